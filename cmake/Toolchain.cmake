@@ -1,0 +1,48 @@
+# Compiler cache, linker, warnings and sanitizers shared by every target.
+
+find_program(QUORVEL_CCACHE ccache)
+if(QUORVEL_CCACHE)
+    # Precompiled headers need these sloppiness settings to be cached at all.
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${QUORVEL_CCACHE})
+endif()
+
+find_program(QUORVEL_MOLD mold)
+if(QUORVEL_MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+
+if(QUORVEL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Qt headers that nearly every Qt source includes, precompiled once per target.
+set(QUORVEL_QT_PCH <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
+    <QtCore/QHash> <QtCore/QObject> <QtCore/QDateTime> <QtCore/QJsonObject> <QtCore/QJsonArray>
+    <QtCore/QJsonDocument> <QtCore/QFile> <QtCore/QDir> <QtCore/QFileInfo> <QtCore/QRegularExpression>
+    <optional> <variant> <vector> <string> <memory> <functional>)
+
+# A module library made of every source below its folder; headers are included as
+# "Module/Area/Type.h". Until a module has sources it is an interface target.
+#   quorvel_module(Name [QT] LIBS dep...)   QT: precompile the common Qt headers
+function(quorvel_module name)
+    cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+        if(ARG_QT)
+            target_precompile_headers(${name} PRIVATE ${QUORVEL_QT_PCH})
+        endif()
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    endif()
+endfunction()
