@@ -1,0 +1,36 @@
+#pragma once
+
+#include "MermaidLayered/Layout/LayoutLabels.h"
+
+#include <utility>
+
+// The passes that turn the layout's own top-to-bottom picture into the drawing the caller asked
+// for: box sizes swapped for left-right directions, compound boxes sized from their border nodes,
+// edge text put beside its edge, coordinates turned and moved to the margins, edge ends clipped at
+// their boxes, and the routes of reversed edges turned around.
+namespace mermaid::layered::LayeredLayout {
+
+struct DrawingSize {
+    double width = 0;
+    double height = 0;
+};
+
+void adjustCoordinateSystem(LayoutGraph &g, LayoutOptions::RankDirection rankdir);
+void removeBorderNodes(LayoutGraph &g);
+void fixupEdgeLabelCoords(LayoutGraph &g);
+void undoCoordinateSystem(LayoutGraph &g, LayoutOptions::RankDirection rankdir);
+DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy);
+// Throws GraphError::intersectionAtRectangleCenter when a route point lies on its end's centre.
+void assignNodeIntersects(LayoutGraph &g);
+void reversePointsForReversedEdges(LayoutGraph &g);
+
+// Where the line from the centre of a box towards point leaves the box. A box of width or height 0
+// gives the centre, or the point on its one non-zero side. Throws
+// GraphError::intersectionAtRectangleCenter when point is the centre.
+LayeredEdgeLabel::Point clipAtBox(double cx, double cy, double width, double height, const LayeredEdgeLabel::Point &point);
+
+// Throws GraphError::nonFiniteCoordinate when a node's centre or size, an edge's route point or
+// text centre is not a finite number.
+void checkFiniteCoordinates(const LayoutGraph &g);
+
+} // namespace mermaid::layered::LayeredLayout

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "MermaidLayered/Layout/LayoutLabels.h"
+#include "MermaidLayered/Order/Barycenter.h"
+#include "MermaidLayered/Order/BuildLayerGraph.h"
+#include "MermaidLayered/Order/ConstraintGraph.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mermaid::layered::SortSubgraph {
+
+// The new order of the nodes below one compound node, and the barycenter with which that compound
+// node competes among its siblings.
+struct Result {
+    std::vector<std::string> vs;
+    std::optional<double> barycenter;
+    int64_t weight = 0;
+};
+
+// A group of sibling entries during conflict resolution. Entries refer to each other by pointer;
+// all of them are owned by one resolveConflicts call.
+struct MappedEntry {
+    int64_t indegree = 0;
+    std::vector<MappedEntry *> in;
+    std::vector<MappedEntry *> out;
+    std::vector<std::string> vs;
+    int64_t i = 0;
+    std::optional<double> barycenter;
+    int64_t weight = 0;
+    bool merged = false;
+};
+
+// A group of sibling names that stays together in the given order.
+struct ResolvedEntry {
+    std::vector<std::string> vs;
+    int64_t i = 0;
+    std::optional<double> barycenter;
+    int64_t weight = 0;
+
+    friend bool operator==(const ResolvedEntry &, const ResolvedEntry &) = default;
+};
+
+// Sorts the children of v in a layer graph by barycenter, recursing into child subgraphs so that
+// each stays a contiguous block between its border nodes, and keeping the sibling order that cg
+// records. The graphs are not changed.
+Result sortLayerGraph(const BuildLayerGraph::LayerGraph &g, const std::string &v, const ConstraintGraph &cg,
+                      bool biasRight);
+
+// The same procedure on the layout graph itself, without constraints.
+Result sort(const LayoutGraph &g, const std::string &v, bool biasRight);
+
+// One entry per movable node of the layer graph, in order, i being the index in movable.
+std::vector<Barycenter::Entry> calculateLayerBarycenters(const BuildLayerGraph::LayerGraph &g,
+                                                         const std::vector<std::string> &movable);
+
+// Groups the entries so that the sibling order of cg holds: where a constrained-earlier entry has a
+// barycenter not below the later one's, the two are fused. The result always holds every entry's
+// name exactly once, also when cg joins entries in a cycle.
+std::vector<ResolvedEntry> resolveConflicts(const std::vector<Barycenter::Entry> &entries, const ConstraintGraph &cg);
+
+// Fuses source into target, source's names first.
+void mergeEntries(MappedEntry &target, MappedEntry &source);
+
+// Entries with a barycenter sorted by it; entries without one keep about their old index. Every
+// entry's names appear exactly once in the result.
+std::vector<std::string> sortEntries(const std::vector<ResolvedEntry> &entries, bool biasRight);
+
+} // namespace mermaid::layered::SortSubgraph

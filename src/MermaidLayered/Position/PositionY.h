@@ -1,0 +1,10 @@
+#pragma once
+
+#include "MermaidLayered/Layout/LayoutLabels.h"
+
+namespace mermaid::layered::PositionY {
+
+// Gives every node of a rank the same centre y: ranks are stacked by their tallest node, ranksep apart.
+void run(LayoutGraph &g, double ranksep);
+
+} // namespace mermaid::layered::PositionY

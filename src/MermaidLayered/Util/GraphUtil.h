@@ -1,0 +1,78 @@
+#pragma once
+
+#include "MermaidLayered/Layout/LayoutLabels.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mermaid::layered::GraphUtil {
+
+// A new node name: the prefix followed by the next value of one process-wide counter.
+std::string uniqueId(std::string_view prefix);
+
+// A new node name that no node of g carries yet. The caller's node names come from diagram text,
+// so a plain counter name could take over one of them.
+template<typename NodeLabel, typename EdgeLabel>
+std::string uniqueId(const Graph<NodeLabel, EdgeLabel> &g, std::string_view prefix)
+{
+    std::string name = uniqueId(prefix);
+    while (g.hasNode(name))
+        name = uniqueId(prefix);
+    return name;
+}
+
+// Sets the process-wide name counter back to 0. For tests only.
+void resetIdCounter();
+
+// A copy without compound nodes (and without the edges that touch one); labels are shared.
+LayoutGraph asNonCompoundGraph(const LayoutGraph &g);
+// A flat copy with one edge per pair of ends: weights summed, minlen the largest; new edge labels.
+LayoutGraph simplify(const LayoutGraph &g);
+// Nodes by rank (0 up to the largest rank), each rank sorted by order; negative ranks are left out.
+Layering buildLayerMatrix(const LayoutGraph &g);
+// Shifts ranks so that the smallest rank of the real nodes and edge dummies is 0.
+void normalizeRanks(LayoutGraph &g);
+// Removes ranks without nodes, except at multiples of the graph label's nodeRankFactor.
+void removeEmptyRanks(LayoutGraph &g);
+// The largest rank; the smallest 64-bit integer when no node has a label.
+int64_t maxRank(const LayoutGraph &g);
+// Where the segment from the box centre (x, y) towards point leaves the box. Throws
+// GraphError::intersectionAtRectangleCenter when point is the centre.
+LayeredEdgeLabel::Point intersectRect(double x, double y, double width, double height,
+                                      const LayeredEdgeLabel::Point &point);
+
+// Helpers that no phase uses.
+std::string addBorderNode(LayoutGraph &g, std::string_view prefix, std::optional<int64_t> rank = std::nullopt,
+                          std::optional<int64_t> order = std::nullopt);
+using WeightMap = std::map<std::string, std::map<std::string, int64_t>>;
+WeightMap successorWeights(const LayoutGraph &g);
+WeightMap predecessorWeights(const LayoutGraph &g);
+std::vector<int64_t> range(int64_t n);
+std::vector<int64_t> range(int64_t start, int64_t end);
+std::vector<int64_t> range(int64_t start, int64_t end, int64_t step);
+
+template<typename T>
+struct Partition {
+    std::vector<T> lhs;
+    std::vector<T> rhs;
+};
+
+template<typename T, typename Predicate>
+Partition<T> partition(const std::vector<T> &values, Predicate predicate)
+{
+    Partition<T> result;
+    for (const T &value : values) {
+        if (predicate(value))
+            result.lhs.push_back(value);
+        else
+            result.rhs.push_back(value);
+    }
+    return result;
+}
+
+} // namespace mermaid::layered::GraphUtil

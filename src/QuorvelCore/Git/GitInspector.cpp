@@ -1,0 +1,461 @@
+#include "QuorvelCore/Git/GitInspector.h"
+
+#include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/Git/GitText.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+const QString filterRefusal =
+    QStringLiteral("This repository’s own config has a filter Quorvel can’t turn off, so Git wasn’t run.");
+
+constexpr qsizetype maximumMessageCharacters = 300;
+constexpr qsizetype maximumLastSubjectCharacters = 200;
+
+QString errorText(const ProcessResult &result)
+{
+    return gitText::decode(result.standardError);
+}
+
+// The start of Git's own message, as the history errors carry it.
+GitHistoryError historyFailure(const ProcessResult &result)
+{
+    return GitHistoryError::failed(gitText::prefix(errorText(result), maximumMessageCharacters));
+}
+
+bool isWholeHash(QStringView text)
+{
+    if (text.size() != 40 && text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return false;
+    }
+    return true;
+}
+
+QDateTime dateFromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
+}
+
+// Whole seconds since 1970, the fraction cut off toward zero.
+QString wholeSeconds(const QDateTime &date)
+{
+    const qint64 milliseconds = date.toMSecsSinceEpoch();
+    return QString::number(milliseconds / 1000);
+}
+
+// The first `limit` bytes as text, a character split at the end becoming U+FFFD.
+QString firstBytes(const QByteArray &bytes, qint64 limit)
+{
+    return gitText::decode(QByteArrayView(bytes).first(std::min<qint64>(bytes.size(), limit)));
+}
+
+bool startsWithFilterDot(QStringView key)
+{
+    static constexpr char16_t prefix[] = u"filter.";
+    if (key.size() < 7)
+        return false;
+    for (int i = 0; i < 7; ++i) {
+        char16_t c = key[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+GitInspector::GitInspector(std::shared_ptr<ProcessRunning> runner, QString gitExecutable, double timeoutSeconds)
+    : m_runner(std::move(runner))
+    , m_gitExecutable(std::move(gitExecutable))
+    , m_timeout(timeoutSeconds)
+{
+}
+
+const QSet<QString> &GitInspector::commandsRunningFilters()
+{
+    static const QSet<QString> commands{QStringLiteral("status"), QStringLiteral("diff")};
+    return commands;
+}
+
+ProcessEnvironment GitInspector::environment()
+{
+    ProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
+    // Where the user's own Git configuration is found.
+    for (const char *name : {"HOME", "DEVELOPER_DIR", "XDG_CONFIG_HOME", "GIT_CONFIG_GLOBAL"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    return environment;
+}
+
+ProcessOutcome GitInspector::git(const QString &folder, const QStringList &arguments,
+                                 const std::optional<QStringList> &filters, const QStringList &options,
+                                 std::optional<qint64> outputLimit) const
+{
+    // "-C" with an empty or relative path would read whatever repository the application
+    // happens to run in.
+    if (!QDir::isAbsolutePath(folder)) {
+        ProcessResult refused;
+        refused.exitCode = 128;
+        refused.standardError = QStringLiteral("fatal: cannot change to '%1': not an absolute path\n").arg(folder).toUtf8();
+        return refused;
+    }
+
+    QStringList filterArguments;
+    QStringList commandArguments = arguments;
+    if (!arguments.isEmpty() && commandsRunningFilters().contains(arguments.first())) {
+        if (filters) {
+            filterArguments = *filters;
+        } else {
+            auto computed = filterOverrides(folder);
+            if (!computed)
+                return unexpected(computed.error());
+            if (!computed.value()) {
+                ProcessResult refused;
+                refused.exitCode = 128;
+                refused.standardError = filterRefusal.toUtf8();
+                return refused;
+            }
+            filterArguments = *computed.value();
+        }
+        commandArguments.insert(1, QStringLiteral("--ignore-submodules=all"));
+    }
+
+    QStringList all{QStringLiteral("--no-optional-locks"), QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                    QStringLiteral("-C"), folder};
+    all += options;
+    all += filterArguments;
+    all += commandArguments;
+    return m_runner->run(m_gitExecutable, all, environment(), m_timeout, outputLimit);
+}
+
+Expected<std::optional<QStringList>, ProcessRunError> GitInspector::filterOverrides(const QString &folder) const
+{
+    const QStringList arguments{QStringLiteral("--no-optional-locks"), QStringLiteral("-c"),
+                                QStringLiteral("core.fsmonitor=false"), QStringLiteral("-C"), folder,
+                                QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
+                                QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
+                                QStringLiteral("^filter\\.")};
+    ProcessOutcome outcome = m_runner->run(m_gitExecutable, arguments, environment(), m_timeout);
+    if (!outcome)
+        return unexpected(outcome.error());
+    if (outcome->exitCode != 0)
+        return std::optional<QStringList>(QStringList());
+    return filterOverrides(outcome->standardOutput);
+}
+
+std::optional<QStringList> GitInspector::filterOverrides(const QByteArray &configList)
+{
+    const QList<QByteArray> pieces = configList.split('\0');
+    QStringList names;
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+        const QString scope = gitText::decode(pieces[i]);
+        if (scope != u"local" && scope != u"worktree")
+            continue;
+        const QString entry = gitText::decode(pieces[i + 1]);
+        const qsizetype lineFeed = entry.indexOf(u'\n');
+        const QStringView key = QStringView(entry).left(lineFeed < 0 ? entry.size() : lineFeed);
+        if (!startsWithFilterDot(key))
+            continue;
+        const QStringView rest = key.mid(7);
+        const qsizetype lastDot = rest.lastIndexOf(u'.');
+        if (lastDot <= 0)
+            continue;
+        const QString name = rest.left(lastDot).toString();
+        if (name.contains(u'='))
+            return std::nullopt;
+        if (!names.contains(name))
+            names.append(name);
+    }
+    QStringList overrides;
+    for (const QString &name : names) {
+        for (const char *key : {"clean", "smudge", "process"}) {
+            overrides << QStringLiteral("-c")
+                      << QStringLiteral("filter.%1.%2=").arg(name, QString::fromLatin1(key));
+        }
+        overrides << QStringLiteral("-c") << QStringLiteral("filter.%1.required=false").arg(name);
+    }
+    return overrides;
+}
+
+GitInspection GitInspector::classifyFailure(const ProcessResult &result)
+{
+    const QString text = trimmedWithLineBreaks(errorText(result));
+    const QString lower = text.toLower();
+    if (lower.contains(u"not a git repository"))
+        return GitInspection::notARepository();
+    if (lower.contains(u"dubious ownership"))
+        return GitInspection::failed(GitInspectionError::unsafeRepository());
+    if (lower.contains(u"xcrun: error") || lower.contains(u"active developer path")
+        || lower.contains(u"command line tools"))
+        return GitInspection::failed(GitInspectionError::gitUnavailable());
+
+    QString message;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        if (!line.isEmpty()) {
+            message = line.toString();
+            break;
+        }
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("Exit code %1.").arg(result.exitCode);
+    return GitInspection::failed(GitInspectionError::failed(gitText::prefix(message, maximumMessageCharacters)));
+}
+
+GitInspection GitInspector::inspect(const QString &folder) const
+{
+    const ProcessOutcome status =
+        git(folder, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                     QStringLiteral("-z"), QStringLiteral("--untracked-files=normal")});
+    if (!status) {
+        return GitInspection::failed(status.error().kind == ProcessRunError::Kind::timedOut
+                                         ? GitInspectionError::timedOut()
+                                         : GitInspectionError::gitUnavailable());
+    }
+    if (status->exitCode != 0)
+        return classifyFailure(*status);
+
+    GitSnapshot snapshot = GitSnapshot::parse(status->standardOutput);
+    if (snapshot.headCommit)
+        snapshot.lastCommit = lastCommit(folder);
+
+    const ProcessOutcome remotes = git(folder, {QStringLiteral("remote"), QStringLiteral("-v")});
+    if (remotes && remotes->exitCode == 0)
+        snapshot.remotes = GitRemote::parse(remotes->standardOutput);
+    return GitInspection::repository(std::move(snapshot));
+}
+
+std::optional<GitCommitSummary> GitInspector::lastCommit(const QString &folder) const
+{
+    const ProcessOutcome log = git(folder, {QStringLiteral("log"), QStringLiteral("-1"),
+                                            QStringLiteral("--no-show-signature"),
+                                            QStringLiteral("--format=%h%x00%ct%x00%s")});
+    if (!log || log->exitCode != 0)
+        return std::nullopt;
+    const QString text = gitText::decode(log->standardOutput);
+    const QList<QStringView> fields =
+        gitText::split(gitText::trimmedBy(text, gitText::isNewline), QChar(0), 2, false);
+    if (fields.size() != 3)
+        return std::nullopt;
+    const std::optional<double> seconds = gitText::decimalNumber(fields[1]);
+    if (!seconds)
+        return std::nullopt;
+    return GitCommitSummary{fields[0].toString(),
+                            gitText::prefix(fields[2].toString(), maximumLastSubjectCharacters),
+                            dateFromSeconds(*seconds)};
+}
+
+GitHistoryResult<QList<GitCommit>> GitInspector::recentCommits(const QString &folder, int limit,
+                                                               bool allBranches) const
+{
+    QStringList arguments{QStringLiteral("log"),
+                          QStringLiteral("-z"),
+                          QStringLiteral("--no-show-signature"),
+                          QStringLiteral("--date-order"),
+                          QStringLiteral("--decorate=full"),
+                          QStringLiteral("--max-count=%1").arg(std::max(limit, 1)),
+                          QStringLiteral("--format=%H%x1f%P%x1f%D%x1f%an%x1f%ct%x1f%s")};
+    if (allBranches)
+        arguments << QStringLiteral("--exclude=refs/stash") << QStringLiteral("--exclude=refs/notes/*")
+                  << QStringLiteral("--all");
+    arguments << QStringLiteral("--");
+
+    const ProcessOutcome log = git(folder, arguments);
+    if (!log)
+        return unexpected(log.error());
+    if (log->exitCode != 0) {
+        if (errorText(*log).contains(u"does not have any commits"))
+            return QList<GitCommit>();
+        return unexpected(historyFailure(*log));
+    }
+    return GitCommit::parse(log->standardOutput);
+}
+
+GitHistoryResult<QList<QDateTime>> GitInspector::commitDates(const QString &folder, const QDateTime &since) const
+{
+    const ProcessOutcome log =
+        git(folder, {QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("--max-count=50000"),
+                     QStringLiteral("--since=@") + wholeSeconds(since), QStringLiteral("--format=%at"),
+                     QStringLiteral("--")});
+    if (!log)
+        return unexpected(log.error());
+    if (log->exitCode != 0) {
+        if (errorText(*log).contains(u"does not have any commits"))
+            return QList<QDateTime>();
+        return unexpected(historyFailure(*log));
+    }
+    QList<QDateTime> dates = parse(log->standardOutput);
+    // Git selects by committer date; the dates printed are author dates.
+    dates.removeIf([&](const QDateTime &date) { return date < since; });
+    return dates;
+}
+
+QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
+{
+    QList<QDateTime> dates;
+    const QString text = gitText::decode(timestamps);
+    for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringView trimmedLine = gitText::trimmedBy(line, [](char16_t c) { return isTrimSpace(c); });
+        if (const std::optional<double> seconds = gitText::decimalNumber(trimmedLine))
+            dates.append(dateFromSeconds(*seconds));
+    }
+    return dates;
+}
+
+std::optional<ProjectVersion> GitInspector::latestVersionTag(const QString &folder) const
+{
+    const ProcessOutcome tags =
+        git(folder, {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-v:refname"), QStringLiteral("--count=50"),
+                     QStringLiteral("--format=%(refname:short)%1f%(creatordate:unix)"), QStringLiteral("refs/tags")});
+    if (!tags || tags->exitCode != 0)
+        return std::nullopt;
+    return ProjectVersion::latestTag(tags->standardOutput);
+}
+
+std::optional<QString> GitInspector::committedText(const QString &folder, const QString &path,
+                                                   const QDateTime &before) const
+{
+    const ProcessOutcome log =
+        git(folder, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--no-show-signature"),
+                     QStringLiteral("--format=%H"), QStringLiteral("--before=@") + wholeSeconds(before),
+                     QStringLiteral("--"), path});
+    if (!log || log->exitCode != 0)
+        return std::nullopt;
+    const QString hash = trimmedWithLineBreaks(gitText::decode(log->standardOutput));
+    if (!isWholeHash(hash))
+        return std::nullopt;
+
+    // "./" makes the path relative to the folder, which may lie below the repository's top.
+    const ProcessOutcome blob = git(folder, {QStringLiteral("cat-file"), QStringLiteral("blob"),
+                                             hash + QStringLiteral(":./") + path},
+                                    std::nullopt, {}, committedTextLimit + 1);
+    if (!blob || blob->outputLimitReached || blob->exitCode != 0)
+        return std::nullopt;
+    const QByteArray &bytes = blob->standardOutput;
+    if (bytes.size() > committedTextLimit || QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 8000)).contains('\0'))
+        return std::nullopt;
+    return gitText::decode(bytes);
+}
+
+std::optional<QString> GitInspector::commonGitFolder(const QString &folder) const
+{
+    const ProcessOutcome answer = git(folder, {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
+                                               QStringLiteral("--git-common-dir")});
+    if (!answer || answer->exitCode != 0)
+        return std::nullopt;
+    QString path = gitText::decode(answer->standardOutput);
+    if (path.endsWith(u'\n'))
+        path.chop(1);
+    if (!path.startsWith(u'/') || path.contains(u'\n'))
+        return std::nullopt;
+    return path;
+}
+
+GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &folder, const QString &hash) const
+{
+    if (!GitCommit::isValidHash(hash))
+        return unexpected(GitHistoryError::invalidCommit());
+
+    // No outside diff or text-conversion programs, no colour, no signature checks; a merge
+    // shows its changes against its first parent. Names are printed unquoted where Git allows.
+    const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+                             QStringLiteral("--no-color"), QStringLiteral("--no-show-signature"),
+                             QStringLiteral("--diff-merges=first-parent")};
+    const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
+
+    const ProcessOutcome names =
+        git(folder,
+            QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
+                        QStringLiteral("--format=%B%x00")}
+                + common + QStringList{hash, QStringLiteral("--")},
+            std::nullopt, options);
+    if (!names)
+        return unexpected(names.error());
+    if (names->exitCode != 0)
+        return unexpected(historyFailure(*names));
+
+    const ProcessOutcome patch =
+        git(folder,
+            QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--patch"),
+                        QStringLiteral("--stat")}
+                + common + QStringList{hash, QStringLiteral("--")},
+            std::nullopt, options, patchLimit + 1);
+    if (!patch)
+        return unexpected(patch.error());
+    // A run stopped at the output limit was ended by us; its exit code says nothing.
+    if (patch->exitCode != 0 && !patch->outputLimitReached)
+        return unexpected(historyFailure(*patch));
+
+    GitCommitDetail::NameStatus nameStatus = GitCommitDetail::parse(names->standardOutput);
+    const bool truncated = patch->standardOutput.size() > patchLimit;
+    return GitCommitDetail(std::move(nameStatus.message), std::move(nameStatus.files),
+                           firstBytes(patch->standardOutput, patchLimit), std::nullopt, truncated);
+}
+
+GitHistoryResult<GitCommitDetail> GitInspector::uncommittedChanges(const QString &folder) const
+{
+    const auto overrides = filterOverrides(folder);
+    if (!overrides)
+        return unexpected(overrides.error());
+    if (!overrides.value())
+        return unexpected(GitHistoryError::failed(filterRefusal));
+
+    const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
+    QString patch;
+    QList<GitFileDiff> diffs;
+    const std::pair<QString, QStringList> groups[] = {
+        {QStringLiteral("Staged"), {QStringLiteral("diff"), QStringLiteral("--cached")}},
+        {QStringLiteral("Not staged"), {QStringLiteral("diff")}},
+    };
+    for (const auto &[group, leading] : groups) {
+        const QStringList arguments = leading
+            + QStringList{QStringLiteral("--patch"), QStringLiteral("--stat"), QStringLiteral("--no-ext-diff"),
+                          QStringLiteral("--no-textconv"), QStringLiteral("--no-color"), QStringLiteral("--")};
+        // Past the cap nothing more of one run can be shown, so no run is read further.
+        const ProcessOutcome run = git(folder, arguments, *overrides.value(), options, patchLimit + 1);
+        if (!run)
+            return unexpected(run.error());
+        if (run->exitCode != 0 && !run->outputLimitReached)
+            return unexpected(historyFailure(*run));
+        if (run->standardOutput.isEmpty())
+            continue;
+        const QString output = gitText::decode(run->standardOutput);
+        patch += group + QStringLiteral("\n\n") + output + u'\n';
+        diffs += GitFileDiff::parse(output, group);
+    }
+
+    const QByteArray patchBytes = patch.toUtf8();
+    if (patchBytes.size() <= patchLimit)
+        return GitCommitDetail({}, {}, patch, diffs, false);
+
+    // The diffs share the same budget as the patch text.
+    QList<GitFileDiff> kept;
+    qint64 budget = patchLimit;
+    for (GitFileDiff &diff : diffs) {
+        if (budget <= 0)
+            break;
+        const QByteArray bytes = diff.patch.toUtf8();
+        if (bytes.size() > budget)
+            diff.patch = firstBytes(bytes, budget);
+        kept.append(std::move(diff));
+        budget -= bytes.size();
+    }
+    return GitCommitDetail({}, {}, firstBytes(patchBytes, patchLimit), kept, true);
+}
+
+} // namespace quorvel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "QuorvelCore/Git/GitInspecting.h"
+#include "QuorvelCore/Process/ProcessRunning.h"
+
+#include <QByteArray>
+#include <QSet>
+
+#include <memory>
+
+namespace quorvel {
+
+// The one component that runs `git`: a fixed executable, fixed leading arguments, an exact
+// environment and a time-out per process, with the repository's own content filters switched
+// off for the subcommands that would run them.
+class GitInspector final : public GitInspecting {
+public:
+    GitInspector(std::shared_ptr<ProcessRunning> runner, QString gitExecutable, double timeoutSeconds);
+
+    const std::shared_ptr<ProcessRunning> &runner() const { return m_runner; }
+    const QString &gitExecutable() const { return m_gitExecutable; }
+    double timeout() const { return m_timeout; }
+
+    // The subcommands for which the invocation adds filter overrides and
+    // "--ignore-submodules=all": "status" and "diff".
+    static const QSet<QString> &commandsRunningFilters();
+
+    // Runs git in `folder` with `arguments` (the subcommand first). For "status" and "diff",
+    // `filters` (or, when absent, the overrides read now) and "--ignore-submodules=all" are
+    // added; when a filter cannot be switched off, git is not started and the result has exit
+    // code 128 and says why. `options` are git options placed before the subcommand.
+    // `outputLimit` caps the standard output kept (see ProcessRunning).
+    ProcessOutcome git(const QString &folder, const QStringList &arguments,
+                       const std::optional<QStringList> &filters = std::nullopt, const QStringList &options = {},
+                       std::optional<qint64> outputLimit = std::nullopt) const;
+
+    // The arguments that switch off the filters of the repository's own configuration; absent
+    // when one cannot be switched off and git must not run.
+    Expected<std::optional<QStringList>, ProcessRunError> filterOverrides(const QString &folder) const;
+    // The same from the bytes of `git config -z --show-scope --includes --get-regexp ^filter\.`.
+    static std::optional<QStringList> filterOverrides(const QByteArray &configList);
+
+    // Exactly the variables git runs with.
+    static ProcessEnvironment environment();
+
+    // A failed run (exit code not 0) as an inspection.
+    static GitInspection classifyFailure(const ProcessResult &result);
+
+    // One Unix time per line to dates; lines that do not read are skipped.
+    static QList<QDateTime> parse(const QByteArray &timestamps);
+
+    using GitInspecting::recentCommits;
+
+    GitInspection inspect(const QString &folder) const override;
+    GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit,
+                                                     bool allBranches) const override;
+    GitHistoryResult<GitCommitDetail> commitDetail(const QString &folder, const QString &hash) const override;
+    GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &folder) const override;
+    GitHistoryResult<QList<QDateTime>> commitDates(const QString &folder, const QDateTime &since) const override;
+    std::optional<ProjectVersion> latestVersionTag(const QString &folder) const override;
+    std::optional<QString> committedText(const QString &folder, const QString &path,
+                                         const QDateTime &before) const override;
+    // Defined with the local exclude file's code.
+    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>
+    keepStatusFileOutOfGit(const QString &folder) const override;
+    std::optional<QString> commonGitFolder(const QString &folder) const override;
+
+    // Caps of the patch text and of a committed file's text, in bytes.
+    static constexpr qint64 patchLimit = 400000;
+    static constexpr qint64 committedTextLimit = 1000000;
+
+private:
+    std::optional<GitCommitSummary> lastCommit(const QString &folder) const;
+
+    std::shared_ptr<ProcessRunning> m_runner;
+    QString m_gitExecutable;
+    double m_timeout;
+};
+
+} // namespace quorvel

@@ -1,0 +1,20 @@
+#include "QuorvelCore/ProjectFile/ReminderDelivery.h"
+
+#include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/ProjectFile/Reminder.h"
+#include "QuorvelShared/ProjectFile/TaskChat.h"
+#include "QuorvelShared/Projects/RunCommand.h"
+
+namespace quorvel {
+
+std::optional<QString> ReminderDelivery::shellArgument(const Reminder &reminder)
+{
+    const QString text = trimmed(reminder.text);
+    const qsizetype length = graphemeCount(text);
+    if (length < 1 || text.startsWith(u'-') || length > Reminder::maxTextLength
+        || !RunCommand::isPlainText(text))
+        return std::nullopt;
+    return TaskChat::shellQuoted(text);
+}
+
+} // namespace quorvel

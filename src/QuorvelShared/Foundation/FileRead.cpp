@@ -1,0 +1,196 @@
+#include "QuorvelShared/Foundation/FileRead.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+FileReadError errorFor(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return {FileReadError::Kind::missing, systemText(error)};
+    if (error == ELOOP)
+        return {FileReadError::Kind::symbolicLink, systemText(error)};
+    return {FileReadError::Kind::unreadable, systemText(error)};
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The length of the well-formed sequence that begins at bytes[i], or the length of
+// its maximal ill-formed subpart (at least 1) with `valid` false.
+inline qsizetype sequenceAt(const unsigned char *bytes, qsizetype size, qsizetype i,
+                            char32_t &codePoint, bool &valid)
+{
+    const unsigned char lead = bytes[i];
+    int continuation;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuation = 1;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        continuation = 2;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        continuation = 3;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90; // no overlong forms
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        valid = false;
+        return 1;
+    }
+    qsizetype j = i + 1;
+    for (int k = 0; k < continuation; ++k, ++j) {
+        if (j >= size || bytes[j] < low || bytes[j] > high) {
+            valid = false;
+            return j - i;
+        }
+        codePoint = (codePoint << 6) | (bytes[j] & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    valid = true;
+    return j - i;
+}
+
+} // namespace
+
+Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return unexpected(FileReadError{FileReadError::Kind::missing, {}});
+
+    struct stat item {};
+    if (::lstat(name.constData(), &item) != 0)
+        return unexpected(errorFor(errno));
+    if (S_ISLNK(item.st_mode))
+        return unexpected(FileReadError{FileReadError::Kind::symbolicLink, {}});
+    if (!S_ISREG(item.st_mode))
+        return unexpected(FileReadError{FileReadError::Kind::notRegularFile, {}});
+    if (item.st_size > maxBytes)
+        return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
+
+    // O_NONBLOCK: should the item have become a FIFO since lstat, opening it must not
+    // wait for a writer. O_NOFOLLOW: nor may it have become a link.
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return unexpected(errorFor(errno));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return unexpected(errorFor(errno));
+    if (!S_ISREG(opened.st_mode))
+        return unexpected(FileReadError{FileReadError::Kind::notRegularFile, {}});
+
+    // Never more than the limit plus one byte, whatever the file does meanwhile.
+    const qint64 wanted = maxBytes + 1;
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(opened.st_size, 0) + 1)));
+    qint64 total = 0;
+    while (total < wanted) {
+        if (total == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(total * 2, 4096))));
+        const ssize_t got = ::read(fd.get(), bytes.data() + total, size_t(bytes.size() - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return unexpected(errorFor(errno));
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    if (total > maxBytes)
+        return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
+    bytes.truncate(qsizetype(total));
+    return bytes;
+}
+
+QString decodeUtf8Repairing(const QByteArray &bytes, bool dropByteOrderMark)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    if (dropByteOrderMark && size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        i = 3;
+
+    // Never more UTF-16 units than bytes.
+    QString text(size - i, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const begin = out;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        bool valid = false;
+        i += sequenceAt(data, size, i, codePoint, valid);
+        if (!valid) {
+            *out++ = 0xFFFD;
+        } else if (codePoint >= 0x10000) {
+            *out++ = QChar::highSurrogate(codePoint);
+            *out++ = QChar::lowSurrogate(codePoint);
+        } else {
+            *out++ = char16_t(codePoint);
+        }
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        bool valid = false;
+        i += sequenceAt(data, size, i, codePoint, valid);
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
+} // namespace quorvel

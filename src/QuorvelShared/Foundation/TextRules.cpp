@@ -1,0 +1,257 @@
+#include "QuorvelShared/Foundation/TextRules.h"
+
+#include <QChar>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// Index of the first and one past the last UTF-16 unit not matching `drop`.
+template<typename Predicate>
+QString trimmedBy(const QString &text, Predicate drop)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    // Every character these predicates accept lies in the Basic Multilingual Plane, so
+    // single UTF-16 units can be tested.
+    while (begin < end && drop(char32_t(text.at(begin).unicode())))
+        ++begin;
+    while (end > begin && drop(char32_t(text.at(end - 1).unicode())))
+        --end;
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+// Maps a UTF-16 unit so that comparing mapped units orders by code point: surrogates
+// (which encode U+10000 and above) move above U+E000..U+FFFF.
+inline char16_t codePointOrderUnit(char16_t unit)
+{
+    if (unit >= 0xD800) {
+        if (unit >= 0xE000)
+            return char16_t(unit - 0x800);
+        return char16_t(unit + 0x2000);
+    }
+    return unit;
+}
+
+bool isRegionalIndicator(QStringView text, qsizetype i)
+{
+    // U+1F1E6..U+1F1FF: high surrogate D83C, low surrogate DDE6..DDFF.
+    return i >= 0 && i + 1 < text.size() && text[i].unicode() == 0xD83C
+           && text[i + 1].unicode() >= 0xDDE6 && text[i + 1].unicode() <= 0xDDFF;
+}
+
+// Calls `visit(end)` with the end of every grapheme cluster, in order, until it returns
+// false. QTextBoundaryFinder in Qt 6.4 loses the pairing of regional indicators (flags)
+// after an emoji, so inside a run of regional indicators the ends are set here: one
+// after every second indicator. Linear in the text's length.
+template<typename Visit>
+void forEachGraphemeEnd(QStringView text, Visit visit)
+{
+    if (text.isEmpty())
+        return;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype last = 0;
+    qsizetype end;
+    while ((end = finder.toNextBoundary()) != -1) {
+        if (isRegionalIndicator(text, end - 2) && isRegionalIndicator(text, end))
+            continue; // inside a run: set below
+        // Runs of regional indicators between the last end and this one get their ends.
+        for (qsizetype i = last; i < end; ++i) {
+            if (!isRegionalIndicator(text, i))
+                continue;
+            const qsizetype runStart = i;
+            while (isRegionalIndicator(text, i))
+                i += 2;
+            for (qsizetype pair = runStart + 4; pair < i; pair += 4) {
+                if (!visit(pair))
+                    return;
+            }
+            --i;
+        }
+        if (!visit(end))
+            return;
+        last = end;
+    }
+}
+
+// The end of the first `count` clusters (count >= 1), or -1 when the text has fewer.
+// Only a window of the text is examined: a cluster end before the window's end does
+// not depend on what follows the window.
+qsizetype endOfGraphemes(const QString &text, qsizetype count)
+{
+    qsizetype window = std::min(text.size(), count * 4 + 64);
+    for (;;) {
+        const bool whole = window == text.size();
+        qsizetype seen = 0;
+        qsizetype found = -1;
+        forEachGraphemeEnd(QStringView(text).first(window), [&](qsizetype end) {
+            if (++seen < count)
+                return true;
+            found = end;
+            return false;
+        });
+        if (found != -1 && (whole || found < window))
+            return found;
+        if (whole)
+            return -1;
+        window = std::min(text.size(), window * 2);
+    }
+}
+
+} // namespace
+
+bool isTrimSpace(char32_t c)
+{
+    if (c == U' ' || c == U'\t')
+        return true;
+    if (c < 0x80)
+        return false;
+    return QChar::category(c) == QChar::Separator_Space;
+}
+
+QString trimmed(const QString &text)
+{
+    return trimmedBy(text, isTrimSpace);
+}
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isTrimSpaceOrLineBreak(char32_t c)
+{
+    return isTrimSpace(c) || isLineBreak(c);
+}
+
+QString trimmedWithLineBreaks(const QString &text)
+{
+    return trimmedBy(text, isTrimSpaceOrLineBreak);
+}
+
+QStringList splitAtLineBreaks(const QString &text)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text.at(i).unicode())) {
+            pieces.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.append(text.mid(start));
+    return pieces;
+}
+
+QStringList splitAtLineFeeds(const QString &text)
+{
+    return text.split(QLatin1Char('\n'));
+}
+
+QString normalizedLineEndings(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return result;
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    qsizetype count = 0;
+    forEachGraphemeEnd(text, [&](qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QString graphemePrefix(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    // A character is at least one UTF-16 unit.
+    if (text.size() <= count)
+        return text;
+    const qsizetype end = endOfGraphemes(text, count);
+    return end == -1 ? text : text.left(end);
+}
+
+QStringList graphemes(const QString &text)
+{
+    QStringList result;
+    qsizetype start = 0;
+    forEachGraphemeEnd(text, [&](qsizetype end) {
+        result.append(text.mid(start, end - start));
+        start = end;
+        return true;
+    });
+    return result;
+}
+
+QString shortenedWithEllipsis(const QString &text, qsizetype limit)
+{
+    if (limit <= 0)
+        return QString();
+    if (text.size() <= limit)
+        return text;
+    const qsizetype end = endOfGraphemes(text, limit);
+    if (end == -1 || end == text.size())
+        return text;
+    return graphemePrefix(text, limit - 1) + QChar(0x2026);
+}
+
+int compareCodePoints(const QString &a, const QString &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y)
+            return codePointOrderUnit(x) < codePointOrderUnit(y) ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    return compareCodePoints(a, b) < 0;
+}
+
+bool hasControlCharacters(const QString &text)
+{
+    for (const char32_t c : codePoints(text)) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+std::u32string codePoints(const QString &text)
+{
+    std::u32string result;
+    result.reserve(size_t(text.size()));
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size
+            && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            result.push_back(QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
+            ++i;
+        } else {
+            result.push_back(unit);
+        }
+    }
+    return result;
+}
+
+} // namespace quorvel

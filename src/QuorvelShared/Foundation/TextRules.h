@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+// The text rules every part of the application shares: which characters count as
+// white space and line breaks, how text is split into lines, what a "character" is
+// (a grapheme cluster, never a UTF-16 unit) and the plain code-point order of strings.
+namespace quorvel {
+
+// Space, tab and every other Unicode space separator (general category Zs).
+// Line breaks are not trim spaces.
+bool isTrimSpace(char32_t c);
+
+// The text without trim spaces at either end; line breaks stay.
+QString trimmed(const QString &text);
+
+// U+000A to U+000D (LF, VT, FF, CR), U+0085 (NEL), U+2028 and U+2029.
+bool isLineBreak(char32_t c);
+
+// A trim space or a line break.
+bool isTrimSpaceOrLineBreak(char32_t c);
+
+// The text without trim spaces and line breaks at either end.
+QString trimmedWithLineBreaks(const QString &text);
+
+// Splits at every line-break character: each one ends a piece, so "a\r\nb" gives
+// "a", "", "b". A text ending in a line break gives an empty last piece; the empty
+// text gives one empty piece.
+QStringList splitAtLineBreaks(const QString &text);
+
+// Splits at LF only; a CR before it stays at the end of its piece ("a\r\nb" gives
+// "a\r", "b"). Joining the pieces with "\n" gives the text back.
+QStringList splitAtLineFeeds(const QString &text);
+
+// CRLF becomes LF; a lone CR stays.
+QString normalizedLineEndings(const QString &text);
+
+// The number of user-perceived characters (extended grapheme clusters).
+qsizetype graphemeCount(const QString &text);
+
+// The first `count` user-perceived characters (the whole text when it has fewer).
+QString graphemePrefix(const QString &text, qsizetype count);
+
+// The text's user-perceived characters, in order.
+QStringList graphemes(const QString &text);
+
+// The text itself when it has at most `limit` characters; otherwise its first
+// `limit - 1` characters followed by "…" (U+2026), `limit` characters in all.
+QString shortenedWithEllipsis(const QString &text, qsizetype limit);
+
+// Plain string order by Unicode code point (the order of the UTF-8 bytes), without
+// locale or case folding. QString::compare orders by UTF-16 unit, which differs for
+// characters above U+FFFF. Negative, zero or positive.
+int compareCodePoints(const QString &a, const QString &b);
+bool codePointLess(const QString &a, const QString &b);
+
+// True when any code point is a control (Cc) or format (Cf) character.
+bool hasControlCharacters(const QString &text);
+
+// The text's Unicode scalars (an unpaired surrogate is passed on as itself).
+std::u32string codePoints(const QString &text);
+
+} // namespace quorvel

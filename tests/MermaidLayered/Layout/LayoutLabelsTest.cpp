@@ -1,0 +1,58 @@
+#include "MermaidLayered/Layout/LayoutLabels.h"
+
+#include <gtest/gtest.h>
+
+using namespace mermaid::layered;
+
+TEST(LayoutLabelsTest, Defaults)
+{
+    const LayoutOptions options;
+    EXPECT_EQ(options.rankdir, LayoutOptions::RankDirection::topBottom);
+    EXPECT_FALSE(options.align.has_value());
+    EXPECT_EQ(options.nodesep, 50);
+    EXPECT_EQ(options.edgesep, 20);
+    EXPECT_EQ(options.ranksep, 50);
+    EXPECT_EQ(options.marginx, 0);
+    EXPECT_EQ(options.marginy, 0);
+    EXPECT_EQ(options.ranker, LayoutOptions::RankingAlgorithm::networkSimplex);
+    EXPECT_EQ(options.acyclicer, LayoutOptions::AcyclicAlgorithm::greedy);
+    EXPECT_FALSE(options.customRanker);
+    EXPECT_FALSE(options.customOrder);
+    EXPECT_EQ(options.width, 0);
+    EXPECT_EQ(options.height, 0);
+    EXPECT_EQ(options.nodeRankFactor, 1);
+
+    const LayeredEdgeLabel edge(2, 5);
+    EXPECT_EQ(edge.minlen, 2);
+    EXPECT_EQ(edge.weight, 5);
+    EXPECT_EQ(edge.width, 0);
+    EXPECT_EQ(edge.labelpos, LayeredNodeLabel::LabelPosition::center);
+    EXPECT_EQ(edge.labeloffset, 10);
+    EXPECT_TRUE(edge.points.empty());
+    EXPECT_FALSE(edge.hasLabelPosition || edge.reversed || edge.nestingEdge);
+    EXPECT_FALSE(edge.labelRank.has_value());
+
+    const LayeredNodeLabel node(40, 20);
+    EXPECT_EQ(node.width, 40);
+    EXPECT_EQ(node.height, 20);
+    EXPECT_EQ(node.x + node.y + node.paddingLeft + node.paddingBottom, 0);
+    EXPECT_EQ(node.rank, 0);
+    EXPECT_EQ(node.order, 0);
+    EXPECT_FALSE(node.dummy.has_value());
+    EXPECT_TRUE(node.borderLeft.empty() && node.borderRight.empty());
+}
+
+TEST(LayoutLabelsTest, RawValuesRoundTrip)
+{
+    EXPECT_EQ(fromRawValue<LayoutOptions::RankDirection>("LR"), LayoutOptions::RankDirection::leftRight);
+    EXPECT_EQ(fromRawValue<LayoutOptions::RankDirection>("lr"), std::nullopt);
+    EXPECT_EQ(fromRawValue<LayoutOptions::RankingAlgorithm>("tight-tree"),
+              LayoutOptions::RankingAlgorithm::tightTree);
+    EXPECT_EQ(rawValue(LayeredNodeLabel::DummyType::edgeLabel), "edge-label");
+    EXPECT_EQ(rawValue(LayeredNodeLabel::BorderType::bottom), "borderBottom");
+    EXPECT_EQ(rawValue(LayoutOptions::Alignment::downRight), "DR");
+    EXPECT_EQ(rawValue(LayoutOptions::AcyclicAlgorithm::greedy), "greedy");
+    EXPECT_EQ(fromRawValue<LayeredNodeLabel::LabelPosition>("r"), LayeredNodeLabel::LabelPosition::right);
+    EXPECT_EQ(fromRawValue<LayeredNodeLabel::DummyType>("selfedge"), LayeredNodeLabel::DummyType::selfedge);
+    EXPECT_EQ((LayeredEdgeLabel::Point{1, 2}), (LayeredEdgeLabel::Point{1, 2}));
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "QuorvelCore/Process/SystemProcessRunner.h"
+
+#include <QMutex>
+
+#include <functional>
+
+namespace quorvel::test {
+
+// A process runner that keeps every run it is asked for, and either runs it for real or
+// answers it from a script.
+class RecordingRunner final : public ProcessRunning {
+public:
+    struct Call {
+        QString executable;
+        QStringList arguments;
+        ProcessEnvironment environment;
+        double timeout = 0;
+        std::optional<qint64> outputLimit;
+    };
+    using Responder = std::function<ProcessOutcome(const Call &)>;
+
+    // Without a responder every run is made for real.
+    explicit RecordingRunner(Responder responder = {}) : m_responder(std::move(responder)) {}
+
+    ProcessOutcome run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
+                       double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt) override
+    {
+        const Call call{executable, arguments, environment, timeoutSeconds, outputLimit};
+        {
+            QMutexLocker locker(&m_mutex);
+            m_calls.append(call);
+        }
+        if (m_responder)
+            return m_responder(call);
+        return m_real.run(executable, arguments, environment, timeoutSeconds, outputLimit);
+    }
+
+    QList<Call> calls() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_calls;
+    }
+
+    // Each run's arguments after the fixed "--no-optional-locks -c core.fsmonitor=false -C <folder>".
+    QList<QStringList> commands() const
+    {
+        QList<QStringList> result;
+        for (const Call &call : calls())
+            result.append(call.arguments.mid(5));
+        return result;
+    }
+
+    void clear()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_calls.clear();
+    }
+
+private:
+    Responder m_responder;
+    SystemProcessRunner m_real;
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+};
+
+// The bytes of a literal, NUL bytes inside included.
+template<qsizetype size>
+QByteArray bytes(const char (&text)[size])
+{
+    return QByteArray(text, size - 1);
+}
+
+inline ProcessResult processResult(int exitCode, const QByteArray &output = {}, const QByteArray &error = {})
+{
+    ProcessResult result;
+    result.exitCode = exitCode;
+    result.standardOutput = output;
+    result.standardError = error;
+    return result;
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,155 @@
+#include "QuorvelCore/Library/FolderLocator.h"
+
+#include "support/RootGuard.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quorvel;
+using quorvel::test::TempDir;
+
+namespace {
+
+// Points XDG_DATA_HOME somewhere else for the guard's lifetime.
+class DataHomeGuard {
+public:
+    explicit DataHomeGuard(const QString &path) : m_had(qEnvironmentVariableIsSet("XDG_DATA_HOME")), m_old(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    }
+    ~DataHomeGuard()
+    {
+        if (m_had)
+            qputenv("XDG_DATA_HOME", m_old);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+bool move(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return QDir().rename(from, to);
+}
+
+} // namespace
+
+TEST(FolderLocator, AnswersForWhatIsAtThePath)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir("app");
+    const auto bookmark = FolderLocator::makeBookmark(folder);
+    ASSERT_TRUE(bookmark);
+    const FolderLocator locator;
+
+    EXPECT_EQ(locator.check(folder, bookmark), FolderAvailability::available());
+    EXPECT_EQ(locator.check(folder, std::nullopt), FolderAvailability::available());
+
+    // A file at the path is not a folder, whatever the bookmark says.
+    const QString file = dir.write("file.txt", "x");
+    EXPECT_EQ(locator.check(file, bookmark), FolderAvailability::notADirectory());
+
+    // A link to a folder counts as the folder.
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(folder, link));
+    EXPECT_EQ(locator.check(link, std::nullopt), FolderAvailability::available());
+
+    EXPECT_EQ(locator.check(dir.filePath("nothing"), std::nullopt), FolderAvailability::missing());
+    EXPECT_EQ(locator.check(dir.filePath("nothing"), QByteArray("not a bookmark")), FolderAvailability::missing());
+    EXPECT_EQ(locator.check(QString(), bookmark), FolderAvailability::missing());
+    EXPECT_FALSE(FolderLocator::makeBookmark(dir.filePath("nothing")));
+    EXPECT_TRUE(FolderAvailability::moved("/x").isUsable());
+    EXPECT_FALSE(FolderAvailability::unreadable().isUsable());
+}
+
+TEST(FolderLocator, UnreadableFolder)
+{
+    QUORVEL_SKIP_IF_ROOT();
+    TempDir dir;
+    const QString folder = dir.mkdir("locked");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    EXPECT_EQ(FolderLocator().check(folder, std::nullopt), FolderAvailability::unreadable());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+TEST(FolderLocator, FollowsAMovedFolderThroughItsBookmark)
+{
+    const struct {
+        const char *from;
+        const char *to;
+    } moves[] = {
+        {"work/app", "work/app-renamed"},
+        {"work/app", "work/archive/app"},
+        {"work/app", "work/archive/2024/app"},
+        {"work/app", "other/app"},
+        {"work/inner/app", "work/app"},
+        {"work/a/b/app", "work/app"},
+        {"work/app", "work/b/node_modules/app"},
+    };
+    for (const auto &m : moves) {
+        TempDir dir;
+        dir.mkdir("work/b");
+        dir.mkdir("work/.hidden/deep");
+        const QString old = dir.mkdir(m.from);
+        dir.write(QString(m.from) + "/file.txt", "content");
+        const auto bookmark = FolderLocator::makeBookmark(old);
+        ASSERT_TRUE(move(old, dir.filePath(m.to))) << m.to;
+        const FolderAvailability answer = FolderLocator().check(old, bookmark);
+        if (QString(m.to).contains("node_modules"))
+            EXPECT_EQ(answer, FolderAvailability::missing()) << m.to;
+        else
+            EXPECT_EQ(answer, FolderAvailability::moved(dir.filePath(m.to))) << m.from << " -> " << m.to;
+    }
+}
+
+TEST(FolderLocator, TrashedOrDeletedFolderIsMissing)
+{
+    TempDir dir;
+    const DataHomeGuard dataHome(dir.path());
+    const QString folder = dir.mkdir("app");
+    const auto bookmark = FolderLocator::makeBookmark(folder);
+
+    // The trash lies within the search's reach, so only the trash rule makes this missing.
+    const QString trashed = dir.filePath("Trash/files/app");
+    ASSERT_TRUE(move(folder, trashed));
+    EXPECT_TRUE(FolderLocator::isInTrash(trashed));
+    EXPECT_EQ(FolderLocator().check(folder, bookmark), FolderAvailability::missing());
+
+    // Put back, then deleted.
+    ASSERT_TRUE(move(trashed, folder));
+    EXPECT_EQ(FolderLocator().check(folder, bookmark), FolderAvailability::available());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    dir.mkdir("newcomer");
+    EXPECT_EQ(FolderLocator().check(folder, bookmark), FolderAvailability::missing());
+}
+
+TEST(FolderLocator, TrashLocations)
+{
+    const DataHomeGuard dataHome("/home/u/.data");
+    const QString uid = QString::number(::getuid());
+    const struct {
+        QString path;
+        bool inTrash;
+    } cases[] = {
+        {"/home/u/.data/Trash/files/app", true},
+        {"/home/u/.data/Trash/files/app/sub", true},
+        {"/home/u/.data/Trash/files", false},
+        {"/home/u/.data/Trash/info/app", false},
+        {"/media/disk/.Trash-" + uid + "/files/app", true},
+        {"/media/disk/.Trash/" + uid + "/files/app", true},
+        {"/media/disk/.Trash-99999999/files/app", false},
+        {"/media/disk/.Trashes/501/app", false},
+        {"/home/u/Trash/files/app", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FolderLocator::isInTrash(c.path), c.inTrash) << qPrintable(c.path);
+}

@@ -1,0 +1,211 @@
+#include "QuorvelCore/Library/LibraryStorage.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using quorvel::test::TempDir;
+
+namespace {
+
+const QDateTime fixedNow = QDateTime(QDate(2026, 5, 4), QTime(9, 30, 0), Qt::UTC);
+
+LibraryStorage storageIn(const TempDir &dir)
+{
+    LibraryStorage storage(dir.filePath("Quorvel/library.json"));
+    storage.setClock([] { return fixedNow; });
+    return storage;
+}
+
+LibraryData sampleLibrary()
+{
+    Project project;
+    project.id = QUuid::fromString(QStringLiteral("{6f1c3b9e-0a2d-4c8e-9b7a-1d2e3f405162}"));
+    project.name = QStringLiteral("Café “App”");
+    project.summary = QStringLiteral("A/B");
+    project.status = ProjectStatus::paused;
+    project.folderPath = QStringLiteral("/home/u/app");
+    project.folderBookmark = QByteArray("bookmark bytes");
+    project.gitHubRepository = GitHubRepository::make("acme", "app");
+    project.createdAt = fixedNow.addMSecs(250);
+    project.updatedAt = fixedNow.addDays(1);
+    ProjectFolder folder;
+    folder.id = QUuid::fromString(QStringLiteral("{0a0b0c0d-1111-2222-3333-444455556666}"));
+    folder.name = QStringLiteral("server");
+    folder.path = QStringLiteral("/home/u/app/server");
+    folder.isInside = true;
+    project.extraFolders = QList<ProjectFolder>{folder};
+    InboxIdea idea{QUuid::fromString(QStringLiteral("{99999999-8888-7777-6666-555555555555}")), "Idea", "", fixedNow};
+    return LibraryData{1, {project}, {idea}};
+}
+
+} // namespace
+
+TEST(LibraryStorage, SavesAndLoadsTheSameBytes)
+{
+    TempDir dir;
+    const LibraryStorage storage = storageIn(dir);
+    auto first = storage.load();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, LibraryStorage::LoadResult::Kind::empty);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Quorvel")));
+
+    const LibraryData data = sampleLibrary();
+    ASSERT_TRUE(storage.save(data));
+    const QByteArray bytes = dir.read("Quorvel/library.json");
+    ASSERT_TRUE(storage.save(data));
+    EXPECT_EQ(dir.read("Quorvel/library.json"), bytes);
+
+    // The exact bytes: sorted keys, upper-case identifiers, whole-second UTC dates, Base64.
+    const QByteArray golden = R"({
+    "inbox": [
+        {
+            "createdAt": "2026-05-04T09:30:00Z",
+            "details": "",
+            "id": "99999999-8888-7777-6666-555555555555",
+            "title": "Idea"
+        }
+    ],
+    "projects": [
+        {
+            "createdAt": "2026-05-04T09:30:00Z",
+            "extraFolders": [
+                {
+                    "id": "0A0B0C0D-1111-2222-3333-444455556666",
+                    "isInside": true,
+                    "name": "server",
+                    "path": "/home/u/app/server"
+                }
+            ],
+            "folderBookmark": "Ym9va21hcmsgYnl0ZXM=",
+            "folderPath": "/home/u/app",
+            "gitHubRepository": {
+                "name": "app",
+                "owner": "acme"
+            },
+            "id": "6F1C3B9E-0A2D-4C8E-9B7A-1D2E3F405162",
+            "name": "Café “App”",
+            "status": "paused",
+            "summary": "A/B",
+            "updatedAt": "2026-05-05T09:30:00Z"
+        }
+    ],
+    "schemaVersion": 1
+}
+)";
+    EXPECT_EQ(QString::fromUtf8(bytes), QString::fromUtf8(golden));
+
+    auto loaded = storage.load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->kind, LibraryStorage::LoadResult::Kind::loaded);
+    EXPECT_EQ(LibraryStorage::encode(loaded->data), bytes);
+    EXPECT_EQ(loaded->data.projects.first().createdAt, fixedNow);
+    EXPECT_EQ(storage.read(), loaded->data);
+}
+
+TEST(LibraryStorage, MovesAsideWhatItCannotUse)
+{
+    const QByteArray valid = LibraryStorage::encode(sampleLibrary());
+    QByteArray newer = valid;
+    newer.replace("\"schemaVersion\": 1", "\"schemaVersion\": 2");
+    QByteArray badDate = valid;
+    badDate.replace("\"2026-05-05T09:30:00Z\"", "\"\"");
+    QByteArray badOwner = valid;
+    badOwner.replace("\"owner\": \"acme\"", "\"owner\": \"has space\"");
+    const struct {
+        QByteArray bytes;
+        const char *reasonStart;
+    } cases[] = {
+        {"", "It could not be read: "},
+        {"{}", "It could not be read: "},
+        {"[1, 2]", "It could not be read: "},
+        {"\xff\xfe garbage", "It could not be read: "},
+        {badDate, "It could not be read: "},
+        {badOwner, "It could not be read: "},
+        {newer, "It was saved by a newer version of Quorvel (format 2)."},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        const LibraryStorage storage = storageIn(dir);
+        dir.write("Quorvel/library.json", c.bytes);
+        auto result = storage.load();
+        ASSERT_TRUE(result) << qPrintable(result.error().message());
+        ASSERT_EQ(result->kind, LibraryStorage::LoadResult::Kind::movedAside) << c.bytes.constData();
+        EXPECT_TRUE(result->reason.startsWith(c.reasonStart)) << qPrintable(result->reason);
+        const QString aside = dir.filePath("Quorvel/library.unreadable-2026-05-04T09-30-00Z.json");
+        EXPECT_EQ(result->backupPath, aside);
+        EXPECT_EQ(dir.read("Quorvel/library.unreadable-2026-05-04T09-30-00Z.json"), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(storage.fileURL()));
+        // A second unusable file in the same second is not moved over the first.
+        dir.write("Quorvel/library.json", "second");
+        auto again = storage.load();
+        EXPECT_FALSE(again);
+        EXPECT_EQ(dir.read("Quorvel/library.json"), "second");
+        EXPECT_EQ(dir.read("Quorvel/library.unreadable-2026-05-04T09-30-00Z.json"), c.bytes);
+        // The next save writes a fresh file beside the kept one.
+        QFile::remove(storage.fileURL());
+        ASSERT_TRUE(storage.save(sampleLibrary()));
+        EXPECT_EQ(dir.read("Quorvel/library.unreadable-2026-05-04T09-30-00Z.json"), c.bytes);
+    }
+}
+
+TEST(LibraryStorage, VersionsAndExtraKeys)
+{
+    TempDir dir;
+    const LibraryStorage storage = storageIn(dir);
+    QByteArray old = LibraryStorage::encode(sampleLibrary());
+    old.replace("\"schemaVersion\": 1", "\"schemaVersion\": 0");
+    old.replace("\"summary\": \"A/B\"", "\"summary\": \"A/B\", \"future\": {\"x\": 1}");
+    old.replace("\"name\": \"app\"", "\"name\": \"app.git\"");
+    dir.write("Quorvel/library.json", old);
+    auto loaded = storage.load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->kind, LibraryStorage::LoadResult::Kind::loaded);
+    EXPECT_EQ(loaded->data.schemaVersion, 0);
+    EXPECT_EQ(loaded->data.projects.first().gitHubRepository->name(), "app");
+    EXPECT_FALSE(LibraryStorage::encode(loaded->data).contains("future"));
+
+    QByteArray five = LibraryStorage::encode(sampleLibrary());
+    five.replace("\"schemaVersion\": 1", "\"schemaVersion\": 5");
+    dir.write("Quorvel/library.json", five);
+    const auto read = storage.read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->schemaVersion, 5);
+    EXPECT_EQ(dir.read("Quorvel/library.json"), five);
+}
+
+TEST(LibraryStorage, FailuresLeaveFilesAlone)
+{
+    TempDir dir;
+    // A library file that cannot be read is neither loaded nor moved.
+    dir.mkdir("Quorvel/library.json");
+    const LibraryStorage storage = storageIn(dir);
+    EXPECT_FALSE(storage.load());
+    EXPECT_TRUE(QFileInfo(storage.fileURL()).isDir());
+    EXPECT_FALSE(storage.read());
+
+    // A folder that cannot be made fails the save.
+    dir.write("blocker", "x");
+    const LibraryStorage blocked(dir.filePath("blocker/Quorvel/library.json"));
+    EXPECT_FALSE(blocked.save(sampleLibrary()));
+    EXPECT_EQ(dir.read("blocker"), "x");
+}
+
+TEST(LibraryStorage, DefaultLocation)
+{
+    TempDir dir;
+    const QByteArray old = qgetenv("QUORVEL_DATA_DIR");
+    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(dir.filePath("data")));
+    const auto file = LibraryStorage::defaultFileURL();
+    if (old.isEmpty())
+        qunsetenv("QUORVEL_DATA_DIR");
+    else
+        qputenv("QUORVEL_DATA_DIR", old);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, dir.filePath("data/library.json"));
+}

@@ -1,0 +1,292 @@
+#include "QuorvelCore/Process/SystemProcessRunner.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrent>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+const QString sh = QStringLiteral("/bin/sh");
+
+ProcessOutcome shell(const QString &script, double timeout = 20, std::optional<qint64> limit = std::nullopt)
+{
+    return SystemProcessRunner().run(sh, {QStringLiteral("-c"), script}, {}, timeout, limit);
+}
+
+QByteArray patternBytes(qsizetype size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed) % 251);
+    return bytes;
+}
+
+bool processExists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+TEST(SystemProcessRunnerTest, ReturnsBothStreamsByteForByteWithTheExitStatus)
+{
+    const auto outcome = shell(QStringLiteral("printf 'out\\000put'; printf 'err\\n' >&2; exit 3"));
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome->exitCode, 3);
+    EXPECT_EQ(outcome->standardOutput, QByteArray("out\0put", 7));
+    EXPECT_EQ(outcome->standardError, QByteArray("err\n"));
+    EXPECT_FALSE(outcome->outputLimitReached);
+}
+
+TEST(SystemProcessRunnerTest, ChildWithoutInputSeesItsEndAtOnce)
+{
+    const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, 20);
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome->exitCode, 0);
+    EXPECT_TRUE(outcome->standardOutput.isEmpty());
+}
+
+TEST(SystemProcessRunnerTest, InputArrivesExactlyAndIsEchoedWhileStillBeingWritten)
+{
+    // Far more than a pipe holds: cat writes back while input is still going in, so a
+    // runner that wrote all input before reading would block.
+    for (const QByteArray &input : {QByteArray("a\0b\n", 4), patternBytes(3 * 1024 * 1024, 7)}) {
+        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, input, 30);
+        ASSERT_TRUE(outcome.hasValue());
+        EXPECT_EQ(outcome->exitCode, 0);
+        EXPECT_TRUE(outcome->standardOutput == input) << "input of " << input.size() << " bytes";
+    }
+}
+
+TEST(SystemProcessRunnerTest, ChildThatNeverReadsItsInputNeitherBlocksNorEndsTheApplication)
+{
+    const QByteArray input = patternBytes(4 * 1024 * 1024, 1);
+    // Exits at once without reading: the writes hit a closed pipe.
+    const auto closed = SystemProcessRunner().run(sh, {QStringLiteral("-c"), QStringLiteral("exec 0<&-; echo gone")},
+                                                  {}, input, 20);
+    ASSERT_TRUE(closed.hasValue());
+    EXPECT_EQ(closed->standardOutput, QByteArray("gone\n"));
+    // Never reads and never exits: the time-out still ends it.
+    const auto stuck =
+        SystemProcessRunner().run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, input, 0.3);
+    ASSERT_FALSE(stuck.hasValue());
+    EXPECT_EQ(stuck.error(), ProcessRunError::timedOut());
+}
+
+TEST(SystemProcessRunnerTest, MegabytesOnStandardErrorDoNotHang)
+{
+    const auto outcome = shell(QStringLiteral("head -c 5M /dev/zero >&2; echo done"));
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome->standardError.size(), 5 * 1024 * 1024);
+    EXPECT_EQ(outcome->standardOutput, QByteArray("done\n"));
+}
+
+TEST(SystemProcessRunnerTest, ProgramsThatCannotStartFailToLaunch)
+{
+    test::TempDir dir;
+    const QString notExecutable = dir.write(QStringLiteral("script.sh"), "#!/bin/sh\necho hi\n");
+    const struct {
+        QString executable;
+        QStringList arguments;
+        ProcessEnvironment environment;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/program"), {}, {}},
+        {notExecutable, {}, {}},
+        {dir.path(), {}, {}},
+        // No search of PATH, even when the environment names one.
+        {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}, {{"PATH", "/usr/bin:/bin"}}},
+        // A NUL would cut the argument short: refused rather than passed changed.
+        {sh, {QStringLiteral("-c"), QStringLiteral("echo a") + QChar(0) + QStringLiteral("b")}, {}},
+        {sh, {QStringLiteral("-c"), QStringLiteral("true")}, {{"A=B", "c"}}},
+    };
+    for (const auto &c : cases) {
+        const auto outcome = SystemProcessRunner().run(c.executable, c.arguments, c.environment, 20);
+        ASSERT_FALSE(outcome.hasValue()) << qPrintable(c.executable);
+        EXPECT_EQ(outcome.error().kind, ProcessRunError::Kind::launchFailed);
+        EXPECT_FALSE(outcome.error().text.isEmpty());
+    }
+    const auto missing = SystemProcessRunner().run(QStringLiteral("/nonexistent/program"), {}, {}, 20);
+    EXPECT_TRUE(missing.error().text.contains(QStringLiteral("No such file or directory")))
+        << qPrintable(missing.error().text);
+}
+
+TEST(SystemProcessRunnerTest, EnvironmentIsExactlyTheGivenOne)
+{
+    const auto given = SystemProcessRunner().run(
+        QStringLiteral("/usr/bin/env"), {}, {{"B_VAR", "two words"}, {"A_VAR", "é=1"}, {"EMPTY", ""}}, 20);
+    ASSERT_TRUE(given.hasValue());
+    QStringList lines = QString::fromUtf8(given->standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("A_VAR=é=1"), QStringLiteral("B_VAR=two words"),
+                                  QStringLiteral("EMPTY=")}));
+
+    const auto empty = SystemProcessRunner().run(QStringLiteral("/usr/bin/env"), {}, {}, 20);
+    ASSERT_TRUE(empty.hasValue());
+    EXPECT_EQ(empty->standardOutput, QByteArray());
+}
+
+TEST(SystemProcessRunnerTest, ChildStartsInItsOwnGroupWithCleanSignalsAndNoExtraDescriptors)
+{
+    // A descriptor of ours without close-on-exec, an ignored SIGPIPE and a blocked SIGUSR1
+    // must all stay behind.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    struct sigaction previousPipe = {};
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previousPipe);
+    sigset_t usr1, previousMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, &previousMask);
+
+    const auto signalState = SystemProcessRunner().run(
+        QStringLiteral("/bin/grep"), {QStringLiteral("-E"), QStringLiteral("^Sig(Ign|Blk)"), QStringLiteral("/proc/self/status")},
+        {}, 20);
+    const auto descriptors = shell(QStringLiteral("test -e /proc/$$/fd/%1 && echo open || echo closed").arg(leaked));
+    const auto group = shell(QStringLiteral("echo $$; cut -d' ' -f5 /proc/$$/stat"));
+
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
+    ::close(leaked);
+
+    ASSERT_TRUE(signalState.hasValue());
+    const QList<QByteArray> masks = signalState->standardOutput.trimmed().split('\n');
+    ASSERT_EQ(masks.size(), 2) << signalState->standardOutput.constData();
+    // glibc's own two signals (32 and 33) are kept ignored by posix_spawn; every program
+    // built on glibc installs its handlers for them again. All other signals must be clean.
+    const quint64 glibcInternal = (quint64(1) << 31) | (quint64(1) << 32);
+    for (const QByteArray &line : masks) {
+        bool ok = false;
+        const quint64 bits = line.mid(line.indexOf('\t') + 1).toULongLong(&ok, 16);
+        EXPECT_TRUE(ok) << line.constData();
+        EXPECT_EQ(bits & ~glibcInternal, 0u) << line.constData();
+    }
+    ASSERT_TRUE(descriptors.hasValue());
+    EXPECT_EQ(descriptors->standardOutput, QByteArray("closed\n"));
+    ASSERT_TRUE(group.hasValue());
+    const QList<QByteArray> ids = group->standardOutput.trimmed().split('\n');
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids[0], ids[1]) << "the child leads its own process group";
+    EXPECT_NE(ids[1].toLongLong(), ::getpgrp());
+}
+
+TEST(SystemProcessRunnerTest, ChildEndedBySignalReportsShellStyleExitCode)
+{
+    const auto outcome = shell(QStringLiteral("kill -KILL $$"));
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome->exitCode, 128 + SIGKILL);
+}
+
+TEST(SystemProcessRunnerTest, TimeOutTerminatesTheGroupFirstPolitely)
+{
+    test::TempDir dir;
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    const auto outcome = shell(
+        QStringLiteral("trap 'echo term > \"%1\"; exit 0' TERM; echo partial; sleep 30 & wait").arg(marker), 0.3);
+    ASSERT_FALSE(outcome.hasValue());
+    EXPECT_EQ(outcome.error(), ProcessRunError::timedOut());
+    EXPECT_EQ(dir.read(QStringLiteral("marker")), QByteArray("term\n"));
+}
+
+TEST(SystemProcessRunnerTest, TimeOutKillsAChildThatIgnoresTerminate)
+{
+    test::TempDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const auto outcome =
+        shell(QStringLiteral("trap '' TERM; echo $$ > \"%1\"; while :; do sleep 0.05; done").arg(pidFile), 0.3);
+    ASSERT_FALSE(outcome.hasValue());
+    EXPECT_EQ(outcome.error(), ProcessRunError::timedOut());
+    const pid_t pid = dir.read(QStringLiteral("pid")).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(processExists(pid));
+}
+
+TEST(SystemProcessRunnerTest, FinishingBeforeTheTimeOutIsNotATimeOut)
+{
+    const auto outcome = shell(QStringLiteral("sleep 0.2; echo ok"), 3);
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome->standardOutput, QByteArray("ok\n"));
+}
+
+TEST(SystemProcessRunnerTest, GrandchildHoldingTheOutputDoesNotKeepTheRunWaiting)
+{
+    // The sleeper inherits standard output and outlives the shell; the run must not wait
+    // for it (the time-out of 20 s would turn waiting into a failure).
+    const auto outcome = shell(QStringLiteral("sleep 60 & echo $!; exit 4"), 20);
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome->exitCode, 4);
+    const pid_t sleeper = outcome->standardOutput.trimmed().toInt();
+    ASSERT_GT(sleeper, 0);
+    ::kill(sleeper, SIGKILL);
+}
+
+TEST(SystemProcessRunnerTest, OutputLimitKeepsThatManyBytesAndEndsTheChild)
+{
+    const struct {
+        const char *script;
+        qint64 limit;
+        qsizetype expectedSize;
+        bool reached;
+    } cases[] = {
+        {"head -c 50M /dev/zero", 1000, 1000, true},
+        {"yes", 70000, 70000, true},
+        {"printf abc", 3, 3, false},
+        {"printf abc", 0, 0, true},
+        {"printf abc", 10, 3, false},
+    };
+    for (const auto &c : cases) {
+        const auto outcome = shell(QString::fromUtf8(c.script), 20, c.limit);
+        ASSERT_TRUE(outcome.hasValue()) << c.script;
+        EXPECT_EQ(outcome->standardOutput.size(), c.expectedSize) << c.script;
+        EXPECT_EQ(outcome->outputLimitReached, c.reached) << c.script;
+    }
+}
+
+TEST(SystemProcessRunnerTest, ConcurrentRunsKeepTheirOwnStreams)
+{
+    QList<int> seeds;
+    for (int i = 0; i < 8; ++i)
+        seeds << i;
+    const QList<bool> results = QtConcurrent::blockingMapped(seeds, [](int seed) {
+        const QByteArray input = patternBytes(300 * 1024 + seed, seed);
+        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, input, 30);
+        return outcome.hasValue() && outcome->standardOutput == input;
+    });
+    EXPECT_EQ(results, QList<bool>(8, true));
+}
+
+int openDescriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+TEST(SystemProcessRunnerTest, RunsLeaveNoDescriptorsBehind)
+{
+    const int before = openDescriptorCount();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, QByteArray("x"), 20).hasValue());
+        ASSERT_TRUE(shell(QStringLiteral("yes"), 20, 10).hasValue());
+    }
+    EXPECT_FALSE(SystemProcessRunner().run(QStringLiteral("/nonexistent"), {}, {}, 20).hasValue());
+    EXPECT_FALSE(shell(QStringLiteral("sleep 30"), 0.05).hasValue());
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST(ProcessResultTest, StderrTextReplacesInvalidBytesAndKeepsLineFeeds)
+{
+    ProcessResult result;
+    result.standardError = QByteArray("caf\xff\n");
+    EXPECT_EQ(result.stderrText(), QStringLiteral("caf\uFFFD\n"));
+}
+
+} // namespace
+} // namespace quorvel

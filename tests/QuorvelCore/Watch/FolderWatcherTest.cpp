@@ -1,0 +1,200 @@
+#include "QuorvelCore/Watch/FolderWatcher.h"
+
+#include "support/TempDir.h"
+#include "support/TempGitRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using test::TempDir;
+using test::TempGitRepository;
+
+constexpr double latency = 0.05;
+// Long enough for any real event to arrive; used both to wait for a signal and to make
+// sure none comes.
+constexpr int arrivalMilliseconds = 5000;
+constexpr int quietMilliseconds = 400;
+
+TEST(FolderWatcherTest, RelevanceOfEventPaths)
+{
+    const QString root = QStringLiteral("/p");
+    const struct {
+        const char *path;
+        bool relevant;
+    } cases[] = {
+        {"/p/README.md", true},
+        {"/p/.git/HEAD", true},
+        {"/p/.git/packed-refs", true},
+        {"/p/.git/refs/heads/main", true},
+        {"/p/.git/refs/heads/feature/deep", true},
+        {"/p/.git/index", false},
+        {"/p/.git/refs/heads/main.lock", false},
+        {"/p/.git/HEAD.lock", false},
+        {"/p/notes.lock", false},
+        {"/p/.git", false},
+        {"/p/.DS_Store", false},
+        {"/p/.env", false},
+        {"/p/src/a.c", false},
+        {"/p/src", true},
+        {"/p/.git/logs/HEAD", false},
+        {"/p", false},
+        {"/pq/x", false},
+        {"/other/p/x", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FolderWatcher::isRelevant(QString::fromUtf8(c.path), root), c.relevant) << c.path;
+}
+
+// Waits for the next merged signal and clears it; false when none arrives.
+bool nextChange(QSignalSpy &spy)
+{
+    const bool arrived = !spy.isEmpty() || spy.wait(arrivalMilliseconds);
+    // Let the latency window close so that one burst gives exactly one signal.
+    QTest::qWait(int(latency * 1000) * 4);
+    spy.clear();
+    return arrived;
+}
+
+bool quiet(QSignalSpy &spy)
+{
+    return !spy.wait(quietMilliseconds) && spy.isEmpty();
+}
+
+void append(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(bytes);
+}
+
+TEST(FolderWatcherTest, SignalsEntriesOfTheFolderButNotDeeperOrHiddenOnes)
+{
+    TempDir dir;
+    dir.mkdir(QStringLiteral("src"));
+    dir.write(QStringLiteral("events.jsonl"), "first\n");
+    const auto watcher = FolderWatcher::changes(dir.path(), latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    dir.write(QStringLiteral("src/a.c"), "deep");
+    dir.write(QStringLiteral(".hidden"), "x");
+    EXPECT_TRUE(quiet(spy));
+
+    dir.write(QStringLiteral("README.md"), "new");
+    EXPECT_TRUE(nextChange(spy));
+    // Agent event files are appended to in place.
+    append(dir.filePath(QStringLiteral("events.jsonl")), "second\n");
+    EXPECT_TRUE(nextChange(spy));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("README.md"))));
+    EXPECT_TRUE(nextChange(spy));
+    EXPECT_FALSE(watcher->isFinished());
+}
+
+TEST(FolderWatcherTest, GitCommitCheckoutTagAndNewRefFoldersAreSignalled)
+{
+    TempGitRepository repository;
+    repository.write(QStringLiteral("sub/a.txt"), "a");
+    repository.commitAll(QStringLiteral("first"));
+    const auto watcher = FolderWatcher::changes(repository.path(), latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    // Staging alone touches only the index and objects.
+    repository.write(QStringLiteral("sub/a.txt"), "changed");
+    repository.git({QStringLiteral("add"), QStringLiteral("-A")});
+    EXPECT_TRUE(quiet(spy));
+
+    const struct {
+        const char *what;
+        QStringList arguments;
+    } steps[] = {
+        {"commit", {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("second")}},
+        {"tag", {QStringLiteral("tag"), QStringLiteral("v1.0")}},
+        {"checkout", {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("topic")}},
+        {"branch in new folders", {QStringLiteral("branch"), QStringLiteral("team/deep/x")}},
+        // Moves a ref inside a folder that appeared after the watch began.
+        {"ref in a new folder", {QStringLiteral("update-ref"), QStringLiteral("refs/heads/team/deep/x"), QStringLiteral("HEAD~1")}},
+        {"packed refs", {QStringLiteral("pack-refs"), QStringLiteral("--all")}},
+        {"detach", {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("HEAD~1")}},
+    };
+    for (const auto &step : steps) {
+        repository.git(step.arguments);
+        EXPECT_TRUE(nextChange(spy)) << step.what;
+    }
+}
+
+TEST(FolderWatcherTest, GitFolderCreatedAfterTheWatchBeganIsWatched)
+{
+    TempDir dir;
+    const auto watcher = FolderWatcher::changes(dir.path(), latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+    TempGitRepository environmentSource;
+    const auto run = [&](const QStringList &arguments) {
+        return test::runGit(dir.path(), arguments, environmentSource.environment(), nullptr, nullptr);
+    };
+    ASSERT_EQ(run({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}), 0);
+    QTest::qWait(quietMilliseconds);
+    spy.clear();
+    ASSERT_EQ(run({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+                   QStringLiteral("x")}),
+              0);
+    EXPECT_TRUE(nextChange(spy));
+}
+
+TEST(FolderWatcherTest, BurstOfChangesGivesOneSignal)
+{
+    TempDir dir;
+    const auto watcher = FolderWatcher::changes(dir.path(), latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+    // While the consumer is busy (no event loop runs) twenty changes pile up.
+    for (int i = 0; i < 20; ++i)
+        dir.write(QStringLiteral("file%1.txt").arg(i), "x");
+    ASSERT_TRUE(spy.wait(arrivalMilliseconds));
+    QTest::qWait(quietMilliseconds);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(FolderWatcherTest, SeveralFoldersShareOneSignalAndLinksAreResolved)
+{
+    TempDir first;
+    TempDir second;
+    TempDir links;
+    const QString link = links.filePath(QStringLiteral("second-link"));
+    ASSERT_TRUE(QFile::link(second.path(), link));
+    const auto watcher = FolderWatcher::changes(QStringList{first.path(), link, QStringLiteral("/nonexistent/folder")}, latency);
+    EXPECT_EQ(watcher->roots(), (QStringList{first.path(), second.path(), QStringLiteral("/nonexistent/folder")}));
+    EXPECT_FALSE(watcher->isFinished());
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    second.write(QStringLiteral("b.txt"), "b");
+    EXPECT_TRUE(nextChange(spy));
+    first.write(QStringLiteral("a.txt"), "a");
+    EXPECT_TRUE(nextChange(spy));
+}
+
+int openDescriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+TEST(FolderWatcherTest, DroppingTheWatcherStopsTheWatching)
+{
+    TempDir dir;
+    const int before = openDescriptorCount();
+    auto watcher = FolderWatcher::changes(dir.path(), latency);
+    EXPECT_EQ(openDescriptorCount(), before + 1);
+    dir.write(QStringLiteral("a.txt"), "a");
+    QTest::qWait(10);
+    watcher.reset();
+    EXPECT_EQ(openDescriptorCount(), before);
+    // Nothing that was pending may fire into a dropped watcher.
+    QTest::qWait(quietMilliseconds);
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,94 @@
+#include "QuorvelShared/Foundation/FileWrite.h"
+
+#include "support/RootGuard.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvel;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat item {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &item), 0);
+    return item.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(FileWrite, WritesNewAndReplacesOldFiles)
+{
+    const test::TempDir dir;
+    const QString path = dir.filePath("file.txt");
+    ASSERT_TRUE(writeFileAtomically(path, "first"));
+    EXPECT_EQ(dir.read("file.txt"), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path), 0666 & ~mask);
+
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray()));
+    EXPECT_EQ(dir.read("file.txt"), QByteArray());
+    EXPECT_FALSE(writeFileAtomically(dir.filePath("absent/file.txt"), "x"));
+}
+
+TEST(FileWrite, KeepsTheOldFilesPermissions)
+{
+    const test::TempDir dir;
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755), mode_t(0604)}) {
+        const QString path = dir.write("kept", "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_TRUE(writeFileAtomically(path, "new")) << std::oct << mode;
+        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+        EXPECT_EQ(dir.read("kept"), "new");
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    }
+}
+
+TEST(FileWrite, LeavesAReadOnlyFileAlone)
+{
+    QUORVEL_SKIP_IF_ROOT();
+    const test::TempDir dir;
+    const QString path = dir.write("locked", "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    EXPECT_FALSE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(dir.read("locked"), "old");
+    EXPECT_EQ(modeOf(path), mode_t(0444));
+}
+
+TEST(FileWrite, RefusesToWriteThroughALink)
+{
+    const test::TempDir dir;
+    dir.write("target.txt", "target");
+    const QString link = dir.filePath("link.txt");
+    ASSERT_EQ(::symlink("target.txt", QFile::encodeName(link).constData()), 0);
+    EXPECT_FALSE(writeFileAtomically(link, "changed"));
+    EXPECT_EQ(dir.read("target.txt"), "target");
+    struct stat item {};
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &item), 0);
+    EXPECT_TRUE(S_ISLNK(item.st_mode));
+    EXPECT_FALSE(writeFileAtomically(dir.mkdir("folder"), "x"));
+}
+
+TEST(FileWrite, MovesAsideWithoutReplacing)
+{
+    const test::TempDir dir;
+    const QString from = dir.write("library.json", "current");
+    const QString taken = dir.write("library.old.json", "older");
+    const auto refused = moveAsideWithoutReplacing(from, taken);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().isEmpty());
+    EXPECT_EQ(dir.read("library.json"), "current");
+    EXPECT_EQ(dir.read("library.old.json"), "older");
+
+    ASSERT_TRUE(moveAsideWithoutReplacing(from, dir.filePath("library.aside.json")));
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(dir.read("library.aside.json"), "current");
+    EXPECT_FALSE(moveAsideWithoutReplacing(from, dir.filePath("again.json")));
+}

@@ -1,0 +1,140 @@
+#include "QuorvelShared/Foundation/TextRules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quorvel;
+
+namespace {
+
+QString u(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+TEST(TextRules, TrimmingKeepsLineBreaksUnlessAsked)
+{
+    struct Case {
+        QString text, trimmed, withLineBreaks;
+    };
+    const Case cases[] = {
+        {u(u" \t\u00A0a b\u3000\u2009"), u(u"a b"), u(u"a b")},
+        {u(u"\na\n"), u(u"\na\n"), u(u"a")},
+        {u(u" \r\n\u0085\u2028 a \u2029\u000B\u000C"), u(u"\r\n\u0085\u2028 a \u2029\u000B\u000C"), u(u"a")},
+        {u(u"\u200Ba\u200B"), u(u"\u200Ba\u200B"), u(u"\u200Ba\u200B")}, // zero-width space is Cf, not Zs
+        {u(u"   "), QString(), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(trimmed(c.text), c.trimmed) << c.text.toStdString();
+        EXPECT_EQ(trimmedWithLineBreaks(c.text), c.withLineBreaks) << c.text.toStdString();
+    }
+}
+
+TEST(TextRules, Splitters)
+{
+    const QString text = u(u"a\r\nb\rc\u2028d\ne\n");
+    EXPECT_EQ(splitAtLineBreaks(text),
+              (QStringList{"a", "", "b", "c", "d", "e", ""}));
+    EXPECT_EQ(splitAtLineFeeds(text), (QStringList{"a\r", u(u"b\rc\u2028d"), "e", ""}));
+    EXPECT_EQ(splitAtLineFeeds(text).join(QLatin1Char('\n')), text);
+    EXPECT_EQ(normalizedLineEndings(text), u(u"a\nb\rc\u2028d\ne\n"));
+    EXPECT_EQ(normalizedLineEndings("\r\r\n\n"), "\r\n\n");
+
+    EXPECT_EQ(splitAtLineBreaks(QString()), QStringList{QString()});
+    EXPECT_EQ(splitAtLineFeeds(QString()), QStringList{QString()});
+}
+
+TEST(TextRules, GraphemeClustersAreCharacters)
+{
+    const QString family = u(u"\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one emoji, 8 units
+    const QString flag = u(u"\U0001F1E9\U0001F1EA");
+    const QString accented = u(u"e\u0301");
+    const QString text = family + flag + accented + "\r\n" + "x";
+    EXPECT_EQ(graphemeCount(text), 5);
+    EXPECT_EQ(graphemes(text), (QStringList{family, flag, accented, "\r\n", "x"}));
+    EXPECT_EQ(graphemePrefix(text, 2), family + flag);
+    EXPECT_EQ(graphemePrefix(text, 99), text);
+    EXPECT_EQ(graphemePrefix(text, 0), QString());
+    EXPECT_EQ(graphemeCount(QString()), 0);
+
+    // Flags pair up regional indicators, also right after an emoji; an odd one stands alone.
+    const QString thumb = u(u"\U0001F44D\U0001F3FD");
+    const QString france = u(u"\U0001F1EB\U0001F1F7");
+    const QString lone = u(u"\U0001F1EA");
+    EXPECT_EQ(graphemes(thumb + flag + france + lone + "a"), (QStringList{thumb, flag, france, lone, "a"}));
+    EXPECT_EQ(graphemes("x" + flag + france), (QStringList{"x", flag, france}));
+}
+
+TEST(TextRules, PrefixesAgreeWithTheWholeSplitOnLongTexts)
+{
+    // Long clusters (a letter with 300 marks) and flag runs make prefixes look further
+    // ahead than their count.
+    const QString zalgo = "z" + QString(300, QChar(0x0301));
+    const QString piece = u(u"ab\U0001F600\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EAx\r\n") + zalgo;
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += piece;
+    const QStringList all = graphemes(text);
+    ASSERT_EQ(all.join(QString()), text);
+    EXPECT_EQ(graphemeCount(text), all.size());
+    for (qsizetype n = 1; n <= all.size() + 1; ++n) {
+        EXPECT_EQ(graphemePrefix(text, n), all.mid(0, n).join(QString())) << n;
+        const QString shortened = shortenedWithEllipsis(text, n);
+        if (n >= all.size())
+            EXPECT_EQ(shortened, text) << n;
+        else
+            EXPECT_EQ(shortened, all.mid(0, n - 1).join(QString()) + u(u"\u2026")) << n;
+    }
+}
+
+TEST(TextRules, ShortenedWithEllipsisCountsCharacters)
+{
+    const QString sixty = QString(59, QLatin1Char('a')) + u(u"e\u0301");
+    EXPECT_EQ(shortenedWithEllipsis(sixty, 60), sixty);
+    const QString sixtyOne = sixty + "b";
+    const QString cut = shortenedWithEllipsis(sixtyOne, 60);
+    EXPECT_EQ(cut, QString(59, QLatin1Char('a')) + u(u"\u2026"));
+    EXPECT_EQ(graphemeCount(cut), 60);
+}
+
+TEST(TextRules, CodePointOrderIsNotUtf16Order)
+{
+    const QString astral = u(u"\U0001F600");      // surrogates D83D DE00
+    const QString high = u(u"\uFFFD");            // above the surrogates in UTF-16
+    EXPECT_LT(QString::compare(astral, high), 0); // UTF-16 order puts the emoji first
+    EXPECT_TRUE(codePointLess(high, astral));
+    EXPECT_FALSE(codePointLess(astral, high));
+    EXPECT_GT(compareCodePoints(astral, high), 0);
+    EXPECT_EQ(compareCodePoints("abc", "abc"), 0);
+    EXPECT_LT(compareCodePoints("ab", "abc"), 0);
+
+    // Matches the order of the UTF-8 bytes.
+    QStringList names{"b", "a", "Z", high, astral, u(u"\u00E9"), "", "aa"};
+    std::sort(names.begin(), names.end(), codePointLess);
+    QStringList byBytes = names;
+    std::sort(byBytes.begin(), byBytes.end(),
+              [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(names, byBytes);
+    EXPECT_EQ(names.mid(0, 3), (QStringList{"", "Z", "a"}));
+}
+
+TEST(TextRules, ControlCharactersAreCcAndCf)
+{
+    EXPECT_FALSE(hasControlCharacters(u(u"Caf\u00E9 \U0001F600")));
+    EXPECT_TRUE(hasControlCharacters("a\tb"));
+    EXPECT_TRUE(hasControlCharacters(u(u"\u202Eevil")));     // right-to-left override
+    EXPECT_TRUE(hasControlCharacters(u(u"\U000E0001")));      // language tag, astral Cf
+    EXPECT_TRUE(hasControlCharacters(u(u"a\u0085")));
+}
+
+TEST(TextRules, CodePointsJoinSurrogatePairs)
+{
+    EXPECT_EQ(codePoints(u(u"a\U0001F600")), (std::u32string{U'a', U'\U0001F600'}));
+    QString lone = "a";
+    lone.append(QChar(0xD800));
+    EXPECT_EQ(codePoints(lone), (std::u32string{U'a', char32_t(0xD800)}));
+}
