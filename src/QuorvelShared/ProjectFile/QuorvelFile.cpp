@@ -2,7 +2,7 @@
 
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Markdown/PlainText.h"
-#include "QuorvelShared/ProjectFile/LocalTime.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/ProjectFile/ProjectFileText.h"
 #include "QuorvelShared/Projects/ProjectName.h"
 #include "QuorvelShared/Projects/ProjectVersion.h"

@@ -2,7 +2,7 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include "QuorvelShared/Foundation/TextRules.h"
-#include "QuorvelShared/ProjectFile/LocalTime.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/ProjectFile/ProjectFileText.h"
 
 #include <QTimeZone>

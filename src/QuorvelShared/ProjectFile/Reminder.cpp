@@ -4,7 +4,7 @@
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Markdown/PlainText.h"
-#include "QuorvelShared/ProjectFile/LocalTime.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "QuorvelShared/Foundation/StrictJson.h"
-#include "QuorvelShared/ProjectFile/LocalTime.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 #include "QuorvelShared/ProjectFile/Reminder.h"
 #include "support/TimeZoneGuard.h"

@@ -1,4 +1,4 @@
-#include "QuorvelShared/ProjectFile/LocalTime.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 
 #include <QTimeZone>
 
