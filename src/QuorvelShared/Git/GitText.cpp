@@ -57,6 +57,21 @@ bool isDigit(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int digitValue(QChar c)
+{
+    return c.unicode() - u'0';
+}
+
+int digitValue(char c)
+{
+    return c - '0';
+}
+
 } // namespace
 
 QList<QStringView> split(QStringView text, QChar separator, qsizetype maxSplits, bool omittingEmpty)
@@ -80,7 +95,10 @@ QList<QStringView> split(QStringView text, QChar separator, qsizetype maxSplits,
     return pieces;
 }
 
-std::optional<double> decimalNumber(QStringView text)
+namespace {
+
+template<typename View>
+std::optional<double> decimalNumberOf(View text)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -91,7 +109,7 @@ std::optional<double> decimalNumber(QStringView text)
     double whole = 0;
     qsizetype digits = 0;
     while (i < text.size() && isDigit(text[i])) {
-        whole = whole * 10 + (text[i].unicode() - u'0');
+        whole = whole * 10 + digitValue(text[i]);
         ++i;
         ++digits;
     }
@@ -100,7 +118,7 @@ std::optional<double> decimalNumber(QStringView text)
         ++i;
         double scale = 0.1;
         while (i < text.size() && isDigit(text[i])) {
-            fraction += (text[i].unicode() - u'0') * scale;
+            fraction += digitValue(text[i]) * scale;
             scale /= 10;
             ++i;
             ++digits;
@@ -112,6 +130,18 @@ std::optional<double> decimalNumber(QStringView text)
     if (!std::isfinite(value) || std::fabs(value) > 1e13)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<double> decimalNumber(QStringView text)
+{
+    return decimalNumberOf(text);
+}
+
+std::optional<double> decimalNumber(QByteArrayView text)
+{
+    return decimalNumberOf(text);
 }
 
 std::optional<qint64> decimalInteger(QStringView text)

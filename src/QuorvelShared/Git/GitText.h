@@ -22,6 +22,7 @@ QString prefix(const QString &text, qsizetype count);
 // "5." included), nothing else; not "nan", "inf", hexadecimal or exponents. Absent when it
 // does not read or lies beyond ±1e13, far outside any date a repository holds.
 std::optional<double> decimalNumber(QStringView text);
+std::optional<double> decimalNumber(QByteArrayView text);
 
 // A plain decimal integer: an optional sign and digits that fit in 64 bits.
 std::optional<qint64> decimalInteger(QStringView text);
