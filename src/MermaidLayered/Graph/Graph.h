@@ -92,17 +92,17 @@ public:
     {
         if (auto it = m_nodes.find(v); it != m_nodes.end()) {
             if (label)
-                it->second->label = std::move(label);
+                it->second.label = std::move(label);
             return *this;
         }
-        auto rec = std::make_unique<NodeRec>();
-        rec->name = v;
-        rec->seq = m_nextSeq++;
-        if (label)
-            rec->label = std::move(label);
-        else if (m_defaultNodeLabelFn)
-            rec->label = m_defaultNodeLabelFn(v);
-        NodeRec *node = rec.get();
+        if (!label && m_defaultNodeLabelFn)
+            label = m_defaultNodeLabelFn(v);
+        auto [slot, inserted] = m_nodes.try_emplace(v);
+        (void)inserted;
+        NodeRec *node = &slot->second;
+        node->key = &slot->first;
+        node->seq = m_nextSeq++;
+        node->label = std::move(label);
         node->prev = m_lastNode;
         if (m_lastNode)
             m_lastNode->next = node;
@@ -111,7 +111,6 @@ public:
         m_lastNode = node;
         if (m_options.compound)
             m_rootChildren.emplace(node->seq, node);
-        m_nodes.emplace(v, std::move(rec));
         return *this;
     }
     Graph &setNodes(const std::vector<std::string> &names, const NodeLabelPtr &label = nullptr)
@@ -152,7 +151,7 @@ public:
             node->next->prev = node->prev;
         else
             m_lastNode = node->prev;
-        m_nodes.erase(v);
+        m_nodes.erase(m_nodes.find(v));
         return *this;
     }
     int64_t nodeCount() const { return static_cast<int64_t>(m_nodes.size()); }
@@ -164,26 +163,35 @@ public:
                    const std::optional<std::string> &name = std::nullopt)
     {
         EdgeId id = makeEdgeId(v, w, name);
-        if (!hasNode(v))
+        NodeRec *nodeV = find(v);
+        if (!nodeV) {
             setNode(v);
-        if (!hasNode(w))
+            nodeV = find(v);
+        }
+        NodeRec *nodeW = find(w);
+        if (!nodeW) {
             setNode(w);
+            nodeW = find(w);
+        }
+        // The identity lists the ends in its own order (an undirected graph may swap them).
+        NodeRec *from = id.v == v ? nodeV : nodeW;
+        NodeRec *to = id.v == v ? nodeW : nodeV;
         if (auto it = m_edges.find(id); it != m_edges.end()) {
             if (label)
-                it->second->label = std::move(label);
+                it->second.label = std::move(label);
             return *this;
         }
         if (name && !m_options.multigraph)
             throw GraphError::namedEdgeOnNonMultigraph();
-        auto rec = std::make_unique<EdgeRec>();
-        if (label)
-            rec->label = std::move(label);
-        else if (m_defaultEdgeLabelFn)
-            rec->label = m_defaultEdgeLabelFn(v, w, name);
-        rec->edge = Edge(id);
-        EdgeRec *edge = rec.get();
-        edge->from = find(id.v);
-        edge->to = find(id.w);
+        if (!label && m_defaultEdgeLabelFn)
+            label = m_defaultEdgeLabelFn(v, w, name);
+        auto [slot, inserted] = m_edges.try_emplace(std::move(id));
+        (void)inserted;
+        EdgeRec *edge = &slot->second;
+        edge->label = std::move(label);
+        edge->edge = Edge(slot->first);
+        edge->from = from;
+        edge->to = to;
         // Global order.
         edge->prevAll = m_lastEdge;
         if (m_lastEdge)
@@ -207,7 +215,6 @@ public:
             edge->to->inHead = edge;
         edge->to->inTail = edge;
         ++edge->to->inCount;
-        m_edges.emplace(std::move(id), std::move(rec));
         return *this;
     }
     Graph &setEdge(const EdgeId &id, EdgeLabelPtr label = nullptr)
@@ -289,7 +296,7 @@ public:
         const NodeRec *rec = find(v);
         if (!rec || !rec->parent)
             return std::nullopt;
-        return rec->parent->name;
+        return rec->parent->name();
     }
     // Children in node insertion order; without a node, the top-level nodes (all nodes on a flat
     // graph). Absent when the given node does not exist.
@@ -310,9 +317,11 @@ public:
         }
         result.reserve(kids->size());
         for (const auto &entry : *kids)
-            result.push_back(entry.second->name);
+            result.push_back(entry.second->name());
         return result;
     }
+    // Whether some node has a parent.
+    bool isNested() const { return m_options.compound && m_rootChildren.size() != m_nodes.size(); }
     // Whether v has no children (a missing node counts as a leaf).
     bool isLeaf(const std::string &v) const
     {
@@ -329,7 +338,7 @@ public:
             return result;
         const NodeRec *rec = find(v);
         for (const NodeRec *a = rec ? rec->parent : nullptr; a; a = a->parent)
-            result.push_back(a->name);
+            result.push_back(a->name());
         return result;
     }
     std::set<std::string> descendants(const std::string &v) const
@@ -345,7 +354,7 @@ public:
             const NodeRec *top = stack.back();
             stack.pop_back();
             for (const auto &entry : top->children) {
-                result.insert(entry.second->name);
+                result.insert(entry.second->name());
                 stack.push_back(entry.second);
             }
         }
@@ -375,7 +384,7 @@ public:
         std::vector<std::string> result;
         result.reserve(m_nodes.size());
         for (const NodeRec *n = m_firstNode; n; n = n->next)
-            result.push_back(n->name);
+            result.push_back(n->name());
         return result;
     }
     std::vector<Edge> edges() const
@@ -391,7 +400,7 @@ public:
         std::vector<std::string> result;
         for (const NodeRec *n = m_firstNode; n; n = n->next) {
             if (!n->inHead)
-                result.push_back(n->name);
+                result.push_back(n->name());
         }
         return result;
     }
@@ -400,7 +409,7 @@ public:
         std::vector<std::string> result;
         for (const NodeRec *n = m_firstNode; n; n = n->next) {
             if (!n->outHead)
-                result.push_back(n->name);
+                result.push_back(n->name());
         }
         return result;
     }
@@ -461,7 +470,7 @@ public:
         std::unordered_set<const NodeRec *> seen;
         for (const EdgeRec *e = rec->inHead; e; e = e->nextIn) {
             if (seen.insert(e->from).second)
-                result.push_back(e->from->name);
+                result.push_back(e->from->name());
         }
         return result;
     }
@@ -474,7 +483,7 @@ public:
         std::unordered_set<const NodeRec *> seen;
         for (const EdgeRec *e = rec->outHead; e; e = e->nextOut) {
             if (seen.insert(e->to).second)
-                result.push_back(e->to->name);
+                result.push_back(e->to->name());
         }
         return result;
     }
@@ -488,11 +497,11 @@ public:
         std::unordered_set<const NodeRec *> seen;
         for (const EdgeRec *e = rec->inHead; e; e = e->nextIn) {
             if (seen.insert(e->from).second)
-                result.push_back(e->from->name);
+                result.push_back(e->from->name());
         }
         for (const EdgeRec *e = rec->outHead; e; e = e->nextOut) {
             if (seen.insert(e->to).second)
-                result.push_back(e->to->name);
+                result.push_back(e->to->name());
         }
         return result;
     }
@@ -506,6 +515,39 @@ public:
         return result;
     }
 
+    // Visitors over the graph's own records, in the same orders as the listings above, without
+    // building lists: fn(name, label) per node, fn(edge, label) per edge.
+    template<typename Fn>
+    void forEachNode(Fn &&fn) const
+    {
+        for (const NodeRec *n = m_firstNode; n; n = n->next)
+            fn(n->name(), n->label);
+    }
+    template<typename Fn>
+    void forEachEdge(Fn &&fn) const
+    {
+        for (const EdgeRec *e = m_firstEdge; e; e = e->nextAll)
+            fn(e->edge, e->label);
+    }
+    // Out-edges of v in the order they were added; nothing for a missing node.
+    template<typename Fn>
+    void forEachOutEdge(const std::string &v, Fn &&fn) const
+    {
+        if (const NodeRec *rec = find(v)) {
+            for (const EdgeRec *e = rec->outHead; e; e = e->nextOut)
+                fn(e->edge, e->label);
+        }
+    }
+    // In-edges of v in the order they were added; nothing for a missing node.
+    template<typename Fn>
+    void forEachInEdge(const std::string &v, Fn &&fn) const
+    {
+        if (const NodeRec *rec = find(v)) {
+            for (const EdgeRec *e = rec->inHead; e; e = e->nextIn)
+                fn(e->edge, e->label);
+        }
+    }
+
     // ---- Copies ----
 
     // A graph with the same options, graph label, nodes, edges and parents; labels are shared.
@@ -514,13 +556,13 @@ public:
         Graph result(m_options);
         result.m_graphLabel = m_graphLabel;
         for (const NodeRec *n = m_firstNode; n; n = n->next)
-            result.setNode(n->name, n->label);
+            result.setNode(n->name(), n->label);
         for (const EdgeRec *e = m_firstEdge; e; e = e->nextAll)
             result.setEdge(e->edge.v, e->edge.w, e->label, e->edge.name);
         if (m_options.compound) {
             for (const NodeRec *n = m_firstNode; n; n = n->next) {
                 if (n->parent)
-                    result.setParent(n->name, n->parent->name);
+                    result.setParent(n->name(), n->parent->name());
             }
         }
         return result;
@@ -532,8 +574,8 @@ public:
         Graph result(m_options);
         result.m_graphLabel = m_graphLabel;
         for (const NodeRec *n = m_firstNode; n; n = n->next) {
-            if (predicate(n->name))
-                result.setNode(n->name, n->label);
+            if (predicate(n->name()))
+                result.setNode(n->name(), n->label);
         }
         for (const EdgeRec *e = m_firstEdge; e; e = e->nextAll) {
             if (!result.hasNode(e->edge.v) || !result.hasNode(e->edge.w))
@@ -545,10 +587,10 @@ public:
         }
         if (m_options.compound) {
             for (const NodeRec *n = result.m_firstNode; n; n = n->next) {
-                const NodeRec *source = find(n->name);
-                if (source->parent && result.hasNode(source->parent->name)) {
+                const NodeRec *source = find(n->name());
+                if (source->parent && result.hasNode(source->parent->name())) {
                     try {
-                        result.setParent(n->name, source->parent->name);
+                        result.setParent(n->name(), source->parent->name());
                     } catch (const GraphError &) {
                     }
                 }
@@ -572,7 +614,9 @@ private:
         EdgeRec *nextIn = nullptr;
     };
     struct NodeRec {
-        std::string name;
+        // The node's name, which is its key in m_nodes (map entries never move).
+        const std::string *key = nullptr;
+        const std::string &name() const { return *key; }
         NodeLabelPtr label;
         uint64_t seq = 0;
         NodeRec *prev = nullptr;
@@ -597,12 +641,12 @@ private:
     NodeRec *find(const std::string &v) const
     {
         auto it = m_nodes.find(v);
-        return it == m_nodes.end() ? nullptr : it->second.get();
+        return it == m_nodes.end() ? nullptr : const_cast<NodeRec *>(&it->second);
     }
     EdgeRec *findEdge(const EdgeId &id) const
     {
         auto it = m_edges.find(id);
-        return it == m_edges.end() ? nullptr : it->second.get();
+        return it == m_edges.end() ? nullptr : const_cast<EdgeRec *>(&it->second);
     }
     std::map<uint64_t, NodeRec *> &childMapOf(NodeRec *parent) { return parent ? parent->children : m_rootChildren; }
     void removeEdgeRec(EdgeRec *edge)
@@ -638,7 +682,7 @@ private:
             to->inTail = edge->prevIn;
         --to->inCount;
 
-        m_edges.erase(edge->edge.id());
+        m_edges.erase(m_edges.find(edge->edge.id()));
     }
     void swapWith(Graph &other) noexcept
     {
@@ -658,8 +702,9 @@ private:
 
     GraphOptions m_options;
     std::any m_graphLabel;
-    std::unordered_map<std::string, std::unique_ptr<NodeRec>> m_nodes;
-    std::unordered_map<EdgeId, std::unique_ptr<EdgeRec>, EdgeIdHash> m_edges;
+    // Node-based maps: records stay where they are while the maps grow.
+    std::unordered_map<std::string, NodeRec> m_nodes;
+    std::unordered_map<EdgeId, EdgeRec, EdgeIdHash> m_edges;
     NodeRec *m_firstNode = nullptr;
     NodeRec *m_lastNode = nullptr;
     EdgeRec *m_firstEdge = nullptr;

@@ -87,7 +87,8 @@ PathResult findPath(const LayoutGraph &g, const PostorderNumbers &numbers, const
 
 void run(LayoutGraph &g, const std::vector<std::string> &dummyChains)
 {
-    if (!g.isCompound())
+    // Without any parent there is no subgraph for a dummy to join.
+    if (!g.isNested())
         return;
     const PostorderNumbers numbers = computePostorder(g);
     for (const auto &start : dummyChains) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace mermaid::layered::BrandesKopf {
@@ -452,57 +454,371 @@ XCoordinates balance(const AlignmentCoordinates &xss, std::optional<LayoutOption
 
 XCoordinates positionX(const LayoutGraph &g, double nodesep, double edgesep, std::optional<LayoutOptions::Alignment> align)
 {
+    // The same steps as the functions above, run over node indices instead of names: every list
+    // keeps the order the named version walks, so the coordinates come out the same.
     const Layering layering = GraphUtil::buildLayerMatrix(g);
-    Conflicts conflicts;
-    findType1Conflicts(g, layering, conflicts);
-    findType2Conflicts(g, layering, conflicts);
+    const std::vector<std::string> names = g.nodes();
+    const std::size_t n = names.size();
+    std::unordered_map<std::string_view, int64_t> index;
+    index.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        index.emplace(names[i], static_cast<int64_t>(i));
+    std::vector<const LayeredNodeLabel *> labels(n, nullptr);
+    std::vector<std::shared_ptr<LayeredNodeLabel>> owners(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        owners[i] = g.node(names[i]);
+        labels[i] = owners[i].get();
+    }
+    auto isDummyAt = [&labels](int64_t i) { return labels[i] && labels[i]->dummy; };
+    auto orderAt = [&labels](int64_t i) { return labels[i] ? labels[i]->order : int64_t{0}; };
 
-    // Neighbour lists are read many times; look each up once.
-    std::unordered_map<std::string, std::vector<std::string>> predecessors;
-    std::unordered_map<std::string, std::vector<std::string>> successors;
-    for (const auto &layer : layering) {
-        for (const std::string &v : layer) {
-            predecessors.emplace(v, g.predecessors(v).value_or(std::vector<std::string>{}));
-            successors.emplace(v, g.successors(v).value_or(std::vector<std::string>{}));
+    std::vector<std::vector<int64_t>> layers(layering.size());
+    std::vector<bool> inLayering(n, false);
+    for (std::size_t r = 0; r < layering.size(); ++r) {
+        layers[r].reserve(layering[r].size());
+        for (const std::string &v : layering[r]) {
+            const int64_t i = index.at(v);
+            layers[r].push_back(i);
+            inLayering[static_cast<std::size_t>(i)] = true;
         }
     }
-    auto lookup = [](const std::unordered_map<std::string, std::vector<std::string>> &lists) {
-        return [&lists](const std::string &v) {
-            const auto it = lists.find(v);
-            return it == lists.end() ? std::vector<std::string>{} : it->second;
-        };
+    if (layers.empty())
+        return {};
+
+    // Distinct predecessors and successors in edge order, as the graph lists them.
+    std::vector<std::vector<int64_t>> predecessors(n);
+    std::vector<std::vector<int64_t>> successors(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!inLayering[i])
+            continue;
+        for (const std::string &u : g.predecessors(names[i]).value_or(std::vector<std::string>{}))
+            predecessors[i].push_back(index.at(u));
+        for (const std::string &w : g.successors(names[i]).value_or(std::vector<std::string>{}))
+            successors[i].push_back(index.at(w));
+    }
+
+    // Unordered pairs of nodes, packed into one number.
+    std::unordered_set<uint64_t> conflicts;
+    auto pairKey = [](int64_t v, int64_t w) {
+        const auto a = static_cast<uint64_t>(std::min(v, w));
+        const auto b = static_cast<uint64_t>(std::max(v, w));
+        return (a << 32) | b;
+    };
+    auto addConflict = [&](int64_t v, int64_t w) { conflicts.insert(pairKey(v, w)); };
+    auto hasConflict = [&](int64_t v, int64_t w) { return conflicts.count(pairKey(v, w)) != 0; };
+
+    // Type 1: non-inner segments crossing inner ones.
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        const auto &previous = layers[i - 1];
+        const auto &layer = layers[i];
+        int64_t lo = 0;
+        std::size_t start = 0;
+        for (std::size_t idx = 0; idx < layer.size(); ++idx) {
+            const int64_t v = layer[idx];
+            int64_t w = -1;
+            if (isDummyAt(v)) {
+                for (const int64_t u : predecessors[v]) {
+                    if (isDummyAt(u)) {
+                        w = u;
+                        break;
+                    }
+                }
+            }
+            if (w < 0 && idx + 1 != layer.size())
+                continue;
+            const int64_t hi = w >= 0 ? orderAt(w) : static_cast<int64_t>(previous.size());
+            for (std::size_t k = start; k <= idx; ++k) {
+                const int64_t s = layer[k];
+                const bool sIsDummy = isDummyAt(s);
+                for (const int64_t u : predecessors[s]) {
+                    const int64_t uPos = orderAt(u);
+                    if ((uPos < lo || uPos > hi) && !(sIsDummy && isDummyAt(u)))
+                        addConflict(u, s);
+                }
+            }
+            start = idx + 1;
+            lo = hi;
+        }
+    }
+
+    // Type 2: inner segments crossing border segments.
+    auto scanType2At = [&](const std::vector<int64_t> &south, std::size_t from, std::size_t to, int64_t lo, int64_t hi) {
+        for (std::size_t k = from; k < to; ++k) {
+            const int64_t v = south[k];
+            if (!isDummyAt(v))
+                continue;
+            for (const int64_t u : predecessors[v]) {
+                if (!isDummyAt(u))
+                    continue;
+                const int64_t order = orderAt(u);
+                if (order < lo || order > hi)
+                    addConflict(u, v);
+            }
+        }
+    };
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        const auto &north = layers[i - 1];
+        const auto &south = layers[i];
+        if (south.empty())
+            continue;
+        int64_t lastBorderPos = -1;
+        int64_t borderPos = 0;
+        std::size_t start = 0;
+        std::optional<std::pair<std::size_t, int64_t>> lastClosingScan;
+        for (std::size_t idx = 0; idx < south.size(); ++idx) {
+            const int64_t v = south[idx];
+            if (labels[v] && labels[v]->dummy == LayeredNodeLabel::DummyType::border) {
+                if (!predecessors[v].empty()) {
+                    borderPos = orderAt(predecessors[v].front());
+                    scanType2At(south, start, idx, lastBorderPos, borderPos);
+                    start = idx;
+                    lastBorderPos = borderPos;
+                }
+            }
+            if (start != south.size() && lastClosingScan != std::pair(start, borderPos)) {
+                scanType2At(south, start, south.size(), borderPos, static_cast<int64_t>(north.size()));
+                lastClosingScan = std::pair(start, borderPos);
+            }
+        }
+    }
+
+    auto separationAt = [&](int64_t u, int64_t v, bool reverseSep) {
+        const LayeredNodeLabel *labelU = labels[u];
+        const LayeredNodeLabel *labelV = labels[v];
+        if (!labelU || !labelV)
+            return 0.0;
+        double sum = labelV->width * 0.5;
+        double delta = 0;
+        if (labelV->labelpos == LabelPosition::left)
+            delta = -labelV->width * 0.5;
+        else if (labelV->labelpos == LabelPosition::right)
+            delta = labelV->width * 0.5;
+        if (delta != 0)
+            sum += reverseSep ? delta : -delta;
+        sum += (labelV->dummy ? edgesep : nodesep) * 0.5;
+        sum += (labelU->dummy ? edgesep : nodesep) * 0.5;
+        sum += labelU->width * 0.5;
+        delta = 0;
+        if (labelU->labelpos == LabelPosition::left)
+            delta = labelU->width * 0.5;
+        else if (labelU->labelpos == LabelPosition::right)
+            delta = -labelU->width * 0.5;
+        if (delta != 0)
+            sum += reverseSep ? delta : -delta;
+        return sum;
     };
 
-    AlignmentCoordinates xss;
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    // The four alignments' coordinates per node (NaN where a node has none), "ul", "ur", "dl", "dr".
+    std::vector<std::vector<double>> xss;
+    std::vector<int64_t> position(n, -1);
+    std::vector<int64_t> root(n, -1);
+    std::vector<int64_t> alignTo(n, -1);
+    std::vector<int64_t> blockOf(n, -1);
+    std::vector<int64_t> ns;
     for (const char vertical : {'u', 'd'}) {
-        Layering adjusted = layering;
+        std::vector<std::vector<int64_t>> adjusted = layers;
         if (vertical == 'd')
             std::reverse(adjusted.begin(), adjusted.end());
-        const NeighborFn neighborFn = vertical == 'u' ? NeighborFn(lookup(predecessors)) : NeighborFn(lookup(successors));
+        const auto &neighbors = vertical == 'u' ? predecessors : successors;
         for (const char horizontal : {'l', 'r'}) {
-            if (horizontal == 'r') {
+            const bool reverseSep = horizontal == 'r';
+            if (reverseSep) {
                 for (auto &layer : adjusted)
                     std::reverse(layer.begin(), layer.end());
             }
-            const Alignment alignment = verticalAlignment(g, adjusted, conflicts, neighborFn);
-            XCoordinates xs = horizontalCompaction(g, adjusted, alignment.root, alignment.align, horizontal == 'r',
-                                                   nodesep, edgesep);
-            if (horizontal == 'r') {
-                for (auto &[v, x] : xs) {
-                    (void)v;
-                    x = -x;
+
+            // Vertical alignment.
+            for (const auto &layer : adjusted) {
+                for (std::size_t i = 0; i < layer.size(); ++i) {
+                    root[layer[i]] = layer[i];
+                    alignTo[layer[i]] = layer[i];
+                    position[layer[i]] = static_cast<int64_t>(i);
                 }
             }
-            xss[std::string{vertical, horizontal}] = std::move(xs);
+            auto positionOf = [&position](int64_t v) { return position[v] < 0 ? int64_t{0} : position[v]; };
+            for (const auto &layer : adjusted) {
+                int64_t lastPos = -1;
+                for (const int64_t v : layer) {
+                    ns = neighbors[v];
+                    if (ns.empty())
+                        continue;
+                    std::stable_sort(ns.begin(), ns.end(),
+                                     [&](int64_t a, int64_t b) { return positionOf(a) < positionOf(b); });
+                    const double middle = static_cast<double>(ns.size() - 1) * 0.5;
+                    const auto lower = static_cast<std::size_t>(std::floor(middle));
+                    const auto upper = static_cast<std::size_t>(std::ceil(middle));
+                    for (std::size_t i = lower; i <= upper; ++i) {
+                        const int64_t w = ns[i];
+                        if (alignTo[v] != v)
+                            continue;
+                        if (lastPos < positionOf(w) && !hasConflict(v, w) && root[w] >= 0) {
+                            const int64_t rootOfW = root[w];
+                            alignTo[w] = v;
+                            root[v] = rootOfW;
+                            alignTo[v] = rootOfW;
+                            lastPos = positionOf(w);
+                        }
+                    }
+                }
+            }
+
+            // The block graph: one node per block root in the order met, edges merged to the
+            // largest separation, kept in the order first added.
+            std::vector<int64_t> blockRoots;
+            struct BlockEdge {
+                std::size_t from;
+                std::size_t to;
+                double sep;
+            };
+            std::vector<BlockEdge> blockEdges;
+            std::unordered_map<uint64_t, std::size_t> edgeIndex;
+            for (const auto &layer : adjusted) {
+                int64_t u = -1;
+                for (const int64_t v : layer) {
+                    const int64_t rootV = root[v];
+                    if (blockOf[rootV] < 0) {
+                        blockOf[rootV] = static_cast<int64_t>(blockRoots.size());
+                        blockRoots.push_back(rootV);
+                    }
+                    if (u >= 0) {
+                        const auto from = static_cast<std::size_t>(blockOf[root[u]]);
+                        const auto to = static_cast<std::size_t>(blockOf[rootV]);
+                        const double sep = separationAt(u, v, reverseSep);
+                        const auto [it, added] =
+                            edgeIndex.try_emplace((static_cast<uint64_t>(from) << 32) | to, blockEdges.size());
+                        if (added)
+                            blockEdges.push_back(BlockEdge{from, to, std::max(sep, 0.0)});
+                        else
+                            blockEdges[it->second].sep = std::max(sep, blockEdges[it->second].sep);
+                    }
+                    u = v;
+                }
+            }
+
+            // Horizontal compaction over the block graph, each pass visiting a block after the
+            // blocks it depends on.
+            const std::size_t blockCount = blockRoots.size();
+            struct Link {
+                std::size_t other;
+                double sep;
+            };
+            std::vector<std::vector<Link>> inLinks(blockCount);
+            std::vector<std::vector<Link>> outLinks(blockCount);
+            for (const BlockEdge &e : blockEdges) {
+                inLinks[e.to].push_back(Link{e.from, e.sep});
+                outLinks[e.from].push_back(Link{e.to, e.sep});
+            }
+            std::vector<double> x(blockCount, none);
+            auto valueAt = [&x](std::size_t i, double fallback) { return std::isnan(x[i]) ? fallback : x[i]; };
+            auto iterate = [blockCount](const std::vector<std::vector<Link>> &next, const auto &setX) {
+                std::vector<std::size_t> stack(blockCount);
+                for (std::size_t i = 0; i < blockCount; ++i)
+                    stack[i] = i;
+                std::vector<bool> visited(blockCount, false);
+                while (!stack.empty()) {
+                    const std::size_t block = stack.back();
+                    stack.pop_back();
+                    if (visited[block]) {
+                        setX(block);
+                        continue;
+                    }
+                    visited[block] = true;
+                    stack.push_back(block);
+                    for (const Link &link : next[block])
+                        stack.push_back(link.other);
+                }
+            };
+            iterate(inLinks, [&](std::size_t block) {
+                double value = 0;
+                for (const Link &link : inLinks[block])
+                    value = std::max(value, valueAt(link.other, 0) + link.sep);
+                x[block] = value;
+            });
+            const auto skippedSide = reverseSep ? LayeredNodeLabel::BorderType::left : LayeredNodeLabel::BorderType::right;
+            iterate(outLinks, [&](std::size_t block) {
+                double m = std::numeric_limits<double>::infinity();
+                for (const Link &link : outLinks[block])
+                    m = std::min(m, valueAt(link.other, std::numeric_limits<double>::infinity()) - link.sep);
+                const LayeredNodeLabel *label = labels[blockRoots[block]];
+                if (std::isfinite(m) && label && label->borderType != skippedSide)
+                    x[block] = std::max(valueAt(block, 0), m);
+            });
+
+            std::vector<double> xs(n, none);
+            for (const auto &layer : adjusted) {
+                for (const int64_t v : layer) {
+                    const double value = x[static_cast<std::size_t>(blockOf[root[v]])];
+                    xs[v] = reverseSep ? -value : value;
+                }
+            }
+            for (const int64_t block : blockRoots)
+                blockOf[block] = -1;
+            xss.push_back(std::move(xs));
         }
     }
 
-    const std::string reference = findSmallestWidthAlignment(g, xss);
-    if (!reference.empty()) {
-        const XCoordinates alignTo = xss.at(reference);
-        alignCoordinates(xss, alignTo);
+    // The narrowest alignment, the others shifted onto it, then the balance of the four.
+    auto minMax = [&](const std::vector<double> &xs, bool withWidths) {
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::isnan(xs[i]))
+                continue;
+            const double halfWidth = withWidths && labels[i] ? labels[i]->width * 0.5 : 0;
+            max = std::max(max, xs[i] + halfWidth);
+            min = std::min(min, xs[i] - halfWidth);
+        }
+        return std::pair(min, max);
+    };
+    std::size_t reference = 0;
+    double bestWidth = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < xss.size(); ++k) {
+        const auto [min, max] = minMax(xss[k], true);
+        if (max - min < bestWidth) {
+            bestWidth = max - min;
+            reference = k;
+        }
     }
-    return balance(xss, align);
+    const auto [minTo, maxTo] = minMax(xss[reference], false);
+    for (std::size_t k = 0; k < xss.size(); ++k) {
+        if (k == reference)
+            continue;
+        const auto [min, max] = minMax(xss[k], false);
+        const bool leftSweep = k % 2 == 0;
+        const double delta = leftSweep ? minTo - min : maxTo - max;
+        if (delta != 0) {
+            for (double &value : xss[k]) {
+                if (!std::isnan(value))
+                    value += delta;
+            }
+        }
+    }
+
+    XCoordinates result;
+    result.reserve(n);
+    std::optional<std::size_t> chosen;
+    if (align)
+        chosen = static_cast<std::size_t>(*align);
+    std::vector<double> values;
+    values.reserve(xss.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(xss[0][i]))
+            continue;
+        if (chosen) {
+            const double value = xss[*chosen][i];
+            result[names[i]] = std::isnan(value) ? 0 : value;
+            continue;
+        }
+        values.clear();
+        for (const auto &xs : xss) {
+            if (!std::isnan(xs[i]))
+                values.push_back(xs[i]);
+        }
+        std::sort(values.begin(), values.end());
+        result[names[i]] = values.size() == 4 ? (values[1] + values[2]) * 0.5 : values[values.size() / 2];
+    }
+    return result;
 }
 
 } // namespace mermaid::layered::BrandesKopf

@@ -8,6 +8,17 @@ namespace mermaid::layered::Position {
 
 void run(LayoutGraph &g, double nodesep, double edgesep, double ranksep, std::optional<LayoutOptions::Alignment> align)
 {
+    if (!g.isNested()) {
+        // The flat view of a graph without subgraphs holds the same nodes and edges in the same
+        // order, with the same label objects: work on the graph itself.
+        PositionY::run(g, ranksep);
+        const BrandesKopf::XCoordinates xs = BrandesKopf::positionX(g, nodesep, edgesep, align);
+        for (const auto &[v, x] : xs) {
+            if (auto label = g.node(v))
+                label->x = x;
+        }
+        return;
+    }
     LayoutGraph copy = GraphUtil::asNonCompoundGraph(g);
     PositionY::run(copy, ranksep);
     const BrandesKopf::XCoordinates xs = BrandesKopf::positionX(copy, nodesep, edgesep, align);

@@ -37,14 +37,14 @@ LayoutGraph asNonCompoundGraph(const LayoutGraph &g)
 {
     LayoutGraph result(GraphOptions{.directed = g.isDirected(), .multigraph = g.isMultigraph(), .compound = false});
     result.setGraph(g.graph());
-    for (const auto &v : g.nodes()) {
+    g.forEachNode([&](const std::string &v, const std::shared_ptr<LayeredNodeLabel> &label) {
         if (!g.isCompound() || g.isLeaf(v))
-            result.setNode(v, g.node(v));
-    }
-    for (const auto &e : g.edges()) {
+            result.setNode(v, label);
+    });
+    g.forEachEdge([&](const Edge &e, const std::shared_ptr<LayeredEdgeLabel> &label) {
         if (result.hasNode(e.v) && result.hasNode(e.w))
-            result.setEdge(e.v, e.w, g.edge(e), e.name);
-    }
+            result.setEdge(e.v, e.w, label, e.name);
+    });
     return result;
 }
 
@@ -52,10 +52,9 @@ LayoutGraph simplify(const LayoutGraph &g)
 {
     LayoutGraph result(GraphOptions{.directed = g.isDirected(), .multigraph = false, .compound = false});
     result.setGraph(g.graph());
-    for (const auto &v : g.nodes())
-        result.setNode(v, g.node(v));
-    for (const auto &e : g.edges()) {
-        const auto label = g.edge(e);
+    g.forEachNode(
+        [&](const std::string &v, const std::shared_ptr<LayeredNodeLabel> &label) { result.setNode(v, label); });
+    g.forEachEdge([&](const Edge &e, const std::shared_ptr<LayeredEdgeLabel> &label) {
         if (auto existing = result.edge(e.v, e.w)) {
             if (label) {
                 existing->weight += label->weight;
@@ -65,21 +64,23 @@ LayoutGraph simplify(const LayoutGraph &g)
             auto fresh = std::make_shared<LayeredEdgeLabel>(label ? label->minlen : 1, label ? label->weight : 1);
             result.setEdge(e.v, e.w, fresh);
         }
-    }
+    });
     return result;
 }
 
 Layering buildLayerMatrix(const LayoutGraph &g)
 {
     int64_t top = 0;
-    const auto names = g.nodes();
+    std::vector<std::string> names;
     std::vector<std::shared_ptr<LayeredNodeLabel>> labels;
-    labels.reserve(names.size());
-    for (const auto &v : names) {
-        labels.push_back(g.node(v));
+    names.reserve(static_cast<std::size_t>(g.nodeCount()));
+    labels.reserve(static_cast<std::size_t>(g.nodeCount()));
+    g.forEachNode([&](const std::string &v, const std::shared_ptr<LayeredNodeLabel> &label) {
+        names.push_back(v);
+        labels.push_back(label);
         if (labels.back())
             top = std::max(top, labels.back()->rank);
-    }
+    });
     std::vector<std::vector<std::pair<int64_t, std::string>>> layers(static_cast<std::size_t>(top) + 1);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!labels[i] || labels[i]->rank < 0)

@@ -383,3 +383,40 @@ TEST(GraphTest, GraphLabelTypedAccess)
     g.setGraph(42);
     EXPECT_EQ(g.graphLabelAs<Label>(), nullptr);
 }
+
+TEST(GraphTest, NestedTracksParentsAndVisitorsFollowListings)
+{
+    TestGraph g = compound();
+    g.setNode("a", label(1));
+    g.setEdge("b", "c", label(2), "x");
+    g.setEdge("a", "c", label(3));
+    g.setEdge("b", "c", label(4), "y");
+    EXPECT_FALSE(g.isNested());
+    g.setParent("c", "p");
+    EXPECT_TRUE(g.isNested());
+    g.removeNode("p");
+    EXPECT_FALSE(g.isNested());
+    EXPECT_FALSE(directedMulti().isNested());
+
+    g.removeEdge("a", "c");
+    g.setEdge("a", "c", label(5));
+    std::vector<std::string> visitedNodes;
+    g.forEachNode([&](const std::string &v, const std::shared_ptr<Label> &l) {
+        visitedNodes.push_back(v);
+        EXPECT_EQ(l, g.node(v));
+    });
+    EXPECT_EQ(visitedNodes, g.nodes());
+    std::vector<Edge> visitedEdges;
+    g.forEachEdge([&](const Edge &e, const std::shared_ptr<Label> &l) {
+        visitedEdges.push_back(e);
+        EXPECT_EQ(l, g.edge(e));
+    });
+    EXPECT_EQ(visitedEdges, g.edges());
+    std::vector<Edge> in;
+    g.forEachInEdge("c", [&](const Edge &e, const std::shared_ptr<Label> &) { in.push_back(e); });
+    EXPECT_EQ(in, *g.inEdges("c"));
+    std::vector<Edge> out;
+    g.forEachOutEdge("b", [&](const Edge &e, const std::shared_ptr<Label> &) { out.push_back(e); });
+    EXPECT_EQ(out, *g.outEdges("b"));
+    g.forEachOutEdge("missing", [&](const Edge &, const std::shared_ptr<Label> &) { ADD_FAILURE(); });
+}
