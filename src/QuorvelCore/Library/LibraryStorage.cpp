@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-
 namespace quorvel {
 
 namespace {
@@ -29,12 +27,6 @@ QString readErrorText(const FileReadError &error)
         break;
     }
     return error.text.isEmpty() ? QStringLiteral("The file couldn't be read.") : error.text;
-}
-
-bool itemExists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 } // namespace
@@ -78,11 +70,15 @@ std::optional<LibraryData> LibraryStorage::read() const
 
 Expected<LibraryStorage::LoadResult, LibraryStorageError> LibraryStorage::load() const
 {
-    if (!itemExists(m_filePath))
-        return LoadResult::empty();
+    // Only a file that is known to be absent makes an empty library: one that could not
+    // even be looked at (no permission on its folder, an I/O error) may well exist, and an
+    // empty library saved later would replace it.
     auto bytes = readRegularFile(m_filePath, maxFileSize);
-    if (!bytes)
+    if (!bytes) {
+        if (bytes.error().kind == FileReadError::Kind::missing)
+            return LoadResult::empty();
         return unexpected(LibraryStorageError{readErrorText(bytes.error())});
+    }
     QString reason;
     auto data = decode(*bytes);
     if (!data) {

@@ -189,6 +189,13 @@ TEST(LibraryStorage, FailuresLeaveFilesAlone)
     EXPECT_TRUE(QFileInfo(storage.fileURL()).isDir());
     EXPECT_FALSE(storage.read());
 
+    // A file that cannot even be looked at (here a loop of links on the way) may exist:
+    // it must not pass for an absent one, which a later save would replace.
+    QFile::link(dir.filePath("loop"), dir.filePath("loop"));
+    const LibraryStorage unseen(dir.filePath("loop/library.json"));
+    const auto unseenLoad = unseen.load();
+    EXPECT_FALSE(unseenLoad);
+
     // A folder that cannot be made fails the save.
     dir.write("blocker", "x");
     const LibraryStorage blocked(dir.filePath("blocker/Quorvel/library.json"));
