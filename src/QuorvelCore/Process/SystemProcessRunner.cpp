@@ -181,6 +181,7 @@ public:
         if (auto failure = spawn())
             return unexpected(*failure);
         drain();
+        killGroupLater();
         if (m_timedOut)
             return unexpected(ProcessRunError::timedOut());
         ProcessResult result;
@@ -460,6 +461,29 @@ private:
                 writeInput();
             (void)pidIndex; // the exit is picked up by checkExit at the top of the loop
         }
+    }
+
+    // The direct child has gone after the terminate request, but others of its group may
+    // ignore it: they get the kill at its time all the same, from a thread of its own so
+    // that the run returns now. The group is checked often, so the kill is not sent once it
+    // has emptied (its number could then name another group).
+    void killGroupLater()
+    {
+        if (!m_terminating || m_killSent || ::kill(-m_pid, 0) != 0)
+            return;
+        const pid_t group = m_pid;
+        const Clock::time_point killAt = m_killAt;
+        std::thread([group, killAt] {
+            for (;;) {
+                if (::kill(-group, 0) != 0)
+                    return;
+                const Clock::time_point now = Clock::now();
+                if (now >= killAt)
+                    break;
+                std::this_thread::sleep_for(std::min<Clock::duration>(killAt - now, Milliseconds(50)));
+            }
+            ::kill(-group, SIGKILL);
+        }).detach();
     }
 
     // The child did not die even after SIGKILL; a thread of its own waits for it so that it

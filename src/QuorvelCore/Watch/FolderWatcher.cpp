@@ -177,9 +177,21 @@ struct FolderWatcher::State {
                     }
                 }
                 // A folder below the root that moved away would report under a wrong path.
+                // When it moved to a place that is watched too (a folder renamed under
+                // .git/refs), its new path was added to the same watch just before: only the
+                // paths that no longer name a folder go.
                 if ((event->mask & IN_MOVE_SELF) && !roots.contains(entries.first().path)) {
-                    ::inotify_rm_watch(fd, event->wd);
-                    watched.remove(event->wd);
+                    QList<Watched> kept;
+                    for (const Watched &entry : watched.value(event->wd)) {
+                        if (isDirectoryNotLink(entry.path))
+                            kept.append(entry);
+                    }
+                    if (kept.isEmpty()) {
+                        ::inotify_rm_watch(fd, event->wd);
+                        watched.remove(event->wd);
+                    } else {
+                        watched[event->wd] = kept;
+                    }
                 }
             }
         }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QtConcurrent/QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,51 @@ TEST(SystemProcessRunnerTest, TimeOutKillsAChildThatIgnoresTerminate)
     const pid_t pid = dir.read(QStringLiteral("pid")).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(processExists(pid));
+}
+
+// True while `pid` runs; a zombie left to an init that does not reap counts as gone.
+bool processRuns(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+TEST(SystemProcessRunnerTest, GroupMemberThatIgnoresTerminateIsKilledAfterTheShellEnds)
+{
+    // The shell dies of the terminate request at once, but the sleeper it left behind in
+    // its group ignores the request; it must still get the kill that follows.
+    const struct {
+        const char *script;
+        double timeout;
+        std::optional<qint64> limit;
+    } cases[] = {
+        {"(trap '' TERM; exec sleep 30) & echo $! > \"%1\"; wait", 0.5, std::nullopt},
+        {"(trap '' TERM; exec sleep 30) & echo $! > \"%1\"; sleep 0.2; yes", 20, 10},
+    };
+    for (const auto &c : cases) {
+        test::TempDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        const auto outcome = shell(QString::fromUtf8(c.script).arg(pidFile), c.timeout, c.limit);
+        const pid_t sleeper = dir.read(QStringLiteral("pid")).trimmed().toInt();
+        ASSERT_GT(sleeper, 0) << c.script;
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = !processRuns(sleeper);
+            if (!gone)
+                QThread::msleep(50);
+        }
+        if (!gone)
+            ::kill(sleeper, SIGKILL);
+        EXPECT_TRUE(gone) << c.script;
+        if (c.limit)
+            EXPECT_TRUE(outcome.hasValue() && outcome->outputLimitReached) << c.script;
+        else
+            EXPECT_FALSE(outcome.hasValue()) << c.script;
+    }
 }
 
 TEST(SystemProcessRunnerTest, FinishingBeforeTheTimeOutIsNotATimeOut)

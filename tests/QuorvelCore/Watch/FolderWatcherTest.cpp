@@ -128,6 +128,24 @@ TEST(FolderWatcherTest, GitCommitCheckoutTagAndNewRefFoldersAreSignalled)
     }
 }
 
+TEST(FolderWatcherTest, RefFolderMovedToANewNameStaysWatched)
+{
+    TempGitRepository repository;
+    repository.write(QStringLiteral("a.txt"), "a");
+    repository.commitAll(QStringLiteral("first"));
+    repository.write(QStringLiteral("a.txt"), "b");
+    repository.commitAll(QStringLiteral("second"));
+    repository.git({QStringLiteral("branch"), QStringLiteral("team/x")});
+    const auto watcher = FolderWatcher::changes(repository.path(), latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    const QDir heads(repository.dir().filePath(QStringLiteral(".git/refs/heads")));
+    ASSERT_TRUE(QDir().rename(heads.filePath(QStringLiteral("team")), heads.filePath(QStringLiteral("crew"))));
+    EXPECT_TRUE(nextChange(spy));
+    repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/heads/crew/x"), QStringLiteral("HEAD~1")});
+    EXPECT_TRUE(nextChange(spy));
+}
+
 TEST(FolderWatcherTest, GitFolderCreatedAfterTheWatchBeganIsWatched)
 {
     TempDir dir;
