@@ -44,13 +44,19 @@ int64_t twoLayerCrossCount(const LayoutGraph &g, const std::vector<std::string> 
         entries.insert(entries.end(), nodeEntries.begin(), nodeEntries.end());
     }
 
+    std::vector<int64_t> tree;
+    return accumulatedCrossings(entries, southLayer.size(), tree);
+}
+
+int64_t accumulatedCrossings(const std::vector<std::pair<int64_t, int64_t>> &entries, std::size_t southCount,
+                             std::vector<int64_t> &tree)
+{
     // Accumulator tree over the south positions: leaf k at firstIndex + k.
     int64_t firstIndex = 1;
-    while (firstIndex < static_cast<int64_t>(southLayer.size()))
+    while (firstIndex < static_cast<int64_t>(southCount))
         firstIndex <<= 1;
-    const int64_t treeSize = 2 * firstIndex - 1;
+    tree.assign(static_cast<std::size_t>(2 * firstIndex - 1), 0);
     firstIndex -= 1;
-    std::vector<int64_t> tree(static_cast<std::size_t>(treeSize), 0);
 
     int64_t crossings = 0;
     for (const auto &[pos, weight] : entries) {

@@ -74,25 +74,7 @@ private:
         for (const std::size_t w : southNodes)
             m_southPos[w] = -1;
 
-        int64_t firstIndex = 1;
-        while (firstIndex < static_cast<int64_t>(south.size()))
-            firstIndex <<= 1;
-        m_tree.assign(static_cast<std::size_t>(2 * firstIndex - 1), 0);
-        firstIndex -= 1;
-        int64_t crossings = 0;
-        for (const auto &[pos, weight] : m_entries) {
-            int64_t index = pos + firstIndex;
-            m_tree[static_cast<std::size_t>(index)] += weight;
-            int64_t weightSum = 0;
-            while (index > 0) {
-                if (index % 2 != 0)
-                    weightSum += m_tree[static_cast<std::size_t>(index + 1)];
-                index = (index - 1) / 2;
-                m_tree[static_cast<std::size_t>(index)] += weight;
-            }
-            crossings += weight * weightSum;
-        }
-        return crossings;
+        return CrossCount::accumulatedCrossings(m_entries, south.size(), m_tree);
     }
 
     std::unordered_map<std::string, std::size_t> m_index;
@@ -786,25 +768,7 @@ private:
         for (const int w : south)
             m_southPos[static_cast<std::size_t>(w)] = -1;
 
-        int64_t firstIndex = 1;
-        while (firstIndex < static_cast<int64_t>(south.size()))
-            firstIndex <<= 1;
-        m_tree.assign(static_cast<std::size_t>(2 * firstIndex - 1), 0);
-        firstIndex -= 1;
-        int64_t crossings = 0;
-        for (const auto &[pos, weight] : m_entries) {
-            int64_t index = pos + firstIndex;
-            m_tree[static_cast<std::size_t>(index)] += weight;
-            int64_t weightSum = 0;
-            while (index > 0) {
-                if (index % 2 != 0)
-                    weightSum += m_tree[static_cast<std::size_t>(index + 1)];
-                index = (index - 1) / 2;
-                m_tree[static_cast<std::size_t>(index)] += weight;
-            }
-            crossings += weight * weightSum;
-        }
-        return crossings;
+        return CrossCount::accumulatedCrossings(m_entries, south.size(), m_tree);
     }
 
     LayoutGraph &m_g;
