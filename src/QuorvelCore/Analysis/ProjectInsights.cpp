@@ -77,7 +77,7 @@ ProjectInsights ProjectInsights::adding(const QString &mainFolderPath,
                      [](const Language &a, const Language &b) {
                          if (a.lines != b.lines)
                              return a.lines > b.lines;
-                         return codePointLess(a.name, b.name);
+                         return composedCodePointLess(a.name, b.name);
                      });
     return merged;
 }

@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 #include "QuorvelCore/Detection/ProjectFileCandidates.h"
+#include "QuorvelShared/Foundation/ShellQuoting.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
@@ -162,7 +163,7 @@ std::optional<QString> RunCommands::shellWord(const QString &text)
     });
     if (plain)
         return text;
-    return u'\'' + text + u'\'';
+    return shellQuoted(text);
 }
 
 QList<RunCommand> RunCommands::unique(const QList<RunCommand> &commands, qsizetype limit)
@@ -201,7 +202,7 @@ RunCommands::Found RunCommands::scripts(const QString &folder)
         const QString listed = inProjectFolder ? folder : folder + u'/' + subfolder;
         QStringList names = QDir(listed).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        std::sort(names.begin(), names.end(), codePointLess);
+        std::sort(names.begin(), names.end(), composedCodePointLess);
 
         for (const QString &name : std::as_const(names)) {
             const QString path = listed + u'/' + name;

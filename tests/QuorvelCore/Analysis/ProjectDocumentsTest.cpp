@@ -1,6 +1,6 @@
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 
-#include "QuorvelShared/ProjectFile/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

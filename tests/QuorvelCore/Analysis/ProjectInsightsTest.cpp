@@ -1,7 +1,7 @@
 #include "QuorvelCore/Analysis/ProjectInsights.h"
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
-#include "QuorvelShared/ProjectFile/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 
-#include "QuorvelShared/ProjectFile/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,20 @@ TEST(ProjectScanCode, DeepTreesAndMissingFoldersNeverFail)
     EXPECT_EQ(scan(dir.filePath("absent")), ProjectInsights());
     const QString file = dir.write("plain.c", "x");
     EXPECT_EQ(scan(file).languages, QList<Language>());
+}
+
+TEST(ProjectScanCode, AFolderThatCannotBeListedIsPassedOver)
+{
+    const test::TempDir dir;
+    dir.write("open/a.c", "1\n2\n");
+    const QString closed = dir.mkdir("closed");
+    dir.write("closed/b.c", "1\n");
+    ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+    const int lines =
+        test::runUnprivileged([&] { return int(ProjectScanner().scan(dir.path()).totalLines()); });
+    ::chmod(QFile::encodeName(closed).constData(), 0700);
+    EXPECT_EQ(lines, 2);
 }
 
 TEST(ProjectScanCode, AStoppedScanEndsItsWalk)

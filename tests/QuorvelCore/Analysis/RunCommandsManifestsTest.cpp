@@ -1,7 +1,7 @@
 #include "QuorvelCore/Analysis/RunCommands.h"
 
 #include "QuorvelCore/Detection/ToolOutputs.h"
-#include "QuorvelShared/ProjectFile/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

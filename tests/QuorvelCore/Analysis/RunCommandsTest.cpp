@@ -1,10 +1,11 @@
 #include "QuorvelCore/Analysis/RunCommands.h"
 
-#include "QuorvelShared/ProjectFile/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,42 @@ TEST(RunCommands, FindKeepsTwentyRunCommands)
     EXPECT_EQ(found.run.back().command(), "scripts/run-19.sh");
     // Only the kept run commands filter other, so the one cut from run stays there.
     EXPECT_EQ(described(found.other), (QList<Expected>{{"run-20.sh", "scripts/run-20.sh"}}));
+}
+
+TEST(RunCommands, SubfolderCommandsLandInTheirFolderInEveryShell)
+{
+    const test::TempDir project;
+    const QStringList folders{"my app", "$HOME", "a`id`b", QString::fromUtf16(u"caf\u00E9 \u00FC"),
+                              "it's", "back\\slash"};
+    for (const QString &folder : folders)
+        project.write(folder + "/Makefile", "run:\n");
+    // A make that only tells where it runs.
+    const test::TempDir tools;
+    writeScript(tools, "make", "#!/bin/sh\npwd\n", true);
+
+    const QList<RunCommand> run = RunCommands::find(project.path(), nullptr).run;
+    QStringList names;
+    for (const RunCommand &command : run)
+        names.append(command.name());
+    // Names holding a single quote or a backslash make no word that every shell reads alike.
+    EXPECT_EQ(names, (QStringList{"$HOME: make run", "a`id`b: make run",
+                                  QString::fromUtf16(u"caf\u00E9 \u00FC: make run"), "my app: make run"}));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tools.path() + ":" + environment.value("PATH"));
+    const QList<QStringList> shells{{"/bin/dash", "-c"}, {"/bin/bash", "-c"},
+                                    {"/usr/bin/fish", "--no-config", "-c"}};
+    for (const QStringList &shell : shells) {
+        for (const RunCommand &command : run) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(project.path());
+            process.start(shell.front(), shell.mid(1) << command.command());
+            ASSERT_TRUE(process.waitForFinished(10000)) << shell.front().toStdString();
+            const QString folder = command.name().section(QStringLiteral(": "), 0, 0);
+            EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), project.filePath(folder))
+                << shell.front().toStdString() << ": " << command.command().toStdString()
+                << process.readAllStandardError().toStdString();
+        }
+    }
 }
