@@ -35,21 +35,20 @@ qint64 ProjectInsights::totalFiles() const
     return sum;
 }
 
-ProjectInsights ProjectInsights::adding(const QString &mainFolderPath,
-                                        const QList<FolderResult> &extras) const
+ProjectInsights ProjectInsights::adding(const QString &mainFolderPath, const QList<FolderResult> &extras) const
 {
     ProjectInsights merged = *this;
     QHash<QString, qsizetype> languageIndex;
     for (qsizetype i = 0; i < merged.languages.size(); ++i)
         languageIndex.insert(merged.languages[i].name, i);
 
-    const auto appendInFolder = [](QList<RunCommand> &into, const QList<RunCommand> &commands,
-                                   const ProjectFolder &folder) {
-        for (const RunCommand &command : commands) {
-            if (auto copy = command.inFolder(folder.name, folder.path))
-                into.append(std::move(*copy));
-        }
-    };
+    const auto appendInFolder
+        = [](QList<RunCommand> &into, const QList<RunCommand> &commands, const ProjectFolder &folder) {
+              for (const RunCommand &command : commands) {
+                  if (auto copy = command.inFolder(folder.name, folder.path))
+                      into.append(std::move(*copy));
+              }
+          };
 
     for (const auto &[folder, insights] : extras) {
         for (const QString &technology : insights.technologies) {
@@ -73,12 +72,11 @@ ProjectInsights ProjectInsights::adding(const QString &mainFolderPath,
         merged.isPartial = merged.isPartial || insights.isPartial;
     }
 
-    std::stable_sort(merged.languages.begin(), merged.languages.end(),
-                     [](const Language &a, const Language &b) {
-                         if (a.lines != b.lines)
-                             return a.lines > b.lines;
-                         return composedCodePointLess(a.name, b.name);
-                     });
+    std::stable_sort(merged.languages.begin(), merged.languages.end(), [](const Language &a, const Language &b) {
+        if (a.lines != b.lines)
+            return a.lines > b.lines;
+        return composedCodePointLess(a.name, b.name);
+    });
     return merged;
 }
 

@@ -21,9 +21,9 @@ namespace quorvel {
 struct ProjectInsights {
     // An unchecked task-list line of the README or a todo file.
     struct OpenItem {
-        QString text;   // plain text, at most 200 characters
+        QString text; // plain text, at most 200 characters
         QString source; // "<label> › <heading>", at most 80 characters
-        QString file;   // the file's name as the folder lists it
+        QString file; // the file's name as the folder lists it
         qint64 line = 0;
         // "TODO.md#12"
         QString id() const;

@@ -21,7 +21,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::array<QLatin1StringView, 3> noteKeywords{
+constexpr std::array<QLatin1StringView, 3> noteKeywords {
     QLatin1StringView("TODO"), QLatin1StringView("FIXME"), QLatin1StringView("HACK")};
 
 // One entry of a folder listing, by its name in the file system's bytes.
@@ -51,19 +51,18 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray &path)
     while (const dirent *item = ::readdir(directory)) {
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
-        Entry entry{QByteArray(item->d_name), item->d_type};
+        Entry entry {QByteArray(item->d_name), item->d_type};
         if (entry.type == DT_UNKNOWN) {
             // Some file systems do not report the type in the listing. An item that
             // cannot be examined stays unknown and is treated as a file.
-            struct stat status {};
+            struct stat status { };
             if (::fstatat(directoryFd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
                 entry.type = (unsigned char)IFTODT(status.st_mode);
         }
         entries.push_back(std::move(entry));
     }
     ::closedir(directory);
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
     return entries;
 }
 
@@ -79,14 +78,12 @@ std::optional<QString> languageOfNativeName(const QByteArray &name)
     if (dot < 0)
         return std::nullopt;
     const QByteArrayView extension = QByteArrayView(name).sliced(dot + 1);
-    const bool ascii = std::all_of(extension.begin(), extension.end(),
-                                   [](char c) { return (unsigned char)c < 0x80; });
+    const bool ascii = std::all_of(extension.begin(), extension.end(), [](char c) { return (unsigned char)c < 0x80; });
     if (!ascii)
         return ProjectScanner::languageOfFileName(decodedName(name));
     if (extension.isEmpty() || extension.size() > 6)
         return std::nullopt;
-    const auto found =
-        ProjectScanner::languages().constFind(QString::fromLatin1(extension).toLower());
+    const auto found = ProjectScanner::languages().constFind(QString::fromLatin1(extension).toLower());
     if (found == ProjectScanner::languages().constEnd())
         return std::nullopt;
     return *found;
@@ -99,8 +96,8 @@ std::vector<qsizetype> keywordPositions(QByteArrayView bytes)
     for (QLatin1StringView keyword : noteKeywords) {
         qsizetype from = 0;
         while (from < bytes.size()) {
-            const void *found = ::memmem(bytes.data() + from, size_t(bytes.size() - from),
-                                         keyword.data(), size_t(keyword.size()));
+            const void *found
+                = ::memmem(bytes.data() + from, size_t(bytes.size() - from), keyword.data(), size_t(keyword.size()));
             if (!found)
                 break;
             const qsizetype at = static_cast<const char *>(found) - bytes.data();
@@ -118,18 +115,42 @@ const QHash<QString, QString> &ProjectScanner::languages()
 {
     static const QHash<QString, QString> table = [] {
         const char *const rows[][2] = {
-            {"swift", "Swift"},   {"m", "Objective-C"}, {"mm", "Objective-C"},
-            {"h", "C/C++ header"}, {"c", "C"},           {"cc", "C++"},
-            {"cpp", "C++"},       {"ts", "TypeScript"}, {"tsx", "TypeScript"},
-            {"js", "JavaScript"}, {"jsx", "JavaScript"}, {"mjs", "JavaScript"},
-            {"cjs", "JavaScript"}, {"py", "Python"},     {"rb", "Ruby"},
-            {"go", "Go"},         {"rs", "Rust"},       {"kt", "Kotlin"},
-            {"kts", "Kotlin"},    {"java", "Java"},     {"cs", "C#"},
-            {"php", "PHP"},       {"dart", "Dart"},     {"vue", "Vue"},
-            {"svelte", "Svelte"}, {"html", "HTML"},     {"css", "CSS"},
-            {"scss", "CSS"},      {"sql", "SQL"},       {"sh", "Shell"},
-            {"zsh", "Shell"},     {"bash", "Shell"},    {"lua", "Lua"},
-            {"ex", "Elixir"},     {"exs", "Elixir"},    {"metal", "Metal"},
+            {"swift", "Swift"},
+            {"m", "Objective-C"},
+            {"mm", "Objective-C"},
+            {"h", "C/C++ header"},
+            {"c", "C"},
+            {"cc", "C++"},
+            {"cpp", "C++"},
+            {"ts", "TypeScript"},
+            {"tsx", "TypeScript"},
+            {"js", "JavaScript"},
+            {"jsx", "JavaScript"},
+            {"mjs", "JavaScript"},
+            {"cjs", "JavaScript"},
+            {"py", "Python"},
+            {"rb", "Ruby"},
+            {"go", "Go"},
+            {"rs", "Rust"},
+            {"kt", "Kotlin"},
+            {"kts", "Kotlin"},
+            {"java", "Java"},
+            {"cs", "C#"},
+            {"php", "PHP"},
+            {"dart", "Dart"},
+            {"vue", "Vue"},
+            {"svelte", "Svelte"},
+            {"html", "HTML"},
+            {"css", "CSS"},
+            {"scss", "CSS"},
+            {"sql", "SQL"},
+            {"sh", "Shell"},
+            {"zsh", "Shell"},
+            {"bash", "Shell"},
+            {"lua", "Lua"},
+            {"ex", "Elixir"},
+            {"exs", "Elixir"},
+            {"metal", "Metal"},
             {"astro", "Astro"},
         };
         QHash<QString, QString> map;
@@ -175,7 +196,7 @@ bool ProjectScanner::walkEnters(const QString &folder, const QString &path)
 std::optional<ProjectScanner::Note> ProjectScanner::codeNote(const QString &line)
 {
     if (std::none_of(noteKeywords.begin(), noteKeywords.end(),
-                     [&](QLatin1StringView keyword) { return line.contains(keyword); }))
+            [&](QLatin1StringView keyword) { return line.contains(keyword); }))
         return std::nullopt;
     // (*ANY): "." stops at every Unicode line break, as the comment's text ends there.
     // One compiled pattern per thread.
@@ -190,7 +211,7 @@ std::optional<ProjectScanner::Note> ProjectScanner::codeNote(const QString &line
         text = trimmed(text.chopped(2));
     if (text.endsWith(QLatin1String("-->")))
         text = trimmed(text.chopped(3));
-    return Note{match.captured(1), graphemePrefix(text, 200)};
+    return Note {match.captured(1), graphemePrefix(text, 200)};
 }
 
 bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) const
@@ -213,7 +234,7 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
     bool importsSwiftUI = false;
 
     std::vector<Frame> stack;
-    stack.push_back(Frame{QByteArray(), std::move(*top)});
+    stack.push_back(Frame {QByteArray(), std::move(*top)});
     while (!stack.empty() && !isStopped()) {
         Frame &frame = stack.back();
         if (frame.next == frame.entries.size()) {
@@ -221,14 +242,13 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
             continue;
         }
         Entry entry = std::move(frame.entries[frame.next++]);
-        const QByteArray relative =
-            frame.relative.isEmpty() ? entry.name : frame.relative + '/' + entry.name;
+        const QByteArray relative = frame.relative.isEmpty() ? entry.name : frame.relative + '/' + entry.name;
 
         if (entry.type == DT_DIR) {
             if (!entersFolderNamed(decodedName(entry.name)))
                 continue;
             if (auto entries = listFolder(prefix + relative))
-                stack.push_back(Frame{relative, std::move(*entries)}); // `frame` is stale now
+                stack.push_back(Frame {relative, std::move(*entries)}); // `frame` is stale now
             continue;
         }
         if (entry.type == DT_LNK)
@@ -260,13 +280,11 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
                 qsizetype textEnd = lineEnd;
                 if (lineFeed && textEnd > lineStart && data[textEnd - 1] == '\r')
                     --textEnd;
-                const QByteArray lineBytes =
-                    QByteArray::fromRawData(data.data() + lineStart, textEnd - lineStart);
+                const QByteArray lineBytes = QByteArray::fromRawData(data.data() + lineStart, textEnd - lineStart);
                 if (auto note = codeNote(decodeUtf8Repairing(lineBytes, lineStart == 0))) {
                     ++into.codeNoteCount;
                     if (into.codeNotes.size() < maxCodeNotes)
-                        into.codeNotes.append({note->kind, note->text, decodedName(relative),
-                                               lineNumber});
+                        into.codeNotes.append({note->kind, note->text, decodedName(relative), lineNumber});
                 }
                 while (nextKeyword < keywords.size() && keywords[nextKeyword] < lineEnd)
                     ++nextKeyword;
@@ -291,11 +309,11 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         into.languages.append({it.key(), it->files, it->lines});
     std::sort(into.languages.begin(), into.languages.end(),
-              [](const ProjectInsights::Language &a, const ProjectInsights::Language &b) {
-                  if (a.lines != b.lines)
-                      return a.lines > b.lines;
-                  return codePointLess(a.name, b.name);
-              });
+        [](const ProjectInsights::Language &a, const ProjectInsights::Language &b) {
+            if (a.lines != b.lines)
+                return a.lines > b.lines;
+            return codePointLess(a.name, b.name);
+        });
     return importsSwiftUI;
 }
 

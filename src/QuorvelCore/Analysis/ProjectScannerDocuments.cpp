@@ -20,8 +20,7 @@ constexpr qsizetype maxSourceLength = 80;
 
 // The entry of the first candidate that some entry matches by its lower-cased name (the
 // first such entry of the listing), or nothing. Later candidates are never a fallback.
-std::optional<QString> findDocument(const QStringList &entries,
-                                    std::initializer_list<QLatin1StringView> candidates)
+std::optional<QString> findDocument(const QStringList &entries, std::initializer_list<QLatin1StringView> candidates)
 {
     for (QLatin1StringView candidate : candidates) {
         for (const QString &entry : entries) {
@@ -40,8 +39,7 @@ QString childPath(const QString &folder, const QString &name)
 // Calls `visit(number, line)` with every line outside fenced code blocks (numbered from 1,
 // trimmed of blanks; the fence lines themselves left out) until it returns false. Lines end
 // at the seven line breaks, CRLF counted once.
-template<typename Visit>
-void forEachLineOutsideFences(const QString &text, Visit visit)
+template<typename Visit> void forEachLineOutsideFences(const QString &text, Visit visit)
 {
     bool inFence = false;
     qint64 number = 0;
@@ -61,16 +59,14 @@ void forEachLineOutsideFences(const QString &text, Visit visit)
 
 std::optional<QString> ProjectScanner::description(const QString &readme)
 {
-    static constexpr std::array<QLatin1StringView, 10> neverProse{
-        QLatin1StringView("#"),   QLatin1StringView("[!["), QLatin1StringView("!["),
-        QLatin1StringView("<"),   QLatin1StringView("|"),   QLatin1StringView("---"),
-        QLatin1StringView("==="), QLatin1StringView("- "),  QLatin1StringView("* "),
-        QLatin1StringView(">")};
+    static constexpr std::array<QLatin1StringView, 10> neverProse {QLatin1StringView("#"), QLatin1StringView("[!["),
+        QLatin1StringView("!["), QLatin1StringView("<"), QLatin1StringView("|"), QLatin1StringView("---"),
+        QLatin1StringView("==="), QLatin1StringView("- "), QLatin1StringView("* "), QLatin1StringView(">")};
     QStringList paragraph;
     forEachLineOutsideFences(readme, [&](qint64, const QString &line) {
-        const bool isProse =
-            !line.isEmpty() && std::none_of(neverProse.begin(), neverProse.end(),
-                                            [&](QLatin1StringView p) { return line.startsWith(p); });
+        const bool isProse = !line.isEmpty()
+            && std::none_of(
+                neverProse.begin(), neverProse.end(), [&](QLatin1StringView p) { return line.startsWith(p); });
         if (isProse)
             paragraph.append(line);
         // The paragraph ends at the first line that is not prose.
@@ -84,10 +80,10 @@ std::optional<QString> ProjectScanner::description(const QString &readme)
     return graphemePrefix(plain, maxDescriptionLength - 3) + QChar(0x2026);
 }
 
-QList<ProjectInsights::OpenItem> ProjectScanner::openItems(const QString &text, const QString &file,
-                                                           const QString &label)
+QList<ProjectInsights::OpenItem> ProjectScanner::openItems(
+    const QString &text, const QString &file, const QString &label)
 {
-    static constexpr std::array<QLatin1StringView, 3> markers{
+    static constexpr std::array<QLatin1StringView, 3> markers {
         QLatin1StringView("- [ ]"), QLatin1StringView("* [ ]"), QLatin1StringView("+ [ ]")};
     QList<ProjectInsights::OpenItem> items;
     QString heading;
@@ -100,8 +96,8 @@ QList<ProjectInsights::OpenItem> ProjectScanner::openItems(const QString &text, 
             heading = PlainText::fromMarkdown(trimmed(line.sliced(marks)));
             return true;
         }
-        if (std::none_of(markers.begin(), markers.end(),
-                         [&](QLatin1StringView marker) { return line.startsWith(marker); }))
+        if (std::none_of(
+                markers.begin(), markers.end(), [&](QLatin1StringView marker) { return line.startsWith(marker); }))
             return true;
         const QString itemText = PlainText::fromMarkdown(line.sliced(5));
         if (itemText.isEmpty())
@@ -112,8 +108,7 @@ QList<ProjectInsights::OpenItem> ProjectScanner::openItems(const QString &text, 
         if (!heading.isEmpty())
             where.append(heading);
         items.append({graphemePrefix(itemText, maxOpenItemLength),
-                      graphemePrefix(where.join(QStringLiteral(" \u203A ")), maxSourceLength), file,
-                      lineNumber});
+            graphemePrefix(where.join(QStringLiteral(" \u203A ")), maxSourceLength), file, lineNumber});
         return true;
     });
     return items;
@@ -124,10 +119,9 @@ void ProjectScanner::readDocuments(const QString &folder, ProjectInsights &into)
     const QStringList entries = ProjectFileCandidates::sortedEntryNames(folder);
     QList<ProjectInsights::OpenItem> items;
 
-    if (const auto readme = findDocument(entries, {QLatin1StringView("readme.md"),
-                                                   QLatin1StringView("readme.markdown"),
-                                                   QLatin1StringView("readme.txt"),
-                                                   QLatin1StringView("readme")})) {
+    if (const auto readme = findDocument(entries,
+            {QLatin1StringView("readme.md"), QLatin1StringView("readme.markdown"), QLatin1StringView("readme.txt"),
+                QLatin1StringView("readme")})) {
         if (auto text = readText(childPath(folder, *readme))) {
             into.description = description(*text);
             items += openItems(*text, *readme, QStringLiteral("README"));
@@ -139,8 +133,8 @@ void ProjectScanner::readDocuments(const QString &folder, ProjectInsights &into)
     into.file = QuorvelFileOnDisk::read(folder);
 
     for (QLatin1StringView candidate :
-         {QLatin1StringView("todo.md"), QLatin1StringView("todo.txt"), QLatin1StringView("todo"),
-          QLatin1StringView("roadmap.md"), QLatin1StringView("tasks.md"), QLatin1StringView("plan.md")}) {
+        {QLatin1StringView("todo.md"), QLatin1StringView("todo.txt"), QLatin1StringView("todo"),
+            QLatin1StringView("roadmap.md"), QLatin1StringView("tasks.md"), QLatin1StringView("plan.md")}) {
         if (items.size() >= maxOpenItems)
             break;
         const auto name = findDocument(entries, {candidate});

@@ -36,15 +36,13 @@ QStringList ProjectScanner::technologiesInSingleFolder(const QString &folder)
     const auto has = [&](const char *name) { return names.contains(QString::fromLatin1(name)); };
     const auto hasEnding = [&](std::initializer_list<const char *> endings) {
         return std::any_of(entries.begin(), entries.end(), [&](const QString &entry) {
-            return std::any_of(endings.begin(), endings.end(), [&](const char *ending) {
-                return entry.endsWith(QLatin1String(ending));
-            });
+            return std::any_of(endings.begin(), endings.end(),
+                [&](const char *ending) { return entry.endsWith(QLatin1String(ending)); });
         });
     };
     // A marker that cannot be read counts as empty text: its base technology still counts.
-    const auto text = [&](const char *name) {
-        return readText(folder + u'/' + QString::fromLatin1(name)).value_or(QString());
-    };
+    const auto text
+        = [&](const char *name) { return readText(folder + u'/' + QString::fromLatin1(name)).value_or(QString()); };
 
     TechnologyList list;
     if (has("Package.swift")) {
@@ -63,14 +61,19 @@ QStringList ProjectScanner::technologiesInSingleFolder(const QString &folder)
         list.add("CocoaPods");
     if (has("package.json")) {
         const QString package = text("package.json");
-        list.add(has("tsconfig.json") || package.contains(QLatin1String("\"typescript\""))
-                     ? "TypeScript"
-                     : "Node.js");
+        list.add(has("tsconfig.json") || package.contains(QLatin1String("\"typescript\"")) ? "TypeScript" : "Node.js");
         static constexpr const char *needles[][2] = {
-            {"next", "Next.js"},       {"react-native", "React Native"}, {"expo", "Expo"},
-            {"react", "React"},        {"vue", "Vue"},                   {"svelte", "Svelte"},
-            {"astro", "Astro"},        {"electron", "Electron"},         {"express", "Express"},
-            {"tailwindcss", "Tailwind"}, {"vite", "Vite"},
+            {"next", "Next.js"},
+            {"react-native", "React Native"},
+            {"expo", "Expo"},
+            {"react", "React"},
+            {"vue", "Vue"},
+            {"svelte", "Svelte"},
+            {"astro", "Astro"},
+            {"electron", "Electron"},
+            {"express", "Express"},
+            {"tailwindcss", "Tailwind"},
+            {"vite", "Vite"},
         };
         for (const auto &needle : needles) {
             if (package.contains(u'"' + QString::fromLatin1(needle[0]) + u'"'))
@@ -83,10 +86,8 @@ QStringList ProjectScanner::technologiesInSingleFolder(const QString &folder)
         list.add("Go");
     if (has("pyproject.toml") || has("requirements.txt") || has("setup.py")) {
         list.add("Python");
-        const QString requirements =
-            (text("pyproject.toml") + text("requirements.txt")).toLower();
-        static constexpr const char *needles[][2] = {
-            {"django", "Django"}, {"flask", "Flask"}, {"fastapi", "FastAPI"}};
+        const QString requirements = (text("pyproject.toml") + text("requirements.txt")).toLower();
+        static constexpr const char *needles[][2] = {{"django", "Django"}, {"flask", "Flask"}, {"fastapi", "FastAPI"}};
         for (const auto &needle : needles) {
             if (requirements.contains(QLatin1String(needle[0])))
                 list.add(needle[1]);

@@ -33,8 +33,7 @@ QString lowerExtension(const QString &name)
 
 bool sharesWord(const QSet<QString> &words, const QSet<QString> &set)
 {
-    return std::any_of(words.begin(), words.end(),
-                       [&](const QString &word) { return set.contains(word); });
+    return std::any_of(words.begin(), words.end(), [&](const QString &word) { return set.contains(word); });
 }
 
 QSet<QString> latinSet(std::initializer_list<const char *> members)
@@ -55,8 +54,7 @@ std::optional<RunCommand> inSubfolder(const QString &subfolder, const RunCommand
     if (!word)
         return std::nullopt;
     return RunCommand::make(subfolder + QLatin1String(": ") + command.name(),
-                            QLatin1String("cd ") + *word + QLatin1String(" && ") + command.command(),
-                            command.asksFirst());
+        QLatin1String("cd ") + *word + QLatin1String(" && ") + command.command(), command.asksFirst());
 }
 
 } // namespace
@@ -65,31 +63,28 @@ bool RunCommands::isSimpleName(const QString &name, QLatin1StringView more)
 {
     if (name.isEmpty() || !(isAsciiLetterOrDigit(name[0]) || name[0] == u'_'))
         return false;
-    return std::all_of(name.begin(), name.end(), [&](QChar c) {
-        return isAsciiLetterOrDigit(c) || c == u'_' || more.contains(c);
-    });
+    return std::all_of(
+        name.begin(), name.end(), [&](QChar c) { return isAsciiLetterOrDigit(c) || c == u'_' || more.contains(c); });
 }
 
 const QSet<QString> &RunCommands::runWords()
 {
-    static const QSet<QString> set = latinSet(
-        {"run", "start", "dev", "serve", "server", "launch", "build", "bundle", "debug", "watch"});
+    static const QSet<QString> set
+        = latinSet({"run", "start", "dev", "serve", "server", "launch", "build", "bundle", "debug", "watch"});
     return set;
 }
 
 const QSet<QString> &RunCommands::otherWords()
 {
-    static const QSet<QString> set = latinSet(
-        {"test", "tests", "deploy", "release", "publish", "upload", "notarize", "sign",
-         "clean", "install", "uninstall", "setup", "lint", "format", "check", "migrate",
-         "migration", "seed", "reset", "bump", "screenshot", "screenshots", "ci", "docs"});
+    static const QSet<QString> set = latinSet({"test", "tests", "deploy", "release", "publish", "upload", "notarize",
+        "sign", "clean", "install", "uninstall", "setup", "lint", "format", "check", "migrate", "migration", "seed",
+        "reset", "bump", "screenshot", "screenshots", "ci", "docs"});
     return set;
 }
 
 const QSet<QString> &RunCommands::askWords()
 {
-    static const QSet<QString> set =
-        latinSet({"release", "deploy", "publish", "upload", "notarize", "submit"});
+    static const QSet<QString> set = latinSet({"release", "deploy", "publish", "upload", "notarize", "submit"});
     return set;
 }
 
@@ -97,9 +92,16 @@ const QHash<QString, QString> &RunCommands::interpreters()
 {
     static const QHash<QString, QString> table = [] {
         const char *const rows[][2] = {
-            {"sh", "bash"},    {"bash", "bash"}, {"command", "bash"}, {"zsh", "zsh"},
-            {"swift", "swift"}, {"py", "python3"}, {"rb", "ruby"},    {"js", "node"},
-            {"mjs", "node"},   {"cjs", "node"},
+            {"sh", "bash"},
+            {"bash", "bash"},
+            {"command", "bash"},
+            {"zsh", "zsh"},
+            {"swift", "swift"},
+            {"py", "python3"},
+            {"rb", "ruby"},
+            {"js", "node"},
+            {"mjs", "node"},
+            {"cjs", "node"},
         };
         QHash<QString, QString> map;
         for (const auto &row : rows)
@@ -133,8 +135,8 @@ bool RunCommands::asksFirst(const QString &name)
     return sharesWord(words(name), askWords());
 }
 
-std::optional<QString> RunCommands::scriptCommand(const QString &name, const QString &path,
-                                                  bool isExecutable, bool inProjectFolder)
+std::optional<QString> RunCommands::scriptCommand(
+    const QString &name, const QString &path, bool isExecutable, bool inProjectFolder)
 {
     if (!isSimpleName(name, QLatin1StringView("_.-")))
         return std::nullopt;
@@ -155,12 +157,11 @@ std::optional<QString> RunCommands::shellWord(const QString &text)
 {
     // Inside single quotes fish reads "\\" and "\'" as escapes, POSIX shells do not: a
     // backslash would reach the two families differently.
-    if (text.isEmpty() || text.startsWith(u'-') || !RunCommand::isPlainText(text)
-        || text.contains(u'\'') || text.contains(u'\\'))
+    if (text.isEmpty() || text.startsWith(u'-') || !RunCommand::isPlainText(text) || text.contains(u'\'')
+        || text.contains(u'\\'))
         return std::nullopt;
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return isAsciiLetterOrDigit(c) || c == u'_' || c == u'.' || c == u'/' || c == u'-';
-    });
+    const bool plain = std::all_of(text.begin(), text.end(),
+        [](QChar c) { return isAsciiLetterOrDigit(c) || c == u'_' || c == u'.' || c == u'/' || c == u'-'; });
     if (plain)
         return text;
     return shellQuoted(text);
@@ -207,14 +208,12 @@ RunCommands::Found RunCommands::scripts(const QString &folder)
         for (const QString &name : std::as_const(names)) {
             const QString path = listed + u'/' + name;
             const QByteArray nativePath = QFile::encodeName(path);
-            struct stat status {};
+            struct stat status { };
             if (::lstat(nativePath.constData(), &status) != 0 || !S_ISREG(status.st_mode))
                 continue;
-            const QString relative =
-                inProjectFolder ? QLatin1String("./") + name : subfolder + u'/' + name;
+            const QString relative = inProjectFolder ? QLatin1String("./") + name : subfolder + u'/' + name;
             const bool isExecutable = ::access(nativePath.constData(), X_OK) == 0;
-            const std::optional<QString> command =
-                scriptCommand(name, relative, isExecutable, inProjectFolder);
+            const std::optional<QString> command = scriptCommand(name, relative, isExecutable, inProjectFolder);
             if (!command)
                 continue;
             const std::optional<QString> text = ProjectScanner::readText(path);
@@ -230,8 +229,8 @@ RunCommands::Found RunCommands::scripts(const QString &folder)
                 found.other.append(*plain);
             }
             if (text && text->contains(QLatin1String("--dry-run"))) {
-                if (auto dryRun = RunCommand::make(name + QLatin1String(" --dry-run"),
-                                                   *command + QLatin1String(" --dry-run"), false))
+                if (auto dryRun = RunCommand::make(
+                        name + QLatin1String(" --dry-run"), *command + QLatin1String(" --dry-run"), false))
                     found.other.append(std::move(*dryRun));
             }
         }
@@ -251,8 +250,8 @@ RunCommands::Found RunCommands::find(const QString &folder, const QuorvelFile *f
             continue;
         }
         const QString subfolder = QFileInfo(manifestFolders[index]).fileName();
-        for (const auto &[from, into] : {std::pair{&manifests.run, &found.run},
-                                         std::pair{&manifests.other, &found.other}}) {
+        for (const auto &[from, into] :
+            {std::pair {&manifests.run, &found.run}, std::pair {&manifests.other, &found.other}}) {
             for (const RunCommand &command : *from) {
                 if (auto rewritten = inSubfolder(subfolder, command))
                     into->append(std::move(*rewritten));
@@ -267,8 +266,7 @@ RunCommands::Found RunCommands::find(const QString &folder, const QuorvelFile *f
     QSet<QString> runTexts;
     for (const RunCommand &command : std::as_const(found.run))
         runTexts.insert(command.command());
-    found.other.removeIf(
-        [&](const RunCommand &command) { return runTexts.contains(command.command()); });
+    found.other.removeIf([&](const RunCommand &command) { return runTexts.contains(command.command()); });
     found.other = unique(found.other, maxOtherScripts);
     return found;
 }

@@ -59,8 +59,8 @@ public:
     // its extension is empty or has an interpreter), else "<interpreter> <path>". The name
     // must be an ASCII letter, digit or underscore followed by letters, digits, "_", "." or
     // "-"; in the project folder itself only shell scripts count.
-    static std::optional<QString> scriptCommand(const QString &name, const QString &path,
-                                                bool isExecutable, bool inProjectFolder);
+    static std::optional<QString> scriptCommand(
+        const QString &name, const QString &path, bool isExecutable, bool inProjectFolder);
 
     // The text as one shell word that POSIX shells and fish read alike: unchanged when made
     // of ASCII letters, digits, "_", ".", "/" and "-", otherwise single-quoted. Nothing for
@@ -84,8 +84,7 @@ public:
     static QStringList packageExecutables(const QString &text);
     // The package manager for a package.json's scripts: its "packageManager" member, else
     // the lock files of the folder, then of the root, else "npm".
-    static QString packageManager(const QString &manifest, const QString &folder,
-                                  const QString &root);
+    static QString packageManager(const QString &manifest, const QString &folder, const QString &root);
     static ScriptNames packageScripts(const QString &manifest);
     // The run targets ("run", "dev", "start", "serve") a makefile defines, in that order.
     static QStringList makeTargets(const QString &text);

@@ -17,14 +17,13 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::array<QLatin1StringView, 4> packageManagers{
-    QLatin1StringView("npm"), QLatin1StringView("pnpm"), QLatin1StringView("yarn"),
-    QLatin1StringView("bun")};
+constexpr std::array<QLatin1StringView, 4> packageManagers {
+    QLatin1StringView("npm"), QLatin1StringView("pnpm"), QLatin1StringView("yarn"), QLatin1StringView("bun")};
 
 // Whether an item of that name exists (a dangling link counts).
 bool itemExists(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
@@ -32,8 +31,11 @@ bool itemExists(const QString &path)
 std::optional<QString> managerOfLockFiles(const QString &folder)
 {
     static constexpr const char *lockFiles[][2] = {
-        {"package-lock.json", "npm"}, {"pnpm-lock.yaml", "pnpm"}, {"yarn.lock", "yarn"},
-        {"bun.lock", "bun"},          {"bun.lockb", "bun"},
+        {"package-lock.json", "npm"},
+        {"pnpm-lock.yaml", "pnpm"},
+        {"yarn.lock", "yarn"},
+        {"bun.lock", "bun"},
+        {"bun.lockb", "bun"},
     };
     for (const auto &lockFile : lockFiles) {
         if (itemExists(folder + u'/' + QString::fromLatin1(lockFile[0])))
@@ -58,16 +60,14 @@ QStringList RunCommands::packageExecutables(const QString &text)
     return names;
 }
 
-QString RunCommands::packageManager(const QString &manifest, const QString &folder,
-                                    const QString &root)
+QString RunCommands::packageManager(const QString &manifest, const QString &folder, const QString &root)
 {
     if (const auto object = parseJsonObject(manifest.toUtf8())) {
         const QJsonValue declared = object->value(QLatin1String("packageManager"));
         if (declared.isString()) {
             const QStringList pieces = declared.toString().split(u'@', Qt::SkipEmptyParts);
             if (!pieces.isEmpty()
-                && std::find(packageManagers.begin(), packageManagers.end(), pieces.first())
-                       != packageManagers.end())
+                && std::find(packageManagers.begin(), packageManagers.end(), pieces.first()) != packageManagers.end())
                 return pieces.first();
         }
     }
@@ -87,8 +87,7 @@ RunCommands::ScriptNames RunCommands::packageScripts(const QString &manifest)
     if (!scripts.isObject())
         return {};
     QStringList names = scripts.toObject().keys();
-    names.removeIf(
-        [](const QString &name) { return !isSimpleName(name, QLatin1StringView(":_.-")); });
+    names.removeIf([](const QString &name) { return !isSimpleName(name, QLatin1StringView(":_.-")); });
     // Script names are ASCII, so code-point order needs no normalisation.
     std::sort(names.begin(), names.end(), codePointLess);
     const QSet<QString> nameSet(names.begin(), names.end());
@@ -106,8 +105,8 @@ RunCommands::ScriptNames RunCommands::packageScripts(const QString &manifest)
 
     static const QSet<QString> lifecycle = [] {
         QSet<QString> set;
-        for (const char *name : {"install", "preinstall", "postinstall", "prepare", "prepublish",
-                                 "prepublishOnly", "prepack", "postpack"})
+        for (const char *name :
+            {"install", "preinstall", "postinstall", "prepare", "prepublish", "prepublishOnly", "prepack", "postpack"})
             set.insert(QString::fromLatin1(name));
         return set;
     }();
@@ -140,8 +139,8 @@ QStringList RunCommands::makeTargets(const QString &text)
         });
     };
     QStringList targets;
-    for (QLatin1StringView target : {QLatin1StringView("run"), QLatin1StringView("dev"),
-                                     QLatin1StringView("start"), QLatin1StringView("serve")}) {
+    for (QLatin1StringView target :
+        {QLatin1StringView("run"), QLatin1StringView("dev"), QLatin1StringView("start"), QLatin1StringView("serve")}) {
         if (defines(target))
             targets.append(target);
     }
@@ -150,8 +149,8 @@ QStringList RunCommands::makeTargets(const QString &text)
 
 RunCommands::Found RunCommands::manifestCommands(const QString &folder, const QString &root)
 {
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     const QSet<QString> names(entries.begin(), entries.end());
     const auto has = [&](const char *name) { return names.contains(QLatin1String(name)); };
     const auto text = [&](const char *name) -> std::optional<QString> {
