@@ -1,6 +1,7 @@
 #include "QuorvelCore/Library/FolderLocator.h"
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
+#include "QuorvelShared/Foundation/HomeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,7 +226,7 @@ bool FolderLocator::isInTrash(const QString &path)
     const QString clean = QDir::cleanPath(path) + u'/';
     QString dataHome = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
     if (dataHome.isEmpty() || !dataHome.startsWith(u'/'))
-        dataHome = QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/.local/share");
+        dataHome = homeFolder() + QStringLiteral("/.local/share");
     const QString homeTrash = QDir::cleanPath(dataHome) + QStringLiteral("/Trash/files/");
     if (clean.startsWith(homeTrash) && clean.size() > homeTrash.size())
         return true;

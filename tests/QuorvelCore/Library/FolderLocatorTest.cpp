@@ -134,4 +134,11 @@ TEST(FolderLocator, TrashLocations)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FolderLocator::isInTrash(c.path), c.inTrash) << qPrintable(c.path);
+
+    // Without XDG_DATA_HOME the home folder's data folder holds the trash.
+    EnvironmentGuard home;
+    home.unset("XDG_DATA_HOME");
+    home.set("HOME", "/home/v/");
+    EXPECT_TRUE(FolderLocator::isInTrash("/home/v/.local/share/Trash/files/app"));
+    EXPECT_FALSE(FolderLocator::isInTrash("/home/u/.data/Trash/files/app"));
 }
