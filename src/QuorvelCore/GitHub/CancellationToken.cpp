@@ -16,18 +16,16 @@ struct CancellationToken::State {
     Subscription parent;
 };
 
-struct CancellationToken::Subscription::Data {
-    std::weak_ptr<State> state;
-    int id = 0;
-};
-
-CancellationToken::Subscription::Subscription(Subscription &&other) noexcept = default;
+CancellationToken::Subscription::Subscription(Subscription &&other) noexcept
+    : m_data(std::exchange(other.m_data, std::nullopt))
+{
+}
 
 CancellationToken::Subscription &CancellationToken::Subscription::operator=(Subscription &&other) noexcept
 {
     if (this != &other) {
         reset();
-        m_data = std::move(other.m_data);
+        m_data = std::exchange(other.m_data, std::nullopt);
     }
     return *this;
 }
@@ -96,7 +94,7 @@ CancellationToken::Subscription CancellationToken::subscribe(std::function<void(
     }
     const int id = m_state->nextId++;
     m_state->callbacks.emplace(id, std::move(callback));
-    subscription.m_data = std::make_unique<Subscription::Data>(Subscription::Data{m_state, id});
+    subscription.m_data = Subscription::Data{m_state, id};
     return subscription;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -11,6 +12,8 @@ namespace quorvel {
 // thread; callbacks run on the cancelling thread, so they only post work to the thread
 // that owns what they stop.
 class CancellationToken {
+    struct State;
+
 public:
     CancellationToken();
 
@@ -34,15 +37,17 @@ public:
 
     private:
         friend class CancellationToken;
-        struct Data;
-        std::unique_ptr<Data> m_data;
+        struct Data {
+            std::weak_ptr<State> state;
+            int id = 0;
+        };
+        std::optional<Data> m_data;
     };
 
     // Runs `callback` once when the token is cancelled, at once when it already is.
     [[nodiscard]] Subscription subscribe(std::function<void()> callback) const;
 
 private:
-    struct State;
     std::shared_ptr<State> m_state;
 };
 
