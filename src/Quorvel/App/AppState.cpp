@@ -7,6 +7,7 @@
 #include "Quorvel/Tasks/TaskRunner.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Git/GitInspecting.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/Settings.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -32,6 +33,7 @@ std::optional<QString> answersFile(const ProjectLibrary &library)
 AppState::AppState(const Services &services, QObject *parent)
     : QObject(parent),
       m_library(services.library),
+      m_gitHub(services.gitHub),
       m_git(services.git),
       m_defaults(services.defaults),
       m_workers(std::make_unique<QThreadPool>()),
@@ -184,6 +186,40 @@ void AppState::showTab(WorkspaceTab tab)
 {
     setWorkspaceTab(m_tabLayout.visible(tab));
     setShowsOnlyTerminal(false);
+}
+
+void AppState::setGitHub(GitHubAccounts *accounts)
+{
+    if (m_gitHub == accounts)
+        return;
+    m_gitHub = accounts;
+    emit gitHubChanged();
+}
+
+QString AppState::gitHubActivityKey(const GitHubRepository &repository, const QStringList &logins)
+{
+    QStringList quoted;
+    for (const QString &login : logins)
+        quoted.append(QLatin1Char('"') + login + QLatin1Char('"'));
+    return repository.fullName() + QStringLiteral("|[") + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepository &repository)
+{
+    if (!m_gitHub)
+        return QtFuture::makeReadyFuture(
+            GitHubResult<GitHubActivity>(unexpected(GitHubError(GitHubAPIError::of(GitHubAPIError::Kind::unauthorized)))));
+    const QString key = gitHubActivityKey(repository, m_gitHub->logins());
+    if (const auto cached = m_gitHubActivityCache.constFind(key);
+        cached != m_gitHubActivityCache.constEnd() && cached->generation == m_gitHubRefreshGeneration
+        && cached->activity.loadedAt.secsTo(now()) < 300)
+        return QtFuture::makeReadyFuture(GitHubResult<GitHubActivity>(cached->activity));
+    const qint64 generation = m_gitHubRefreshGeneration;
+    return m_gitHub->activity(repository).then(this, [this, key, generation](const GitHubResult<GitHubActivity> &result) {
+        if (result)
+            m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});
+        return result;
+    });
 }
 
 bool AppState::isFolderUsable(const QUuid &projectID) const

@@ -3,8 +3,10 @@
 #include "Quorvel/App/AppStateTypes.h"
 #include "Quorvel/App/LibraryBackup.h"
 #include "Quorvel/Today/TodayPulse.h"
+#include "QuorvelCore/GitHub/GitHubError.h"
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
+#include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include <QDateTime>
@@ -25,6 +27,7 @@ namespace quorvel {
 class AppUpdater;
 class ClaudeAdviceStore;
 class ClaudeUsageStore;
+class GitHubAccounts;
 class GitInspecting;
 class InsightsStore;
 class ProjectLibrary;
@@ -52,6 +55,8 @@ class AppState : public QObject {
 public:
     struct Services {
         ProjectLibrary *library = nullptr;
+        // May come later (setGitHub): its keyring read waits for the desktop's keyring.
+        GitHubAccounts *gitHub = nullptr;
         std::shared_ptr<GitInspecting> git;
         Settings *defaults = nullptr;
         // Created by the state when absent.
@@ -69,6 +74,9 @@ public:
 
     // Services.
     ProjectLibrary &library() const { return *m_library; }
+    // Absent until the accounts are read from the keyring, shortly after start-up.
+    GitHubAccounts *gitHub() const { return m_gitHub; }
+    void setGitHub(GitHubAccounts *accounts);
     const std::shared_ptr<GitInspecting> &git() const { return m_git; }
     Settings &defaults() const { return *m_defaults; }
     TaskRunner &taskRunner() const { return *m_taskRunner; }
@@ -144,6 +152,12 @@ public:
     std::optional<Project> selectedProject() const;
     // Shows the tab, or the Dashboard when it is hidden, and leaves terminal-only.
     void showTab(WorkspaceTab tab);
+    // A repository's GitHub activity: the cached one while it is under 300 seconds old and
+    // `gitHubRefreshGeneration` has not moved on, for the same signed-in accounts; else a
+    // new fetch, cached when it succeeds. Fetches in flight are not shared.
+    QFuture<GitHubResult<GitHubActivity>> gitHubActivity(const GitHubRepository &repository);
+    // The cache key: "owner/name|" and the logins as ["a", "b"].
+    static QString gitHubActivityKey(const GitHubRepository &repository, const QStringList &logins);
 
     // Projects and folders (AppStateProjects.cpp).
     void pickFolder(const FolderPurpose &purpose);
@@ -222,6 +236,7 @@ signals:
     void pageLayoutChanged();
     void showsMenuBarTodayChanged();
     void editorChoicesChanged();
+    void gitHubChanged();
 
 private:
     // Stores a new value and emits the change signal, only when the value differs.
@@ -245,6 +260,7 @@ private:
     static void defaultFolderChooser(const FolderPurpose &purpose, std::function<void(const QString &)> chosen);
 
     ProjectLibrary *m_library;
+    GitHubAccounts *m_gitHub;
     std::shared_ptr<GitInspecting> m_git;
     Settings *m_defaults;
     std::unique_ptr<QThreadPool> m_workers;
@@ -283,6 +299,11 @@ private:
     PageLayout m_pageLayout;
     bool m_showsMenuBarToday = true;
     QMap<QString, QString> m_editorChoices;
+    struct CachedActivity {
+        GitHubActivity activity;
+        qint64 generation = 0;
+    };
+    QHash<QString, CachedActivity> m_gitHubActivityCache;
 
     Clock m_clock;
     FolderChooser m_folderChooser;

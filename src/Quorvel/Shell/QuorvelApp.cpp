@@ -12,7 +12,11 @@
 #include "Quorvel/Update/UpdateWindows.h"
 #include "Quorvel/Update/Updater.h"
 #include "QuorvelCore/App/InstanceLock.h"
+#include "Quorvel/GitHub/GitHubAppSettings.h"
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/GitHub/KeychainCredentialStore.h"
+#include "QuorvelCore/GitHub/URLSessionHTTPClient.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
@@ -20,6 +24,8 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QTimer>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -91,6 +97,10 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     });
     if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP"))
         connect(m_window.get(), &MainWindow::firstPainted, this, &traceFirstPaint);
+    // The GitHub accounts are read from the keyring, which may wait for the desktop's
+    // keyring service: after the window is on the screen.
+    connect(m_window.get(), &MainWindow::firstPainted, this,
+            [this] { QTimer::singleShot(0, this, &QuorvelApp::makeGitHubAccounts); }, Qt::SingleShotConnection);
     m_tray = new TrayToday(*m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
                            [this] { return hasSystemTray(); }, this);
 
@@ -102,6 +112,10 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     if (m_options.activationSocket) {
         m_activation = new ActivationServer(*m_options.activationSocket, this);
         connect(m_activation, &ActivationServer::activationRequested, this, [this](const QByteArray &token) {
+            if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP")) {
+                std::fputs("quorvel: activated\n", stderr);
+                std::fflush(stderr);
+            }
             // A reopen before the window was ever shown shows it anyway.
             if (m_delegate->showMainWindow)
                 showMainWindow(token);
@@ -116,7 +130,26 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
 
 QuorvelApp::~QuorvelApp()
 {
+    // Everything that shows the state goes before the state and its services.
     delete m_settingsView;
+    delete m_tray;
+    delete m_commands;
+    delete m_activation;
+    m_window.reset();
+    m_state->setGitHub(nullptr);
+}
+
+void QuorvelApp::makeGitHubAccounts()
+{
+    if (m_gitHub)
+        return;
+    // No cookies, cache or credentials kept on disk.
+    m_gitHubSession = new QNetworkAccessManager(this);
+    m_gitHub = std::make_unique<GitHubAccounts>(
+        gitHubAppSettings::configuration(), std::make_shared<URLSessionHTTPClient>(m_gitHubSession),
+        std::make_shared<KeychainCredentialStore>(QString::fromLatin1(gitHubAppSettings::keyringService),
+                                                  QString::fromLatin1(gitHubAppSettings::keyringAccount)));
+    m_state->setGitHub(m_gitHub.get());
 }
 
 bool QuorvelApp::hasSystemTray() const
