@@ -30,6 +30,23 @@ void takeLastReply(ClaudeTabState &state, const ClaudeHookEvent &event)
         state.lastReply = cutWithEllipsis(trimmedWithLineBreaks(*event.lastReply), 20000);
 }
 
+// The events both agents report alike. False for the others.
+bool applyCommon(ClaudeTabState &state, const ClaudeHookEvent &event)
+{
+    if (event.name == QLatin1String("SessionStart")) {
+        takeSessionID(state, event);
+        state.activity = ClaudeActivity::ready();
+    } else if (event.name == QLatin1String("UserPromptSubmit")) {
+        state.activity = ClaudeActivity::working();
+    } else if (event.name == QLatin1String("Stop")) {
+        state.activity = ClaudeActivity::ready();
+        takeLastReply(state, event);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ClaudeTabState::apply(const ClaudeHookEvent &event)
@@ -39,21 +56,15 @@ void ClaudeTabState::apply(const ClaudeHookEvent &event)
         return;
     }
     agent = CodingAgent::claude;
+    if (applyCommon(*this, event))
+        return;
     const QString &name = event.name;
-    if (name == QLatin1String("SessionStart")) {
-        takeSessionID(*this, event);
-        activity = ClaudeActivity::ready();
-    } else if (name == QLatin1String("UserPromptSubmit")) {
-        activity = ClaudeActivity::working();
-    } else if (name == QLatin1String("PermissionRequest")) {
+    if (name == QLatin1String("PermissionRequest")) {
         if (!needsYou())
             activity = ClaudeActivity::needsYou(QStringLiteral("Claude is asking for permission."));
     } else if (name == QLatin1String("PostToolUse") || name == QLatin1String("PostToolUseFailure")) {
         if (needsYou())
             activity = ClaudeActivity::working();
-    } else if (name == QLatin1String("Stop")) {
-        activity = ClaudeActivity::ready();
-        takeLastReply(*this, event);
     } else if (name == QLatin1String("Notification")) {
         const std::optional<QString> &type = event.notificationType;
         if (type == QLatin1String("idle_prompt")) {
@@ -71,13 +82,10 @@ void ClaudeTabState::apply(const ClaudeHookEvent &event)
 void ClaudeTabState::applyCodex(const ClaudeHookEvent &event)
 {
     agent = CodingAgent::codex;
+    if (applyCommon(*this, event))
+        return;
     const QString &name = event.name;
-    if (name == QLatin1String("SessionStart")) {
-        takeSessionID(*this, event);
-        activity = ClaudeActivity::ready();
-    } else if (name == QLatin1String("UserPromptSubmit")) {
-        activity = ClaudeActivity::working();
-    } else if (name == QLatin1String("PermissionRequest")) {
+    if (name == QLatin1String("PermissionRequest")) {
         activity = ClaudeActivity::needsYou(QStringLiteral("Codex is asking for permission."));
     } else if (name == QLatin1String("PostToolUse")) {
         if (needsYou())
@@ -91,9 +99,6 @@ void ClaudeTabState::applyCodex(const ClaudeHookEvent &event)
                    && activity == ClaudeActivity::needsYou(CodexHooks::limitNote())) {
             activity = ClaudeActivity::working();
         }
-    } else if (name == QLatin1String("Stop")) {
-        activity = ClaudeActivity::ready();
-        takeLastReply(*this, event);
     } else if (name == QLatin1String("SessionEnd")) {
         const std::optional<QString> ended = lowerCaseUuid(event.sessionID);
         if (!ended || ended == sessionID)
