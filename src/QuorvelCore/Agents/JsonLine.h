@@ -23,12 +23,17 @@ using Type = simdjson::dom::element_type;
 // RecordSplitter hands out), so it need not be copied before parsing.
 enum class Padding { absent, present };
 
+// Which per-thread parser a parse uses: a text found inside a parsed line (a JSON string
+// holding JSON) is parsed while the line's parse is still in use.
+enum class Level { line, nested };
+
 // Parses one line and calls `use` with its root element while the parse is alive; gives
 // nothing when the line is not valid JSON (invalid UTF-8 included). Lines up to 1 MiB share
-// one parser per thread; a longer line gets a parser of its own that is freed afterwards, so
-// a thread does not keep memory the size of the longest line it ever met.
+// one parser per thread and level; a longer line gets a parser of its own that is freed
+// afterwards, so a thread does not keep memory the size of the longest line it ever met.
 template<typename Use>
-auto parse(QByteArrayView line, Padding padding, Use &&use) -> std::optional<decltype(use(Element()))>
+auto parse(QByteArrayView line, Padding padding, Use &&use, Level level = Level::line)
+    -> std::optional<decltype(use(Element()))>
 {
     constexpr qsizetype sharedLimit = 1024 * 1024;
     const bool copy = padding == Padding::absent;
@@ -39,8 +44,9 @@ auto parse(QByteArrayView line, Padding padding, Use &&use) -> std::optional<dec
         return use(root);
     };
     if (line.size() <= sharedLimit) {
-        static thread_local simdjson::dom::parser shared;
-        return run(shared);
+        static thread_local simdjson::dom::parser lineParser;
+        static thread_local simdjson::dom::parser nestedParser;
+        return run(level == Level::line ? lineParser : nestedParser);
     }
     simdjson::dom::parser own;
     return run(own);
