@@ -2,6 +2,8 @@
 
 #include "QuorvelShared/Foundation/TextRules.h"
 
+#include <sys/stat.h>
+
 namespace quorvel {
 
 QString cutProse(const QString &text, qsizetype keep)
@@ -17,6 +19,12 @@ QString oneLineTitle(const QString &text)
     QString result = text;
     result.replace(u'\n', u' ');
     return result;
+}
+
+QDateTime modificationTime(const struct stat &item)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(item.st_mtim.tv_sec) * 1000 + item.st_mtim.tv_nsec / 1000000,
+                                          Qt::UTC);
 }
 
 } // namespace quorvel

@@ -28,12 +28,6 @@ const QString jsonlExtension = QStringLiteral(".jsonl");
 // still has them there.
 constexpr qsizetype fingerprintBytes = 4096;
 
-std::optional<QDateTime> modificationTime(const struct stat &item)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(item.st_mtim.tv_sec) * 1000 + item.st_mtim.tv_nsec / 1000000,
-                                          Qt::UTC);
-}
-
 ClaudeHistory::FileStamp stampOf(const struct stat &item)
 {
     return {modificationTime(item), qint64(item.st_size)};

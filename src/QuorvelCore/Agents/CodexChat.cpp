@@ -316,8 +316,7 @@ std::optional<ClaudeSession> CodexHistory::Chat::session(const QString &fileURL)
     std::optional<QDateTime> fileDate;
     struct stat info {};
     if (::stat(QFile::encodeName(fileURL).constData(), &info) == 0)
-        fileDate = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                                  Qt::UTC);
+        fileDate = modificationTime(info);
     const std::optional<QDateTime> start = startTime ? startTime : lastDate ? lastDate : fileDate;
     if (!start)
         return std::nullopt;

@@ -28,11 +28,6 @@ namespace {
 
 using namespace jsonline;
 
-std::optional<QDateTime> modificationTime(const struct stat &info)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
-}
-
 bool isRolloutName(const QString &name)
 {
     return name.startsWith(QLatin1String("rollout-"))
