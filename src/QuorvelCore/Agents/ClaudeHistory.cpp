@@ -49,11 +49,19 @@ QString baseName(const QString &fileName)
     return fileName.endsWith(jsonlExtension) ? fileName.chopped(jsonlExtension.size()) : fileName;
 }
 
+// A stable sort on the last activity, latest first; the times are compared as numbers.
 void sortNewestFirst(QList<ClaudeSession> &sessions)
 {
-    std::stable_sort(sessions.begin(), sessions.end(), [](const ClaudeSession &a, const ClaudeSession &b) {
-        return a.lastActivityAt > b.lastActivityAt;
-    });
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(sessions.size()));
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        order.emplace_back(sessions[i].lastActivityAt.toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<ClaudeSession> sorted;
+    sorted.reserve(sessions.size());
+    for (const auto &[time, index] : order)
+        sorted.append(std::move(sessions[index]));
+    sessions = std::move(sorted);
 }
 
 QString newlinesAsSpaces(const QString &text)
@@ -327,18 +335,13 @@ void ClaudeHistory::refresh(QList<Pending> &pending)
         m_cache.insert(item.path, item.result);
 }
 
-QList<ClaudeSession> ClaudeHistory::sessionsInFolder(const QString &folder)
+QList<ClaudeHistory::Listed> ClaudeHistory::listFolder(const QString &folder)
 {
-    struct Listed {
-        QString path;
-        FileStamp stamp;
-        bool regular = true;
-    };
     QList<Listed> listed;
     const QByteArray folderName = QFile::encodeName(folder);
     DIR *directory = ::opendir(folderName.constData());
     if (!directory)
-        return {};
+        return listed;
     while (const dirent *item = ::readdir(directory)) {
         const QByteArray rawName(item->d_name);
         const QString name = QFile::decodeName(rawName);
@@ -356,51 +359,57 @@ QList<ClaudeSession> ClaudeHistory::sessionsInFolder(const QString &folder)
         listed.append(entry);
     }
     ::closedir(directory);
-
-    QList<std::optional<ClaudeSession>> found(listed.size());
-    QList<Pending> pending;
-    QList<qsizetype> pendingIndex;
-    {
-        const std::lock_guard guard(m_lock);
-        for (qsizetype i = 0; i < listed.size(); ++i) {
-            const std::shared_ptr<const CacheEntry> cached = m_cache.value(listed[i].path);
-            if (cached && cached->stamp == listed[i].stamp) {
-                found[i] = cached->session;
-            } else {
-                pending.append(Pending{listed[i].path, listed[i].stamp, listed[i].regular, cached, nullptr});
-                pendingIndex.append(i);
-            }
-        }
-    }
-    refresh(pending);
-    for (qsizetype k = 0; k < pending.size(); ++k)
-        found[pendingIndex[k]] = pending[k].result->session;
-
-    QList<ClaudeSession> sessions;
-    for (std::optional<ClaudeSession> &session : found) {
-        if (session)
-            sessions.append(std::move(*session));
-    }
-    sortNewestFirst(sessions);
-    return sessions;
+    return listed;
 }
 
 QList<ClaudeSession> ClaudeHistory::sessions(const QString &projectPath)
 {
-    return sessionsInFolder(historyFolder(projectPath));
+    return sessions(QStringList{projectPath});
 }
 
 QList<ClaudeSession> ClaudeHistory::sessions(const QStringList &projectPaths)
 {
-    if (projectPaths.isEmpty())
-        return {};
-    if (projectPaths.size() == 1)
-        return sessions(projectPaths.first());
-    QList<ClaudeSession> merged;
+    // Every folder is listed first, so that the transcripts that changed in any of them are
+    // read in one batch on the pool.
+    QList<QList<Listed>> folders;
     for (const QString &path : projectPaths)
-        merged += sessions(path);
-    sortNewestFirst(merged);
-    return merged;
+        folders.append(listFolder(historyFolder(path)));
+
+    // The cache entry of every listed transcript, beside the listings.
+    QList<QList<std::shared_ptr<const CacheEntry>>> found(folders.size());
+    QList<Pending> pending;
+    QHash<QString, qsizetype> pendingIndex;
+    {
+        const std::lock_guard guard(m_lock);
+        for (qsizetype f = 0; f < folders.size(); ++f) {
+            found[f].resize(folders[f].size());
+            for (qsizetype i = 0; i < folders[f].size(); ++i) {
+                const Listed &entry = folders[f][i];
+                std::shared_ptr<const CacheEntry> cached = m_cache.value(entry.path);
+                if (cached && cached->stamp == entry.stamp) {
+                    found[f][i] = std::move(cached);
+                } else if (!pendingIndex.contains(entry.path)) {
+                    pendingIndex.insert(entry.path, pending.size());
+                    pending.append(Pending{entry.path, entry.stamp, entry.regular, std::move(cached), nullptr});
+                }
+            }
+        }
+    }
+    refresh(pending);
+
+    // Each folder's sessions in listing order, the folders in the order of the paths, then
+    // one stable sort.
+    QList<ClaudeSession> sessions;
+    for (qsizetype f = 0; f < folders.size(); ++f) {
+        for (qsizetype i = 0; i < folders[f].size(); ++i) {
+            const std::shared_ptr<const CacheEntry> &entry =
+                found[f][i] ? found[f][i] : pending[pendingIndex.value(folders[f][i].path)].result;
+            if (entry->session)
+                sessions.append(*entry->session);
+        }
+    }
+    sortNewestFirst(sessions);
+    return sessions;
 }
 
 std::optional<ClaudeSession> ClaudeHistory::session(const QString &fileURL)

@@ -278,9 +278,15 @@ public:
 private:
     struct CacheEntry;
     struct Pending;
+    // A transcript as its folder's listing found it.
+    struct Listed {
+        QString path;
+        FileStamp stamp;
+        bool regular = true;
+    };
 
     QString transcriptPath(const QString &folder, const QString &lowerId) const;
-    QList<ClaudeSession> sessionsInFolder(const QString &folder);
+    static QList<Listed> listFolder(const QString &folder);
     void refresh(QList<Pending> &pending);
     void readPending(Pending &item) const;
 

@@ -66,7 +66,7 @@ void RecordSplitter::ensureRoom(qsizetype count)
     if (needed <= m_capacity)
         return;
     const qsizetype capacity = std::max(needed, m_capacity + m_capacity / 2);
-    auto buffer = std::make_unique<char[]>(size_t(capacity));
+    auto buffer = std::make_unique_for_overwrite<char[]>(size_t(capacity));
     if (m_size > 0)
         std::memcpy(buffer.get(), m_buffer.get(), size_t(m_size));
     m_buffer = std::move(buffer);
@@ -244,7 +244,7 @@ StreamedFile::~StreamedFile()
 Expected<quint64, FileReadError> StreamedFile::readChunks(
     quint64 offset, const std::function<bool(QByteArrayView)> &onChunk)
 {
-    auto buffer = std::make_unique<char[]>(size_t(chunkBytes));
+    auto buffer = std::make_unique_for_overwrite<char[]>(size_t(chunkBytes));
     quint64 at = offset;
     for (;;) {
         const ssize_t got = ::pread(m_fd, buffer.get(), size_t(chunkBytes), off_t(at));

@@ -147,6 +147,13 @@ TEST(ClaudeSessionList, ListsUuidNamedTranscriptsNewestFirstAndCachesSummaries)
     dir.write(folder + "notes.jsonl", t::lines({t::user("not a session", "2025-06-03T10:00:00.000Z")}));
     dir.write(folder + "ABC.jsonl", t::lines({t::user("not a session", "2025-06-03T10:00:00.000Z")}));
     dir.mkdir(folder + "4f8c7d5e-7061-4293-8ced-4a5b6c7d8e9f.jsonl");
+    // A transcript without a line feed (sparse: zeros that take no disk), longer than the
+    // 64 MiB a line may have, is passed over: it has no session.
+    {
+        QFile lineless(dir.write(folder + "7c1f0a9b-9283-44b5-aef0-6c7d8e9fa0b2.jsonl", "{\"type\":\"user\","));
+        ASSERT_TRUE(lineless.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(lineless.resize(qint64(100) * 1000 * 1000));
+    }
     // A FIFO named like a transcript is not read (and does not hang the listing).
     const QString fifo = dir.filePath(folder + "5a9d8e6f-8172-43a4-9dfe-5b6c7d8e9fa0.jsonl");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -84,6 +84,12 @@ TEST(ClaudeTrash, RunningSessionsComeFromLiveProcessRecords)
     QByteArray big = record(self, "99999999-7777-4777-8777-777777777777");
     big.insert(1, QByteArray(100000, ' '));
     home.sessionRecord("big.json", big);
+    // A 1 GB record (sparse: it takes no disk) is skipped by its size, never read.
+    {
+        QFile huge(home.sessionRecord("huge.json", record(self, "eeeeeeee-5555-4555-8555-555555555555")));
+        ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(huge.resize(qint64(1) << 30));
+    }
     // A FIFO named like a record must not hang the listing.
     ASSERT_EQ(::mkfifo(QFile::encodeName(home.claude + "/sessions/fifo.json").constData(), 0600), 0);
 
