@@ -2,6 +2,8 @@
 
 #include "Mermaid/Core/TextMeasure.h"
 
+#include "Mermaid/Printers.h"
+
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHash>

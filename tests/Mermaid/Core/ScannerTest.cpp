@@ -1,4 +1,5 @@
 #include "Mermaid/Core/Scanner.h"
+#include "Mermaid/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "Mermaid/Core/Scene.h"
+#include "Mermaid/Printers.h"
 
 #include "support/TempDir.h"
 

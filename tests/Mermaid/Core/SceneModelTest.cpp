@@ -1,5 +1,6 @@
 #include "Mermaid/Core/Geometry.h"
 #include "Mermaid/Core/Scene.h"
+#include "Mermaid/Printers.h"
 
 #include <gtest/gtest.h>
 

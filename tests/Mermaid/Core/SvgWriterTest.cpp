@@ -1,5 +1,6 @@
 #include "Mermaid/Core/Scene.h"
 #include "Mermaid/Core/SvgWriter.h"
+#include "Mermaid/Printers.h"
 
 #include <QSvgRenderer>
 #include <QXmlStreamReader>

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 using namespace mermaid;
-using mermaid::test::FixedMetricsTest;
 
 namespace {
+
+// Measures with fixed numbers.
+class TextMeasureTest : public mermaid::test::FixedMetricsTest {};
 
 const FontSpec label{FontSpec::defaultFamily(), 16, FontSpec::Weight::regular, false};
 
@@ -23,7 +25,7 @@ QStringList lineTexts(const TextMeasure::Block &block)
 
 } // namespace
 
-TEST(TextMeasureTest, HardLinesBreakAtTheExactBreakForms)
+TEST_F(TextMeasureTest, HardLinesBreakAtTheExactBreakForms)
 {
     struct Case {
         const char *text;
@@ -43,7 +45,7 @@ TEST(TextMeasureTest, HardLinesBreakAtTheExactBreakForms)
         EXPECT_EQ(TextMeasure::splitHardLines(QString::fromUtf8(c.text)), c.lines) << c.text;
 }
 
-TEST_F(FixedMetricsTest, BlockHeightAndBaselineComeFromTheFontMetrics)
+TEST_F(TextMeasureTest, BlockHeightAndBaselineComeFromTheFontMetrics)
 {
     fixed.metrics = {9.2, 2.8, 0};
     const TextMeasure::Block block = TextMeasure::layout(QStringLiteral("ab"), label, std::nullopt, 1.15);
@@ -61,7 +63,7 @@ TEST_F(FixedMetricsTest, BlockHeightAndBaselineComeFromTheFontMetrics)
     EXPECT_EQ(empty.size, QSizeF(0, 14));
 }
 
-TEST_F(FixedMetricsTest, WrappingBreaksAtSpacesWithinTheWidth)
+TEST_F(TextMeasureTest, WrappingBreaksAtSpacesWithinTheWidth)
 {
     const QString text = QStringLiteral("one two three");
     // One two (70) fits in 75, one two three (130) does not.
@@ -77,7 +79,7 @@ TEST_F(FixedMetricsTest, WrappingBreaksAtSpacesWithinTheWidth)
     EXPECT_EQ(lineTexts(TextMeasure::layout(QStringLiteral("a  b"), label, 75.0, 1.15)), QStringList{"a  b"});
 }
 
-TEST(TextMeasureTest, HelveticaComesAsNimbusSansSizedInPixels)
+TEST_F(TextMeasureTest, HelveticaComesAsNimbusSansSizedInPixels)
 {
     const QFont font = TextMeasure::font(label);
     // fontconfig adds the foundry: "Nimbus Sans [urw]".
@@ -86,7 +88,7 @@ TEST(TextMeasureTest, HelveticaComesAsNimbusSansSizedInPixels)
     EXPECT_EQ(font.hintingPreference(), QFont::PreferNoHinting);
 }
 
-TEST(TextMeasureTest, RealFontsMeasureLikeText)
+TEST_F(TextMeasureTest, RealFontsMeasureLikeText)
 {
     const QFont font = TextMeasure::font(label);
     const TextMeasure::Line plain = TextMeasure::measureLine(QStringLiteral("Start"), font);

@@ -1,4 +1,5 @@
 #include "Mermaid/Core/Theme.h"
+#include "Mermaid/Printers.h"
 
 #include <gtest/gtest.h>
 
