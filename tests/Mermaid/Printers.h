@@ -2,9 +2,12 @@
 
 #include "support/QStringPrinter.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+
+#include <gtest/gtest-printers.h>
 
 #include <ostream>
 
@@ -24,4 +27,14 @@ inline void PrintTo(const QSizeF &size, std::ostream *out)
 inline void PrintTo(const QRectF &rect, std::ostream *out)
 {
     *out << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";
+}
+
+// Hashes print their entries in their own order, enough to tell what differs.
+template<typename Key, typename Value>
+void PrintTo(const QHash<Key, Value> &hash, std::ostream *out)
+{
+    *out << "{";
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        *out << " " << ::testing::PrintToString(it.key()) << ": " << ::testing::PrintToString(it.value());
+    *out << " }";
 }

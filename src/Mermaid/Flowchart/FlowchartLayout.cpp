@@ -4,7 +4,7 @@
 #include "Mermaid/Core/Geometry.h"
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Flowchart/FlowchartFonts.h"
-#include "Mermaid/Flowchart/SubgraphWalks.h"
+#include "Mermaid/Flowchart/SubgraphTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,32 +25,37 @@ std::vector<PositionedSubgraph> subgraphBoxes(const FlowchartAST &chart, const s
     QHash<QString, QRectF> rectOf;
     for (const PositionedNode &node : nodes)
         rectOf.insert(node.id, node.rect);
-    const QHash<QString, int> depthOf = SubgraphWalks::depths(chart);
+    const SubgraphTree tree(chart);
+    // The union of the laid-out nodes each subgraph holds directly.
+    std::vector<std::optional<QRectF>> own(size_t(tree.ids().size()));
+    for (qsizetype i = 0; i < tree.ids().size(); ++i) {
+        for (const QString &nodeID : chart.subgraphs.constFind(tree.ids().at(i))->nodeIDs) {
+            if (const auto rect = rectOf.constFind(nodeID); rect != rectOf.constEnd())
+                own[size_t(i)] = unitedRect(own[size_t(i)], *rect);
+        }
+    }
     std::vector<PositionedSubgraph> boxes;
-    for (const QString &id : chart.subgraphOrder) {
-        const auto subgraph = chart.subgraphs.constFind(id);
-        if (subgraph == chart.subgraphs.constEnd())
-            continue;
+    for (int i = 0; i < int(tree.ids().size()); ++i) {
+        const FlowSubgraph &subgraph = *chart.subgraphs.constFind(tree.ids().at(i));
+        // A child adds the union of its own members, not its box.
         std::optional<QRectF> members;
-        for (const QString &member : SubgraphWalks::withDescendants(chart, id)) {
-            for (const QString &nodeID : chart.subgraphs.value(member).nodeIDs) {
-                if (const auto rect = rectOf.constFind(nodeID); rect != rectOf.constEnd())
-                    members = unitedRect(members, *rect);
-            }
+        for (int member : tree.withDescendants(i)) {
+            if (own[size_t(member)])
+                members = unitedRect(members, *own[size_t(member)]);
         }
         if (!members)
             continue;
         double titleWidth = titleWidthPadding;
         double titleTextHeight = 0;
-        if (subgraph->title) {
-            const QSizeF title = FlowchartFonts::measure(*subgraph->title, FlowchartFonts::subgraphTitle()).size;
+        if (subgraph.title) {
+            const QSizeF title = FlowchartFonts::measure(*subgraph.title, FlowchartFonts::subgraphTitle()).size;
             titleWidth = title.width() + titleWidthPadding;
             titleTextHeight = title.height();
         }
         const double band = titleTextHeight > 0 ? titleTextHeight + titleGap : 0;
         const QRectF grown = members->adjusted(-boxPadding, -boxPadding, boxPadding, boxPadding);
         const QRectF rect(grown.left(), grown.top() - band, std::max(grown.width(), titleWidth), grown.height() + band);
-        boxes.push_back(PositionedSubgraph{id, subgraph->title, rect, band, depthOf.value(id)});
+        boxes.push_back(PositionedSubgraph{subgraph.id, subgraph.title, rect, band, tree.depth(i)});
     }
     return boxes;
 }

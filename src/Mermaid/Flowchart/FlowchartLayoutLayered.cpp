@@ -4,7 +4,7 @@
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Flowchart/FlowchartFonts.h"
 #include "Mermaid/Flowchart/FlowchartLayout.h"
-#include "Mermaid/Flowchart/SubgraphWalks.h"
+#include "Mermaid/Flowchart/SubgraphTree.h"
 
 #include "MermaidLayered/Layout/LayeredLayout.h"
 
@@ -56,16 +56,18 @@ bool hasText(const std::optional<QString> &label)
     return label && !label->isEmpty();
 }
 
-void refuseWhenTooLarge(const FlowchartAST &chart)
+// Refuses a chart whose layout graph would grow past the bound: the layered layout multiplies
+// every edge's rank span by 2h + 1 for h levels of subgraph nesting, doubles it for edge labels,
+// and gives every subgraph border nodes along the ranks it spans.
+void refuseWhenTooLarge(const FlowchartAST &chart, const SubgraphTree &tree)
 {
-    const qint64 nesting = 2 * qint64(SubgraphWalks::nestingLevels(chart)) + 1;
-    qint64 size = chart.nodeOrder.size();
+    const qint64 nesting = 2 * qint64(tree.nestingLevels()) + 1;
+    qint64 size = chart.nodeOrder.size() + 2 * nesting * qint64(tree.ids().size());
     for (const FlowEdge &edge : chart.edges) {
-        if (edge.from == edge.to)
-            continue;
-        size += 2 * qint64(minimumLength(edge)) * nesting;
         if (size > maximumGraphSize)
-            throw MermaidError::layout(QStringLiteral("it is too large"));
+            break;
+        if (edge.from != edge.to)
+            size += 2 * qint64(minimumLength(edge)) * nesting;
     }
     if (size > maximumGraphSize)
         throw MermaidError::layout(QStringLiteral("it is too large"));
@@ -95,7 +97,8 @@ void keepInside(PositionedFlowchart &chart)
 
 PositionedFlowchart layout(const FlowchartAST &chart)
 {
-    refuseWhenTooLarge(chart);
+    const SubgraphTree tree(chart);
+    refuseWhenTooLarge(chart, tree);
     const std::vector<PositionedNode> measured = FlowchartLayout::measureNodes(chart);
     const bool hasSubgraphs = !chart.subgraphOrder.isEmpty();
 
@@ -197,11 +200,9 @@ PositionedFlowchart layout(const FlowchartAST &chart)
         result.edges.push_back(std::move(route));
     }
 
-    const QHash<QString, int> depthOf = SubgraphWalks::depths(chart);
-    for (const QString &id : chart.subgraphOrder) {
+    for (int i = 0; i < int(tree.ids().size()); ++i) {
+        const QString &id = tree.ids().at(i);
         const auto subgraph = chart.subgraphs.constFind(id);
-        if (subgraph == chart.subgraphs.constEnd())
-            continue;
         const auto label = graph.node(subgraphGraphID(id));
         if (!label)
             continue;
@@ -212,7 +213,7 @@ PositionedFlowchart layout(const FlowchartAST &chart)
         }
         QRectF box(QPointF(), QSizeF(label->width, label->height));
         box.moveCenter(centreOf(*label));
-        result.subgraphs.push_back(PositionedSubgraph{id, subgraph->title, box, titleHeight, depthOf.value(id)});
+        result.subgraphs.push_back(PositionedSubgraph{id, subgraph->title, box, titleHeight, tree.depth(i)});
     }
 
     if (options->width > 0 && options->height > 0) {

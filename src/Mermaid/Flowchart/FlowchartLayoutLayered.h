@@ -12,8 +12,9 @@ namespace mermaid::FlowchartLayoutLayered {
 
 PositionedFlowchart layout(const FlowchartAST &chart);
 
-// The largest layout graph the adapter builds, counted as the chart's nodes plus, for every
-// edge, 2 × its minimum rank span × (2 × subgraph nesting levels + 1).
+// The largest layout graph the adapter builds, counted as the chart's nodes plus, with f = 2 ×
+// subgraph nesting levels + 1, 2 × f for every subgraph and 2 × the edge's minimum rank span × f
+// for every edge.
 inline constexpr qint64 maximumGraphSize = 20'000;
 
 } // namespace mermaid::FlowchartLayoutLayered

@@ -4,6 +4,7 @@
 #include "Mermaid/FixedMetrics.h"
 #include "Mermaid/Flowchart/FlowchartLayout.h"
 #include "Mermaid/Flowchart/FlowchartParser.h"
+#include "Mermaid/State/StateParser.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +160,11 @@ TEST_F(FlowchartLayoutLayeredTest, EmptyAndOversizedCharts)
     } catch (const MermaidError &error) {
         EXPECT_EQ(error, MermaidError::layout(QStringLiteral("it is too large")));
     }
+    // Deep nesting gives every subgraph border nodes on every rank it spans: 200 levels around
+    // one edge are refused as well.
+    QString nested = QStringLiteral("stateDiagram-v2\n");
+    for (int i = 0; i < 200; ++i)
+        nested += QStringLiteral("state s%1 {\n").arg(i);
+    nested += QStringLiteral("A --> B\n");
+    EXPECT_THROW(FlowchartLayoutLayered::layout(StateParser::parse(nested).flowchart), MermaidError);
 }

@@ -176,3 +176,13 @@ TEST(FlowchartParserTest, GroupsCannotMakeMoreThanTheEdgeLimit)
     const QString smaller = side.join(QStringLiteral(" & "));
     EXPECT_EQ(FlowchartParser::parse(QStringLiteral("graph\n%1 --> %1").arg(smaller)).edges.size(), 4900u);
 }
+
+TEST(FlowchartParserTest, DirectionsAndShapesConvertFromTheirExactNames)
+{
+    EXPECT_EQ(flowDirectionFromRawValue(QStringLiteral("RL")), FlowDirection::RL);
+    EXPECT_EQ(flowDirectionFromRawValue(QStringLiteral("lr")), std::nullopt);
+    EXPECT_EQ(flowDirectionFromRawValue(QStringLiteral("TD")), std::nullopt);
+    EXPECT_EQ(flowNodeShapeFromRawValue(QStringLiteral("trapezoidInv")), FlowNodeShape::trapezoidInv);
+    EXPECT_EQ(flowNodeShapeFromRawValue(QStringLiteral("Rect")), std::nullopt);
+    EXPECT_EQ(rawValue(FlowNodeShape::note), QStringLiteral("note"));
+}
