@@ -210,18 +210,28 @@ PositionedFlowchart layout(const FlowchartAST &chart)
     reduceCrossings(rankMembers, routedEdges);
     const QHash<QString, QPointF> virtualPoints = assignCoordinates(nodes, rankMembers, chart.direction);
 
-    std::vector<EdgeRoute> routes = buildRoutes(routedEdges, nodes, virtualPoints);
+    // Across (LR, RL) the frame reads each node's sides the other way round, and the turn swaps
+    // them back: routes end on the borders of the boxes as they will stand after the turn.
+    std::vector<PositionedNode> routed = nodes;
+    if (chart.direction == FlowDirection::LR || chart.direction == FlowDirection::RL) {
+        for (PositionedNode &node : routed) {
+            const QPointF centre = node.rect.center();
+            node.rect.setSize(node.rect.size().transposed());
+            node.rect.moveCenter(centre);
+        }
+    }
+    std::vector<EdgeRoute> routes = buildRoutes(routedEdges, routed, virtualPoints);
     for (EdgeRoute &route : routes)
         route.edgeIndex = chartIndex[size_t(route.edgeIndex)];
     QHash<QString, size_t> nodeIndex;
-    for (size_t i = nodes.size(); i-- > 0;)
-        nodeIndex.insert(nodes[i].id, i);
+    for (size_t i = routed.size(); i-- > 0;)
+        nodeIndex.insert(routed[i].id, i);
     for (int index : selfLoops) {
         const FlowEdge &edge = chart.edges[size_t(index)];
         const auto node = nodeIndex.constFind(edge.from);
         if (node == nodeIndex.constEnd())
             continue;
-        EdgeRoute route = makeSelfLoop(nodes[*node], edge);
+        EdgeRoute route = makeSelfLoop(routed[*node], edge);
         route.edgeIndex = index;
         routes.push_back(std::move(route));
     }

@@ -120,6 +120,9 @@ TEST_F(FlowchartLayoutLayeredTest, SubgraphsBecomeBoxesWithTitleBandsAndDepths)
     EXPECT_TRUE(outer.rect.contains(nodeNamed(chart, "C").rect));
     EXPECT_FALSE(outer.rect.contains(nodeNamed(chart, "D").rect));
     EXPECT_EQ(chart.subgraphs[2].rect.size(), QSizeF(0, 0));
+    // The empty subgraph's title, 50 wide around a box of no width, stays inside the picture.
+    EXPECT_GE(chart.subgraphs[2].rect.center().x() - 25, 16);
+    EXPECT_LE(chart.subgraphs[2].rect.center().x() + 25, chart.size.width() - 16);
 }
 
 TEST_F(FlowchartLayoutLayeredTest, ANodeAndASubgraphOfOneNameStayApart)

@@ -311,6 +311,24 @@ TEST_F(FlowchartLayoutTest, LayoutPlacesTheWholeChartInItsDirection)
     EXPECT_EQ(nodeNamed(left, "A").rect.topLeft(), QPointF(126, 16));
 }
 
+TEST_F(FlowchartLayoutTest, RoutesEndOnTheNodesBordersInEveryDirection)
+{
+    fixed.metrics = {10, 3.9, 0};
+    fixed.widths.insert(QStringLiteral("Wide"), 164);
+    for (const char *direction : {"TB", "BT", "LR", "RL"}) {
+        const PositionedFlowchart chart =
+            layout(chartOf((QStringLiteral("graph %1\nWide --> B\nB --> C\nWide --> C\nC --> C").arg(direction)).toUtf8()));
+        for (const EdgeRoute &route : chart.edges) {
+            const QRectF from = nodeNamed(chart, route.from.toUtf8()).rect;
+            const QRectF to = nodeNamed(chart, route.to.toUtf8()).rect;
+            const QPointF first = route.points.front();
+            const QPointF last = route.points.back();
+            EXPECT_EQ(borderIntersection(from, first), first) << direction << " " << route.from.toStdString();
+            EXPECT_EQ(borderIntersection(to, last), last) << direction << " " << route.to.toStdString();
+        }
+    }
+}
+
 TEST_F(FlowchartLayoutTest, SelfLoopsAreDrawnAfterTheOtherRoutesAndKeepTheirEdgeIndex)
 {
     fixed.metrics = {10, 3.9, 0};
