@@ -1,10 +1,11 @@
+// The benchmarks of this module measure and draw text, which needs a QGuiApplication; none
+// needs a display.
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
-// Benchmarks that measure or draw text need a QGuiApplication; none needs a display.
 int main(int argc, char **argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
