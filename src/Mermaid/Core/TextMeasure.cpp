@@ -107,12 +107,14 @@ std::vector<Line> wrap(const QString &text, const Measurer &measurer, double max
 QFont font(const FontSpec &spec)
 {
     static std::mutex mutex;
-    static std::map<QString, QFont> cache;
+    // Kept for the life of the process and never destroyed: fonts must not outlive the
+    // application object, which goes before static objects do.
+    static auto *cache = new std::map<QString, QFont>;
     const QString key = cacheKey(spec);
     std::lock_guard lock(mutex);
-    auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.emplace(key, makeFont(spec)).first;
+    auto found = cache->find(key);
+    if (found == cache->end())
+        found = cache->emplace(key, makeFont(spec)).first;
     return found->second;
 }
 

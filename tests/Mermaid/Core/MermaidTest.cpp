@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace mermaid;
 using Backend = Mermaid::LayoutBackend;
@@ -227,6 +229,32 @@ TEST(MermaidTest, DiagramsAsTheAgentsWriteThemDrawEndToEnd)
             EXPECT_GT(scene.elements.size(), 10u);
         }
     }
+}
+
+TEST(MermaidTest, DiagramsDrawOnSeveralThreadsAtOnce)
+{
+    // The application draws several pictures at once, each in its own task; they share only the
+    // font cache.
+    const QString sources[] = {QStringLiteral("graph LR\nA[One] -->|go| B((Two))\nB --> C{Three}"),
+                               QStringLiteral("stateDiagram-v2\n[*] --> A\nstate P {\nB --> C\n}\nA --> P")};
+    std::vector<QString> expected;
+    for (const QString &source : sources)
+        expected.push_back(Mermaid::render(source, MermaidTheme::defaultTheme, Backend::layered).svgString());
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                const size_t which = size_t((t + round) % 2);
+                const MermaidScene scene = Mermaid::render(sources[which], MermaidTheme::defaultTheme, Backend::layered);
+                if (scene.svgString() != expected[which] || !scene.cgImage(1))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(MermaidTest, TheDeepestSourcesDrawOnASmallStack)
