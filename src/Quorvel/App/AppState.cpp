@@ -10,9 +10,11 @@
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/Settings.h"
+#include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFileInfo>
+#include <QPromise>
 #include <QThreadPool>
 
 namespace quorvel {
@@ -35,6 +37,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_library(services.library),
       m_gitHub(services.gitHub),
       m_git(services.git),
+      m_claudeHistory(services.claudeHistory),
+      m_codexHistory(services.codexHistory),
       m_defaults(services.defaults),
       m_workers(std::make_unique<QThreadPool>()),
       m_taskRunner(new TaskRunner(this)),
@@ -163,12 +167,12 @@ void AppState::setTodayPulse(const QUuid &projectID, const TodayPulse &pulse)
 QList<Project> AppState::visibleProjects() const
 {
     const QString search = trimmed(m_sidebarSearch);
+    const LocalizedSearch searching(search);
     QList<Project> visible;
     for (const Project &project : m_library->projects()) {
         if (m_sidebarStatusFilter && *m_sidebarStatusFilter != project.status)
             continue;
-        if (!search.isEmpty() && !project.name.contains(search, Qt::CaseInsensitive)
-            && !project.summary.contains(search, Qt::CaseInsensitive))
+        if (!search.isEmpty() && !searching.foundIn(project.name) && !searching.foundIn(project.summary))
             continue;
         visible.append(project);
     }
@@ -215,11 +219,16 @@ QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepos
         && cached->activity.loadedAt.secsTo(now()) < 300)
         return QtFuture::makeReadyFuture(GitHubResult<GitHubActivity>(cached->activity));
     const qint64 generation = m_gitHubRefreshGeneration;
-    return m_gitHub->activity(repository).then(this, [this, key, generation](const GitHubResult<GitHubActivity> &result) {
-        if (result)
-            m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});
-        return result;
-    });
+    auto fetched = std::make_shared<QPromise<GitHubResult<GitHubActivity>>>();
+    fetched->start();
+    whenFinished(m_gitHub->activity(repository), this,
+                 [this, key, generation, fetched](const GitHubResult<GitHubActivity> &result) {
+                     if (result)
+                         m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});
+                     fetched->addResult(result);
+                     fetched->finish();
+                 });
+    return fetched->future();
 }
 
 bool AppState::isFolderUsable(const QUuid &projectID) const

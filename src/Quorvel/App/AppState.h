@@ -3,14 +3,19 @@
 #include "Quorvel/App/AppStateTypes.h"
 #include "Quorvel/App/LibraryBackup.h"
 #include "Quorvel/Today/TodayPulse.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/TrashedChat.h"
+#include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/GitHub/GitHubError.h"
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
+#include "QuorvelShared/Agents/CodingAgent.h"
 #include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -27,6 +32,7 @@ namespace quorvel {
 class AppUpdater;
 class ClaudeAdviceStore;
 class ClaudeUsageStore;
+class CodexHistory;
 class GitHubAccounts;
 class GitInspecting;
 class InsightsStore;
@@ -58,6 +64,8 @@ public:
         // May come later (setGitHub): its keyring read waits for the desktop's keyring.
         GitHubAccounts *gitHub = nullptr;
         std::shared_ptr<GitInspecting> git;
+        ClaudeHistory *claudeHistory = nullptr;
+        CodexHistory *codexHistory = nullptr;
         Settings *defaults = nullptr;
         // Created by the state when absent.
         ClaudeAdviceStore *advice = nullptr;
@@ -68,6 +76,9 @@ public:
     // Opens the folder chooser for a purpose and later calls `chosen` with the folder the
     // user picked; a cancel calls nothing.
     using FolderChooser = std::function<void(const FolderPurpose &purpose, std::function<void(const QString &)> chosen)>;
+    // Finds the repositories inside a main folder (RepositoryFinder::search); runs on a
+    // worker thread.
+    using RepositorySearch = std::function<RepositoryFinder::Result(const QString &folder)>;
 
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
@@ -78,6 +89,8 @@ public:
     GitHubAccounts *gitHub() const { return m_gitHub; }
     void setGitHub(GitHubAccounts *accounts);
     const std::shared_ptr<GitInspecting> &git() const { return m_git; }
+    ClaudeHistory &claudeHistory() const { return *m_claudeHistory; }
+    CodexHistory &codexHistory() const { return *m_codexHistory; }
     Settings &defaults() const { return *m_defaults; }
     TaskRunner &taskRunner() const { return *m_taskRunner; }
     InsightsStore &insights() const { return *m_insights; }
@@ -143,6 +156,12 @@ public:
     // Folder identifier text (upper case) to the desktop ID of the editor last chosen.
     const QMap<QString, QString> &editorChoices() const { return m_editorChoices; }
     void setEditorChoices(const QMap<QString, QString> &choices);
+    CodingAgent codingAgent() const { return m_codingAgent; }
+    // Every assignment also raises `refreshGeneration`.
+    void setCodingAgent(CodingAgent agent);
+    // Newest first, at most 50, one per chat.
+    const QList<TrashedChat> &trashedChats() const { return m_trashedChats; }
+    void setTrashedChats(const QList<TrashedChat> &chats);
 
     // The projects the sidebar lists: library order, the status filter, and the search
     // (spaces and tabs trimmed) contained in the name or summary, ignoring case and
@@ -187,6 +206,15 @@ public:
                   const std::optional<QString> &before, const Project &project);
     void keepStatusFileOutOfGit(const Project &project);
 
+    // Chats in the Trash (AppStateTrash.cpp). The errors are the history's, unchanged.
+    static constexpr qsizetype maxTrashedChats = 50;
+    Expected<void, ClaudeHistory::DeleteError> moveClaudeSessionToTrash(const ClaudeSession &session,
+                                                                        const Project &project);
+    Expected<void, ClaudeHistory::PutBackError> putBack(const TrashedChat &chat);
+    void forgetChatsGoneFromTrash();
+    // Tests: the liveness test of Claude Code's processes.
+    void setProcessIsAlive(std::function<bool(qint32)> isAlive) { m_processIsAlive = std::move(isAlive); }
+
     // Outside applications, shown folders and removal (AppStateOutside.cpp).
     ProjectFolder shownFolder(const Project &project) const;
     void showFolder(const QUuid &folderID, const Project &project);
@@ -206,6 +234,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock(); }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    void setRepositorySearch(RepositorySearch search) { m_repositorySearch = std::move(search); }
     QThreadPool &workers() const { return *m_workers; }
 
 signals:
@@ -236,7 +265,15 @@ signals:
     void pageLayoutChanged();
     void showsMenuBarTodayChanged();
     void editorChoicesChanged();
+    void codingAgentChanged();
+    void trashedChatsChanged();
     void gitHubChanged();
+
+public:
+    // Calls `function` with the future's result on the GUI thread once it has finished,
+    // unless `context` is gone by then or the future was cancelled.
+    template<typename T, typename Function> static void whenFinished(const QFuture<T> &future, QObject *context,
+                                                                     Function function);
 
 private:
     // Stores a new value and emits the change signal, only when the value differs.
@@ -253,6 +290,8 @@ private:
     struct InsideSearch;
     QFuture<Project> findInsideRepositories(const Project &project);
     void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
+    // Takes a finished scan's status, name and reminders over.
+    void takeScanOver(const QUuid &id, const Project &scanned);
     // Has Git ignore the project file here; false after setting the alert.
     QFuture<bool> keepOutOfGit(const Project &project);
     // The folder check of every action that types into a terminal or runs something.
@@ -262,6 +301,8 @@ private:
     ProjectLibrary *m_library;
     GitHubAccounts *m_gitHub;
     std::shared_ptr<GitInspecting> m_git;
+    ClaudeHistory *m_claudeHistory;
+    CodexHistory *m_codexHistory;
     Settings *m_defaults;
     std::unique_ptr<QThreadPool> m_workers;
     TaskRunner *m_taskRunner;
@@ -299,6 +340,9 @@ private:
     PageLayout m_pageLayout;
     bool m_showsMenuBarToday = true;
     QMap<QString, QString> m_editorChoices;
+    CodingAgent m_codingAgent;
+    QList<TrashedChat> m_trashedChats;
+    std::function<bool(qint32)> m_processIsAlive = &ClaudeHistory::processIsAlive;
     struct CachedActivity {
         GitHubActivity activity;
         qint64 generation = 0;
@@ -307,6 +351,25 @@ private:
 
     Clock m_clock;
     FolderChooser m_folderChooser;
+    RepositorySearch m_repositorySearch = &RepositoryFinder::search;
 };
+
+template<typename T, typename Function>
+void AppState::whenFinished(const QFuture<T> &future, QObject *context, Function function)
+{
+    // The watcher is the context's child, so a context that goes takes the call with it.
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, function]() mutable {
+        watcher->deleteLater();
+        const QFuture<T> finished = watcher->future();
+        if (finished.isCanceled())
+            return;
+        if constexpr (std::is_void_v<T>)
+            function();
+        else if (finished.resultCount() > 0)
+            function(finished.result());
+    });
+    watcher->setFuture(future);
+}
 
 } // namespace quorvel

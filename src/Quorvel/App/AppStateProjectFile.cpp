@@ -9,6 +9,7 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
@@ -57,22 +58,26 @@ void AppState::moveTask(const QString &task, QuorvelFile::Section from, QuorvelF
 
 QFuture<bool> AppState::keepOutOfGit(const Project &project)
 {
-    return QtConcurrent::run(m_workers.get(),
-                             [git = m_git, folder = project.folderPath] { return git->keepStatusFileOutOfGit(folder); })
-        .then(this, [this](const Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> &outcome) {
-            if (outcome)
-                return true;
-            setAlert(AlertContent {QStringLiteral("Git couldn’t be told to ignore %1.").arg(QuorvelFile::fileName),
-                                   GitLocalExclude::message(outcome.error())});
-            return false;
-        });
+    auto kept = std::make_shared<QPromise<bool>>();
+    kept->start();
+    whenFinished(QtConcurrent::run(m_workers.get(),
+                                   [git = m_git, folder = project.folderPath] { return git->keepStatusFileOutOfGit(folder); }),
+                 this, [this, kept](const Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> &outcome) {
+                     if (!outcome)
+                         setAlert(AlertContent {
+                             QStringLiteral("Git couldn’t be told to ignore %1.").arg(QuorvelFile::fileName),
+                             GitLocalExclude::message(outcome.error())});
+                     kept->addResult(outcome.hasValue());
+                     kept->finish();
+                 });
+    return kept->future();
 }
 
 void AppState::keepStatusFileOutOfGit(const Project &project)
 {
     if (!isFolderUsable(project.id))
         return;
-    keepOutOfGit(project).then(this, [this](bool kept) {
+    whenFinished(keepOutOfGit(project), this, [this](bool kept) {
         if (kept)
             raiseRefreshGeneration();
     });

@@ -234,23 +234,31 @@ void AppState::rescan(const QUuid &projectID)
 
 QFuture<void> AppState::scanInsights(const Project &project, bool force)
 {
-    return findInsideRepositories(project)
-        .then(this, [this, force](const Project &current) { return m_insights->scan(current, force); })
-        .unwrap()
-        .then(this, [this, id = project.id, fallback = project] {
-            const Project current = m_library->project(id).value_or(fallback);
-            const std::optional<ProjectInsights> insights = m_insights->insights(current);
-            const QuorvelFile *file = insights && insights->file ? &*insights->file : nullptr;
-            // The file's status wins over the library's.
-            if (file && file->status && m_library->project(id) && current.status != *file->status) {
-                const ProjectStatus status = *file->status;
-                m_library->updateProject(id, [status](Project &p) { p.status = status; });
-            }
-            if (insights && insights->name)
-                m_library->adoptDetectedName(*insights->name, id);
-            const Project named = m_library->project(id).value_or(current);
-            m_reminderNotifications->update(id, named.name, file ? file->reminders : QList<Reminder>());
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    whenFinished(findInsideRepositories(project), this, [this, force, done, id = project.id](const Project &current) {
+        whenFinished(m_insights->scan(current, force), this, [this, done, id, current] {
+            takeScanOver(id, current);
+            done->finish();
         });
+    });
+    return done->future();
+}
+
+void AppState::takeScanOver(const QUuid &id, const Project &scanned)
+{
+    const Project current = m_library->project(id).value_or(scanned);
+    const std::optional<ProjectInsights> insights = m_insights->insights(current);
+    const QuorvelFile *file = insights && insights->file ? &*insights->file : nullptr;
+    // The file's status wins over the library's.
+    if (file && file->status && m_library->project(id) && current.status != *file->status) {
+        const ProjectStatus status = *file->status;
+        m_library->updateProject(id, [status](Project &p) { p.status = status; });
+    }
+    if (insights && insights->name)
+        m_library->adoptDetectedName(*insights->name, id);
+    const Project named = m_library->project(id).value_or(current);
+    m_reminderNotifications->update(id, named.name, file ? file->reminders : QList<Reminder>());
 }
 
 // One search for the repositories inside a project's main folder, carried from step to
@@ -273,8 +281,9 @@ QFuture<Project> AppState::findInsideRepositories(const Project &project)
     QFuture<Project> result = search->promise.future();
 
     const QString mainFolder = project.folderPath;
-    QtConcurrent::run(m_workers.get(), [mainFolder] { return RepositoryFinder::search(mainFolder); })
-        .then(this, [this, search, mainFolder](const RepositoryFinder::Result &found) {
+    whenFinished(
+        QtConcurrent::run(m_workers.get(), [search = m_repositorySearch, mainFolder] { return search(mainFolder); }),
+        this, [this, search, mainFolder](const RepositoryFinder::Result &found) {
             auto sync = [this, search, found](bool mainIsRepository) {
                 // A main folder inside a repository holds no inside repositories of its own.
                 const QStringList repositories = mainIsRepository ? QStringList() : found.repositories;
@@ -287,8 +296,8 @@ QFuture<Project> AppState::findInsideRepositories(const Project &project)
                 sync(false);
                 return;
             }
-            QtConcurrent::run(m_workers.get(), [git = m_git, mainFolder] { return git->inspect(mainFolder); })
-                .then(this, [sync](const GitInspection &inspection) { sync(inspection.isRepository()); });
+            whenFinished(QtConcurrent::run(m_workers.get(), [git = m_git, mainFolder] { return git->inspect(mainFolder); }),
+                         this, [sync](const GitInspection &inspection) { sync(inspection.isRepository()); });
         });
     return result;
 }
@@ -301,8 +310,9 @@ void AppState::linkInsideFolders(const std::shared_ptr<InsideSearch> &search)
         const std::optional<ProjectFolder> folder = project ? project->folder(folderID) : std::nullopt;
         if (!folder)
             continue;
-        QtConcurrent::run(m_workers.get(), [git = m_git, path = folder->path] { return git->inspect(path); })
-            .then(this, [this, search, folderID](const GitInspection &inspection) {
+        whenFinished(
+            QtConcurrent::run(m_workers.get(), [git = m_git, path = folder->path] { return git->inspect(path); }),
+            this, [this, search, folderID](const GitInspection &inspection) {
                 const GitSnapshot *snapshot = inspection.snapshot();
                 const std::optional<GitHubRepository> suggestion =
                     snapshot ? snapshot->suggestedGitHubRepository() : std::nullopt;

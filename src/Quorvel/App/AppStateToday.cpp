@@ -76,12 +76,13 @@ QFuture<void> AppState::loadToday()
             return;
         }
         const auto next = weakScan.lock();
-        scanInsights(usable.at(index), false).then(this, [next, index] { (*next)(index + 1); });
+        whenFinished(scanInsights(usable.at(index), false), this, [next, index] { (*next)(index + 1); });
     };
     auto waiting = std::make_shared<qsizetype>(usable.size());
     for (const Project &project : usable) {
-        QtConcurrent::run(m_workers.get(), [git = m_git, folder = project.folderPath] { return git->inspect(folder); })
-            .then(this, [this, id = project.id, waiting, scanFrom](const GitInspection &inspection) {
+        whenFinished(
+            QtConcurrent::run(m_workers.get(), [git = m_git, folder = project.folderPath] { return git->inspect(folder); }),
+            this, [this, id = project.id, waiting, scanFrom](const GitInspection &inspection) {
                 setTodayPulse(id, TodayPulse {inspection});
                 if (--*waiting == 0)
                     (*scanFrom)(0);

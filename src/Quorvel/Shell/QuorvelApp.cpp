@@ -13,6 +13,8 @@
 #include "Quorvel/Update/Updater.h"
 #include "QuorvelCore/App/InstanceLock.h"
 #include "Quorvel/GitHub/GitHubAppSettings.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/CodexHistory.h"
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/GitHub/KeychainCredentialStore.h"
@@ -20,6 +22,7 @@
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelShared/Foundation/HomeFolder.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include <QApplication>
@@ -65,9 +68,15 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
 
     m_git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
 
+    // The agents' histories; nothing is read until asked.
+    m_claudeHistory = std::make_unique<ClaudeHistory>(homeFolder() + QStringLiteral("/.claude/projects"));
+    m_codexHistory = std::make_unique<CodexHistory>(homeFolder() + QStringLiteral("/.codex"));
+
     AppState::Services services;
     services.library = m_library.get();
     services.git = m_git;
+    services.claudeHistory = m_claudeHistory.get();
+    services.codexHistory = m_codexHistory.get();
     services.defaults = m_settings.get();
     m_state = std::make_unique<AppState>(services);
 

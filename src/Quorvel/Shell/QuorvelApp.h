@@ -14,6 +14,8 @@ class ActivationServer;
 class AppCommands;
 class AppDelegate;
 class AppState;
+class ClaudeHistory;
+class CodexHistory;
 class GitHubAccounts;
 class ContentView;
 class GitInspecting;
@@ -65,6 +67,8 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ProjectLibrary> m_library;
     std::shared_ptr<GitInspecting> m_git;
+    std::unique_ptr<ClaudeHistory> m_claudeHistory;
+    std::unique_ptr<CodexHistory> m_codexHistory;
     std::unique_ptr<AppState> m_state;
     QNetworkAccessManager *m_gitHubSession = nullptr;
     std::unique_ptr<GitHubAccounts> m_gitHub;

@@ -288,7 +288,7 @@ void MenuBarToday::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     const quint64 showing = ++m_showing;
     setLoading(true);
-    m_state.loadToday().then(this, [this, showing] {
+    AppState::whenFinished(m_state.loadToday(), this, [this, showing] {
         if (showing == m_showing)
             setLoading(false);
     });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Quorvel/App/AppState.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/CodexHistory.h"
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
@@ -22,10 +24,15 @@ struct AppStateFixture {
     TempDir data;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ProjectLibrary> library;
+    // The agents' histories live under `data` ("claude/projects", "codex").
+    std::unique_ptr<ClaudeHistory> claudeHistory;
+    std::unique_ptr<CodexHistory> codexHistory;
     std::unique_ptr<AppState> state;
 
     explicit AppStateFixture(bool withLibraryFile = true)
-        : settings(std::make_unique<Settings>(data.filePath("settings.ini")))
+        : settings(std::make_unique<Settings>(data.filePath("settings.ini"))),
+          claudeHistory(std::make_unique<ClaudeHistory>(data.filePath("claude/projects"))),
+          codexHistory(std::make_unique<CodexHistory>(data.filePath("codex")))
     {
         library = std::make_unique<ProjectLibrary>(
             withLibraryFile ? std::optional(LibraryStorage(data.filePath("library.json"))) : std::nullopt,
@@ -40,6 +47,8 @@ struct AppStateFixture {
         services.git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(),
                                                       QStringLiteral("/usr/bin/git"), 10);
         services.defaults = settings.get();
+        services.claudeHistory = claudeHistory.get();
+        services.codexHistory = codexHistory.get();
         state = std::make_unique<AppState>(services);
         return *state;
     }
