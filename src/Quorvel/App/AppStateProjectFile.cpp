@@ -63,11 +63,14 @@ QFuture<bool> AppState::keepOutOfGit(const Project &project)
     whenFinished(QtConcurrent::run(m_workers.get(),
                                    [git = m_git, folder = project.folderPath] { return git->keepStatusFileOutOfGit(folder); }),
                  this, [this, kept](const Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> &outcome) {
-                     if (!outcome)
+                     // Outside a repository there is nothing Git could ignore the file in.
+                     const bool excluded = outcome && *outcome == GitLocalExclude::Outcome::excluded;
+                     if (!excluded)
                          setAlert(AlertContent {
                              QStringLiteral("Git couldn’t be told to ignore %1.").arg(QuorvelFile::fileName),
-                             GitLocalExclude::message(outcome.error())});
-                     kept->addResult(outcome.hasValue());
+                             outcome ? QStringLiteral("The folder isn’t inside a Git repository.")
+                                     : GitLocalExclude::message(outcome.error())});
+                     kept->addResult(excluded);
                      kept->finish();
                  });
     return kept->future();

@@ -30,8 +30,10 @@ Expected<void, ClaudeHistory::DeleteError> AppState::moveClaudeSessionToTrash(co
     return {};
 }
 
-Expected<void, ClaudeHistory::PutBackError> AppState::putBack(const TrashedChat &chat)
+Expected<void, ClaudeHistory::PutBackError> AppState::putBack(const TrashedChat &entry)
 {
+    // A copy: the entry may be one of the list's own, which changes below.
+    const TrashedChat chat = entry;
     const auto moved = m_claudeHistory->putBack(chat);
     if (!moved)
         return moved;
