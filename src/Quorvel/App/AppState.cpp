@@ -43,7 +43,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workers(std::make_unique<QThreadPool>()),
       m_taskRunner(new TaskRunner(this)),
       m_insights(new InsightsStore(this)),
-      m_updater(new AppUpdater(*services.defaults, this)),
+      m_updater(services.updateBuild ? new AppUpdater(*services.defaults, *services.updateBuild, this)
+                                     : new AppUpdater(*services.defaults, this)),
       m_advice(services.advice ? services.advice : new ClaudeAdviceStore(answersFile(*services.library), this)),
       m_claudeUsage(services.claudeUsage ? services.claudeUsage : new ClaudeUsageStore(this)),
       m_reminderNotifications(new ReminderNotifications(this)),

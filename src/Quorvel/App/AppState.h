@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppStateTypes.h"
 #include "Quorvel/App/LibraryBackup.h"
 #include "Quorvel/Today/TodayPulse.h"
+#include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/TrashedChat.h"
 #include "QuorvelCore/Git/RepositoryFinder.h"
@@ -29,7 +30,6 @@ class QThreadPool;
 
 namespace quorvel {
 
-class AppUpdater;
 class ClaudeAdviceStore;
 class ClaudeUsageStore;
 class CodexHistory;
@@ -70,6 +70,8 @@ public:
         // Created by the state when absent.
         ClaudeAdviceStore *advice = nullptr;
         ClaudeUsageStore *claudeUsage = nullptr;
+        // The update feed and key; absent takes the build's own.
+        std::optional<AppUpdater::BuildValues> updateBuild;
     };
 
     using Clock = std::function<QDateTime()>;

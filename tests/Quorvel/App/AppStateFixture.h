@@ -39,6 +39,9 @@ struct AppStateFixture {
             FolderLocator {}, std::chrono::milliseconds(0));
     }
 
+    // The update feed and key the state's updater gets; absent takes the build's.
+    std::optional<AppUpdater::BuildValues> updateBuild;
+
     // Builds the state; settings written before this are what it reads.
     AppState &make()
     {
@@ -49,6 +52,7 @@ struct AppStateFixture {
         services.defaults = settings.get();
         services.claudeHistory = claudeHistory.get();
         services.codexHistory = codexHistory.get();
+        services.updateBuild = updateBuild;
         state = std::make_unique<AppState>(services);
         return *state;
     }
