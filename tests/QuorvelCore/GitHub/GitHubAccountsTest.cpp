@@ -443,3 +443,26 @@ TEST_F(GitHubAccountsTest, ARenewalWhoseLoginWasSignedOutStoresNothing)
     EXPECT_EQ(storedTokens().keys(), QStringList{QStringLiteral("hubot")});
     EXPECT_EQ(memory->saves, saves);
 }
+
+TEST_F(GitHubAccountsTest, AStoreThatGoesDuringARenewalCallsNobodyBack)
+{
+    auto store = accounts();
+    signIn(*store);
+    clock.advance(28800);
+    gitHub.holdTokenAnswers = true;
+    const QFuture<void> loading = store->loadRepositories();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.server.heldCount() == 1; }, 5000));
+
+    // Whoever observes the store hears nothing from it while it is being destroyed.
+    int calls = 0;
+    for (const auto signal : {&GitHubAccounts::loginsChanged, &GitHubAccounts::repositoriesChanged,
+                              &GitHubAccounts::repositoriesLoadedAtChanged, &GitHubAccounts::isLoadingRepositoriesChanged,
+                              &GitHubAccounts::problemChanged})
+        QObject::connect(store.get(), signal, [&calls] { ++calls; });
+    store.reset();
+    EXPECT_EQ(calls, 0);
+    // The waiting load ends, as cancelled.
+    EXPECT_TRUE(loading.isFinished());
+    EXPECT_TRUE(loading.isCanceled());
+    standIn.server.release();
+}
