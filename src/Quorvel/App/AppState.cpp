@@ -1,4 +1,5 @@
 #include "Quorvel/App/AppState.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
 #include "Quorvel/Advice/ClaudeUsageStore.h"
@@ -212,8 +213,8 @@ QString AppState::gitHubActivityKey(const GitHubRepository &repository, const QS
 QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepository &repository)
 {
     if (!m_gitHub)
-        return QtFuture::makeReadyFuture(
-            GitHubResult<GitHubActivity>(unexpected(GitHubError(GitHubAPIError::of(GitHubAPIError::Kind::unauthorized)))));
+        return QtFuture::makeReadyFuture(GitHubResult<GitHubActivity>(
+            unexpected(GitHubError(GitHubAPIError::of(GitHubAPIError::Kind::unauthorized)))));
     const QString key = gitHubActivityKey(repository, m_gitHub->logins());
     if (const auto cached = m_gitHubActivityCache.constFind(key);
         cached != m_gitHubActivityCache.constEnd() && cached->generation == m_gitHubRefreshGeneration
@@ -222,13 +223,13 @@ QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepos
     const qint64 generation = m_gitHubRefreshGeneration;
     auto fetched = std::make_shared<QPromise<GitHubResult<GitHubActivity>>>();
     fetched->start();
-    whenFinished(m_gitHub->activity(repository), this,
-                 [this, key, generation, fetched](const GitHubResult<GitHubActivity> &result) {
-                     if (result)
-                         m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});
-                     fetched->addResult(result);
-                     fetched->finish();
-                 });
+    continueOn(this, m_gitHub->activity(repository),
+               [this, key, generation, fetched](const GitHubResult<GitHubActivity> &result) {
+                   if (result)
+                       m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});
+                   fetched->addResult(result);
+                   fetched->finish();
+               });
     return fetched->future();
 }
 

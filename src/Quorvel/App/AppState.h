@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -77,7 +76,8 @@ public:
     using Clock = std::function<QDateTime()>;
     // Opens the folder chooser for a purpose and later calls `chosen` with the folder the
     // user picked; a cancel calls nothing.
-    using FolderChooser = std::function<void(const FolderPurpose &purpose, std::function<void(const QString &)> chosen)>;
+    using FolderChooser =
+        std::function<void(const FolderPurpose &purpose, std::function<void(const QString &)> chosen)>;
     // Finds the repositories inside a main folder (RepositoryFinder::search); runs on a
     // worker thread.
     using RepositorySearch = std::function<RepositoryFinder::Result(const QString &folder)>;
@@ -271,12 +271,6 @@ signals:
     void trashedChatsChanged();
     void gitHubChanged();
 
-public:
-    // Calls `function` with the future's result on the GUI thread once it has finished,
-    // unless `context` is gone by then or the future was cancelled.
-    template<typename T, typename Function> static void whenFinished(const QFuture<T> &future, QObject *context,
-                                                                     Function function);
-
 private:
     // Stores a new value and emits the change signal, only when the value differs.
     template<typename T> void change(T &member, const T &value, void (AppState::*changed)())
@@ -292,6 +286,8 @@ private:
     struct InsideSearch;
     QFuture<Project> findInsideRepositories(const Project &project);
     void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
+    // Git's inspection of a folder, on a worker thread.
+    QFuture<GitInspection> inspect(const QString &folder) const;
     // Takes a finished scan's status, name and reminders over.
     void takeScanOver(const QUuid &id, const Project &scanned);
     // Has Git ignore the project file here; false after setting the alert.
@@ -355,23 +351,5 @@ private:
     FolderChooser m_folderChooser;
     RepositorySearch m_repositorySearch = &RepositoryFinder::search;
 };
-
-template<typename T, typename Function>
-void AppState::whenFinished(const QFuture<T> &future, QObject *context, Function function)
-{
-    // The watcher is the context's child, so a context that goes takes the call with it.
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, function]() mutable {
-        watcher->deleteLater();
-        const QFuture<T> finished = watcher->future();
-        if (finished.isCanceled())
-            return;
-        if constexpr (std::is_void_v<T>)
-            function();
-        else if (finished.resultCount() > 0)
-            function(finished.result());
-    });
-    watcher->setFuture(future);
-}
 
 } // namespace quorvel

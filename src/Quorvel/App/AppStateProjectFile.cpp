@@ -3,6 +3,7 @@
 // operations; the cached scan is patched at once so pages show the change before the
 // rescan that follows.
 #include "Quorvel/App/AppState.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Git/GitInspecting.h"
@@ -60,19 +61,20 @@ QFuture<bool> AppState::keepOutOfGit(const Project &project)
 {
     auto kept = std::make_shared<QPromise<bool>>();
     kept->start();
-    whenFinished(QtConcurrent::run(m_workers.get(),
-                                   [git = m_git, folder = project.folderPath] { return git->keepStatusFileOutOfGit(folder); }),
-                 this, [this, kept](const Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> &outcome) {
-                     // Outside a repository there is nothing Git could ignore the file in.
-                     const bool excluded = outcome && *outcome == GitLocalExclude::Outcome::excluded;
-                     if (!excluded)
-                         setAlert(AlertContent {
-                             QStringLiteral("Git couldn’t be told to ignore %1.").arg(QuorvelFile::fileName),
-                             outcome ? QStringLiteral("The folder isn’t inside a Git repository.")
-                                     : GitLocalExclude::message(outcome.error())});
-                     kept->addResult(excluded);
-                     kept->finish();
-                 });
+    auto excluding = QtConcurrent::run(m_workers.get(), [git = m_git, folder = project.folderPath] {
+        return git->keepStatusFileOutOfGit(folder);
+    });
+    using Outcome = Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>;
+    continueOn(this, excluding, [this, kept](const Outcome &outcome) {
+        // Outside a repository there is nothing Git could ignore the file in.
+        const bool excluded = outcome && *outcome == GitLocalExclude::Outcome::excluded;
+        if (!excluded)
+            setAlert(AlertContent {QStringLiteral("Git couldn’t be told to ignore %1.").arg(QuorvelFile::fileName),
+                                   outcome ? QStringLiteral("The folder isn’t inside a Git repository.")
+                                           : GitLocalExclude::message(outcome.error())});
+        kept->addResult(excluded);
+        kept->finish();
+    });
     return kept->future();
 }
 
@@ -80,7 +82,7 @@ void AppState::keepStatusFileOutOfGit(const Project &project)
 {
     if (!isFolderUsable(project.id))
         return;
-    whenFinished(keepOutOfGit(project), this, [this](bool kept) {
+    continueOn(this, keepOutOfGit(project), [this](bool kept) {
         if (kept)
             raiseRefreshGeneration();
     });

@@ -15,7 +15,7 @@
 // is then dropped and the future it would have given is cancelled.
 namespace quorvel {
 
-namespace detail {
+namespace continuation {
 
 template<typename T, typename Function>
 struct ContinuationResult {
@@ -27,7 +27,7 @@ struct ContinuationResult<void, Function> {
     using type = std::invoke_result_t<Function>;
 };
 
-} // namespace detail
+} // namespace continuation
 
 // Runs `function` with the future's result (nothing for QFuture<void>) on `context`'s thread
 // once `future` has finished: at once when that is the calling thread, else through its event
@@ -36,7 +36,7 @@ struct ContinuationResult<void, Function> {
 template<typename T, typename Function>
 auto continueOn(QObject *context, QFuture<T> future, Function function)
 {
-    using Result = typename detail::ContinuationResult<T, Function>::type;
+    using Result = typename continuation::ContinuationResult<T, Function>::type;
     QPromise<Result> promise;
     promise.start();
     QFuture<Result> continued = promise.future();
