@@ -2,6 +2,7 @@
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/AfterPaint.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/StatusBadge.h"
 #include "Quorvel/Shell/LogoMark.h"
@@ -107,7 +108,7 @@ TodayPage::TodayPage(AppState &state, QWidget *parent)
 void TodayPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_state.loadToday();
+    afterFirstPaint(this, [this] { m_state.loadToday(); });
 }
 
 void TodayPage::rebuild()
@@ -186,7 +187,7 @@ ProjectPage::ProjectPage(AppState &state, const Project &project, QWidget *paren
     connect(&state.library(), &ProjectLibrary::folderAvailabilityChanged, update, &CoalescedUpdate::request);
     connect(&state.insights(), &InsightsStore::byPathChanged, update, &CoalescedUpdate::request);
     refresh();
-    state.scanInsights(project, false);
+    afterFirstPaint(this, [this, project] { m_state.scanInsights(project, false); });
 }
 
 void ProjectPage::refresh()

@@ -69,6 +69,13 @@ public:
             const auto status = ProjectStatus(index.data(SidebarModel::StatusRole).toInt());
             const QSize size = StatusBadge::size(status, option.font);
             const QRectF badge(right - size.width(), area.top() + 1, size.width(), size.height());
+            if (selected) {
+                // On the selection's colour the capsule needs a ground of its own to be read.
+                QPainterPath ground;
+                ground.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->fillPath(ground, palette.color(QPalette::Base));
+            }
             StatusBadge::paint(*painter, badge, status, palette, option.font);
             right = int(badge.left()) - 4;
             painter->setFont(nameFont);
