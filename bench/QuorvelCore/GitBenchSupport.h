@@ -34,7 +34,7 @@ inline QByteArray runGit(const QString &folder, const QStringList &arguments, co
     SystemProcessRunner runner;
     const ProcessOutcome outcome =
         runner.run(QStringLiteral("/usr/bin/git"), QStringList{QStringLiteral("-C"), folder} + arguments, environment,
-                   input, 600);
+                   folder, input, 600);
     if (!outcome || outcome->exitCode != 0) {
         qFatal("git %s failed: %s", qPrintable(arguments.join(u' ')),
                outcome ? outcome->standardError.constData() : "not started");

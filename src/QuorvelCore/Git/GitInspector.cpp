@@ -4,8 +4,11 @@
 #include "QuorvelShared/Git/GitText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -56,6 +59,17 @@ QString wholeSeconds(const QDateTime &date)
 QString firstBytes(const QByteArray &bytes, qint64 limit)
 {
     return gitText::decode(QByteArrayView(bytes).first(std::min<qint64>(bytes.size(), limit)));
+}
+
+// Git starts in the folder it reads, so that whatever it runs in turn starts there too. A
+// folder that is not there cannot be entered; git then starts at the root and reports the
+// folder through "-C" itself, as it would for any folder it cannot read.
+QString workingFolderFor(const QString &folder)
+{
+    struct stat info {};
+    if (folder.startsWith(u'/') && ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return folder;
+    return QStringLiteral("/");
 }
 
 bool startsWithFilterDot(QStringView key)
@@ -141,7 +155,7 @@ ProcessOutcome GitInspector::git(const QString &folder, const QStringList &argum
     all += options;
     all += filterArguments;
     all += commandArguments;
-    return m_runner->run(m_gitExecutable, all, environment(), m_timeout, outputLimit);
+    return m_runner->run(m_gitExecutable, all, environment(), workingFolderFor(folder), m_timeout, outputLimit);
 }
 
 Expected<std::optional<QStringList>, ProcessRunError> GitInspector::filterOverrides(const QString &folder) const
@@ -151,7 +165,8 @@ Expected<std::optional<QStringList>, ProcessRunError> GitInspector::filterOverri
                                 QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
                                 QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
                                 QStringLiteral("^filter\\.")};
-    ProcessOutcome outcome = m_runner->run(m_gitExecutable, arguments, environment(), m_timeout);
+    ProcessOutcome outcome =
+        m_runner->run(m_gitExecutable, arguments, environment(), workingFolderFor(folder), m_timeout);
     if (!outcome)
         return unexpected(outcome.error());
     if (outcome->exitCode != 0)

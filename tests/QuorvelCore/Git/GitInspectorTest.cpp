@@ -1,6 +1,7 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
 #include "GitTestRunner.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -266,4 +267,24 @@ TEST(GitInspectorTest, FolderThatIsNoAbsolutePathIsNeverHandedToGit)
     }
     for (const RecordingRunner::Call &call : runner->calls())
         EXPECT_EQ(call.arguments.value(5), QStringLiteral("config")) << "only the filter query may run";
+}
+
+TEST(GitInspectorTest, GitStartsInTheFolderItReads)
+{
+    test::TempDir dir;
+    auto runner = std::make_shared<RecordingRunner>();
+    const GitInspector inspector(runner, QStringLiteral("/usr/bin/git"), 10);
+    EXPECT_EQ(inspector.inspect(dir.path()), GitInspection::notARepository());
+    ASSERT_FALSE(runner->calls().isEmpty());
+    for (const RecordingRunner::Call &call : runner->calls())
+        EXPECT_EQ(call.workingFolder, dir.path());
+
+    // A folder that is not there is Git's to report, not a failure to start Git.
+    runner->clear();
+    const GitInspection missing = inspector.inspect(dir.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(missing.isFailed());
+    EXPECT_EQ(missing.error()->kind, GitInspectionError::Kind::failed);
+    EXPECT_TRUE(missing.error()->message().contains(u"cannot change to")) << qPrintable(missing.error()->message());
+    for (const RecordingRunner::Call &call : runner->calls())
+        EXPECT_EQ(call.workingFolder, QStringLiteral("/"));
 }

@@ -16,6 +16,8 @@ public:
         QString executable;
         QStringList arguments;
         ProcessEnvironment environment;
+        QString workingFolder;
+        std::optional<QByteArray> input;
         double timeout = 0;
         std::optional<qint64> outputLimit;
     };
@@ -25,16 +27,17 @@ public:
     explicit RecordingRunner(Responder responder = {}) : m_responder(std::move(responder)) {}
 
     ProcessOutcome run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
-                       double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt) override
+                       const QString &workingFolder, double timeoutSeconds,
+                       std::optional<qint64> outputLimit = std::nullopt) override
     {
-        const Call call{executable, arguments, environment, timeoutSeconds, outputLimit};
-        {
-            QMutexLocker locker(&m_mutex);
-            m_calls.append(call);
-        }
-        if (m_responder)
-            return m_responder(call);
-        return m_real.run(executable, arguments, environment, timeoutSeconds, outputLimit);
+        return record({executable, arguments, environment, workingFolder, std::nullopt, timeoutSeconds, outputLimit});
+    }
+
+    ProcessOutcome run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
+                       const QString &workingFolder, const QByteArray &input, double timeoutSeconds,
+                       std::optional<qint64> outputLimit = std::nullopt) override
+    {
+        return record({executable, arguments, environment, workingFolder, input, timeoutSeconds, outputLimit});
     }
 
     QList<Call> calls() const
@@ -59,6 +62,21 @@ public:
     }
 
 private:
+    ProcessOutcome record(const Call &call)
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_calls.append(call);
+        }
+        if (m_responder)
+            return m_responder(call);
+        if (call.input)
+            return m_real.run(call.executable, call.arguments, call.environment, call.workingFolder, *call.input,
+                              call.timeout, call.outputLimit);
+        return m_real.run(call.executable, call.arguments, call.environment, call.workingFolder, call.timeout,
+                          call.outputLimit);
+    }
+
     Responder m_responder;
     SystemProcessRunner m_real;
     mutable QMutex m_mutex;
