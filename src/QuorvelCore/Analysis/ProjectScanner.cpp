@@ -32,7 +32,7 @@ QStringList ProjectScanner::subfolders(const QString &folderPath)
     const int directoryFd = ::dirfd(directory);
 
     struct Entry {
-        QString sortKey;
+        std::u32string sortKey;
         QString name;
     };
     std::vector<Entry> kept;
@@ -45,13 +45,12 @@ QStringList ProjectScanner::subfolders(const QString &folderPath)
             continue;
         if (!S_ISDIR(item.st_mode))
             continue;
-        kept.push_back({name.normalized(QString::NormalizationForm_C), name});
+        kept.push_back({composedSortKey(name), name});
     }
     ::closedir(directory);
 
-    std::stable_sort(kept.begin(), kept.end(), [](const Entry &a, const Entry &b) {
-        return codePointLess(a.sortKey, b.sortKey);
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
     const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath
                                                                   : folderPath + QLatin1Char('/');
     QStringList result;
