@@ -217,8 +217,7 @@ TEST(LibraryStorage, DefaultLocation)
 TEST(LibraryStorage, ClaudeRunFolderIsPrivateAndInTheDataFolder)
 {
     TempDir dir;
-    const QByteArray old = qgetenv("QUORVEL_DATA_DIR");
-    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(dir.filePath("data")));
+    const EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.filePath("data"));
     const auto folder = LibraryStorage::claudeRunFolder();
     // A link in its place is never followed.
     TempDir elsewhere;
@@ -226,10 +225,6 @@ TEST(LibraryStorage, ClaudeRunFolderIsPrivateAndInTheDataFolder)
     ASSERT_TRUE(QFile::rename(dir.filePath("data/claude-run"), dir.filePath("data/moved")));
     ASSERT_TRUE(QFile::rename(dir.filePath("data/other"), dir.filePath("data/claude-run")));
     const auto linked = LibraryStorage::claudeRunFolder();
-    if (old.isEmpty())
-        qunsetenv("QUORVEL_DATA_DIR");
-    else
-        qputenv("QUORVEL_DATA_DIR", old);
 
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, dir.filePath("data/claude-run"));

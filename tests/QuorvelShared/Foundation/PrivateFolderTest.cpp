@@ -1,6 +1,7 @@
 #include "QuorvelShared/Foundation/PrivateFolder.h"
 
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 
@@ -46,11 +47,11 @@ TEST(PrivateFolder, RefusesWhatIsNotAFolderOfTheUsersOwn)
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
     ASSERT_TRUE(QFile::link(target, dir.filePath("link")));
     dir.write("file", "x");
-    // A folder owned by someone else: made so when running as root, else one of the system's.
+    // A folder owned by someone else: handed to nobody when running as root, else one of the system's.
     QString foreign = QStringLiteral("/usr/share");
     if (::geteuid() == 0) {
         foreign = dir.mkdir("foreign");
-        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(test::handToUnprivilegedUser(foreign));
     }
 
     const struct {
