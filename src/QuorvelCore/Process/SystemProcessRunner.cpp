@@ -363,10 +363,13 @@ private:
         m_exitedAt = Clock::now();
         m_pidfd.close();
         m_stdinWrite.close();
+        // What waits in a pipe now, and one chunk more to see its end: a process left behind
+        // that keeps writing cannot hold the run here.
         for (auto [descriptor, stream] : {std::pair{&m_stdoutRead, Stream::output}, std::pair{&m_stderrRead, Stream::error}}) {
             int waiting = 0;
-            if (descriptor->isOpen() && ::ioctl(descriptor->get(), FIONREAD, &waiting) == 0 && waiting > 0)
-                readFrom(*descriptor, stream, waiting);
+            if (descriptor->isOpen() && ::ioctl(descriptor->get(), FIONREAD, &waiting) != 0)
+                waiting = 0;
+            readFrom(*descriptor, stream, qint64(waiting) + readChunkSize);
         }
     }
 

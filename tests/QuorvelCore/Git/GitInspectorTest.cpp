@@ -199,12 +199,17 @@ TEST(GitInspectorTest, InspectionRunsFailuresIntoValues)
     ASSERT_TRUE(inspection.isRepository());
     EXPECT_EQ(inspection.snapshot()->lastCommit, std::nullopt);
     EXPECT_TRUE(inspection.snapshot()->remotes.isEmpty());
-    EXPECT_EQ(runner->commands(),
+    // The filter query first, the status and the remotes at once, the last commit once the
+    // status has shown one.
+    QList<QStringList> commands = runner->commands();
+    ASSERT_EQ(commands.size(), 4);
+    std::sort(commands.begin() + 1, commands.begin() + 3);
+    EXPECT_EQ(commands,
               (QList<QStringList>{args({"config", "-z", "--show-scope", "--includes", "--get-regexp", "^filter\\."}),
+                                  args({"remote", "-v"}),
                                   args({"status", "--ignore-submodules=all", "--porcelain=v2", "--branch", "-z",
                                         "--untracked-files=normal"}),
-                                  args({"log", "-1", "--no-show-signature", "--format=%h%x00%ct%x00%s"}),
-                                  args({"remote", "-v"})}));
+                                  args({"log", "-1", "--no-show-signature", "--format=%h%x00%ct%x00%s"})}));
 }
 
 TEST(GitInspectorTest, LastCommitKeepsTwoHundredCharactersAndTheSubjectsNuls)

@@ -55,6 +55,32 @@ public:
         return result;
     }
 
+    // The first run's arguments (as commands() gives them) that hold `subcommand`.
+    QStringList command(const QString &subcommand) const
+    {
+        for (const QStringList &arguments : commands()) {
+            if (arguments.contains(subcommand))
+                return arguments;
+        }
+        return {};
+    }
+
+    // The subcommands run, sorted: runs that start at once come in no fixed order.
+    QStringList subcommands() const
+    {
+        QStringList result;
+        for (const QStringList &arguments : commands()) {
+            for (const QString &argument : arguments) {
+                if (!argument.startsWith(u'-') && !argument.contains(u'=')) {
+                    result.append(argument);
+                    break;
+                }
+            }
+        }
+        result.sort();
+        return result;
+    }
+
     void clear()
     {
         QMutexLocker locker(&m_mutex);
