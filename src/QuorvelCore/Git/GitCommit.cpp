@@ -1,5 +1,6 @@
 #include "QuorvelCore/Git/GitCommit.h"
 
+#include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
 #include <QHashFunctions>
@@ -106,11 +107,11 @@ qsizetype newlineAtEnd(QByteArrayView bytes)
 std::optional<double> secondsOf(QByteArrayView field)
 {
     if (field.isEmpty() || field.size() > 15)
-        return gitText::decimalNumber(field);
+        return decimalNumber(field);
     qint64 value = 0;
     for (const char c : field) {
         if (c < '0' || c > '9')
-            return gitText::decimalNumber(field);
+            return decimalNumber(field);
         value = value * 10 + (c - '0');
     }
     return double(value);

@@ -3,6 +3,7 @@
 #include "QuorvelCore/Git/GitRunScheduler.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
 #include <QDir>
@@ -373,7 +374,7 @@ std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &l
         gitText::split(gitText::trimmedBy(text, gitText::isNewline), QChar(0), 2, false);
     if (fields.size() != 3)
         return std::nullopt;
-    const std::optional<double> seconds = gitText::decimalNumber(fields[1]);
+    const std::optional<double> seconds = decimalNumber(fields[1]);
     if (!seconds)
         return std::nullopt;
     return GitCommitSummary{fields[0].toString(),
@@ -432,7 +433,7 @@ QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
     const QString text = gitText::decode(timestamps);
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const QStringView trimmedLine = gitText::trimmedBy(line, [](char16_t c) { return isTrimSpace(c); });
-        if (const std::optional<double> seconds = gitText::decimalNumber(trimmedLine))
+        if (const std::optional<double> seconds = decimalNumber(trimmedLine))
             dates.append(dateFromSeconds(*seconds));
     }
     return dates;
