@@ -1,10 +1,15 @@
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/Git/GitRunScheduler.h"
 
 #include "GitTestRunner.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempDir.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace quorvel;
 using quorvel::test::EnvironmentGuard;
@@ -293,4 +298,24 @@ TEST(GitInspectorTest, GitStartsInTheFolderItReads)
     EXPECT_TRUE(missing.error()->message().contains(u"cannot change to")) << qPrintable(missing.error()->message());
     for (const RecordingRunner::Call &call : runner->calls())
         EXPECT_EQ(call.workingFolder, QStringLiteral("/"));
+}
+
+TEST(GitInspectorTest, RunsThatDoNotWaitForEachOtherRunAtOnce)
+{
+    // After the filter query, the status and the remotes are asked for at the same time.
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    auto runner = std::make_shared<RecordingRunner>([&](const RecordingRunner::Call &call) {
+        const int now = ++running;
+        for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+        }
+        // Give the other run time to start, then answer.
+        for (int i = 0; i < 200 && mostAtOnce < 2; ++i)
+            QThread::msleep(5);
+        --running;
+        return ProcessOutcome(processResult(0, call.arguments.contains(QStringLiteral("status")) ? statusWithHead
+                                                                                                : QByteArray()));
+    });
+    EXPECT_TRUE(GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).inspect(folder).isRepository());
+    EXPECT_EQ(mostAtOnce, std::min(2, GitRunScheduler::concurrency()));
 }
