@@ -196,7 +196,7 @@ void BM_OneGitProcess(benchmark::State &state)
 {
     const QString folder = thirtyRepositories().at(1).path;
     for (auto _ : state)
-        benchmark::DoNotOptimize(benchInspector().workingCopy(folder));
+        benchmark::DoNotOptimize(benchInspector().git(folder, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")}));
 }
 
 } // namespace

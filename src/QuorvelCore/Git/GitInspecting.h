@@ -5,6 +5,7 @@
 #include "QuorvelCore/Git/GitHistoryError.h"
 #include "QuorvelCore/Git/GitInspection.h"
 #include "QuorvelCore/Git/GitLocalExclude.h"
+#include "QuorvelCore/Git/GitWorkingCopy.h"
 #include "QuorvelShared/Projects/ProjectVersion.h"
 
 #include <QDateTime>
@@ -16,22 +17,6 @@
 #include <optional>
 
 namespace quorvel {
-
-// Where a folder's working copy keeps its Git data.
-struct GitWorkingCopy {
-    // The working copy's own Git folder, absolute: folders with the same one show the same
-    // status, history and remotes.
-    QString gitFolder;
-    // The Git folder that linked worktrees share, absolute: the same history.
-    QString commonGitFolder;
-    // The size of the working copy's index in bytes (0 without one): how much a status
-    // has to look at.
-    qint64 indexSize = 0;
-    // Whether HEAD names a commit.
-    bool hasCommits = false;
-
-    friend bool operator==(const GitWorkingCopy &, const GitWorkingCopy &) = default;
-};
 
 // One inspection cut into its git runs, so that a scheduler can interleave the runs of many
 // folders and start the runs of one folder that do not wait for each other at once (see
@@ -73,8 +58,7 @@ public:
     // local exclude file.
     virtual Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>
     keepStatusFileOutOfGit(const QString &folder) const = 0;
-    // Where the folder's working copy keeps its Git data; absent when it cannot be told (no
-    // repository, or Git failed).
+    // Where the folder's working copy keeps its Git data; absent when it cannot be told.
     virtual std::optional<GitWorkingCopy> workingCopy(const QString &folder) const = 0;
 
     // inspect(folder) as separate runs; `known` is the folder's working copy when it was

@@ -1,7 +1,6 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
 #include "QuorvelCore/Git/GitRunScheduler.h"
-#include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
@@ -480,25 +479,7 @@ std::optional<QString> GitInspector::committedText(const QString &folder, const 
 
 std::optional<GitWorkingCopy> GitInspector::workingCopy(const QString &folder) const
 {
-    // Prints the two folders and, when HEAD names a commit, its hash (exit code 0); without
-    // a commit it prints the folders only and exits with 1.
-    const ProcessOutcome answer =
-        git(folder, {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
-                     QStringLiteral("--absolute-git-dir"), QStringLiteral("--git-common-dir"), QStringLiteral("--verify"),
-                     QStringLiteral("-q"), QStringLiteral("HEAD")});
-    if (!answer || (answer->exitCode != 0 && answer->exitCode != 1) || !isValidUtf8(answer->standardOutput))
-        return std::nullopt;
-    // Absolute paths, and the hash, each ended by a line feed.
-    const bool hasCommits = answer->exitCode == 0;
-    const QStringList lines = gitText::decode(answer->standardOutput).split(u'\n');
-    if (lines.size() != (hasCommits ? 4 : 3) || !lines.last().isEmpty() || !lines[0].startsWith(u'/')
-        || !lines[1].startsWith(u'/'))
-        return std::nullopt;
-    GitWorkingCopy copy{lines[0], lines[1], 0, hasCommits};
-    struct stat info {};
-    if (::stat(QFile::encodeName(copy.gitFolder + QStringLiteral("/index")).constData(), &info) == 0)
-        copy.indexSize = qint64(info.st_size);
-    return copy;
+    return GitWorkingCopy::find(folder);
 }
 
 namespace {

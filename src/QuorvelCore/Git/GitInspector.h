@@ -64,6 +64,7 @@ public:
     // Defined with the local exclude file's code.
     Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>
     keepStatusFileOutOfGit(const QString &folder) const override;
+    // GitWorkingCopy::find: no git run.
     std::optional<GitWorkingCopy> workingCopy(const QString &folder) const override;
     // The filter query first; then the status and the remotes at once, with the last commit
     // when the working copy is known to have one; the last commit after the status when
