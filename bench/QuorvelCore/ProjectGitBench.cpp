@@ -191,6 +191,23 @@ void BM_GitPageFirstLoadGitAlone(benchmark::State &state)
     }
 }
 
+// The graph lanes of the whole Git-like history, all branches, in date order.
+void BM_GitGraphOfGitLikeHistory(benchmark::State &state)
+{
+    const auto commits = benchInspector().recentCommits(gitLikeRepository(), 100000, true);
+    if (!commits) {
+        state.SkipWithError("no history");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GitGraph::layout(*commits));
+    int widest = 0;
+    for (const GitGraphRow &row : GitGraph::layout(*commits))
+        widest = std::max(widest, row.width());
+    state.counters["commits"] = double(commits->size());
+    state.counters["widest_row"] = widest;
+}
+
 // The cost of one git process, for scale.
 void BM_OneGitProcess(benchmark::State &state)
 {
@@ -206,4 +223,5 @@ BENCHMARK(BM_InspectCombinedThirtyRepositories)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_InspectCombinedGitLikeWithThreeCopies)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_GitPageFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_GitPageFirstLoadGitAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_GitGraphOfGitLikeHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneGitProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
