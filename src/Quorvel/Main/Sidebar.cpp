@@ -230,6 +230,10 @@ Sidebar::Sidebar(AppState &state, QWidget *parent)
     add->setFlat(true);
     layout->addWidget(m_search);
     layout->addWidget(m_list, 1);
+    // The list, not the search field, takes the focus first: a blinking caret would wake
+    // the application twice a second while nothing changes.
+    setFocusProxy(m_list);
+    m_list->setFocus();
     layout->addWidget(add);
 
     connect(add, &QPushButton::clicked, this, [this] { m_state.pickFolder(FolderPurpose::addProject()); });
