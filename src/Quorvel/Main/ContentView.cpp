@@ -80,6 +80,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     connect(&state, &AppState::importingBackupChanged, this, &ContentView::presentImporter);
     connect(&state, &AppState::pendingRestoreChanged, this, &ContentView::presentRestore);
     connect(&state, &AppState::pendingMoveInChanged, this, &ContentView::presentMoveIn);
+    connect(&state, &AppState::showsClaudeProjectsChanged, this, &ContentView::presentClaudeProjects);
     // Each return to the application checks the folders again and reloads the pages.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
         if (applicationState != Qt::ApplicationActive)
@@ -294,6 +295,27 @@ void ContentView::presentMoveIn()
         if (box->clickedButton() == move)
             m_state.confirmMoveIn();
         m_state.setPendingMoveIn(std::nullopt);
+    });
+    box->open();
+}
+
+void ContentView::presentClaudeProjects()
+{
+    if (!m_state.showsClaudeProjects())
+        return;
+    // The folders of Claude Code's history are not listed yet; the sheet offers the
+    // folder chooser instead.
+    QMessageBox *box = messageBox(window(), QMessageBox::Information, QStringLiteral("Add Projects from Claude Code"),
+                                  QStringLiteral("Quorvel can’t list the folders of your Claude Code history yet. "
+                                                 "Choose a project folder instead."),
+                                  QMessageBox::Cancel);
+    QPushButton *choose = box->addButton(QStringLiteral("Choose a Folder Instead…"), QMessageBox::AcceptRole);
+    box->setDefaultButton(choose);
+    connect(box, &QMessageBox::finished, this, [this, box, choose] {
+        const bool chose = box->clickedButton() == choose;
+        m_state.setShowsClaudeProjects(false);
+        if (chose)
+            m_state.pickFolder(FolderPurpose::addProject());
     });
     box->open();
 }

@@ -38,6 +38,7 @@ private:
     void presentImporter();
     void presentRestore();
     void presentMoveIn();
+    void presentClaudeProjects();
     QWidget *makePage();
 
     AppState &m_state;
