@@ -106,12 +106,20 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     });
     if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP"))
         connect(m_window.get(), &MainWindow::firstPainted, this, &traceFirstPaint);
-    // The GitHub accounts are read from the keyring, which may wait for the desktop's
-    // keyring service: after the window is on the screen.
-    connect(m_window.get(), &MainWindow::firstPainted, this,
-            [this] { QTimer::singleShot(0, this, &QuorvelApp::makeGitHubAccounts); }, Qt::SingleShotConnection);
-    m_tray = new TrayToday(*m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
-                           [this] { return hasSystemTray(); }, this);
+    // The GitHub accounts are read from the keyring, and whether the desktop shows a tray is
+    // asked over D-Bus: both may wait for another process, so both come after the window is
+    // on the screen.
+    connect(
+        m_window.get(), &MainWindow::firstPainted, this,
+        [this] {
+            QTimer::singleShot(0, this, [this] {
+                makeGitHubAccounts();
+                m_tray = new TrayToday(
+                    *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
+                    [this] { return hasSystemTray(); }, this);
+            });
+        },
+        Qt::SingleShotConnection);
 
     if (Updater *updater = m_state->updater().controller()) {
         new UpdateWindows(*updater, m_window.get(), this);

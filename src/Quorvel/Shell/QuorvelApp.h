@@ -48,7 +48,8 @@ public:
     AppState &state() const { return *m_state; }
     ProjectLibrary &library() const { return *m_library; }
     MainWindow &mainWindow() const { return *m_window; }
-    TrayToday &tray() const { return *m_tray; }
+    // Made once the window was first painted.
+    TrayToday *tray() const { return m_tray; }
     AppCommands &commands() const { return *m_commands; }
 
     // Shows the main window (the reopen hook); `token` is a launcher's activation token.
