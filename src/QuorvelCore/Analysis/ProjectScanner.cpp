@@ -12,9 +12,9 @@
 
 namespace quorvel {
 
-std::optional<QString> ProjectScanner::readText(const QString &path)
+std::optional<QString> ProjectScanner::readText(const QString &path, FileStamp *stamp)
 {
-    const Expected<QByteArray, FileReadError> bytes = readRegularFile(path, maxFileSize);
+    const Expected<QByteArray, FileReadError> bytes = readRegularFile(path, maxFileSize, stamp);
     if (!bytes)
         return std::nullopt;
     if (bytes->left(binaryCheckLength).contains('\0'))

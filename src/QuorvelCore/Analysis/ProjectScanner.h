@@ -8,6 +8,8 @@
 
 namespace quorvel {
 
+struct FileStamp;
+
 // The project scan's operations and constants. This part holds the shared text-file
 // read rule, the listing of a folder's subfolders that project-file look-ups descend
 // into, and the folder names the scan never enters. Every function here is static,
@@ -27,8 +29,9 @@ public:
     // as text: not a regular file, a symbolic link, larger than maxFileSize (by its size
     // or by what arrives while reading), unreadable, or with a NUL byte in its first
     // 8000 bytes. Invalid UTF-8 is repaired (U+FFFD) and one leading byte-order mark is
-    // dropped. No reason is ever given.
-    static std::optional<QString> readText(const QString &path);
+    // dropped. No reason is ever given. `stamp`, when given, receives the stamp of the
+    // file that was read.
+    static std::optional<QString> readText(const QString &path, FileStamp *stamp = nullptr);
 
     // The first 50 of the folder's direct subfolders (full paths), sorted by name in
     // code-point order after canonical composition: no symbolic links, no hidden folders

@@ -86,9 +86,23 @@ inline qsizetype sequenceAt(const unsigned char *bytes, qsizetype size, qsizetyp
     return j - i;
 }
 
+FileStamp stampOf(const struct stat &item)
+{
+    return {quint64(item.st_dev), quint64(item.st_ino), qint64(item.st_size), qint64(item.st_mtim.tv_sec),
+            qint64(item.st_mtim.tv_nsec)};
+}
+
 } // namespace
 
-Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes)
+std::optional<FileStamp> fileStamp(const QString &path)
+{
+    struct stat item {};
+    if (::lstat(QFile::encodeName(path).constData(), &item) != 0)
+        return std::nullopt;
+    return stampOf(item);
+}
+
+Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes, FileStamp *stamp)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
@@ -136,6 +150,8 @@ Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 
     if (total > maxBytes)
         return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
     bytes.truncate(qsizetype(total));
+    if (stamp)
+        *stamp = stampOf(opened);
     return bytes;
 }
 

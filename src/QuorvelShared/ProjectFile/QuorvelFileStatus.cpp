@@ -2,8 +2,12 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/ProjectFile/ProjectFileEdits.h"
+#include "QuorvelShared/ProjectFile/ProjectFileText.h"
 
 namespace quorvel {
+
+using namespace projectfile;
 
 namespace {
 
@@ -47,23 +51,15 @@ bool isStatusKeyLine(const QString &line)
 
 } // namespace
 
-QString QuorvelFile::settingStatus(ProjectStatus status, const QString &text)
+std::optional<QString> projectfile::settingStatus(ProjectStatus status, const QString &text)
 {
     QStringList lines = splitAtLineFeeds(text);
-    const QString ending =
-        lines.size() >= 2 && lines[0].endsWith(u'\r') ? QStringLiteral("\r") : QString();
+    const QString ending = lines.size() >= 2 ? lineEnding(lines) : QString();
     const QString value = quorvel::rawValue(status);
 
-    std::optional<qsizetype> closing;
-    if (lines.size() >= 2 && trimmedWithLineBreaks(lines[0]) == u"---") {
-        for (qsizetype index = 1; index < lines.size(); ++index) {
-            if (trimmedWithLineBreaks(lines[index]) == u"---") {
-                closing = index;
-                break;
-            }
-        }
-    }
-
+    // The front matter as the reader finds it, over its lines.
+    const SplitText split(lines);
+    const std::optional<qsizetype> closing = frontMatterEnd(split.pieces());
     if (!closing) {
         const QStringList block{u"---"_qs + ending, u"quorvel: 1"_qs + ending,
                                 u"status: "_qs + value + ending, u"---"_qs + ending, ending};
@@ -74,19 +70,39 @@ QString QuorvelFile::settingStatus(ProjectStatus status, const QString &text)
     // honours, and the one to rewrite, is the last.
     std::optional<qsizetype> statusLine;
     std::optional<qsizetype> markerLine;
-    for (qsizetype index = 1; index < *closing; ++index) {
-        if (isStatusKeyLine(lines[index]))
-            statusLine = index;
-        if (!markerLine && trimmed(lines[index]).toLower().startsWith(u"quorvel:"))
-            markerLine = index;
+    for (qsizetype piece = 1; piece < *closing; ++piece) {
+        const QString &line = split.pieces()[piece];
+        if (isStatusKeyLine(line))
+            statusLine = piece;
+        if (!markerLine && trimmed(line).toLower().startsWith(u"quorvel:"))
+            markerLine = piece;
     }
     if (statusLine) {
-        lines[*statusLine] = rewrittenStatusLine(lines[*statusLine], value);
+        // A status line that shares its line with other text cannot be rewritten alone.
+        if (!split.isAlone(*statusLine))
+            return std::nullopt;
+        const qsizetype index = split.lineOf(*statusLine);
+        lines[index] = rewrittenStatusLine(lines[index], value);
     } else {
-        const qsizetype at = markerLine ? *markerLine + 1 : 1;
+        const qsizetype at = split.lineOf(markerLine ? *markerLine : 0) + 1;
         lines.insert(at, u"status: "_qs + value + ending);
     }
     return lines.join(u'\n');
+}
+
+bool projectfile::statusReadsBack(const QString &before, const QString &after, ProjectStatus status)
+{
+    QuorvelFile expected = readWithoutBounds(before);
+    expected.status = status;
+    return readWithoutBounds(after) == expected;
+}
+
+std::optional<QString> QuorvelFile::settingStatus(ProjectStatus status, const QString &text)
+{
+    std::optional<QString> changed = projectfile::settingStatus(status, text);
+    if (!changed || !statusReadsBack(text, *changed, status))
+        return std::nullopt;
+    return changed;
 }
 
 QString QuorvelFile::setupPrompt(bool onlyOnThisComputer)
