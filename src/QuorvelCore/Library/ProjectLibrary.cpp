@@ -469,16 +469,23 @@ Expected<std::optional<QString>, ProjectLibrary::RestoreError> ProjectLibrary::r
     std::optional<QString> copyPath;
     if (m_storage) {
         const QString folder = QFileInfo(m_storage->fileURL()).absolutePath();
-        const QString path =
-            folder + QStringLiteral("/library.before-restore-") + fileNameTimestamp(now()) + QStringLiteral(".json");
         if (!QDir().mkpath(folder)) {
             return unexpected(RestoreError(RestoreError::Kind::copyNotKept,
                                            QStringLiteral("The folder “%1” could not be created.").arg(folder)));
         }
-        auto written = writeFileAtomically(path, exportData());
-        if (!written)
-            return unexpected(RestoreError(RestoreError::Kind::copyNotKept, written.error()));
-        copyPath = path;
+        // The copy may be the only one of the library as it was: it never replaces an
+        // earlier copy, even one made within the same second ("…-2.json" and so on).
+        const QString stem = folder + QStringLiteral("/library.before-restore-") + fileNameTimestamp(now());
+        const QByteArray bytes = exportData();
+        for (int number = 1; !copyPath; ++number) {
+            const QString path = stem + (number > 1 ? u'-' + QString::number(number) : QString())
+                + QStringLiteral(".json");
+            auto written = writeNewFile(path, bytes);
+            if (written)
+                copyPath = path;
+            else if (written.error().kind != FileWriteError::Kind::exists || number >= maxRestoreCopiesPerSecond)
+                return unexpected(RestoreError(RestoreError::Kind::copyNotKept, written.error().description));
+        }
     }
     if (m_projects != data.projects) {
         m_projects = data.projects;

@@ -32,6 +32,8 @@ class ProjectLibrary : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds defaultSaveDelay{400};
+    // How many copies of the library restores keep within one second.
+    static constexpr int maxRestoreCopiesPerSecond = 1000;
 
     // The answer of addProject.
     struct AddResult {

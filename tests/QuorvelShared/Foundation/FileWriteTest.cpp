@@ -1,5 +1,6 @@
 #include "QuorvelShared/Foundation/FileWrite.h"
 
+#include "support/FailingSystemCalls.h"
 #include "support/RootGuard.h"
 #include "support/TempDir.h"
 
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -91,4 +94,50 @@ TEST(FileWrite, MovesAsideWithoutReplacing)
     EXPECT_FALSE(QFile::exists(from));
     EXPECT_EQ(dir.read("library.aside.json"), "current");
     EXPECT_FALSE(moveAsideWithoutReplacing(from, dir.filePath("again.json")));
+}
+
+TEST(FileWrite, MovesAsideOnFileSystemsWithoutHardLinks)
+{
+    // As on FAT: renaming without replacing is not supported, nor are hard links.
+    const test::TempDir dir;
+    const QString from = dir.write("library.json", "current");
+    ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), 0640), 0);
+    const QString taken = dir.write("taken.json", "older");
+    const int status = test::runWithFailingSystemCalls(
+        {{SYS_renameat2, EINVAL}, {SYS_link, EPERM}, {SYS_linkat, EPERM}}, [&] {
+            const QByteArray probe = QFile::encodeName(dir.filePath("probe"));
+            if (::link(QFile::encodeName(from).constData(), probe.constData()) == 0 || errno != EPERM)
+                return 3; // the file system is not as it should seem
+            if (moveAsideWithoutReplacing(from, taken))
+                return 1;
+            if (!moveAsideWithoutReplacing(from, dir.filePath("aside.json")))
+                return 2;
+            return 0;
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("taken.json"), "older");
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(dir.read("aside.json"), "current");
+    EXPECT_EQ(modeOf(dir.filePath("aside.json")), mode_t(0640));
+}
+
+TEST(FileWrite, NewFilesAndWritesThatMustFindTheFileUnchanged)
+{
+    const test::TempDir dir;
+    const QString path = dir.filePath("copy.json");
+    ASSERT_TRUE(writeNewFile(path, "first"));
+    const auto again = writeNewFile(path, "second");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, FileWriteError::Kind::exists);
+    EXPECT_EQ(dir.read("copy.json"), "first");
+
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    ASSERT_TRUE(stamp);
+    dir.write("copy.json", "other");
+    const auto refused = replaceFileIfUnchanged(path, "mine", *stamp);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, FileWriteError::Kind::changed);
+    EXPECT_EQ(dir.read("copy.json"), "other");
+    EXPECT_TRUE(replaceFileIfUnchanged(path, "mine", *fileStamp(path)));
+    EXPECT_EQ(dir.read("copy.json"), "mine");
 }
