@@ -15,7 +15,15 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)
 
-if(QUORVEL_SANITIZE)
+if(QUORVEL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "QUORVEL_FUZZ needs clang (CXX=clang++-14), which brings libFuzzer")
+    endif()
+    # Every module is instrumented for coverage; the fuzz targets link libFuzzer itself.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QUORVEL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()

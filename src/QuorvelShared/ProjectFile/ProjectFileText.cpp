@@ -74,6 +74,15 @@ SplitText::SplitText(const QStringList &lines)
     }
 }
 
+bool hasLineBreak(const QString &text)
+{
+    for (const QChar c : text) {
+        if (isLineBreak(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
 bool isBlank(const QString &line)
 {
     for (const QChar c : line) {

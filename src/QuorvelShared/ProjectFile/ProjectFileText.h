@@ -80,6 +80,9 @@ std::optional<QString> walkBody(const QStringList &lines, Heading &&heading, Oth
     return openFence;
 }
 
+// True when any character is a line break, so that the text cannot stand on one line.
+bool hasLineBreak(const QString &text);
+
 // Blank once trim spaces and line breaks are removed.
 bool isBlank(const QString &line);
 

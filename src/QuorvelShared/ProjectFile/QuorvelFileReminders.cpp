@@ -53,8 +53,9 @@ constexpr int maxCleaningRounds = 3;
 std::optional<Reminder> readableReminder(Reminder reminder)
 {
     for (int round = 0; round < maxCleaningRounds; ++round) {
+        // The key must make one line, and read back as itself.
         const std::optional<Reminder> readBack = QuorvelFile::reminder(u"- "_qs + reminder.key);
-        if (readBack && readBack->key == reminder.key)
+        if (readBack && readBack->key == reminder.key && !hasLineBreak(reminder.key))
             return reminder;
         const std::optional<QString> text = Reminder::newText(reminder.text);
         if (!text)
@@ -204,6 +205,10 @@ std::optional<QString> projectfile::reschedulingReminder(const QString &key, con
     if (!mergesIntoAnother) {
         const qsizetype index = matches->first().index;
         lines[index] = QuorvelFile::line(lines[index], date);
+        // A date the line cannot hold (a year of five digits) is no move.
+        const std::optional<Reminder> readBack = QuorvelFile::reminder(trimmedWithLineBreaks(lines[index]));
+        if (!readBack || readBack->key != moved.key)
+            return std::nullopt;
     }
     removeLines(lines, removed);
     if (movedKey)

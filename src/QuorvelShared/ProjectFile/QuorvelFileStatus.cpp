@@ -84,8 +84,12 @@ std::optional<QString> projectfile::settingStatus(ProjectStatus status, const QS
         const qsizetype index = split.lineOf(*statusLine);
         lines[index] = rewrittenStatusLine(lines[index], value);
     } else {
-        const qsizetype at = split.lineOf(markerLine ? *markerLine : 0) + 1;
-        lines.insert(at, u"status: "_qs + value + ending);
+        // Inserted after the marker line, or after the opening "---"; either must be alone
+        // on its line, or the new line would land after what else that line holds.
+        const qsizetype after = markerLine && split.isAlone(*markerLine) ? *markerLine : 0;
+        if (!split.isAlone(after))
+            return std::nullopt;
+        lines.insert(split.lineOf(after) + 1, u"status: "_qs + value + ending);
     }
     return lines.join(u'\n');
 }

@@ -205,6 +205,9 @@ std::optional<QString> QuorvelFile::moving(const QString &task, Section from, Se
 std::optional<QString> projectfile::adding(const QString &task, QuorvelFile::Section section,
                                            const QString &text)
 {
+    // The new task must make one line.
+    if (hasLineBreak(task))
+        return std::nullopt;
     QStringList lines = splitAtLineFeeds(text);
     const QString ending = lineEnding(lines);
     const QString entry = QuorvelFile::rewritten(u"- "_qs + task + ending, section);
