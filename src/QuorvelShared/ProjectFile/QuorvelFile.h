@@ -93,6 +93,7 @@ public:
             Reminder reminder;
             bool isAlone = true; // as in Outline
         };
+        // The places to insert at are lines that hold nothing else (see Outline::Entry).
         std::optional<qsizetype> heading;          // the first Reminders heading
         QList<Entry> entries;                      // reminder lines inside Reminders sections
         std::optional<qsizetype> lastLine;         // last non-blank line inside them

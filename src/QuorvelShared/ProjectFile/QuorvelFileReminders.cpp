@@ -25,10 +25,10 @@ QuorvelFile::ReminderOutline::ReminderOutline(const QStringList &lines)
             const QString name = headingName(line);
             inReminders = name == u"reminders";
             // Only a line that holds nothing but its heading or reminder is a place to
-            // insert after.
+            // insert at (another piece of the line could open a fence or a section).
             if (inReminders && !heading && split.isAlone(piece))
                 heading = split.lineOf(piece);
-            if (sectionFromRawValue(name) && !firstTaskHeading) {
+            if (sectionFromRawValue(name) && !firstTaskHeading && split.isAlone(piece)) {
                 firstTaskHeading = split.lineOf(piece);
                 firstTaskMarker = headingMarker(line);
             }
