@@ -1,8 +1,8 @@
 #include "QuorvelCore/ProjectFile/ReminderDelivery.h"
 
+#include "QuorvelShared/Foundation/ShellQuoting.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/ProjectFile/Reminder.h"
-#include "QuorvelShared/ProjectFile/TaskChat.h"
 #include "QuorvelShared/Projects/RunCommand.h"
 
 namespace quorvel {
@@ -14,7 +14,7 @@ std::optional<QString> ReminderDelivery::shellArgument(const Reminder &reminder)
     if (length < 1 || text.startsWith(u'-') || length > Reminder::maxTextLength
         || !RunCommand::isPlainText(text))
         return std::nullopt;
-    return TaskChat::shellQuoted(text);
+    return shellQuoted(text);
 }
 
 } // namespace quorvel

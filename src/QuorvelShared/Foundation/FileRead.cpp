@@ -104,7 +104,12 @@ std::optional<FileStamp> fileStamp(const QString &path)
 
 Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes, FileStamp *stamp)
 {
-    const QByteArray name = QFile::encodeName(path);
+    return readRegularNativeFile(QFile::encodeName(path), maxBytes, stamp);
+}
+
+Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes,
+                                                          FileStamp *stamp)
+{
     if (name.isEmpty() || name.contains('\0'))
         return unexpected(FileReadError{FileReadError::Kind::missing, {}});
 

@@ -48,6 +48,9 @@ std::optional<FileStamp> fileStamp(const QString &path);
 // the stamp of the file that was read.
 Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes,
                                                     FileStamp *stamp = nullptr);
+// The same for a path in the file system's own bytes, which need not be valid UTF-8.
+Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &nativePath,
+                                                          qint64 maxBytes, FileStamp *stamp = nullptr);
 
 // UTF-8 decoding that never fails: each maximal ill-formed subpart becomes one U+FFFD
 // (the Unicode standard's practice). One leading byte-order mark is removed unless

@@ -41,10 +41,13 @@ QString expected(const QString &what, const QJsonValue &found)
 
 } // namespace
 
-std::optional<QJsonObject> parseJsonObject(const QByteArray &bytes, QString *error)
+namespace {
+
+// The document in `bytes`, or nothing with the reason in `error`.
+std::optional<QJsonDocument> parseJsonDocument(const QByteArray &bytes, QString *error)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
             *error = QStringLiteral("The data is not valid JSON (%1 at byte %2).")
@@ -52,25 +55,58 @@ std::optional<QJsonObject> parseJsonObject(const QByteArray &bytes, QString *err
                          .arg(parseError.offset);
         return std::nullopt;
     }
-    if (!document.isObject()) {
+    if (error)
+        error->clear();
+    return document;
+}
+
+} // namespace
+
+std::optional<QJsonObject> parseJsonObject(const QByteArray &bytes, QString *error)
+{
+    const std::optional<QJsonDocument> document = parseJsonDocument(bytes, error);
+    if (!document)
+        return std::nullopt;
+    if (!document->isObject()) {
         if (error)
             *error = QStringLiteral("The data is not a JSON object.");
         return std::nullopt;
     }
-    if (error)
-        error->clear();
-    return document.object();
+    return document->object();
+}
+
+std::optional<QJsonArray> parseJsonArray(const QByteArray &bytes, QString *error)
+{
+    const std::optional<QJsonDocument> document = parseJsonDocument(bytes, error);
+    if (!document)
+        return std::nullopt;
+    if (!document->isArray()) {
+        if (error)
+            *error = QStringLiteral("The data is not a JSON array.");
+        return std::nullopt;
+    }
+    return document->array();
 }
 
 QByteArray jsonText(const QJsonObject &object)
 {
-    // QJsonObject keeps its keys sorted, so the indented form is deterministic.
+    // QJsonObject keeps its keys sorted, so the written forms are deterministic.
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 QByteArray jsonText(const QJsonArray &array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+QByteArray compactJsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray compactJsonText(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 JsonReader::JsonReader(const QJsonObject &object, const QString &path)
@@ -95,15 +131,18 @@ QString JsonReader::error() const
 
 void JsonReader::fail(const QString &key, const QString &message)
 {
-    if (m_state->error.isEmpty())
-        m_state->error = keyPath(key) + QStringLiteral(": ") + message;
+    failAt(keyPath(key), message);
 }
 
 void JsonReader::failHere(const QString &message)
 {
+    failAt(m_path.isEmpty() ? QStringLiteral("the top level") : m_path, message);
+}
+
+void JsonReader::failAt(const QString &path, const QString &message)
+{
     if (m_state->error.isEmpty())
-        m_state->error = (m_path.isEmpty() ? QStringLiteral("the top level") : m_path)
-                         + QStringLiteral(": ") + message;
+        m_state->error = path + QStringLiteral(": ") + message;
 }
 
 QString JsonReader::keyPath(const QString &key) const
@@ -138,81 +177,98 @@ std::optional<QJsonValue> JsonReader::optional(const QString &key)
     return found.value();
 }
 
-// Converts a present value to the type a read asks for, or records why it cannot.
+// Converts a present value to the type a read asks for, or records why it cannot
+// (with a null reader, for lenient reads, it records nothing).
 namespace {
 
-std::optional<QString> asString(JsonReader &reader, const QString &key, const QJsonValue &value)
+void failIn(JsonReader *reader, const QString &key, const QString &message)
+{
+    if (reader)
+        reader->fail(key, message);
+}
+
+std::optional<QString> asString(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isString()) {
-        reader.fail(key, expected(QStringLiteral("a string"), value));
+        failIn(reader, key, expected(QStringLiteral("a string"), value));
         return std::nullopt;
     }
     return value.toString();
 }
 
-std::optional<qint64> asInt64(JsonReader &reader, const QString &key, const QJsonValue &value)
+std::optional<qint64> asInt64(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isDouble()) {
-        reader.fail(key, expected(QStringLiteral("an integer"), value));
+        failIn(reader, key, expected(QStringLiteral("an integer"), value));
         return std::nullopt;
     }
     const double number = value.toDouble();
     // 2^63 itself is out of range; every double below it in magnitude converts exactly.
     if (!std::isfinite(number) || number != std::trunc(number) || number >= 9223372036854775808.0
         || number < -9223372036854775808.0) {
-        reader.fail(key, QStringLiteral("expected an integer, found %1").arg(number));
+        failIn(reader, key, QStringLiteral("expected an integer, found %1").arg(number));
         return std::nullopt;
     }
     // Integers read from text are kept exactly (beyond 2^53 too).
     return value.toInteger(qint64(number));
 }
 
-std::optional<bool> asBool(JsonReader &reader, const QString &key, const QJsonValue &value)
+std::optional<bool> asBool(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isBool()) {
-        reader.fail(key, expected(QStringLiteral("a Boolean"), value));
+        failIn(reader, key, expected(QStringLiteral("a Boolean"), value));
         return std::nullopt;
     }
     return value.toBool();
 }
 
-std::optional<double> asDouble(JsonReader &reader, const QString &key, const QJsonValue &value)
+std::optional<double> asDouble(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isDouble() || !std::isfinite(value.toDouble())) {
-        reader.fail(key, expected(QStringLiteral("a number"), value));
+        failIn(reader, key, expected(QStringLiteral("a number"), value));
         return std::nullopt;
     }
     return value.toDouble();
 }
 
-std::optional<QDateTime> asDate(JsonReader &reader, const QString &key, const QJsonValue &value)
+std::optional<QDateTime> asDate(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isString()) {
-        reader.fail(key, expected(QStringLiteral("a date"), value));
+        failIn(reader, key, expected(QStringLiteral("a date"), value));
         return std::nullopt;
     }
     std::optional<QDateTime> date = parseIsoDate(value.toString());
     if (!date)
-        reader.fail(key, QStringLiteral("expected an ISO 8601 date such as \"2026-05-04T09:30:00Z\""));
+        failIn(reader, key, QStringLiteral("expected an ISO 8601 date such as \"2026-05-04T09:30:00Z\""));
     return date;
 }
 
-std::optional<QUuid> asUuid(JsonReader &reader, const QString &key, const QJsonValue &value)
+std::optional<QUuid> asUuid(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isString()) {
-        reader.fail(key, expected(QStringLiteral("a UUID"), value));
+        failIn(reader, key, expected(QStringLiteral("a UUID"), value));
         return std::nullopt;
     }
     std::optional<QUuid> uuid = parseUuid(value.toString());
     if (!uuid)
-        reader.fail(key, QStringLiteral("expected a UUID"));
+        failIn(reader, key, QStringLiteral("expected a UUID"));
     return uuid;
 }
 
-std::optional<QJsonArray> asArray(JsonReader &reader, const QString &key, const QJsonValue &value)
+// A lenient read: the converted value, or nothing without a failure.
+template<typename Convert>
+auto leniently(const std::optional<QJsonValue> &value, Convert convert)
+    -> decltype(convert(nullptr, QString(), QJsonValue()))
+{
+    if (!value)
+        return std::nullopt;
+    return convert(nullptr, QString(), *value);
+}
+
+std::optional<QJsonArray> asArray(JsonReader *reader, const QString &key, const QJsonValue &value)
 {
     if (!value.isArray()) {
-        reader.fail(key, expected(QStringLiteral("an array"), value));
+        failIn(reader, key, expected(QStringLiteral("an array"), value));
         return std::nullopt;
     }
     return value.toArray();
@@ -223,85 +279,85 @@ std::optional<QJsonArray> asArray(JsonReader &reader, const QString &key, const 
 QString JsonReader::requiredString(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? QString() : asString(*this, key, value).value_or(QString());
+    return value.isUndefined() ? QString() : asString(this, key, value).value_or(QString());
 }
 
 std::optional<QString> JsonReader::optionalString(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asString(*this, key, *value) : std::nullopt;
+    return value ? asString(this, key, *value) : std::nullopt;
 }
 
 qint64 JsonReader::requiredInt64(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? 0 : asInt64(*this, key, value).value_or(0);
+    return value.isUndefined() ? 0 : asInt64(this, key, value).value_or(0);
 }
 
 std::optional<qint64> JsonReader::optionalInt64(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asInt64(*this, key, *value) : std::nullopt;
+    return value ? asInt64(this, key, *value) : std::nullopt;
 }
 
 bool JsonReader::requiredBool(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? false : asBool(*this, key, value).value_or(false);
+    return value.isUndefined() ? false : asBool(this, key, value).value_or(false);
 }
 
 std::optional<bool> JsonReader::optionalBool(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asBool(*this, key, *value) : std::nullopt;
+    return value ? asBool(this, key, *value) : std::nullopt;
 }
 
 double JsonReader::requiredDouble(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? 0.0 : asDouble(*this, key, value).value_or(0.0);
+    return value.isUndefined() ? 0.0 : asDouble(this, key, value).value_or(0.0);
 }
 
 std::optional<double> JsonReader::optionalDouble(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asDouble(*this, key, *value) : std::nullopt;
+    return value ? asDouble(this, key, *value) : std::nullopt;
 }
 
 QDateTime JsonReader::requiredDate(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? QDateTime() : asDate(*this, key, value).value_or(QDateTime());
+    return value.isUndefined() ? QDateTime() : asDate(this, key, value).value_or(QDateTime());
 }
 
 std::optional<QDateTime> JsonReader::optionalDate(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asDate(*this, key, *value) : std::nullopt;
+    return value ? asDate(this, key, *value) : std::nullopt;
 }
 
 QUuid JsonReader::requiredUuid(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? QUuid() : asUuid(*this, key, value).value_or(QUuid());
+    return value.isUndefined() ? QUuid() : asUuid(this, key, value).value_or(QUuid());
 }
 
 std::optional<QUuid> JsonReader::optionalUuid(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asUuid(*this, key, *value) : std::nullopt;
+    return value ? asUuid(this, key, *value) : std::nullopt;
 }
 
 QJsonArray JsonReader::requiredArray(const QString &key)
 {
     const QJsonValue value = required(key);
-    return value.isUndefined() ? QJsonArray() : asArray(*this, key, value).value_or(QJsonArray());
+    return value.isUndefined() ? QJsonArray() : asArray(this, key, value).value_or(QJsonArray());
 }
 
 std::optional<QJsonArray> JsonReader::optionalArray(const QString &key)
 {
     const std::optional<QJsonValue> value = optional(key);
-    return value ? asArray(*this, key, *value) : std::nullopt;
+    return value ? asArray(this, key, *value) : std::nullopt;
 }
 
 JsonReader JsonReader::requiredObject(const QString &key)
@@ -324,18 +380,18 @@ std::optional<JsonReader> JsonReader::optionalObject(const QString &key)
     return JsonReader(value->toObject(), keyPath(key), m_state);
 }
 
-QList<JsonReader> JsonReader::objectsIn(const QString &key, const QJsonArray &array)
+QList<JsonReader> JsonReader::objectsIn(const QString &arrayPath, const QJsonArray &array)
 {
     QList<JsonReader> readers;
     readers.reserve(array.size());
     for (qsizetype i = 0; i < array.size() && ok(); ++i) {
-        const QString elementKey = key + QStringLiteral("[%1]").arg(i);
+        const QString elementPath = arrayPath + QStringLiteral("[%1]").arg(i);
         const QJsonValue element = array.at(i);
         if (!element.isObject()) {
-            fail(elementKey, expected(QStringLiteral("an object"), element));
+            failAt(elementPath, expected(QStringLiteral("an object"), element));
             return {};
         }
-        readers.append(JsonReader(element.toObject(), keyPath(elementKey), m_state));
+        readers.append(JsonReader(element.toObject(), elementPath, m_state));
     }
     return readers;
 }
@@ -358,7 +414,7 @@ QStringList JsonReader::stringsIn(const QString &key, const QJsonArray &array)
 QList<JsonReader> JsonReader::requiredObjectArray(const QString &key)
 {
     const QJsonArray array = requiredArray(key);
-    return ok() ? objectsIn(key, array) : QList<JsonReader>();
+    return ok() ? objectsIn(keyPath(key), array) : QList<JsonReader>();
 }
 
 std::optional<QList<JsonReader>> JsonReader::optionalObjectArray(const QString &key)
@@ -366,7 +422,7 @@ std::optional<QList<JsonReader>> JsonReader::optionalObjectArray(const QString &
     const std::optional<QJsonArray> array = optionalArray(key);
     if (!array)
         return std::nullopt;
-    QList<JsonReader> readers = objectsIn(key, *array);
+    QList<JsonReader> readers = objectsIn(keyPath(key), *array);
     if (!ok())
         return std::nullopt;
     return readers;
@@ -387,6 +443,44 @@ std::optional<QStringList> JsonReader::optionalStringArray(const QString &key)
     if (!ok())
         return std::nullopt;
     return strings;
+}
+
+std::optional<QString> JsonReader::lenientString(const QString &key)
+{
+    return leniently(optional(key), asString);
+}
+
+std::optional<qint64> JsonReader::lenientInt64(const QString &key)
+{
+    return leniently(optional(key), asInt64);
+}
+
+std::optional<bool> JsonReader::lenientBool(const QString &key)
+{
+    return leniently(optional(key), asBool);
+}
+
+std::optional<double> JsonReader::lenientDouble(const QString &key)
+{
+    return leniently(optional(key), asDouble);
+}
+
+std::optional<QDateTime> JsonReader::lenientDate(const QString &key)
+{
+    return leniently(optional(key), asDate);
+}
+
+std::optional<JsonReader> JsonReader::lenientObject(const QString &key)
+{
+    const std::optional<QJsonValue> value = optional(key);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    return JsonReader(value->toObject(), keyPath(key), m_state);
+}
+
+QList<JsonReader> JsonReader::topLevelObjects(const QJsonArray &array)
+{
+    return ok() ? objectsIn(m_path, array) : QList<JsonReader>();
 }
 
 } // namespace quorvel

@@ -18,17 +18,23 @@ class QByteArray;
 // Reading fails where a typed decoder fails: a missing required key, a wrong type,
 // a fraction or a string where an integer belongs, a null in a required key. Unknown
 // keys are ignored. The first failure is kept as one message naming the key path,
-// for example "projects[2].name: expected a string".
+// for example "projects[2].name: expected a string". Everything here may be called from
+// any thread; one JsonReader (with the readers made from it) belongs to one thread.
 namespace quorvel {
 
 // Parses bytes that must hold one JSON object. On failure gives nothing and, when
 // `error` is given, a sentence saying what is wrong and where.
 std::optional<QJsonObject> parseJsonObject(const QByteArray &bytes, QString *error = nullptr);
+// The same for bytes that must hold one JSON array.
+std::optional<QJsonArray> parseJsonArray(const QByteArray &bytes, QString *error = nullptr);
 
 // Pretty-printed (indented) JSON with the keys of every object sorted: the same value
 // always gives the same bytes.
 QByteArray jsonText(const QJsonObject &object);
 QByteArray jsonText(const QJsonArray &array);
+// The same on one line, without any white space between tokens.
+QByteArray compactJsonText(const QJsonObject &object);
+QByteArray compactJsonText(const QJsonArray &array);
 
 // Reads typed values out of one JSON object. Readers made for nested objects share
 // the failure state of the reader they came from, so checking the outermost reader's
@@ -41,9 +47,19 @@ QByteArray jsonText(const QJsonArray &array);
 //   for (const JsonReader &item : reader.requiredObjectArray("projects")) ...
 //   if (!reader.ok()) return fail(reader.error());
 //
-// Optional reads treat an absent key and a null value alike: both give nothing.
+// Optional reads treat an absent key and a null value alike: both give nothing. Lenient
+// reads (for values that other programs write loosely) also give nothing for a value of
+// the wrong type, and record no failure.
+//
+// A top-level array of objects is read through a reader of its own, whose element
+// readers have the paths "[i]", so a failure reads "[2].name: expected a string":
+//   JsonReader reader;
+//   for (JsonReader &item : reader.topLevelObjects(array)) ...
+//   if (!reader.ok()) return fail(reader.error());
 class JsonReader {
 public:
+    // A reader of the empty object at the top level, for topLevelObjects.
+    JsonReader() : JsonReader(QJsonObject()) {}
     explicit JsonReader(const QJsonObject &object, const QString &path = {});
 
     bool ok() const;
@@ -95,6 +111,21 @@ public:
     QStringList requiredStringArray(const QString &key);
     std::optional<QStringList> optionalStringArray(const QString &key);
 
+    // Nothing for an absent key, a null, or a value that the strict read would refuse.
+    std::optional<QString> lenientString(const QString &key);
+    std::optional<qint64> lenientInt64(const QString &key);
+    std::optional<bool> lenientBool(const QString &key);
+    std::optional<double> lenientDouble(const QString &key);
+    std::optional<QDateTime> lenientDate(const QString &key);
+    // A nested object, read through a reader that shares this one's failure state (its
+    // own required reads still fail).
+    std::optional<JsonReader> lenientObject(const QString &key);
+
+    // Readers for the elements of `array`, which are all to be objects, with the paths
+    // "<path>[i]" (just "[i]" at the top level), sharing this reader's failure state. A
+    // non-object element fails "[i]: expected an object, found …" and gives no readers.
+    QList<JsonReader> topLevelObjects(const QJsonArray &array);
+
 private:
     struct State {
         QString error;
@@ -103,7 +134,10 @@ private:
 
     QJsonValue required(const QString &key);
     std::optional<QJsonValue> optional(const QString &key);
-    QList<JsonReader> objectsIn(const QString &key, const QJsonArray &array);
+    // Failure at a full key path.
+    void failAt(const QString &path, const QString &message);
+    // Readers for the elements of the array at `arrayPath`, each of which must be an object.
+    QList<JsonReader> objectsIn(const QString &arrayPath, const QJsonArray &array);
     QStringList stringsIn(const QString &key, const QJsonArray &array);
 
     QJsonObject m_object;

@@ -195,16 +195,57 @@ QStringList graphemes(const QString &text)
     return result;
 }
 
+namespace {
+
+// The text when it has at most `atMost` characters (atMost >= 0), else its first `keep`
+// characters and "…".
+QString cutAfter(const QString &text, qsizetype atMost, qsizetype keep)
+{
+    // A character is at least one UTF-16 unit.
+    if (text.size() <= atMost)
+        return text;
+    if (atMost > 0) {
+        const qsizetype end = endOfGraphemes(text, atMost);
+        if (end == -1 || end == text.size())
+            return text;
+    }
+    return graphemePrefix(text, keep) + QChar(0x2026);
+}
+
+} // namespace
+
 QString shortenedWithEllipsis(const QString &text, qsizetype limit)
 {
     if (limit <= 0)
         return QString();
-    if (text.size() <= limit)
-        return text;
-    const qsizetype end = endOfGraphemes(text, limit);
-    if (end == -1 || end == text.size())
-        return text;
-    return graphemePrefix(text, limit - 1) + QChar(0x2026);
+    return cutAfter(text, limit, limit - 1);
+}
+
+QString cutWithEllipsis(const QString &text, qsizetype keep)
+{
+    keep = std::max<qsizetype>(keep, 0);
+    return cutAfter(text, keep, keep);
+}
+
+QString collapsedWhiteSpace(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool pendingSpace = false;
+    // Every White_Space character lies in the Basic Multilingual Plane, so single UTF-16
+    // units can be tested.
+    for (const QChar c : text) {
+        if (isTrimSpaceOrLineBreak(c.unicode())) {
+            pendingSpace = !result.isEmpty();
+            continue;
+        }
+        if (pendingSpace) {
+            result.append(QLatin1Char(' '));
+            pendingSpace = false;
+        }
+        result.append(c);
+    }
+    return result;
 }
 
 int compareCodePoints(const QString &a, const QString &b)
@@ -224,6 +265,17 @@ int compareCodePoints(const QString &a, const QString &b)
 bool codePointLess(const QString &a, const QString &b)
 {
     return compareCodePoints(a, b) < 0;
+}
+
+std::u32string composedSortKey(const QString &text)
+{
+    return codePoints(text.normalized(QString::NormalizationForm_C));
+}
+
+bool composedCodePointLess(const QString &a, const QString &b)
+{
+    return codePointLess(a.normalized(QString::NormalizationForm_C),
+                         b.normalized(QString::NormalizationForm_C));
 }
 
 bool hasControlCharacters(const QString &text)

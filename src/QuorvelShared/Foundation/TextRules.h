@@ -8,6 +8,7 @@
 // The text rules every part of the application shares: which characters count as
 // white space and line breaks, how text is split into lines, what a "character" is
 // (a grapheme cluster, never a UTF-16 unit) and the plain code-point order of strings.
+// Everything here is pure and may be called from any thread.
 namespace quorvel {
 
 // Space, tab and every other Unicode space separator (general category Zs).
@@ -51,11 +52,25 @@ QStringList graphemes(const QString &text);
 // `limit - 1` characters followed by "…" (U+2026), `limit` characters in all.
 QString shortenedWithEllipsis(const QString &text, qsizetype limit);
 
+// The text itself when it has at most `keep` characters; otherwise its first `keep`
+// characters followed by "…" (U+2026), `keep + 1` characters in all.
+QString cutWithEllipsis(const QString &text, qsizetype keep);
+
+// Every run of Unicode White_Space (trim spaces and line breaks, so CRLF, tab, U+00A0
+// and U+2028 too) made one space, with none left at either end.
+QString collapsedWhiteSpace(const QString &text);
+
 // Plain string order by Unicode code point (the order of the UTF-8 bytes), without
 // locale or case folding. QString::compare orders by UTF-16 unit, which differs for
 // characters above U+FFFF. Negative, zero or positive.
 int compareCodePoints(const QString &a, const QString &b);
 bool codePointLess(const QString &a, const QString &b);
+
+// Code-point order after canonical composition (NFC), so that a name typed with a
+// combining accent sorts as its precomposed form. composedSortKey is the key form for
+// sorting many names: keys compare with < in the same order.
+std::u32string composedSortKey(const QString &text);
+bool composedCodePointLess(const QString &a, const QString &b);
 
 // True when any code point is a control (Cc) or format (Cf) character.
 bool hasControlCharacters(const QString &text);

@@ -1,5 +1,6 @@
 #include "QuorvelShared/ProjectFile/TaskChat.h"
 
+#include "QuorvelShared/Foundation/ShellQuoting.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Projects/RunCommand.h"
 
@@ -35,13 +36,6 @@ std::optional<QString> TaskChat::shellArgument(const QString &task, QuorvelFile:
     if (!text)
         return std::nullopt;
     return shellQuoted(*text);
-}
-
-QString TaskChat::shellQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
 }
 
 } // namespace quorvel

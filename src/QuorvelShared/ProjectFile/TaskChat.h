@@ -18,10 +18,6 @@ public:
     // plain text.
     static std::optional<QString> prompt(const QString &task, QuorvelFile::Section section);
     static std::optional<QString> shellArgument(const QString &task, QuorvelFile::Section section);
-
-    // The text in single quotes, each inner single quote written as '\'': a POSIX shell
-    // reads it back as exactly the text, as one argument.
-    static QString shellQuoted(const QString &text);
 };
 
 } // namespace quorvel

@@ -1,11 +1,13 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
 #include "GitTestRunner.h"
+#include "support/EnvironmentGuard.h"
 #include "support/TempGitRepository.h"
 
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::test::EnvironmentGuard;
 using quorvel::test::RecordingRunner;
 using quorvel::test::TempDir;
 using quorvel::test::TempGitRepository;
@@ -90,22 +92,18 @@ TEST(GitInspectorHistoryTest, FiltersOfTheRepositoryAreSwitchedOffOrRefused)
     // A filter of the user's global configuration is the user's own: no override.
     TempDir home;
     const QString global = home.write(QStringLiteral("gitconfig"), "[filter \"g\"]\n\tclean = cat\n");
-    const QByteArray previous = qgetenv("GIT_CONFIG_GLOBAL");
-    const bool hadGlobal = qEnvironmentVariableIsSet("GIT_CONFIG_GLOBAL");
-    qputenv("GIT_CONFIG_GLOBAL", global.toUtf8());
     RealGit git;
-    EXPECT_TRUE(git.inspector.inspect(repository.path()).isRepository());
-    EXPECT_EQ(git.runner->commands().value(1).value(0), QStringLiteral("status"));
+    {
+        const EnvironmentGuard environment("GIT_CONFIG_GLOBAL", global);
+        EXPECT_TRUE(git.inspector.inspect(repository.path()).isRepository());
+        EXPECT_EQ(git.runner->commands().value(1).value(0), QStringLiteral("status"));
 
-    repository.git({QStringLiteral("config"), QStringLiteral("filter.Tool.clean"), QStringLiteral("cat")});
-    git.runner->clear();
-    EXPECT_TRUE(git.inspector.inspect(repository.path()).isRepository());
-    EXPECT_EQ(git.runner->commands().value(1).mid(0, 3),
-              (QStringList{QStringLiteral("-c"), QStringLiteral("filter.Tool.clean="), QStringLiteral("-c")}));
-    if (hadGlobal)
-        qputenv("GIT_CONFIG_GLOBAL", previous);
-    else
-        qunsetenv("GIT_CONFIG_GLOBAL");
+        repository.git({QStringLiteral("config"), QStringLiteral("filter.Tool.clean"), QStringLiteral("cat")});
+        git.runner->clear();
+        EXPECT_TRUE(git.inspector.inspect(repository.path()).isRepository());
+        EXPECT_EQ(git.runner->commands().value(1).mid(0, 3),
+                  (QStringList{QStringLiteral("-c"), QStringLiteral("filter.Tool.clean="), QStringLiteral("-c")}));
+    }
 
     repository.git({QStringLiteral("config"), QStringLiteral("filter.x=y.clean"), QStringLiteral("cat")});
     git.runner->clear();

@@ -1,10 +1,12 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
 #include "GitTestRunner.h"
+#include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::test::EnvironmentGuard;
 using quorvel::test::RecordingRunner;
 using quorvel::test::bytes;
 using quorvel::test::processResult;
@@ -232,14 +234,13 @@ TEST(GitInspectorTest, LastCommitKeepsTwoHundredCharactersAndTheSubjectsNuls)
 
 TEST(GitInspectorTest, EnvironmentIsExactlyTheGivenVariables)
 {
-    const QByteArray developer = qgetenv("DEVELOPER_DIR");
-    const bool hadDeveloper = qEnvironmentVariableIsSet("DEVELOPER_DIR");
-    qunsetenv("DEVELOPER_DIR");
-    qputenv("GIT_CONFIG_GLOBAL", "/tmp/some-config");
-    const ProcessEnvironment environment = GitInspector::environment();
-    qunsetenv("GIT_CONFIG_GLOBAL");
-    if (hadDeveloper)
-        qputenv("DEVELOPER_DIR", developer);
+    ProcessEnvironment environment;
+    {
+        EnvironmentGuard guard;
+        guard.unset("DEVELOPER_DIR");
+        guard.set("GIT_CONFIG_GLOBAL", "/tmp/some-config");
+        environment = GitInspector::environment();
+    }
 
     EXPECT_EQ(environment.value(QStringLiteral("PATH")), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin"));
     EXPECT_EQ(environment.value(QStringLiteral("LC_ALL")), QStringLiteral("C"));

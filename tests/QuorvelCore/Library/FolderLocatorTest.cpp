@@ -1,5 +1,6 @@
 #include "QuorvelCore/Library/FolderLocator.h"
 
+#include "support/EnvironmentGuard.h"
 #include "support/RootGuard.h"
 #include "support/TempDir.h"
 
@@ -11,29 +12,10 @@
 #include <sys/stat.h>
 
 using namespace quorvel;
+using quorvel::test::EnvironmentGuard;
 using quorvel::test::TempDir;
 
 namespace {
-
-// Points XDG_DATA_HOME somewhere else for the guard's lifetime.
-class DataHomeGuard {
-public:
-    explicit DataHomeGuard(const QString &path) : m_had(qEnvironmentVariableIsSet("XDG_DATA_HOME")), m_old(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
-    }
-    ~DataHomeGuard()
-    {
-        if (m_had)
-            qputenv("XDG_DATA_HOME", m_old);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 bool move(const QString &from, const QString &to)
 {
@@ -114,7 +96,7 @@ TEST(FolderLocator, FollowsAMovedFolderThroughItsBookmark)
 TEST(FolderLocator, TrashedOrDeletedFolderIsMissing)
 {
     TempDir dir;
-    const DataHomeGuard dataHome(dir.path());
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", dir.path());
     const QString folder = dir.mkdir("app");
     const auto bookmark = FolderLocator::makeBookmark(folder);
 
@@ -134,7 +116,7 @@ TEST(FolderLocator, TrashedOrDeletedFolderIsMissing)
 
 TEST(FolderLocator, TrashLocations)
 {
-    const DataHomeGuard dataHome("/home/u/.data");
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", QStringLiteral("/home/u/.data"));
     const QString uid = QString::number(::getuid());
     const struct {
         QString path;

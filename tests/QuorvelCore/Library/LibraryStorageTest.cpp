@@ -1,5 +1,6 @@
 #include "QuorvelCore/Library/LibraryStorage.h"
 
+#include "support/EnvironmentGuard.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::test::EnvironmentGuard;
 using quorvel::test::TempDir;
 
 namespace {
@@ -244,13 +246,8 @@ TEST(LibraryStorage, FailuresLeaveFilesAlone)
 TEST(LibraryStorage, DefaultLocation)
 {
     TempDir dir;
-    const QByteArray old = qgetenv("QUORVEL_DATA_DIR");
-    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(dir.filePath("data")));
+    const EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.filePath("data"));
     const auto file = LibraryStorage::defaultFileURL();
-    if (old.isEmpty())
-        qunsetenv("QUORVEL_DATA_DIR");
-    else
-        qputenv("QUORVEL_DATA_DIR", old);
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, dir.filePath("data/library.json"));
 }

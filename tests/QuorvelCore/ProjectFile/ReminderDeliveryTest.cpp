@@ -1,12 +1,15 @@
 #include "QuorvelCore/ProjectFile/ReminderDelivery.h"
 #include "QuorvelShared/ProjectFile/Reminder.h"
 
-#include <QProcess>
+#include "support/QStringPrinter.h"
+#include "support/ShellEcho.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::test::echoedBy;
 
 namespace {
 
@@ -31,12 +34,8 @@ TEST(ReminderDeliveryTest, ArgumentsReachPosixShellsUnchanged)
     for (const QString &text : {u"It's $HOME and `date`"_qs, u"a'b\\'c"_qs}) {
         const std::optional<QString> argument = ReminderDelivery::shellArgument(forClaude(text));
         ASSERT_TRUE(argument);
-        for (const QString &shell : {u"/bin/sh"_qs, u"/usr/bin/bash"_qs, u"/usr/bin/zsh"_qs}) {
-            QProcess process;
-            process.start(shell, {u"-c"_qs, u"printf %s "_qs + *argument});
-            ASSERT_TRUE(process.waitForFinished(10000));
-            EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), text) << shell.toStdString();
-        }
+        for (const QString &shell : {u"/bin/sh"_qs, u"/usr/bin/bash"_qs, u"/usr/bin/zsh"_qs})
+            EXPECT_EQ(echoedBy(shell, *argument), text) << shell.toStdString();
     }
 }
 

@@ -145,3 +145,77 @@ TEST(StrictJson, DeepNestingIsRefusedNotOverflowed)
     EXPECT_FALSE(parseJsonObject(deep, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(StrictJson, ArraysCompactTextAndLenientReads)
+{
+    // Each case reads a top-level array of objects; `error` is the failure expected, empty
+    // when the reads must pass.
+    struct Case {
+        const char *json;
+        std::function<void(JsonReader &)> read;
+        const char *error;
+    };
+    const Case cases[] = {
+        {R"([{"name": "a"}, {"name": "b"}])", [](JsonReader &r) { r.requiredString("name"); }, ""},
+        {R"([{"name": "a"}, {"name": 2}])", [](JsonReader &r) { r.requiredString("name"); },
+         "[1].name: expected a string, found a number"},
+        {R"([{"inner": {"n": 1.5}}])", [](JsonReader &r) { r.requiredObject("inner").requiredInt64("n"); },
+         "[0].inner.n: expected an integer, found 1.5"},
+        {R"([{}, "text"])", [](JsonReader &) {}, "[1]: expected an object, found a string"},
+        {R"([])", [](JsonReader &) {}, ""},
+        // Lenient reads give nothing for a wrong type and fail nothing.
+        {R"([{"s": 1, "i": 1.5, "b": "yes", "d": "1", "t": "yesterday", "o": [], "n": null}])",
+         [](JsonReader &r) {
+             EXPECT_EQ(r.lenientString("s"), std::nullopt);
+             EXPECT_EQ(r.lenientInt64("i"), std::nullopt);
+             EXPECT_EQ(r.lenientBool("b"), std::nullopt);
+             EXPECT_EQ(r.lenientDouble("d"), std::nullopt);
+             EXPECT_EQ(r.lenientDate("t"), std::nullopt);
+             EXPECT_EQ(r.lenientObject("o"), std::nullopt);
+             EXPECT_EQ(r.lenientString("n"), std::nullopt);
+             EXPECT_EQ(r.lenientString("absent"), std::nullopt);
+         },
+         ""},
+        {R"([{"s": "x", "i": 3, "b": true, "d": 0.5, "t": "2026-05-04T09:30:00Z", "o": {"k": "v"}}])",
+         [](JsonReader &r) {
+             EXPECT_EQ(r.lenientString("s"), "x");
+             EXPECT_EQ(r.lenientInt64("i"), 3);
+             EXPECT_EQ(r.lenientBool("b"), true);
+             EXPECT_EQ(r.lenientDouble("d"), 0.5);
+             EXPECT_EQ(r.lenientDate("t"), QDateTime(QDate(2026, 5, 4), QTime(9, 30), Qt::UTC));
+             ASSERT_TRUE(r.lenientObject("o"));
+             EXPECT_EQ(r.lenientObject("o")->requiredString("k"), "v");
+         },
+         ""},
+        // A lenient object's own required reads still fail, naming the path.
+        {R"([{"o": {}}])", [](JsonReader &r) { r.lenientObject("o")->requiredString("k"); },
+         "[0].o.k: the key is missing"},
+    };
+    for (const Case &c : cases) {
+        QString parseError;
+        const std::optional<QJsonArray> array = parseJsonArray(c.json, &parseError);
+        ASSERT_TRUE(array) << c.json << ": " << parseError.toStdString();
+        JsonReader reader;
+        for (JsonReader &element : reader.topLevelObjects(*array))
+            c.read(element);
+        EXPECT_EQ(reader.ok(), QByteArray(c.error).isEmpty()) << c.json;
+        EXPECT_EQ(reader.error().toStdString(), c.error) << c.json;
+
+        // Compact text: one line, the same bytes for the same value, read back as it was.
+        const QByteArray compact = compactJsonText(*array);
+        EXPECT_EQ(compact, compactJsonText(*parseJsonArray(compact)));
+        EXPECT_FALSE(compact.contains('\n'));
+        EXPECT_EQ(parseJsonArray(compact), array);
+    }
+
+    QString error;
+    EXPECT_FALSE(parseJsonArray("{}", &error));
+    EXPECT_EQ(error, "The data is not a JSON array.");
+    EXPECT_FALSE(parseJsonArray("[1,", &error));
+    EXPECT_TRUE(error.startsWith("The data is not valid JSON")) << error.toStdString();
+
+    QJsonObject first{{"zeta", 1}, {"alpha", QJsonArray{true, "x"}}};
+    QJsonObject second{{"alpha", QJsonArray{true, "x"}}, {"zeta", 1}};
+    EXPECT_EQ(compactJsonText(first), R"({"alpha":[true,"x"],"zeta":1})");
+    EXPECT_EQ(compactJsonText(first), compactJsonText(second));
+}

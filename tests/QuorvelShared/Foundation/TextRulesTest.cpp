@@ -101,6 +101,68 @@ TEST(TextRules, ShortenedWithEllipsisCountsCharacters)
     EXPECT_EQ(graphemeCount(cut), 60);
 }
 
+TEST(TextRules, CutWithEllipsisKeepsWholeCharacters)
+{
+    const QString thumb = u(u"\U0001F44D\U0001F3FD"); // an emoji with a skin tone: one character
+    const QString accented = u(u"e\u0301");
+    const QString ellipsis = u(u"\u2026");
+    struct Case {
+        QString text;
+        qsizetype keep;
+        QString cut;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},                                  // keep characters: unchanged
+        {"abcd", 3, "abc" + ellipsis},                      // keep + 1: cut
+        {"ab" + thumb, 3, "ab" + thumb},                    // 4 UTF-16 units, 3 characters
+        {"ab" + thumb + "c", 3, "ab" + thumb + ellipsis},   // the cut falls after the whole emoji
+        {"a" + thumb + "bc", 1, "a" + ellipsis},            // and never inside it
+        {accented + accented, 1, accented + ellipsis},
+        {"a", 0, ellipsis},
+        {QString(), 0, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cutWithEllipsis(c.text, c.keep), c.cut) << c.text.toStdString() << " / " << c.keep;
+}
+
+TEST(TextRules, CollapsedWhiteSpace)
+{
+    const struct {
+        QString text, collapsed;
+    } cases[] = {
+        {u(u"  a\tb  "), "a b"},
+        {u(u"a\r\nb\r\n"), "a b"},
+        {u(u"a\u00A0\u00A0b"), "a b"},
+        {u(u"a\u2028b\u2029\u3000c"), "a b c"},
+        {u(u"\t\u0085 a \u000B\u000C b \u202F"), "a b"},
+        {u(u"a\u200Bb"), u(u"a\u200Bb")}, // zero-width space is no White_Space
+        {u(u" \r\n\t "), QString()},
+        {"plain text", "plain text"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(collapsedWhiteSpace(c.text), c.collapsed) << c.text.toStdString();
+}
+
+TEST(TextRules, ComposedOrderSortsDecomposedAsPrecomposed)
+{
+    const QString decomposed = u(u"e\u0301z");
+    const QString precomposed = u(u"\u00E9a");
+    const QString privateUse = u(u"\uE000");
+    const QString emoji = u(u"\U0001F600");
+    // Plain code-point order puts "e" + U+0301 before "f"; composed, it is "é" (U+00E9).
+    EXPECT_TRUE(codePointLess(decomposed, "f"));
+    const QStringList expected{"e", "f", precomposed, decomposed, privateUse, emoji};
+    QStringList names{emoji, decomposed, "f", privateUse, precomposed, "e"};
+    std::sort(names.begin(), names.end(), composedCodePointLess);
+    EXPECT_EQ(names, expected);
+    QStringList byKey{emoji, decomposed, "f", privateUse, precomposed, "e"};
+    std::sort(byKey.begin(), byKey.end(),
+              [](const QString &a, const QString &b) { return composedSortKey(a) < composedSortKey(b); });
+    EXPECT_EQ(byKey, expected);
+    EXPECT_EQ(composedSortKey(u(u"e\u0301")), composedSortKey(u(u"\u00E9")));
+    EXPECT_FALSE(composedCodePointLess(u(u"e\u0301"), u(u"\u00E9")));
+}
+
 TEST(TextRules, CodePointOrderIsNotUtf16Order)
 {
     const QString astral = u(u"\U0001F600");      // surrogates D83D DE00

@@ -1,7 +1,7 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 #include "support/TimeZoneGuard.h"
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 #include "QuorvelShared/ProjectFile/ProjectFileEdits.h"
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <QTimeZone>
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,26 +1,15 @@
 #include "QuorvelShared/ProjectFile/TaskChat.h"
 
-#include "QStringPrinter.h"
-
-#include <QFileInfo>
-#include <QProcess>
+#include "support/QStringPrinter.h"
+#include "support/ShellEcho.h"
 
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::test::echoedBy;
 using Section = QuorvelFile::Section;
 
 namespace {
-
-// What `<shell> -c 'printf %s <argument>'` prints: the argument as the shell reads it.
-QString echoedBy(const QString &shell, const QString &argument)
-{
-    QProcess process;
-    process.start(shell, {u"-c"_qs, u"printf %s "_qs + argument});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        return u"<failed: "_qs + QString::fromUtf8(process.readAllStandardError()) + u">"_qs;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 TEST(TaskChatTest, PromptWordingBySection)
 {
@@ -62,23 +51,10 @@ TEST(TaskChatTest, ArgumentsReachEveryShellUnchanged)
             const std::optional<QString> prompt = TaskChat::prompt(task, section);
             const std::optional<QString> argument = TaskChat::shellArgument(task, section);
             ASSERT_TRUE(prompt && argument) << task.toStdString();
-            for (const QString &shell : shells) {
-                if (!QFileInfo::exists(shell))
-                    continue;
+            for (const QString &shell : shells)
                 EXPECT_EQ(echoedBy(shell, *argument), *prompt) << shell.toStdString();
-            }
         }
     }
-}
-
-TEST(TaskChatTest, FishReadsTextsWithoutBackslashesAlike)
-{
-    // fish reads "\\" and "\'" inside single quotes as escapes; texts without a backslash
-    // come through it unchanged too.
-    if (!QFileInfo::exists(u"/usr/bin/fish"_qs))
-        GTEST_SKIP() << "fish is not installed";
-    for (const QString &text : {u"Don't $HOME `id`"_qs, u"'' ''' \"x\" ; | &"_qs})
-        EXPECT_EQ(echoedBy(u"/usr/bin/fish"_qs, TaskChat::shellQuoted(text)), text);
 }
 
 } // namespace
