@@ -1,13 +1,12 @@
 #include "support/FailingSystemCalls.h"
 
-#include <cerrno>
+#include "support/ChildProcess.h"
+
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -38,20 +37,8 @@ bool installFilter(std::initializer_list<FailingSystemCall> calls)
 
 int runWithFailingSystemCalls(std::initializer_list<FailingSystemCall> calls, const std::function<int()> &check)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return failingSystemCallsRunFailed;
-    if (child == 0) {
-        if (!installFilter(calls))
-            ::_exit(255);
-        ::_exit(check() & 0xFF);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return failingSystemCallsRunFailed;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : failingSystemCallsRunFailed;
+    const int status = runInChild([&] { return installFilter(calls) ? check() : 255; });
+    return status == childRunFailed ? failingSystemCallsRunFailed : status;
 }
 
 } // namespace quorvel::test

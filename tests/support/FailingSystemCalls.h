@@ -17,9 +17,8 @@ struct FailingSystemCall {
 // What runWithFailingSystemCalls returns when the check gave no status of its own.
 inline constexpr int failingSystemCallsRunFailed = -1;
 
-// Runs `check` in a forked child in which the given system calls fail, and returns its
-// result as the child's exit status (0 to 255). GoogleTest assertions made in the child
-// are lost: the check returns a status instead.
+// Runs `check` in a forked child (runInChild) in which the given system calls fail, and
+// returns its result; 255 when the filter could not be installed.
 int runWithFailingSystemCalls(std::initializer_list<FailingSystemCall> calls, const std::function<int()> &check);
 
 } // namespace quorvel::test

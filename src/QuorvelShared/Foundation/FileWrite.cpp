@@ -79,7 +79,10 @@ Expected<void, FileWriteError> writeAtomically(const QString &path, const QByteA
         file.cancelWriting();
         return unexpected(failed(file.errorString()));
     }
-    if (file.write(bytes) != bytes.size()) {
+    // The flush is checked here: in Qt 6.4 a write that fails while commit() flushes the
+    // buffer (a full disk, a file size limit) goes unnoticed, and the cut-off file would
+    // replace the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return unexpected(failed(file.errorString()));
     }

@@ -1,7 +1,7 @@
 #include "QuorvelCore/Git/RepositoryFinder.h"
 
-#include "support/RootGuard.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 
@@ -70,13 +70,18 @@ TEST(RepositoryFinder, ReportsFoldersItCouldNotList)
 
 TEST(RepositoryFinder, ReportsAnUnreadableSubfolder)
 {
-    QUORVEL_SKIP_IF_ROOT();
     TempDir dir;
     dir.mkdir("open/repo/.git");
     dir.mkdir("locked/repo/.git");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0), 0);
-    const auto found = RepositoryFinder::search(dir.path());
+    ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+    EXPECT_EQ(test::runUnprivileged([&] {
+                  const auto found = RepositoryFinder::search(dir.path());
+                  return relative(dir, found.repositories) == QStringList{"open/repo"}
+                          && found.unlistedFolders == QStringList{dir.filePath("locked")}
+                      ? 0
+                      : 1;
+              }),
+              0);
     ::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0755);
-    EXPECT_EQ(relative(dir, found.repositories), QStringList{"open/repo"});
-    EXPECT_EQ(found.unlistedFolders, QStringList{dir.filePath("locked")});
 }

@@ -1,5 +1,5 @@
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
-#include "support/RootGuard.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TimeZoneGuard.h"
 
@@ -7,6 +7,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,16 +313,23 @@ TEST_F(QuorvelFileOnDiskTest, ReminderOperations)
 
 TEST_F(QuorvelFileOnDiskTest, AFailedWriteIsReportedAndLeavesTheFile)
 {
-    QUORVEL_SKIP_IF_ROOT();
-    const QString path = dir.write(u"ro/QUORVEL.md"_qs, sample);
-    const QString folder = dir.filePath(u"ro"_qs);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const auto result = QuorvelFileOnDisk::addTask(u"c"_qs, folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(std::holds_alternative<QuorvelFileOnDisk::WriteError>(result.error().reason));
-    EXPECT_FALSE(result.error().message().isEmpty());
-    EXPECT_EQ(dir.read(u"ro/QUORVEL.md"_qs), sample);
+    dir.write(u"QUORVEL.md"_qs, sample);
+    // A file size limit below the file's size makes the write fail, for root too.
+    const int status = test::runInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+        const auto result = QuorvelFileOnDisk::addTask(u"c"_qs, dir.path());
+        if (result)
+            return 1;
+        return std::holds_alternative<QuorvelFileOnDisk::WriteError>(result.error().reason)
+                && !result.error().message().isEmpty()
+            ? 0
+            : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read(u"QUORVEL.md"_qs), sample);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 #include "QuorvelShared/Foundation/FileWrite.h"
 
+#include "support/ChildProcess.h"
 #include "support/FailingSystemCalls.h"
-#include "support/RootGuard.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,13 +60,30 @@ TEST(FileWrite, KeepsTheOldFilesPermissions)
 
 TEST(FileWrite, LeavesAReadOnlyFileAlone)
 {
-    QUORVEL_SKIP_IF_ROOT();
     const test::TempDir dir;
     const QString path = dir.write("locked", "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    EXPECT_FALSE(writeFileAtomically(path, "new"));
+    ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+    EXPECT_EQ(test::runUnprivileged([&] { return writeFileAtomically(path, "new") ? 1 : 0; }), 0);
     EXPECT_EQ(dir.read("locked"), "old");
     EXPECT_EQ(modeOf(path), mode_t(0444));
+}
+
+TEST(FileWrite, AWriteCutShortLeavesTheOldFile)
+{
+    // A file size limit cuts the write short, as a full disk would, for root too.
+    const test::TempDir dir;
+    const QString path = dir.write("kept", "old");
+    const int status = test::runInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4, 4};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        return writeFileAtomically(path, QByteArray(100, 'x')) ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("kept"), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept"});
 }
 
 TEST(FileWrite, RefusesToWriteThroughALink)
