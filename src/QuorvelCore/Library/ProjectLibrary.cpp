@@ -17,9 +17,7 @@ ProjectLibrary::ProjectLibrary(std::optional<LibraryStorage> storage, FolderLoca
       m_saveDelay(saveDelay),
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_saveTimer, &QTimer::timeout, this, &ProjectLibrary::saveNow);
+    setSaveTimer(std::make_unique<QtDebounceTimer>());
     load();
     QList<QUuid> ids;
     for (const Project &project : std::as_const(m_projects))
@@ -29,6 +27,15 @@ ProjectLibrary::ProjectLibrary(std::optional<LibraryStorage> storage, FolderLoca
 }
 
 ProjectLibrary::~ProjectLibrary() = default;
+
+void ProjectLibrary::setSaveTimer(std::unique_ptr<DebounceTimer> timer)
+{
+    const bool pending = m_saveTimer && m_saveTimer->isActive();
+    m_saveTimer = std::move(timer);
+    m_saveTimer->setAction([this] { saveNow(); });
+    if (pending)
+        m_saveTimer->start(m_saveDelay);
+}
 
 void ProjectLibrary::load()
 {
@@ -397,12 +404,12 @@ void ProjectLibrary::scheduleSave()
 {
     if (!m_storage || m_savingBlocked)
         return;
-    m_saveTimer.start(m_saveDelay);
+    m_saveTimer->start(m_saveDelay);
 }
 
 void ProjectLibrary::saveNow()
 {
-    m_saveTimer.stop();
+    m_saveTimer->stop();
     if (!m_storage || m_savingBlocked)
         return;
     auto written = m_storage->save(currentData());
