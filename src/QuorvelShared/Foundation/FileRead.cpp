@@ -1,9 +1,11 @@
 #include "QuorvelShared/Foundation/FileRead.h"
 
+#include "QuorvelShared/Foundation/FileDescriptor.h"
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,35 +14,14 @@ namespace quorvel {
 
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 FileReadError errorFor(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return {FileReadError::Kind::missing, systemText(error)};
+        return {FileReadError::Kind::missing, systemErrorText(error)};
     if (error == ELOOP)
-        return {FileReadError::Kind::symbolicLink, systemText(error)};
-    return {FileReadError::Kind::unreadable, systemText(error)};
+        return {FileReadError::Kind::symbolicLink, systemErrorText(error)};
+    return {FileReadError::Kind::unreadable, systemErrorText(error)};
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The length of the well-formed sequence that begins at bytes[i], or the length of
 // its maximal ill-formed subpart (at least 1) with `valid` false.

@@ -1,11 +1,13 @@
 #include "QuorvelShared/Foundation/FileWrite.h"
 
+#include "QuorvelShared/Foundation/FileDescriptor.h"
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +15,6 @@
 namespace quorvel {
 
 namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QFileDevice::Permissions permissionsFromMode(mode_t mode)
 {
@@ -62,7 +59,7 @@ Expected<void, FileWriteError> writeAtomically(const QString &path, const QByteA
             return unexpected(failed(QStringLiteral("%1 is not a regular file.").arg(path)));
         exists = true;
     } else if (errno != ENOENT) {
-        return unexpected(failed(QStringLiteral("%1: %2").arg(path, systemText(errno))));
+        return unexpected(failed(QStringLiteral("%1: %2").arg(path, systemErrorText(errno))));
     }
     const auto unchanged = [&] { return !readAs || fileStamp(path) == *readAs; };
     if (!unchanged())
@@ -112,12 +109,12 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// Creates `to` exclusively with `mode` and fills it from the descriptor `source` (or the
-// bytes), synced; removes it again on failure. errno tells what failed.
+// Creates `to` exclusively with `mode` and fills it from the descriptor `source` (or, when
+// that is -1, with the bytes), synced; removes it again on failure. errno tells what failed.
 bool createExclusively(const QByteArray &to, mode_t mode, int source, const QByteArray &bytes)
 {
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0)
+    FileDescriptor fd(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd.isOpen())
         return false;
     bool written = true;
     if (source >= 0) {
@@ -130,17 +127,17 @@ bool createExclusively(const QByteArray &to, mode_t mode, int source, const QByt
                 written = got == 0;
                 break;
             }
-            if (!writeAll(fd, buffer, got)) {
+            if (!writeAll(fd.get(), buffer, got)) {
                 written = false;
                 break;
             }
         }
     } else {
-        written = writeAll(fd, bytes.constData(), bytes.size());
+        written = writeAll(fd.get(), bytes.constData(), bytes.size());
     }
-    written = written && ::fsync(fd) == 0;
+    written = written && ::fsync(fd.get()) == 0;
     const int error = errno;
-    written = ::close(fd) == 0 && written;
+    written = fd.close() == 0 && written;
     if (!written) {
         ::unlink(to.constData());
         errno = error;
@@ -152,26 +149,25 @@ bool createExclusively(const QByteArray &to, mode_t mode, int source, const QByt
 // exclusively, then the old name removed. errno tells what failed.
 bool moveByCopying(const QByteArray &from, const QByteArray &to)
 {
-    const int source = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (source < 0)
+    const FileDescriptor source(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!source.isOpen())
         return false;
     struct stat item {};
-    bool moved = ::fstat(source, &item) == 0;
-    if (moved && !S_ISREG(item.st_mode)) {
+    if (::fstat(source.get(), &item) != 0)
+        return false;
+    if (!S_ISREG(item.st_mode)) {
         errno = EINVAL;
-        moved = false;
-    }
-    moved = moved && createExclusively(to, item.st_mode & 07777, source, {});
-    const int error = errno;
-    ::close(source);
-    if (moved && ::unlink(from.constData()) != 0) {
-        const int unlinkError = errno;
-        ::unlink(to.constData());
-        errno = unlinkError;
         return false;
     }
-    errno = error;
-    return moved;
+    if (!createExclusively(to, item.st_mode & 07777, source.get(), {}))
+        return false;
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -195,7 +191,7 @@ Expected<void, FileWriteError> writeNewFile(const QString &path, const QByteArra
     if (createExclusively(QFile::encodeName(path), 0666, -1, bytes))
         return {};
     const int error = errno;
-    const QString description = QStringLiteral("%1: %2").arg(path, systemText(error));
+    const QString description = QStringLiteral("%1: %2").arg(path, systemErrorText(error));
     return unexpected(FileWriteError{error == EEXIST ? FileWriteError::Kind::exists : FileWriteError::Kind::failed,
                                      description});
 }
@@ -225,7 +221,7 @@ Expected<void, QString> moveAsideWithoutReplacing(const QString &from, const QSt
             }
         }
     }
-    return unexpected(QStringLiteral("Could not move %1 to %2: %3").arg(from, to, systemText(error)));
+    return unexpected(QStringLiteral("Could not move %1 to %2: %3").arg(from, to, systemErrorText(error)));
 }
 
 } // namespace quorvel

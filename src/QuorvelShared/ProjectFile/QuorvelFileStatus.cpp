@@ -11,13 +11,8 @@ using namespace projectfile;
 
 namespace {
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 // The key line rewritten with `value`, keeping the key's spelling, the gaps around the old
-// value, a trailing comment and a trailing carriage return.
+// value (white space the reader trims), a trailing comment and a trailing carriage return.
 QString rewrittenStatusLine(const QString &line, const QString &value)
 {
     const qsizetype colon = line.indexOf(u':');
@@ -33,11 +28,11 @@ QString rewrittenStatusLine(const QString &line, const QString &value)
         suffix = QStringLiteral("\r");
     }
     qsizetype leading = 0;
-    while (leading < valuePart.size() && isSpaceOrTab(valuePart[leading]))
+    while (leading < valuePart.size() && isTrimSpace(valuePart[leading].unicode()))
         ++leading;
     const QString leadingGap = leading > 0 ? valuePart.left(leading) : QStringLiteral(" ");
     qsizetype trailingStart = valuePart.size();
-    while (trailingStart > leading && isSpaceOrTab(valuePart[trailingStart - 1]))
+    while (trailingStart > leading && isTrimSpace(valuePart[trailingStart - 1].unicode()))
         --trailingStart;
     const QString trailingGap = valuePart.mid(trailingStart);
     return line.left(colon + 1) + leadingGap + value + trailingGap + suffix;
