@@ -18,8 +18,9 @@ int replay(const std::filesystem::path &file)
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return 1;
     }
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
     std::fprintf(stderr, "%s\n", file.c_str());
+    bytes.reserve(1); // a valid pointer for an empty file too
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     return 0;
 }
@@ -29,8 +30,9 @@ int replay(const std::filesystem::path &file)
 int main(int argc, char **argv)
 {
     int failures = 0;
-    // The empty input first, as libFuzzer does.
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    // The empty input first, as libFuzzer does (which passes a valid pointer, never null).
+    static const uint8_t nothing = 0;
+    LLVMFuzzerTestOneInput(&nothing, 0);
     int inputs = 1;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path(argv[i]);
