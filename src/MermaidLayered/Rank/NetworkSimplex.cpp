@@ -210,7 +210,10 @@ public:
     // that subtree's edges are looked at.
     int enterEdge(int leaving) const
     {
-        const auto [tail, flip] = enterSide(leaving);
+        // Plain variables rather than a structured binding: the lambda below captures them.
+        const std::pair<int, bool> side = enterSide(leaving);
+        const int tail = side.first;
+        const bool flip = side.second;
         int best = -1;
         int64_t bestSlack = std::numeric_limits<int64_t>::max();
         const auto consider = [&](int e) {
