@@ -34,7 +34,13 @@ void adjustCoordinateSystem(LayoutGraph &g, RankDirection rankdir)
 {
     if (rankdir != RankDirection::leftRight && rankdir != RankDirection::rightLeft)
         return;
-    forEachNodeLabel(g, [](LayeredNodeLabel &n) { std::swap(n.width, n.height); });
+    forEachNodeLabel(g, [](LayeredNodeLabel &n) {
+        std::swap(n.width, n.height);
+        // A self loop is out of the graph until its placeholder is routed; its text must enter the
+        // layout's frame now like every other edge's, since the way back swaps it with the rest.
+        if (n.dummy == LayeredNodeLabel::DummyType::selfedge && n.edgeLabel)
+            std::swap(n.edgeLabel->width, n.edgeLabel->height);
+    });
     forEachEdgeLabel(g, [](LayeredEdgeLabel &e) { std::swap(e.width, e.height); });
 }
 
@@ -92,6 +98,38 @@ void removeBorderNodes(LayoutGraph &g)
     }
     for (const std::string &v : borders)
         g.removeNode(v);
+}
+
+void placeRemainingEdgeLabels(LayoutGraph &g)
+{
+    for (const Edge &e : g.edges()) {
+        const auto label = g.edge(e);
+        if (!label || label->hasLabelPosition || !(label->width > 0 || label->height > 0))
+            continue;
+        const auto nv = g.node(e.v);
+        const auto nw = g.node(e.w);
+        if (!nv || !nw)
+            continue;
+        LayeredEdgeLabel::Point at;
+        const auto &points = label->points;
+        if (!points.empty()) {
+            const std::size_t middle = points.size() / 2;
+            at = points.size() % 2 != 0
+                     ? points[middle]
+                     : LayeredEdgeLabel::Point{(points[middle - 1].x + points[middle].x) * 0.5,
+                                               (points[middle - 1].y + points[middle].y) * 0.5};
+        } else if (nv->x != nw->x || nv->y != nw->y) {
+            const auto from = clipAtBox(nv->x, nv->y, nv->width, nv->height, {nw->x, nw->y});
+            const auto to = clipAtBox(nw->x, nw->y, nw->width, nw->height, {nv->x, nv->y});
+            at = {(from.x + to.x) * 0.5, (from.y + to.y) * 0.5};
+        } else {
+            // Ends on one centre cannot be clipped; the layout fails when it clips them.
+            continue;
+        }
+        label->x = at.x;
+        label->y = at.y;
+        label->hasLabelPosition = true;
+    }
 }
 
 void fixupEdgeLabelCoords(LayoutGraph &g)
@@ -178,6 +216,11 @@ DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy)
         if (e.hasLabelPosition)
             extend(e.x, e.y, e.width, e.height);
     });
+    // Nothing measured (a graph without nodes): the drawing is its margins around the origin.
+    if (std::isinf(minX)) {
+        minX = 0;
+        minY = 0;
+    }
     minX -= marginx;
     minY -= marginy;
 

@@ -17,6 +17,10 @@ struct DrawingSize {
 
 void adjustCoordinateSystem(LayoutGraph &g, LayoutOptions::RankDirection rankdir);
 void removeBorderNodes(LayoutGraph &g);
+// Gives a text position to every edge text that no dummy carried (an edge whose ranks do not
+// increase, such as one that touches a subgraph): the middle of its route, or between the two
+// boxes where the route has no points yet.
+void placeRemainingEdgeLabels(LayoutGraph &g);
 void fixupEdgeLabelCoords(LayoutGraph &g);
 void undoCoordinateSystem(LayoutGraph &g, LayoutOptions::RankDirection rankdir);
 DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy);

@@ -119,6 +119,7 @@ void runLayout(LayoutGraph &g, LayoutOptions &o)
     removeBorderNodes(g);
     for (const std::string &firstDummy : dummyChains)
         Normalize::undoChain(g, firstDummy);
+    placeRemainingEdgeLabels(g);
     fixupEdgeLabelCoords(g);
     undoCoordinateSystem(g, o.rankdir);
     const DrawingSize size = translateGraph(g, o.marginx, o.marginy);

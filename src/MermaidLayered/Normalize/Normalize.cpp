@@ -19,9 +19,14 @@ void normalizeEdge(LayoutGraph &g, const Edge &e, std::vector<std::string> &dumm
     const int64_t wRank = wLabel->rank;
     if (wRank == vRank + 1)
         return;
+    label->points.clear();
+    // Ranks that do not increase (an edge that touches a subgraph, which ranking leaves out, or a
+    // ranking the layout did not make) give no dummies: the edge stays with its own label, so that
+    // cycle removal can undo it and the caller gets its route back.
+    if (wRank <= vRank)
+        return;
 
     g.removeEdge(e);
-    label->points.clear();
     const int64_t labelRank = label->labelRank ? *label->labelRank : (vRank + wRank) / 2;
     const auto chainEdge = [&label]() { return std::make_shared<LayeredEdgeLabel>(1, label->weight); };
 

@@ -120,11 +120,11 @@ TEST(CoordinatePassesTest, TranslateMovesToTheMarginsAndMeasures)
     addNode(left, "n", -100, 5, 20, 10);
     EXPECT_EQ(LayeredLayout::translateGraph(left, 0, 0).width, 110);
 
-    // No nodes: no finite size, but never NaN.
+    // No nodes: the margins alone.
     LayoutGraph empty = makeGraph();
-    const auto none = LayeredLayout::translateGraph(empty, 0, 0);
-    EXPECT_FALSE(std::isnan(none.width));
-    EXPECT_FALSE(std::isfinite(none.width));
+    const auto none = LayeredLayout::translateGraph(empty, 16, 8);
+    EXPECT_EQ(none.width, 32);
+    EXPECT_EQ(none.height, 16);
 }
 
 TEST(CoordinatePassesTest, ClipsAtTheBox)

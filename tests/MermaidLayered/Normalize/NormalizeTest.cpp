@@ -154,10 +154,15 @@ TEST_F(NormalizeTest, ChainsFollowEdgeOrderAndNamesAvoidCallerNodes)
     EXPECT_EQ(g.nodeCount(), 4);
 }
 
-TEST_F(NormalizeTest, InvertedRanksGetAPlainEdge)
+TEST_F(NormalizeTest, EdgeWhoseRanksDoNotIncreaseKeepsItsLabel)
 {
-    const auto label = edge("a", 3, "b", 1);
-    EXPECT_TRUE(Normalize::run(g).empty());
-    ASSERT_TRUE(g.hasEdge("a", "b", "e"));
-    EXPECT_NE(g.edge("a", "b", "e"), label);
+    for (const int64_t wRank : {1, 3}) {
+        g = LayoutGraph(GraphOptions{true, true, true});
+        const auto label = edge("a", 3, "b", wRank);
+        label->points = {{1, 2}};
+        EXPECT_TRUE(Normalize::run(g).empty());
+        EXPECT_EQ(g.edge("a", "b", "e"), label);
+        EXPECT_TRUE(label->points.empty());
+        EXPECT_EQ(g.nodeCount(), 2);
+    }
 }
