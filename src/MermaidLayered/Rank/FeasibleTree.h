@@ -1,10 +1,14 @@
 #pragma once
 
 #include "MermaidLayered/Layout/LayoutLabels.h"
+#include "MermaidLayered/Rank/RankGraph.h"
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mermaid::layered::FeasibleTree {
 
@@ -23,8 +27,69 @@ public:
 // Undirected, simple and flat.
 using TreeGraph = Graph<TreeNodeLabel, TreeEdgeLabel>;
 
-// Grows a spanning tree of tight edges from the first node, shifting the tree's ranks until a
-// boundary edge of least slack becomes tight. Stops early (without error) when g is not connected.
+// A tree of tight edges over the nodes of a RankGraph (by its node numbers), with what network
+// simplex keeps on it: each node's postorder numbers low and lim, its parent and the tree edge to
+// it, and each tree edge's cut value. The tree is undirected: an edge keeps its ends in name order,
+// and a node lists its neighbours as an undirected graph lists them (the ends that sort before it,
+// then those after it, each in edge order). Tree edges are numbered in the order added; a removed
+// edge keeps its number and is marked dead.
+class Tree {
+public:
+    struct Edge {
+        int a;
+        int b;
+        int64_t cutvalue = 0;
+        bool alive = true;
+    };
+
+    explicit Tree(const RankGraph &g);
+
+    void addNode(int v);
+    // Adds the edge v-w with cut value 0 and returns its number.
+    int addEdge(int v, int w);
+    void removeEdge(int id);
+    bool hasNode(int v) const { return inTree[static_cast<std::size_t>(v)]; }
+    // The edge's other end.
+    int other(int id, int v) const
+    {
+        const Edge &edge = edges[static_cast<std::size_t>(id)];
+        return edge.a == v ? edge.b : edge.a;
+    }
+    // Whether a neighbour other of v comes in the first group of v's neighbours (its name sorts
+    // before v's).
+    bool listedFirst(int other, int v) const { return graph.nameLess(other, v); }
+    // Whether x lies in the subtree of `root`, by the postorder numbers.
+    bool inSubtree(int x, int root) const
+    {
+        const int64_t l = lim[static_cast<std::size_t>(x)];
+        return low[static_cast<std::size_t>(root)] <= l && l <= lim[static_cast<std::size_t>(root)];
+    }
+    // Sets an edge's cut value, keeping the set of negative ones.
+    void setCutValue(int id, int64_t value);
+
+    const RankGraph &graph;
+    std::vector<bool> inTree;
+    // Tree nodes in the order added.
+    std::vector<int> nodes;
+    std::vector<Edge> edges;
+    // Each node's tree edges, in the order added.
+    std::vector<std::vector<int>> incident;
+    std::vector<int64_t> low;
+    std::vector<int64_t> lim;
+    std::vector<int> parent;
+    std::vector<int> parentEdge;
+    // The node numbered l, by lim.
+    std::vector<int> nodeAtLim;
+    // Live edges with a negative cut value, by number.
+    std::set<int> negatives;
+};
+
+// Grows a spanning tree of tight edges from the first node, shifting the tree's ranks (in g.rank)
+// until a boundary edge of least slack becomes tight. Stops early (without error) when g is not
+// connected.
+Tree buildTree(RankGraph &g);
+
+// The same on a layout graph: its ranks are shifted in place and the tree comes back as a graph.
 TreeGraph build(LayoutGraph &g);
 
 } // namespace mermaid::layered::FeasibleTree

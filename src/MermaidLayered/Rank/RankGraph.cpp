@@ -15,29 +15,28 @@ uint64_t endsKey(int v, int w)
 } // namespace
 
 RankGraph::RankGraph(const LayoutGraph &g)
-    : names(g.nodes())
 {
-    const std::size_t n = names.size();
-    std::unordered_map<std::string, int> index;
-    index.reserve(n);
+    std::vector<int> dense(static_cast<std::size_t>(g.nodeIndexEnd()), -1);
+    const auto n = static_cast<std::size_t>(g.nodeCount());
+    names.reserve(n);
     labels.reserve(n);
     labelled.reserve(n);
     rank.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        index.emplace(names[i], static_cast<int>(i));
-        labels.push_back(g.node(names[i]));
+    g.forEachNodeAt([&](int v) {
+        dense[static_cast<std::size_t>(v)] = static_cast<int>(names.size());
+        names.push_back(g.nameAt(v));
+        labels.push_back(g.labelAt(v));
         labelled.push_back(labels.back() != nullptr);
         rank.push_back(labels.back() ? labels.back()->rank : 0);
-    }
+    });
     in.resize(n);
     out.resize(n);
-    const auto all = g.edges();
-    edges.reserve(all.size());
-    for (const auto &e : all) {
+    edges.reserve(static_cast<std::size_t>(g.edgeCount()));
+    g.forEachEdgeAt([&](int e) {
         EdgeEntry entry;
-        entry.v = index.at(e.v);
-        entry.w = index.at(e.w);
-        if (const auto label = g.edge(e)) {
+        entry.v = dense[static_cast<std::size_t>(g.tailAt(e))];
+        entry.w = dense[static_cast<std::size_t>(g.headAt(e))];
+        if (const auto &label = g.edgeLabelAt(e)) {
             entry.minlen = label->minlen;
             entry.weight = label->weight;
             entry.labelled = true;
@@ -47,7 +46,7 @@ RankGraph::RankGraph(const LayoutGraph &g)
         out[static_cast<std::size_t>(entry.v)].push_back(id);
         in[static_cast<std::size_t>(entry.w)].push_back(id);
         m_edgeByEnds.emplace(endsKey(entry.v, entry.w), id);
-    }
+    });
     std::vector<int> byName(n);
     std::iota(byName.begin(), byName.end(), 0);
     std::sort(byName.begin(), byName.end(), [this](int a, int b) {
@@ -56,16 +55,6 @@ RankGraph::RankGraph(const LayoutGraph &g)
     nameOrder.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         nameOrder[static_cast<std::size_t>(byName[i])] = static_cast<int>(i);
-}
-
-std::vector<int> RankGraph::nodeEdges(int v) const
-{
-    std::vector<int> result = in[static_cast<std::size_t>(v)];
-    for (int e : out[static_cast<std::size_t>(v)]) {
-        if (edges[static_cast<std::size_t>(e)].w != v)
-            result.push_back(e);
-    }
-    return result;
 }
 
 int RankGraph::findEdge(int v, int w) const

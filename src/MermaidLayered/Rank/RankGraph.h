@@ -10,8 +10,9 @@
 
 namespace mermaid::layered {
 
-// The ranking phases' working view of a layout graph: nodes and edges by index, in the graph's
-// node and edge orders, with ranks in a plain array. Ranks are written back with writeRanks().
+// The ranking phases' working view of a layout graph: nodes and edges numbered densely in the
+// graph's node and edge orders, with ranks in a plain array. Ranks are written back with
+// writeRanks().
 class RankGraph {
 public:
     struct EdgeEntry {
@@ -33,8 +34,6 @@ public:
             return 0;
         return rank[static_cast<std::size_t>(e.w)] - rank[static_cast<std::size_t>(e.v)] - e.minlen;
     }
-    // In-edges, then out-edges (a self loop once), as the graph's nodeEdges lists them.
-    std::vector<int> nodeEdges(int v) const;
     // The index of the first edge from v to w, or −1.
     int findEdge(int v, int w) const;
     // Whether a's name sorts before b's in byte order.
@@ -59,18 +58,5 @@ namespace LongestPath {
 // Longest-path ranking on the indexed view (see LongestPath::run).
 void runIndexed(RankGraph &g);
 } // namespace LongestPath
-
-namespace FeasibleTree {
-// A tight tree over the indexed view: its nodes and its edges (as the two ends, in the order they
-// were added). Ranks of the tree's labelled nodes are shifted in g.rank.
-struct IndexedTree {
-    std::vector<int> nodes;
-    std::vector<std::pair<int, int>> edges;
-};
-IndexedTree buildIndexed(RankGraph &g);
-// The same tree by whole passes over every tree node and every edge per added boundary edge, as
-// the algorithm is usually written; kept for checking buildIndexed.
-IndexedTree buildIndexedByPasses(RankGraph &g);
-} // namespace FeasibleTree
 
 } // namespace mermaid::layered

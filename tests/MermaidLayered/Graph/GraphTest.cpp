@@ -401,22 +401,59 @@ TEST(GraphTest, NestedTracksParentsAndVisitorsFollowListings)
     g.removeEdge("a", "c");
     g.setEdge("a", "c", label(5));
     std::vector<std::string> visitedNodes;
-    g.forEachNode([&](const std::string &v, const std::shared_ptr<Label> &l) {
-        visitedNodes.push_back(v);
-        EXPECT_EQ(l, g.node(v));
+    g.forEachNodeAt([&](int v) {
+        visitedNodes.push_back(g.nameAt(v));
+        EXPECT_EQ(g.labelAt(v), g.node(g.nameAt(v)));
+        EXPECT_EQ(g.indexOf(g.nameAt(v)), v);
     });
     EXPECT_EQ(visitedNodes, g.nodes());
     std::vector<Edge> visitedEdges;
-    g.forEachEdge([&](const Edge &e, const std::shared_ptr<Label> &l) {
-        visitedEdges.push_back(e);
-        EXPECT_EQ(l, g.edge(e));
+    g.forEachEdgeAt([&](int e) {
+        visitedEdges.push_back(g.edgeAt(e));
+        EXPECT_EQ(g.edgeLabelAt(e), g.edge(g.edgeAt(e)));
+        EXPECT_EQ(g.findEdgeAt(g.tailAt(e), g.headAt(e), g.edgeNameAt(e)), e);
     });
     EXPECT_EQ(visitedEdges, g.edges());
     std::vector<Edge> in;
-    g.forEachInEdge("c", [&](const Edge &e, const std::shared_ptr<Label> &) { in.push_back(e); });
+    g.forEachInEdgeAt(g.indexOf("c"), [&](int e) { in.push_back(g.edgeAt(e)); });
     EXPECT_EQ(in, *g.inEdges("c"));
     std::vector<Edge> out;
-    g.forEachOutEdge("b", [&](const Edge &e, const std::shared_ptr<Label> &) { out.push_back(e); });
+    g.forEachOutEdgeAt(g.indexOf("b"), [&](int e) { out.push_back(g.edgeAt(e)); });
     EXPECT_EQ(out, *g.outEdges("b"));
-    g.forEachOutEdge("missing", [&](const Edge &, const std::shared_ptr<Label> &) { ADD_FAILURE(); });
+    EXPECT_EQ(g.indexOf("missing"), TestGraph::none);
+}
+
+TEST(GraphTest, IndicesFollowInsertionOrderAndAreNeverReused)
+{
+    TestGraph g = compound();
+    g.setNode("a");
+    g.setNode("b");
+    const int a = g.indexOf("a");
+    EXPECT_LT(a, g.indexOf("b"));
+    g.removeNode("a");
+    EXPECT_FALSE(g.hasNodeAt(a));
+    g.setNode("a");
+    EXPECT_GT(g.indexOf("a"), g.indexOf("b"));
+    EXPECT_EQ(g.nodes(), names({"b", "a"}));
+
+    // Parallel edges, and the distinct ends they lead to, in edge order.
+    for (const char *name : {"x", "y", "z"})
+        g.setEdge("b", name[0] == 'y' ? "c" : "a", label(1), std::string(name));
+    std::vector<std::string> successors;
+    g.forEachSuccessorAt(g.indexOf("b"), [&](int w) { successors.push_back(g.nameAt(w)); });
+    EXPECT_EQ(successors, names({"a", "c"}));
+    const int removed = g.findEdgeAt(g.indexOf("b"), g.indexOf("a"), std::string("x"));
+    g.removeEdgeAt(removed);
+    EXPECT_FALSE(g.hasEdgeAt(removed));
+    EXPECT_EQ(g.edgeLabelAt(g.findEdgeAt(g.indexOf("b"), g.indexOf("a"), std::string("z")))->value, 1);
+    EXPECT_EQ(g.edges(), (std::vector<Edge>{{"b", "c", "y"}, {"b", "a", "z"}}));
+
+    // Children by index walk the hierarchy in node order.
+    g.setParent("c", std::string("b"));
+    g.setParent("a", std::string("b"));
+    std::vector<std::string> children;
+    for (int c = g.firstChildAt(g.indexOf("b")); c != TestGraph::none; c = g.nextSiblingAt(c))
+        children.push_back(g.nameAt(c));
+    EXPECT_EQ(children, *g.children("b"));
+    EXPECT_EQ(children, names({"a", "c"}));
 }

@@ -207,7 +207,12 @@ TEST(LayeredLayoutTest, EmptySubgraphIsPlacedWithoutNaN)
 TEST(LayeredLayoutTest, CallersNamesThatLookInventedAreKept)
 {
     GraphUtil::resetIdCounter();
-    Acyclic::resetReverseIdCounter();
+    // The name the next reversed edge would get, read off a reversal of our own.
+    LayoutGraph probe = makeGraph();
+    addEdge(probe, "p", "q");
+    addEdge(probe, "q", "p");
+    Acyclic::run(probe, LayoutOptions::AcyclicAlgorithm::dfs);
+    const std::string nextReversed = "rev" + std::to_string(std::stoll(probe.edges().back().name->substr(3)) + 1);
     LayoutGraph g = makeGraph(true);
     const std::vector<std::string> names{"_d1", "_root1", "_root2", "_bt2", "_ep3", "_se4", "_bl5", "x"};
     for (const auto &v : names)
@@ -215,7 +220,7 @@ TEST(LayeredLayoutTest, CallersNamesThatLookInventedAreKept)
     g.setParent("_bt2", std::string("x"));
     g.setParent("_root2", std::string("x"));
     // A cycle (so an edge is reversed), a long edge, a self loop and an edge named like a reversed one.
-    addEdge(g, "_d1", "_root1", std::string("rev1"));
+    addEdge(g, "_d1", "_root1", nextReversed);
     addEdge(g, "_root1", "_d1", std::string("back"));
     addEdge(g, "_root1", "_ep3");
     addEdge(g, "_d1", "_ep3");
