@@ -4,6 +4,7 @@
 #include "MermaidLayered/Graph/EdgeId.h"
 #include "MermaidLayered/Graph/GraphError.h"
 #include "MermaidLayered/Graph/GraphOptions.h"
+#include "MermaidLayered/Graph/IndexTable.h"
 
 #include <any>
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -109,7 +110,7 @@ public:
         const int i = indexOf(v);
         return i == none ? nullptr : m_nodes[static_cast<std::size_t>(i)].label;
     }
-    bool hasNode(const std::string &v) const { return m_index.count(v) != 0; }
+    bool hasNode(const std::string &v) const { return indexOf(v) != none; }
     Graph &removeNode(const std::string &v)
     {
         if (const int i = indexOf(v); i != none)
@@ -442,40 +443,47 @@ public:
     // handed out and whose node or edge still exists (checked only where a function says so).
 
     // The node's index, or none.
-    int indexOf(const std::string &v) const
+    int indexOf(std::string_view v) const
     {
-        const auto it = m_index.find(v);
-        return it == m_index.end() ? none : it->second;
+        return m_nodeTable.find(nameHash(v), [&](int i) { return rec(i).name == v; });
     }
     // One past the largest node index handed out so far.
     int nodeIndexEnd() const { return static_cast<int>(m_nodes.size()); }
     // Whether index v names a node that exists.
-    bool hasNodeAt(int v) const
-    {
-        return v >= 0 && v < nodeIndexEnd() && m_nodes[static_cast<std::size_t>(v)].name != nullptr;
-    }
-    const std::string &nameAt(int v) const { return *rec(v).name; }
+    bool hasNodeAt(int v) const { return v >= 0 && v < nodeIndexEnd() && m_nodes[static_cast<std::size_t>(v)].alive; }
+    const std::string &nameAt(int v) const { return rec(v).name; }
     const NodeLabelPtr &labelAt(int v) const { return rec(v).label; }
     // setNode by name, returning the node's index.
     int ensureNode(const std::string &v, NodeLabelPtr label = nullptr)
     {
-        if (const auto it = m_index.find(v); it != m_index.end()) {
+        const std::size_t hash = nameHash(v);
+        if (const int i = m_nodeTable.find(hash, [&](int at) { return rec(at).name == v; }); i != none) {
             if (label)
-                m_nodes[static_cast<std::size_t>(it->second)].label = std::move(label);
-            return it->second;
+                rec(i).label = std::move(label);
+            return i;
         }
         if (!label && m_defaultNodeLabelFn)
             label = m_defaultNodeLabelFn(v);
         const int i = nodeIndexEnd();
-        const auto slot = m_index.emplace(v, i).first;
         NodeRec node;
-        node.name = &slot->first;
+        node.name = v;
+        node.hash = hash;
+        node.alive = true;
         node.label = std::move(label);
         m_nodes.push_back(std::move(node));
+        m_nodeTable.insert(i, [this](int at) { return rec(at).hash; });
         ++m_nodeCount;
         if (m_options.compound)
             linkChild(none, i);
         return i;
+    }
+    // Room for this many nodes and edges in all, without growing the storage while they are added.
+    void reserve(std::size_t nodes, std::size_t edges)
+    {
+        m_nodes.reserve(nodes);
+        m_edges.reserve(edges);
+        m_nodeTable.reserve(nodes, [this](int at) { return rec(at).hash; });
+        m_edgeTable.reserve(edges, [this](int at) { return endsHash(edgeRec(at).v, edgeRec(at).w); });
     }
     void removeNodeAt(int v)
     {
@@ -491,9 +499,8 @@ public:
                 linkChild(none, c);
             }
         }
-        NodeRec &node = rec(v);
-        m_index.erase(m_index.find(*node.name));
-        node = NodeRec{};
+        m_nodeTable.erase(rec(v).hash, v, [this](int at) { return rec(at).hash; });
+        rec(v) = NodeRec{};
         --m_nodeCount;
     }
 
@@ -545,7 +552,7 @@ public:
     void forEachNodeAt(Fn &&fn) const
     {
         for (int v = 0; v < nodeIndexEnd(); ++v) {
-            if (m_nodes[static_cast<std::size_t>(v)].name)
+            if (m_nodes[static_cast<std::size_t>(v)].alive)
                 fn(v);
         }
     }
@@ -571,10 +578,8 @@ public:
     {
         if (!m_options.directed && v != w && nameAt(w) < nameAt(v))
             std::swap(v, w);
-        const auto it = m_edgesByEnds.find(endsKey(v, w));
-        if (it == m_edgesByEnds.end())
-            return none;
-        for (int e = it->second; e != none; e = edgeRec(e).nextSameEnds) {
+        const int first = firstEdgeBetween(v, w);
+        for (int e = first; e != none; e = edgeRec(e).nextSameEnds) {
             if (!m_options.multigraph || edgeRec(e).name == name)
                 return e;
         }
@@ -605,19 +610,20 @@ public:
         (edge.nextIn != none ? edgeRec(edge.nextIn).prevIn : to.inTail) = edge.prevIn;
         --from.outCount;
         --to.inCount;
-        const auto it = m_edgesByEnds.find(endsKey(edge.v, edge.w));
-        if (it->second == e) {
+        const std::size_t hash = endsHash(edge.v, edge.w);
+        const int first = firstEdgeBetween(edge.v, edge.w);
+        if (first == e) {
             if (edge.nextSameEnds == none)
-                m_edgesByEnds.erase(it);
+                m_edgeTable.erase(hash, e, [this](int at) { return endsHash(edgeRec(at).v, edgeRec(at).w); });
             else
-                it->second = edge.nextSameEnds;
+                m_edgeTable.replace(hash, e, edge.nextSameEnds);
         } else {
-            int before = it->second;
+            int before = first;
             while (edgeRec(before).nextSameEnds != e)
                 before = edgeRec(before).nextSameEnds;
             edgeRec(before).nextSameEnds = edge.nextSameEnds;
         }
-        edge = EdgeRec{};
+        edgeRec(e) = EdgeRec{};
         --m_edgeCount;
     }
 
@@ -664,9 +670,10 @@ public:
 
 private:
     struct NodeRec {
-        // The node's name, which is its key in m_index (map entries never move); null once the
-        // node is removed.
-        const std::string *name = nullptr;
+        std::string name;
+        std::size_t hash = 0;
+        // False once the node is removed.
+        bool alive = false;
         NodeLabelPtr label;
         int outHead = none;
         int outTail = none;
@@ -701,9 +708,19 @@ private:
     const EdgeRec &edgeRec(int e) const { return m_edges[static_cast<std::size_t>(e)]; }
     EdgeRec &edgeRec(int e) { return m_edges[static_cast<std::size_t>(e)]; }
 
-    static uint64_t endsKey(int v, int w)
+    static std::size_t nameHash(std::string_view v) { return std::hash<std::string_view>{}(v); }
+    static std::size_t endsHash(int v, int w)
     {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 32) | static_cast<uint32_t>(w);
+        // The two indices mixed into one number (splitmix64's finaliser).
+        uint64_t x = (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 32) | static_cast<uint32_t>(w);
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<std::size_t>(x ^ (x >> 31));
+    }
+    // The first edge added between v and w (in identity order) that still exists, or none.
+    int firstEdgeBetween(int v, int w) const
+    {
+        return m_edgeTable.find(endsHash(v, w), [&](int e) { return edgeRec(e).v == v && edgeRec(e).w == w; });
     }
     int findEdge(const std::string &v, const std::string &w, const std::optional<std::string> &name) const
     {
@@ -750,14 +767,16 @@ private:
         edge.prevOut = from.outTail;
         NodeRec &to = rec(w);
         edge.prevIn = to.inTail;
-        const auto [slot, added] = m_edgesByEnds.try_emplace(endsKey(v, w), e);
-        if (!added) {
-            int last = slot->second;
+        const int first = firstEdgeBetween(v, w);
+        m_edges.push_back(std::move(edge));
+        if (first == none) {
+            m_edgeTable.insert(e, [this](int at) { return endsHash(edgeRec(at).v, edgeRec(at).w); });
+        } else {
+            int last = first;
             while (edgeRec(last).nextSameEnds != none)
                 last = edgeRec(last).nextSameEnds;
             edgeRec(last).nextSameEnds = e;
         }
-        m_edges.push_back(std::move(edge));
         NodeRec &source = rec(v);
         (source.outTail != none ? edgeRec(source.outTail).nextOut : source.outHead) = e;
         source.outTail = e;
@@ -808,9 +827,9 @@ private:
         std::swap(m_options, other.m_options);
         m_graphLabel.swap(other.m_graphLabel);
         m_nodes.swap(other.m_nodes);
-        m_index.swap(other.m_index);
+        m_nodeTable.swap(other.m_nodeTable);
         m_edges.swap(other.m_edges);
-        m_edgesByEnds.swap(other.m_edgesByEnds);
+        m_edgeTable.swap(other.m_edgeTable);
         std::swap(m_nodeCount, other.m_nodeCount);
         std::swap(m_edgeCount, other.m_edgeCount);
         std::swap(m_rootFirst, other.m_rootFirst);
@@ -823,10 +842,11 @@ private:
     GraphOptions m_options;
     std::any m_graphLabel;
     std::vector<NodeRec> m_nodes;
-    std::unordered_map<std::string, int> m_index;
+    // The live nodes by name.
+    IndexTable m_nodeTable;
     std::vector<EdgeRec> m_edges;
-    // The first edge between two ends, by (tail index, head index).
-    std::unordered_map<uint64_t, int> m_edgesByEnds;
+    // The first live edge between each two ends, by (tail index, head index).
+    IndexTable m_edgeTable;
     int64_t m_nodeCount = 0;
     int64_t m_edgeCount = 0;
     // The top-level nodes of a compound graph, in index order.

@@ -66,6 +66,18 @@ std::vector<std::string> run(LayoutGraph &g)
 {
     std::vector<std::string> dummyChains;
     const int edgeEnd = g.edgeIndexEnd();
+    // Room for every dummy and chain edge at once.
+    std::size_t dummies = 0;
+    std::size_t chainEdges = 0;
+    g.forEachEdgeAt([&](int e) {
+        const auto &v = g.labelAt(g.tailAt(e));
+        const auto &w = g.labelAt(g.headAt(e));
+        if (v && w && g.edgeLabelAt(e) && w->rank > v->rank + 1) {
+            dummies += static_cast<std::size_t>(w->rank - v->rank - 1);
+            chainEdges += static_cast<std::size_t>(w->rank - v->rank);
+        }
+    });
+    g.reserve(static_cast<std::size_t>(g.nodeIndexEnd()) + dummies, static_cast<std::size_t>(edgeEnd) + chainEdges);
     for (int e = 0; e < edgeEnd; ++e) {
         if (g.hasEdgeAt(e))
             normalizeEdge(g, e, dummyChains);

@@ -1,14 +1,14 @@
 #include "MermaidLayered/Order/AddSubgraphConstraints.h"
 
-#include <unordered_map>
+#include <vector>
 
 namespace mermaid::layered::AddSubgraphConstraints {
 
 void run(const BuildLayerGraph::LayerGraph &g, ConstraintGraph &cg, const std::vector<int> &vs)
 {
     constexpr int none = BuildLayerGraph::none;
-    // The child last seen under each parent (the root of the hierarchy under none).
-    std::unordered_map<int, int> prev;
+    // The child last seen under each parent, by local node (the root of the hierarchy under none).
+    std::vector<int> prev(static_cast<std::size_t>(g.size()), none);
     int rootPrev = none;
     for (const int v : vs) {
         int child = g.parent(v);
@@ -16,9 +16,8 @@ void run(const BuildLayerGraph::LayerGraph &g, ConstraintGraph &cg, const std::v
             const int parent = g.parent(child);
             int prevChild = none;
             if (parent != none) {
-                if (const auto it = prev.find(parent); it != prev.end())
-                    prevChild = it->second;
-                prev[parent] = child;
+                prevChild = prev[static_cast<std::size_t>(parent)];
+                prev[static_cast<std::size_t>(parent)] = child;
             } else {
                 prevChild = rootPrev;
                 rootPrev = child;

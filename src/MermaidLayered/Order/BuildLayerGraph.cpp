@@ -2,80 +2,98 @@
 
 #include "MermaidLayered/Layout/LabelInternals.h"
 
-#include <map>
+#include <algorithm>
 
 namespace mermaid::layered::BuildLayerGraph {
+
+void LayerGraph::reserve(std::size_t nodes, std::size_t edges)
+{
+    m_nodes.reserve(nodes + 1);
+    m_edges.reserve(edges);
+}
 
 int LayerGraph::addNode(int node, int64_t order)
 {
     const int v = size();
-    m_node.push_back(node);
-    m_order.push_back(order);
-    m_labelled.push_back(1);
-    m_parent.push_back(none);
-    m_borderLeft.push_back(none);
-    m_borderRight.push_back(none);
+    Node added;
+    added.node = node;
+    added.order = order;
+    m_nodes.push_back(added);
+    ++m_size;
     return v;
 }
 
 void LayerGraph::setBorders(int v, int left, int right)
 {
-    m_borderLeft[static_cast<std::size_t>(v)] = left;
-    m_borderRight[static_cast<std::size_t>(v)] = right;
+    at(v).borderLeft = left;
+    at(v).borderRight = right;
 }
 
 void LayerGraph::addEdge(int from, int to, int64_t weight)
 {
-    m_edges.emplace_back(to, from, weight);
+    m_edges.push_back(PendingEdge{to, from, weight});
 }
 
 void LayerGraph::finish()
 {
-    const auto n = static_cast<std::size_t>(size());
-    // Children, grouped by parent in node order (counting sort keeps the order within a group).
-    m_childStart.assign(n + 1, 0);
+    m_nodes.push_back(Node{});
+    const auto n = static_cast<std::size_t>(m_size);
+    // Children, grouped by parent in node order: count, then hand out places from the back, so that
+    // each start ends where the group begins.
+    for (Node &node : m_nodes)
+        node.childStart = 0;
     for (std::size_t v = 0; v < n; ++v) {
-        if (m_parent[v] != none)
-            ++m_childStart[static_cast<std::size_t>(m_parent[v]) + 1];
+        if (m_nodes[v].parent != none)
+            ++m_nodes[static_cast<std::size_t>(m_nodes[v].parent)].childStart;
     }
-    for (std::size_t v = 1; v <= n; ++v)
-        m_childStart[v] += m_childStart[v - 1];
-    m_childList.assign(static_cast<std::size_t>(m_childStart[n]), none);
-    std::vector<int> cursor(m_childStart.begin(), m_childStart.end() - 1);
-    for (std::size_t v = 0; v < n; ++v) {
-        if (m_parent[v] != none)
-            m_childList[static_cast<std::size_t>(cursor[static_cast<std::size_t>(m_parent[v])]++)] = static_cast<int>(v);
+    int total = 0;
+    for (Node &node : m_nodes) {
+        total += node.childStart;
+        node.childStart = total;
     }
-    // In-edges, grouped by head in the order added; an edge from a tail already listed adds its
-    // weight to the earlier one.
-    m_inStart.assign(n + 1, 0);
-    for (const auto &[to, from, weight] : m_edges)
-        ++m_inStart[static_cast<std::size_t>(to) + 1];
-    for (std::size_t v = 1; v <= n; ++v)
-        m_inStart[v] += m_inStart[v - 1];
-    std::vector<InEdge> grouped(m_edges.size());
-    cursor.assign(m_inStart.begin(), m_inStart.end() - 1);
-    for (const auto &[to, from, weight] : m_edges)
-        grouped[static_cast<std::size_t>(cursor[static_cast<std::size_t>(to)]++)] = InEdge{from, weight};
-    m_inList.clear();
-    m_inList.reserve(grouped.size());
-    std::vector<int> at(n, none);
+    m_childList.assign(static_cast<std::size_t>(total), none);
+    for (std::size_t v = n; v-- > 0;) {
+        if (m_nodes[v].parent != none)
+            m_childList[static_cast<std::size_t>(--m_nodes[static_cast<std::size_t>(m_nodes[v].parent)].childStart)] =
+                static_cast<int>(v);
+    }
+    // In-edges, grouped by head in the order added the same way; an edge from a tail already
+    // listed adds its weight to the earlier one.
+    for (Node &node : m_nodes)
+        node.inStart = 0;
+    for (const PendingEdge &edge : m_edges)
+        ++m_nodes[static_cast<std::size_t>(edge.to)].inStart;
+    total = 0;
+    for (Node &node : m_nodes) {
+        total += node.inStart;
+        node.inStart = total;
+    }
+    m_inList.assign(m_edges.size(), InEdge{none, 0});
+    for (std::size_t k = m_edges.size(); k-- > 0;) {
+        const PendingEdge &edge = m_edges[k];
+        m_inList[static_cast<std::size_t>(--m_nodes[static_cast<std::size_t>(edge.to)].inStart)] = InEdge{edge.from, edge.weight};
+    }
+    std::size_t kept = 0;
     for (std::size_t v = 0; v < n; ++v) {
-        const auto begin = static_cast<std::size_t>(m_inStart[v]);
-        const auto end = static_cast<std::size_t>(m_inStart[v + 1]);
-        m_inStart[v] = static_cast<int>(m_inList.size());
+        const auto begin = static_cast<std::size_t>(m_nodes[v].inStart);
+        const auto end = static_cast<std::size_t>(m_nodes[v + 1].inStart);
+        m_nodes[v].inStart = static_cast<int>(kept);
+        const std::size_t first = kept;
         for (std::size_t k = begin; k < end; ++k) {
-            const InEdge &edge = grouped[k];
-            int &slot = at[static_cast<std::size_t>(edge.from)];
-            if (slot >= m_inStart[v]) {
-                m_inList[static_cast<std::size_t>(slot)].weight += edge.weight;
-            } else {
-                slot = static_cast<int>(m_inList.size());
-                m_inList.push_back(edge);
-            }
+            const InEdge edge = m_inList[k];
+            std::size_t j = first;
+            while (j < kept && m_inList[j].from != edge.from)
+                ++j;
+            if (j < kept)
+                m_inList[j].weight += edge.weight;
+            else
+                m_inList[kept++] = edge;
         }
     }
-    m_inStart[n] = static_cast<int>(m_inList.size());
+    m_nodes[n].inStart = static_cast<int>(kept);
+    m_inList.resize(kept);
+    m_inList.shrink_to_fit();
+    m_nodes.shrink_to_fit();
     m_edges.clear();
     m_edges.shrink_to_fit();
 }
@@ -83,13 +101,14 @@ void LayerGraph::finish()
 std::span<const int> LayerGraph::children(int v) const
 {
     const auto i = static_cast<std::size_t>(v);
-    return {m_childList.data() + m_childStart[i], static_cast<std::size_t>(m_childStart[i + 1] - m_childStart[i])};
+    return {m_childList.data() + m_nodes[i].childStart,
+            static_cast<std::size_t>(m_nodes[i + 1].childStart - m_nodes[i].childStart)};
 }
 
 std::span<const LayerGraph::InEdge> LayerGraph::inEdges(int v) const
 {
     const auto i = static_cast<std::size_t>(v);
-    return {m_inList.data() + m_inStart[i], static_cast<std::size_t>(m_inStart[i + 1] - m_inStart[i])};
+    return {m_inList.data() + m_nodes[i].inStart, static_cast<std::size_t>(m_nodes[i + 1].inStart - m_nodes[i].inStart)};
 }
 
 std::string createRootNode(const LayoutGraph &g)
@@ -113,22 +132,28 @@ public:
     {
     }
 
-    LayerGraph build(int64_t rank, bool useInEdges, const std::vector<int> &candidates)
+    LayerGraph build(int64_t rank, bool useInEdges, std::span<const int> candidates)
     {
         LayerGraph lg;
+        // Room for the rank's nodes, the root and one other end per edge (an upper bound), and the
+        // edges; finish() gives back what the nodes did not take.
+        std::size_t edges = 0;
+        for (const int v : candidates)
+            edges += static_cast<std::size_t>(useInEdges ? m_g.inDegreeAt(v) : m_g.outDegreeAt(v));
+        lg.reserve(candidates.size() + 1 + edges, edges);
         lg.rootName = createRootNode(m_g);
-        std::vector<int> entered;
+        m_entered.clear();
+        m_borders.clear();
         // The local node of layout node v, entering it with the order v has in g when new.
         const auto localOf = [&](int v) {
             int &local = m_local[static_cast<std::size_t>(v)];
             if (local == none) {
                 const auto &label = m_g.labelAt(v);
                 local = lg.addNode(v, label ? label->order : 0);
-                entered.push_back(v);
+                m_entered.push_back(v);
             }
             return local;
         };
-        std::vector<std::pair<int, std::pair<std::string, std::string>>> borders;
         for (const int v : candidates) {
             const auto &label = m_g.labelAt(v);
             if (!label)
@@ -155,28 +180,38 @@ public:
                 const auto left = extras.borderLeft.find(rank);
                 const auto right = extras.borderRight.find(rank);
                 if (left != extras.borderLeft.end() && right != extras.borderRight.end())
-                    borders.emplace_back(local, std::pair(left->second, right->second));
+                    m_borders.push_back(Borders{local, &left->second, &right->second});
             }
         }
         if (lg.root == none)
             lg.root = lg.addNode(none, 0);
         // A border node that is not a node of this rank still takes its place in the sort: it
         // enters last, with neither parent nor edges.
-        for (const auto &[local, names] : borders) {
-            const int left = m_g.indexOf(names.first);
-            const int right = m_g.indexOf(names.second);
-            lg.setBorders(local, left != LayoutGraph::none ? localOf(left) : lg.addNode(none, 0),
+        for (const Borders &borders : m_borders) {
+            const int left = m_g.indexOf(*borders.left);
+            const int right = m_g.indexOf(*borders.right);
+            lg.setBorders(borders.local, left != LayoutGraph::none ? localOf(left) : lg.addNode(none, 0),
                           right != LayoutGraph::none ? localOf(right) : lg.addNode(none, 0));
         }
         lg.finish();
-        for (const int v : entered)
+        for (const int v : m_entered)
             m_local[static_cast<std::size_t>(v)] = none;
         return lg;
     }
 
 private:
+    struct Borders {
+        int local;
+        const std::string *left;
+        const std::string *right;
+    };
+
     const LayoutGraph &m_g;
+    // Each layout node's local node in the layer graph being built (none otherwise), and the
+    // layout nodes entered so far, to clear it again.
     std::vector<int> m_local;
+    std::vector<int> m_entered;
+    std::vector<Borders> m_borders;
 };
 
 } // namespace
@@ -195,27 +230,46 @@ LayerGraph build(const LayoutGraph &g, int64_t rank, const std::string &relation
 std::vector<LayerGraph> buildAll(const LayoutGraph &g, const std::vector<int64_t> &ranks,
                                  const std::string &relationship)
 {
-    std::map<int64_t, std::vector<int>> nodesByRank;
-    g.forEachNodeAt([&](int v) {
+    // The nodes of each rank from 0 up to the largest one asked for, in node order (a compound node
+    // on every rank it spans), packed: rank r's nodes are [start[r], start[r + 1]) of the list.
+    int64_t top = -1;
+    for (const int64_t rank : ranks)
+        top = std::max(top, rank);
+    const auto rankCount = static_cast<std::size_t>(top + 1);
+    std::vector<int> start(rankCount + 1, 0);
+    std::vector<int> list;
+    const auto forEachRank = [&](int v, const auto &fn) {
         const auto &label = g.labelAt(v);
         if (!label)
             return;
-        nodesByRank[label->rank].push_back(v);
+        if (label->rank >= 0 && label->rank <= top)
+            fn(static_cast<std::size_t>(label->rank));
         const auto &extras = internal(*label).extra();
         if (extras.minRank && extras.maxRank) {
-            for (int64_t r = *extras.minRank; r <= *extras.maxRank; ++r) {
+            for (int64_t r = std::max<int64_t>(*extras.minRank, 0); r <= std::min(*extras.maxRank, top); ++r) {
                 if (r != label->rank)
-                    nodesByRank[r].push_back(v);
+                    fn(static_cast<std::size_t>(r));
             }
         }
-    });
+    };
+    g.forEachNodeAt([&](int v) { forEachRank(v, [&](std::size_t r) { ++start[r + 1]; }); });
+    for (std::size_t r = 1; r <= rankCount; ++r)
+        start[r] += start[r - 1];
+    list.resize(static_cast<std::size_t>(start[rankCount]));
+    std::vector<int> cursor(start.begin(), start.end() - 1);
+    g.forEachNodeAt([&](int v) { forEachRank(v, [&](std::size_t r) { list[static_cast<std::size_t>(cursor[r]++)] = v; }); });
+
     Builder builder(g);
     const bool useInEdges = relationship == inEdgesRelationship;
     std::vector<LayerGraph> result;
     result.reserve(ranks.size());
     for (const int64_t rank : ranks) {
-        const auto it = nodesByRank.find(rank);
-        result.push_back(builder.build(rank, useInEdges, it != nodesByRank.end() ? it->second : std::vector<int>{}));
+        std::span<const int> nodes;
+        if (rank >= 0) {
+            const auto r = static_cast<std::size_t>(rank);
+            nodes = {list.data() + start[r], static_cast<std::size_t>(start[r + 1] - start[r])};
+        }
+        result.push_back(builder.build(rank, useInEdges, nodes));
     }
     return result;
 }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace mermaid::layered {
@@ -27,9 +26,11 @@ public:
         int64_t weight;
     };
 
+    // Room for this many nodes and edges, so that building does not grow the storage.
+    void reserve(std::size_t nodes, std::size_t edges);
     // Adds a node standing for layout node `node` (none: not a layout node) with that order.
     int addNode(int node, int64_t order = 0);
-    void setParent(int v, int parent) { m_parent[static_cast<std::size_t>(v)] = parent; }
+    void setParent(int v, int parent) { at(v).parent = parent; }
     // The compound node v's left and right border node on this rank.
     void setBorders(int v, int left, int right);
     // Adds weight to the edge from -> to, creating it when missing.
@@ -37,17 +38,17 @@ public:
     // Makes the children and in-edge lists; call once after the last node and edge.
     void finish();
 
-    int size() const { return static_cast<int>(m_node.size()); }
+    int size() const { return m_size; }
     // The layout node v stands for, or none.
-    int node(int v) const { return m_node[static_cast<std::size_t>(v)]; }
-    int64_t order(int v) const { return m_order[static_cast<std::size_t>(v)]; }
-    void setOrder(int v, int64_t order) { m_order[static_cast<std::size_t>(v)] = order; }
+    int node(int v) const { return at(v).node; }
+    int64_t order(int v) const { return at(v).order; }
+    void setOrder(int v, int64_t order) { at(v).order = order; }
     // Whether v stands for a node with a label (false only where the layout graph lacks one).
-    bool labelled(int v) const { return m_labelled[static_cast<std::size_t>(v)] != 0; }
-    void setLabelled(int v, bool labelled) { m_labelled[static_cast<std::size_t>(v)] = labelled ? 1 : 0; }
-    int parent(int v) const { return m_parent[static_cast<std::size_t>(v)]; }
-    int borderLeft(int v) const { return m_borderLeft[static_cast<std::size_t>(v)]; }
-    int borderRight(int v) const { return m_borderRight[static_cast<std::size_t>(v)]; }
+    bool labelled(int v) const { return at(v).labelled; }
+    void setLabelled(int v, bool labelled) { at(v).labelled = labelled; }
+    int parent(int v) const { return at(v).parent; }
+    int borderLeft(int v) const { return at(v).borderLeft; }
+    int borderRight(int v) const { return at(v).borderRight; }
     // v's children in the order they entered, and the edges into v, each tail once.
     std::span<const int> children(int v) const;
     std::span<const InEdge> inEdges(int v) const;
@@ -57,17 +58,31 @@ public:
     std::string rootName;
 
 private:
-    std::vector<int> m_node;
-    std::vector<int64_t> m_order;
-    std::vector<char> m_labelled;
-    std::vector<int> m_parent;
-    std::vector<int> m_borderLeft;
-    std::vector<int> m_borderRight;
-    // Edges as added (to, from, weight); the lists below are made from them by finish().
-    std::vector<std::tuple<int, int, int64_t>> m_edges;
-    std::vector<int> m_childStart;
+    struct Node {
+        int64_t order = 0;
+        int node = none;
+        int parent = none;
+        int borderLeft = none;
+        int borderRight = none;
+        // Where the node's children and in-edges start in the lists below (finish() fills them).
+        int childStart = 0;
+        int inStart = 0;
+        bool labelled = true;
+    };
+    struct PendingEdge {
+        int to;
+        int from;
+        int64_t weight;
+    };
+    const Node &at(int v) const { return m_nodes[static_cast<std::size_t>(v)]; }
+    Node &at(int v) { return m_nodes[static_cast<std::size_t>(v)]; }
+
+    int m_size = 0;
+    // The nodes, and after finish() one more that marks where the last node's lists end.
+    std::vector<Node> m_nodes;
+    // Edges as added; finish() turns them into the in-edge lists.
+    std::vector<PendingEdge> m_edges;
     std::vector<int> m_childList;
-    std::vector<int> m_inStart;
     std::vector<InEdge> m_inList;
 };
 

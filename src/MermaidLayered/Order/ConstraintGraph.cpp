@@ -6,7 +6,10 @@ namespace mermaid::layered {
 
 void ConstraintGraph::setEdge(int from, int to)
 {
-    auto &heads = m_heads[from];
+    const auto i = static_cast<std::size_t>(from);
+    if (i >= m_heads.size())
+        m_heads.resize(i + 1);
+    auto &heads = m_heads[i];
     if (std::find(heads.begin(), heads.end(), to) != heads.end())
         return;
     heads.push_back(to);
@@ -15,13 +18,14 @@ void ConstraintGraph::setEdge(int from, int to)
 
 void ConstraintGraph::removeEdge(int from, int to)
 {
-    const auto it = m_heads.find(from);
-    if (it == m_heads.end())
+    const auto i = static_cast<std::size_t>(from);
+    if (from < 0 || i >= m_heads.size())
         return;
-    const auto head = std::find(it->second.begin(), it->second.end(), to);
-    if (head == it->second.end())
+    auto &heads = m_heads[i];
+    const auto head = std::find(heads.begin(), heads.end(), to);
+    if (head == heads.end())
         return;
-    it->second.erase(head);
+    heads.erase(head);
     --m_edgeCount;
 }
 
@@ -29,12 +33,6 @@ bool ConstraintGraph::hasEdge(int from, int to) const
 {
     const auto *list = heads(from);
     return list && std::find(list->begin(), list->end(), to) != list->end();
-}
-
-const std::vector<int> *ConstraintGraph::heads(int from) const
-{
-    const auto it = m_heads.find(from);
-    return it == m_heads.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 } // namespace mermaid::layered

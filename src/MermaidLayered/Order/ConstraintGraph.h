@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 namespace mermaid::layered {
@@ -15,12 +14,17 @@ public:
     void removeEdge(int from, int to);
     bool hasEdge(int from, int to) const;
     // The heads of from's edges, in the order added; null when it has none.
-    const std::vector<int> *heads(int from) const;
+    const std::vector<int> *heads(int from) const
+    {
+        const auto i = static_cast<std::size_t>(from);
+        return from >= 0 && i < m_heads.size() && !m_heads[i].empty() ? &m_heads[i] : nullptr;
+    }
     bool empty() const { return m_edgeCount == 0; }
     int edgeCount() const { return m_edgeCount; }
 
 private:
-    std::unordered_map<int, std::vector<int>> m_heads;
+    // By tail node.
+    std::vector<std::vector<int>> m_heads;
     int m_edgeCount = 0;
 };
 

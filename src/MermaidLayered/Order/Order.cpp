@@ -34,12 +34,13 @@ void run(LayoutGraph &g, bool disableOptimization, const CustomOrder &customOrde
     if (disableOptimization)
         return;
 
+    CrossCount::Counter crossings(g);
     int64_t bestCount = std::numeric_limits<int64_t>::max();
     IndexLayering best = layering;
     for (int64_t i = 0, lastBest = 0; lastBest < 4; ++i, ++lastBest) {
         sweepLayerGraphs(g, i % 2 != 0 ? downLayerGraphs : upLayerGraphs, (i & 2) != 0);
         layering = GraphUtil::layerMatrixAt(g);
-        const int64_t count = CrossCount::countAt(g, layering);
+        const int64_t count = crossings.count(layering);
         if (count < bestCount) {
             lastBest = -1;
             best = std::move(layering);
@@ -75,6 +76,7 @@ void assignOrderAt(LayoutGraph &g, const IndexLayering &layering)
 void sweepLayerGraphs(LayoutGraph &g, std::vector<BuildLayerGraph::LayerGraph> &layerGraphs, bool biasRight)
 {
     ConstraintGraph cg;
+    SortSubgraph::Sorter sorter;
     for (BuildLayerGraph::LayerGraph &lg : layerGraphs) {
         // The neighbouring rank may have been re-sorted earlier in this sweep.
         for (int v = 0; v < lg.size(); ++v) {
@@ -83,7 +85,7 @@ void sweepLayerGraphs(LayoutGraph &g, std::vector<BuildLayerGraph::LayerGraph> &
             if (const auto &label = g.labelAt(lg.node(v)))
                 lg.setOrder(v, label->order);
         }
-        const SortSubgraph::Result sorted = SortSubgraph::sortLayerGraph(lg, lg.root, cg, biasRight);
+        const SortSubgraph::Result &sorted = sorter.sort(lg, lg.root, cg, biasRight);
         for (std::size_t i = 0; i < sorted.vs.size(); ++i) {
             const int v = sorted.vs[i];
             const auto order = static_cast<int64_t>(i);

@@ -1,6 +1,7 @@
 #include "MermaidLayered/Order/SortSubgraph.h"
 
 #include "MermaidLayered/Layout/LabelInternals.h"
+#include "MermaidLayered/Util/StableSort.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,85 +15,351 @@ namespace {
 using BuildLayerGraph::LayerGraph;
 constexpr int none = BuildLayerGraph::none;
 
-// The sort of one compound node, kept on an explicit stack while its child subgraphs are sorted.
-struct Frame {
-    int v = none;
-    bool bordered = false;
-    std::vector<Barycenter::Entry> entries;
-    std::size_t next = 0;
-    // The sorted members of the entries that are subgraphs, by entry index.
-    std::vector<std::vector<int>> subgraphOrders;
-};
-
-Frame startFrame(const LayerGraph &g, int v)
+// The barycenter entry of layer node v at index i among the movable nodes: the weighted mean
+// order of the labelled tails of its in-edges.
+Barycenter::Entry barycenterOf(const LayerGraph &g, int v, int64_t i)
 {
-    Frame frame;
-    frame.v = v;
-    const int left = g.borderLeft(v);
-    const int right = g.borderRight(v);
-    frame.bordered = left != none && right != none;
-    std::vector<int> movable;
-    for (const int child : g.children(v)) {
-        if (!frame.bordered || (child != left && child != right))
-            movable.push_back(child);
+    double sum = 0;
+    int64_t weight = 0;
+    for (const auto &edge : g.inEdges(v)) {
+        if (!g.labelled(edge.from))
+            continue;
+        weight += edge.weight;
+        sum += static_cast<double>(edge.weight * g.order(edge.from));
     }
-    frame.entries = calculateLayerBarycenters(g, movable);
-    return frame;
+    if (weight >= 1)
+        return Barycenter::Entry{v, sum / static_cast<double>(weight), weight, i};
+    return Barycenter::Entry{v, std::nullopt, 0, i};
 }
 
-Result finishFrame(const LayerGraph &g, Frame &frame, const ConstraintGraph &cg, bool biasRight,
-                   std::vector<int> &entryOf)
-{
-    const std::vector<ResolvedEntry> resolved = resolveConflicts(frame.entries, cg, g);
-    const std::vector<int> sorted = sortEntries(resolved, biasRight);
+} // namespace
 
+// Groups of sibling nodes are kept as ranges of one node buffer; the entries of nested frames share
+// one buffer, a frame owning a range of it; the sorted members of every finished child subgraph
+// sit at the end of one output buffer until their parent frame places them.
+struct Sorter::Scratch {
+    struct Group {
+        std::size_t begin;
+        std::size_t size;
+        int64_t i;
+        std::optional<double> barycenter;
+        int64_t weight;
+    };
+    struct Frame {
+        int v;
+        bool bordered;
+        std::size_t entriesBegin;
+        std::size_t entriesEnd;
+        std::size_t next;
+        std::size_t outBegin;
+    };
+    struct Range {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+        bool subgraph = false;
+    };
+
+    std::vector<Barycenter::Entry> entries;
+    std::vector<Range> members;
+    std::vector<Frame> frames;
+    std::vector<int> out;
+    std::vector<int> built;
+    std::vector<int> entryOf;
+    std::vector<Group> groups;
+    std::vector<int> groupNodes;
+    std::vector<const Group *> sortable;
+    std::vector<const Group *> unsortable;
+    std::vector<int> sorted;
+    // The entry index of each layout node among the entries being resolved (-1 elsewhere), and
+    // the nodes set, to clear them again.
+    std::vector<int64_t> byNode;
+    std::vector<int> filedNodes;
     Result result;
-    if (!frame.subgraphOrders.empty()) {
-        for (std::size_t k = 0; k < frame.entries.size(); ++k)
-            entryOf[static_cast<std::size_t>(frame.entries[k].v)] = static_cast<int>(k);
+
+    int64_t entryOfNode(int node) const
+    {
+        return node >= 0 && static_cast<std::size_t>(node) < byNode.size() ? byNode[static_cast<std::size_t>(node)] : -1;
     }
+
+    void startFrame(const LayerGraph &g, int v);
+    Result finishFrame(const LayerGraph &g, const Frame &frame, const ConstraintGraph &cg, bool biasRight);
+    // The groups of entries[begin, end) that keep cg's sibling order.
+    void resolve(std::size_t begin, std::size_t end, const ConstraintGraph &cg, const LayerGraph &g);
+    // The groups' nodes, sorted, into `sorted`.
+    void sortGroups(bool biasRight);
+};
+
+void Sorter::Scratch::startFrame(const LayerGraph &g, int v)
+{
+    const int left = g.borderLeft(v);
+    const int right = g.borderRight(v);
+    const bool bordered = left != none && right != none;
+    const std::size_t begin = entries.size();
+    int64_t k = 0;
+    for (const int child : g.children(v)) {
+        if (bordered && (child == left || child == right))
+            continue;
+        entries.push_back(barycenterOf(g, child, k++));
+        members.push_back(Range{});
+    }
+    frames.push_back(Frame{v, bordered, begin, entries.size(), begin, out.size()});
+}
+
+Result Sorter::Scratch::finishFrame(const LayerGraph &g, const Frame &frame, const ConstraintGraph &cg, bool biasRight)
+{
+    resolve(frame.entriesBegin, frame.entriesEnd, cg, g);
+    sortGroups(biasRight);
+
+    Result finished;
+    for (std::size_t k = frame.entriesBegin; k < frame.entriesEnd; ++k)
+        entryOf[static_cast<std::size_t>(entries[k].v)] = static_cast<int>(k);
     const int left = g.borderLeft(frame.v);
     const int right = g.borderRight(frame.v);
+    built.clear();
     if (frame.bordered)
-        result.vs.push_back(left);
+        built.push_back(left);
     for (const int v : sorted) {
-        const int k = frame.subgraphOrders.empty() ? none : entryOf[static_cast<std::size_t>(v)];
-        if (k != none && !frame.subgraphOrders[static_cast<std::size_t>(k)].empty()) {
-            const auto &members = frame.subgraphOrders[static_cast<std::size_t>(k)];
-            result.vs.insert(result.vs.end(), members.begin(), members.end());
-        } else {
-            result.vs.push_back(v);
-        }
+        const Range &range = members[static_cast<std::size_t>(entryOf[static_cast<std::size_t>(v)])];
+        if (range.subgraph)
+            built.insert(built.end(), out.begin() + static_cast<std::ptrdiff_t>(range.begin),
+                         out.begin() + static_cast<std::ptrdiff_t>(range.begin + range.size));
+        else
+            built.push_back(v);
     }
-    if (!frame.subgraphOrders.empty()) {
-        for (const Barycenter::Entry &entry : frame.entries)
-            entryOf[static_cast<std::size_t>(entry.v)] = none;
-    }
+    for (std::size_t k = frame.entriesBegin; k < frame.entriesEnd; ++k)
+        entryOf[static_cast<std::size_t>(entries[k].v)] = none;
+    if (frame.bordered)
+        built.push_back(right);
+    out.resize(frame.outBegin);
+    out.insert(out.end(), built.begin(), built.end());
+
     if (frame.bordered) {
-        result.vs.push_back(right);
         const auto leftIn = g.inEdges(left);
         const auto rightIn = g.inEdges(right);
         if (!leftIn.empty() && !rightIn.empty() && g.labelled(leftIn.front().from) && g.labelled(rightIn.front().from)) {
-            result.barycenter = static_cast<double>(g.order(leftIn.front().from) + g.order(rightIn.front().from)) * 0.5;
-            result.weight = 2;
-            return result;
+            finished.barycenter =
+                static_cast<double>(g.order(leftIn.front().from) + g.order(rightIn.front().from)) * 0.5;
+            finished.weight = 2;
+            return finished;
         }
     }
-
     double sum = 0;
     int64_t weight = 0;
-    for (const ResolvedEntry &entry : resolved) {
-        if (!entry.barycenter)
+    for (const Group &group : groups) {
+        if (!group.barycenter)
             continue;
-        sum += static_cast<double>(entry.weight) * *entry.barycenter;
-        weight += entry.weight;
+        sum += static_cast<double>(group.weight) * *group.barycenter;
+        weight += group.weight;
     }
     if (weight > 0) {
-        result.barycenter = sum / static_cast<double>(weight);
-        result.weight = weight;
+        finished.barycenter = sum / static_cast<double>(weight);
+        finished.weight = weight;
     }
-    return result;
+    return finished;
 }
+
+void Sorter::Scratch::resolve(std::size_t begin, std::size_t end, const ConstraintGraph &cg, const LayerGraph &g)
+{
+    groups.clear();
+    groupNodes.clear();
+    // The constraint edges between these entries; without any, every entry is a group of its own,
+    // taken as the general procedure takes them: sources in entry order, processed from the last.
+    bool constrained = false;
+    if (!cg.empty()) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const int node = g.node(entries[k].v);
+            if (node < 0)
+                continue;
+            if (static_cast<std::size_t>(node) >= byNode.size())
+                byNode.resize(static_cast<std::size_t>(node) + 1, -1);
+            byNode[static_cast<std::size_t>(node)] = static_cast<int64_t>(k);
+            filedNodes.push_back(node);
+        }
+        for (std::size_t k = begin; k < end && !constrained; ++k) {
+            if (const auto *heads = cg.heads(g.node(entries[k].v))) {
+                for (const int head : *heads)
+                    constrained = constrained || entryOfNode(head) >= 0;
+            }
+        }
+    }
+    const auto unfile = [this] {
+        for (const int node : filedNodes)
+            byNode[static_cast<std::size_t>(node)] = -1;
+        filedNodes.clear();
+    };
+    if (!constrained) {
+        unfile();
+        for (std::size_t k = end; k-- > begin;) {
+            const Barycenter::Entry &entry = entries[k];
+            groups.push_back(Group{groupNodes.size(), 1, entry.i, entry.barycenter, entry.weight});
+            groupNodes.push_back(entry.v);
+        }
+        return;
+    }
+
+    const std::size_t n = end - begin;
+    std::vector<MappedEntry> mapped(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Barycenter::Entry &entry = entries[begin + k];
+        mapped[k].vs = {entry.v};
+        mapped[k].i = static_cast<int64_t>(k);
+        mapped[k].barycenter = entry.barycenter;
+        mapped[k].weight = entry.weight;
+    }
+    // Entries are filed by the node they stand for; a later entry of the same node replaces an
+    // earlier one. Walking each entry's heads gives every tail its heads in edge order, as a walk of
+    // all of cg's edges would.
+    std::vector<bool> filed(n, true);
+    for (std::size_t k = 0; k < n; ++k)
+        filed[k] = entryOfNode(g.node(entries[begin + k].v)) == static_cast<int64_t>(begin + k);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto *heads = filed[k] ? cg.heads(g.node(entries[begin + k].v)) : nullptr;
+        if (!heads)
+            continue;
+        for (const int head : *heads) {
+            const int64_t found = entryOfNode(head);
+            if (found < 0)
+                continue;
+            MappedEntry &target = mapped[static_cast<std::size_t>(found) - begin];
+            target.indegree += 1;
+            mapped[k].out.push_back(&target);
+        }
+    }
+    unfile();
+    // The initial sources in entry order (the order is otherwise free; entry order keeps it fixed).
+    std::vector<MappedEntry *> sources;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (filed[k] && mapped[k].indegree == 0)
+            sources.push_back(&mapped[k]);
+    }
+    std::vector<MappedEntry *> processed;
+    std::vector<bool> wasProcessed(n, false);
+    while (!sources.empty()) {
+        MappedEntry *entry = sources.back();
+        sources.pop_back();
+        processed.push_back(entry);
+        wasProcessed[static_cast<std::size_t>(entry - mapped.data())] = true;
+        for (auto it = entry->in.rbegin(); it != entry->in.rend(); ++it) {
+            MappedEntry *u = *it;
+            if (u->merged)
+                continue;
+            if (!u->barycenter || !entry->barycenter || *u->barycenter >= *entry->barycenter)
+                mergeEntries(*entry, *u);
+        }
+        for (MappedEntry *w : entry->out) {
+            w->in.push_back(entry);
+            w->indegree -= 1;
+            if (w->indegree == 0)
+                sources.push_back(w);
+        }
+    }
+    const auto take = [this](const MappedEntry &entry) {
+        groups.push_back(Group{groupNodes.size(), entry.vs.size(), entry.i, entry.barycenter, entry.weight});
+        groupNodes.insert(groupNodes.end(), entry.vs.begin(), entry.vs.end());
+    };
+    for (const MappedEntry *entry : processed) {
+        if (!entry->merged)
+            take(*entry);
+    }
+    // Entries on a cycle of constraints never become sources; keep them, in entry order, rather than
+    // let them drop out of the rank.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (filed[k] && !wasProcessed[k] && !mapped[k].merged)
+            take(mapped[k]);
+    }
+}
+
+void Sorter::Scratch::sortGroups(bool biasRight)
+{
+    sortable.clear();
+    unsortable.clear();
+    for (const Group &group : groups)
+        (group.barycenter ? sortable : unsortable).push_back(&group);
+
+    // Consumed from the back, so in rising i.
+    stableSort(unsortable.begin(), unsortable.end(), [](const Group *a, const Group *b) { return a->i > b->i; });
+    stableSort(sortable.begin(), sortable.end(), [biasRight](const Group *a, const Group *b) {
+        if (*a->barycenter < *b->barycenter)
+            return true;
+        if (*a->barycenter > *b->barycenter)
+            return false;
+        return biasRight ? a->i > b->i : a->i < b->i;
+    });
+
+    sorted.clear();
+    const auto place = [this](const Group &group) {
+        sorted.insert(sorted.end(), groupNodes.begin() + static_cast<std::ptrdiff_t>(group.begin),
+                      groupNodes.begin() + static_cast<std::ptrdiff_t>(group.begin + group.size));
+    };
+    int64_t index = 0;
+    const auto consumeUnsortable = [&]() {
+        while (!unsortable.empty() && unsortable.back()->i <= index) {
+            place(*unsortable.back());
+            unsortable.pop_back();
+            ++index;
+        }
+    };
+    consumeUnsortable();
+    for (const Group *group : sortable) {
+        index += static_cast<int64_t>(group->size);
+        place(*group);
+        consumeUnsortable();
+    }
+    // Unsortable groups the interleaving never reached go last, in rising i.
+    while (!unsortable.empty()) {
+        place(*unsortable.back());
+        unsortable.pop_back();
+    }
+}
+
+Sorter::Sorter()
+    : m(std::make_unique<Scratch>())
+{
+}
+
+Sorter::~Sorter() = default;
+
+const Result &Sorter::sort(const LayerGraph &g, int v, const ConstraintGraph &cg, bool biasRight)
+{
+    Scratch &s = *m;
+    s.entries.clear();
+    s.members.clear();
+    s.frames.clear();
+    s.out.clear();
+    if (s.entryOf.size() < static_cast<std::size_t>(g.size()))
+        s.entryOf.resize(static_cast<std::size_t>(g.size()), none);
+    // Child subgraphs are sorted first, on an explicit stack rather than by recursion, so that
+    // deeply nested subgraphs cannot exhaust the thread's stack.
+    s.startFrame(g, v);
+    while (true) {
+        Scratch::Frame &top = s.frames.back();
+        while (top.next < top.entriesEnd && g.children(s.entries[top.next].v).empty())
+            ++top.next;
+        if (top.next < top.entriesEnd) {
+            s.startFrame(g, s.entries[top.next].v);
+            continue;
+        }
+        const Scratch::Frame frame = top;
+        const Result finished = s.finishFrame(g, frame, cg, biasRight);
+        s.frames.pop_back();
+        s.entries.resize(frame.entriesBegin);
+        s.members.resize(frame.entriesBegin);
+        if (s.frames.empty()) {
+            s.result.vs.assign(s.out.begin(), s.out.end());
+            s.result.barycenter = finished.barycenter;
+            s.result.weight = finished.weight;
+            return s.result;
+        }
+        Scratch::Frame &parent = s.frames.back();
+        Barycenter::Entry &entry = s.entries[parent.next];
+        if (finished.barycenter)
+            Barycenter::merge(entry, Barycenter::Entry{entry.v, finished.barycenter, finished.weight, entry.i});
+        s.members[parent.next] = Scratch::Range{frame.outBegin, s.out.size() - frame.outBegin, true};
+        ++parent.next;
+    }
+}
+
+namespace {
 
 // Names the local nodes of a layer graph made from layout graph g.
 std::vector<std::string> namesOf(const LayoutGraph &g, const LayerGraph &lg, const std::vector<int> &vs)
@@ -187,32 +454,8 @@ private:
 
 Result sortLayerGraph(const LayerGraph &g, int v, const ConstraintGraph &cg, bool biasRight)
 {
-    // Child subgraphs are sorted first, on an explicit stack rather than by recursion, so that
-    // deeply nested subgraphs cannot exhaust the thread's stack.
-    std::vector<int> entryOf(static_cast<std::size_t>(g.size()), none);
-    std::vector<Frame> stack;
-    stack.push_back(startFrame(g, v));
-    while (true) {
-        Frame &top = stack.back();
-        while (top.next < top.entries.size() && g.children(top.entries[top.next].v).empty())
-            ++top.next;
-        if (top.next < top.entries.size()) {
-            const int child = top.entries[top.next].v;
-            stack.push_back(startFrame(g, child));
-            continue;
-        }
-        Result result = finishFrame(g, top, cg, biasRight, entryOf);
-        stack.pop_back();
-        if (stack.empty())
-            return result;
-        Frame &parent = stack.back();
-        Barycenter::Entry &entry = parent.entries[parent.next];
-        if (result.barycenter)
-            Barycenter::merge(entry, Barycenter::Entry{entry.v, result.barycenter, result.weight, entry.i});
-        parent.subgraphOrders.resize(parent.entries.size());
-        parent.subgraphOrders[parent.next] = std::move(result.vs);
-        ++parent.next;
-    }
+    Sorter sorter;
+    return sorter.sort(g, v, cg, biasRight);
 }
 
 NamedResult sort(const LayoutGraph &g, const std::string &v, bool biasRight)
@@ -235,102 +478,23 @@ std::vector<Barycenter::Entry> calculateLayerBarycenters(const LayerGraph &g, co
 {
     std::vector<Barycenter::Entry> entries;
     entries.reserve(movable.size());
-    for (std::size_t k = 0; k < movable.size(); ++k) {
-        const int v = movable[k];
-        double sum = 0;
-        int64_t weight = 0;
-        for (const auto &edge : g.inEdges(v)) {
-            if (!g.labelled(edge.from))
-                continue;
-            weight += edge.weight;
-            sum += static_cast<double>(edge.weight * g.order(edge.from));
-        }
-        if (weight >= 1)
-            entries.push_back(Barycenter::Entry{v, sum / static_cast<double>(weight), weight, static_cast<int64_t>(k)});
-        else
-            entries.push_back(Barycenter::Entry{v, std::nullopt, 0, static_cast<int64_t>(k)});
-    }
+    for (std::size_t k = 0; k < movable.size(); ++k)
+        entries.push_back(barycenterOf(g, movable[k], static_cast<int64_t>(k)));
     return entries;
 }
 
 std::vector<ResolvedEntry> resolveConflicts(const std::vector<Barycenter::Entry> &entries, const ConstraintGraph &cg,
                                             const LayerGraph &g)
 {
-    std::vector<MappedEntry> mapped(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        MappedEntry &entry = mapped[k];
-        entry.vs = {entries[k].v};
-        entry.i = static_cast<int64_t>(k);
-        entry.barycenter = entries[k].barycenter;
-        entry.weight = entries[k].weight;
-    }
-    // Entries are filed by the node they stand for; a later entry of the same node replaces an
-    // earlier one. The constraint edges between filed entries: walking each entry's heads gives
-    // every tail its heads in edge order, as a walk of all of cg's edges would.
-    std::unordered_map<int, std::size_t> byNode;
-    std::vector<bool> filed(entries.size(), true);
-    if (!cg.empty()) {
-        for (std::size_t k = 0; k < entries.size(); ++k) {
-            const auto [it, added] = byNode.try_emplace(g.node(entries[k].v), k);
-            if (!added) {
-                filed[it->second] = false;
-                it->second = k;
-            }
-        }
-        for (std::size_t k = 0; k < entries.size(); ++k) {
-            const auto *heads = filed[k] ? cg.heads(g.node(entries[k].v)) : nullptr;
-            if (!heads)
-                continue;
-            for (const int head : *heads) {
-                const auto found = byNode.find(head);
-                if (found == byNode.end())
-                    continue;
-                mapped[found->second].indegree += 1;
-                mapped[k].out.push_back(&mapped[found->second]);
-            }
-        }
-    }
-
-    // The initial sources in entry order (the order is otherwise free; entry order keeps it fixed).
-    std::vector<MappedEntry *> sources;
-    for (std::size_t k = 0; k < mapped.size(); ++k) {
-        if (filed[k] && mapped[k].indegree == 0)
-            sources.push_back(&mapped[k]);
-    }
-    std::vector<MappedEntry *> processed;
-    std::vector<bool> wasProcessed(mapped.size(), false);
-    while (!sources.empty()) {
-        MappedEntry *entry = sources.back();
-        sources.pop_back();
-        processed.push_back(entry);
-        wasProcessed[static_cast<std::size_t>(entry - mapped.data())] = true;
-        for (auto it = entry->in.rbegin(); it != entry->in.rend(); ++it) {
-            MappedEntry *u = *it;
-            if (u->merged)
-                continue;
-            if (!u->barycenter || !entry->barycenter || *u->barycenter >= *entry->barycenter)
-                mergeEntries(*entry, *u);
-        }
-        for (MappedEntry *w : entry->out) {
-            w->in.push_back(entry);
-            w->indegree -= 1;
-            if (w->indegree == 0)
-                sources.push_back(w);
-        }
-    }
-
+    Sorter sorter;
+    Sorter::Scratch &s = *sorter.m;
+    s.entries = entries;
+    s.resolve(0, entries.size(), cg, g);
     std::vector<ResolvedEntry> result;
-    result.reserve(processed.size());
-    for (MappedEntry *entry : processed) {
-        if (!entry->merged)
-            result.push_back(ResolvedEntry{std::move(entry->vs), entry->i, entry->barycenter, entry->weight});
-    }
-    // Entries on a cycle of constraints never become sources; keep them, in entry order, rather than
-    // let them drop out of the rank.
-    for (std::size_t k = 0; k < mapped.size(); ++k) {
-        MappedEntry &entry = mapped[k];
-        if (filed[k] && !wasProcessed[k] && !entry.merged)
-            result.push_back(ResolvedEntry{std::move(entry.vs), entry.i, entry.barycenter, entry.weight});
+    for (const Sorter::Scratch::Group &group : s.groups) {
+        const auto begin = s.groupNodes.begin() + static_cast<std::ptrdiff_t>(group.begin);
+        result.push_back(ResolvedEntry{std::vector<int>(begin, begin + static_cast<std::ptrdiff_t>(group.size)), group.i,
+                                       group.barycenter, group.weight});
     }
     return result;
 }
@@ -361,45 +525,14 @@ void mergeEntries(MappedEntry &target, MappedEntry &source)
 
 std::vector<int> sortEntries(const std::vector<ResolvedEntry> &entries, bool biasRight)
 {
-    std::vector<const ResolvedEntry *> sortable;
-    std::vector<const ResolvedEntry *> unsortable;
-    for (const ResolvedEntry &entry : entries)
-        (entry.barycenter ? sortable : unsortable).push_back(&entry);
-
-    // Consumed from the back, so in rising i.
-    std::stable_sort(unsortable.begin(), unsortable.end(),
-                     [](const ResolvedEntry *a, const ResolvedEntry *b) { return a->i > b->i; });
-    std::stable_sort(sortable.begin(), sortable.end(), [biasRight](const ResolvedEntry *a, const ResolvedEntry *b) {
-        if (*a->barycenter < *b->barycenter)
-            return true;
-        if (*a->barycenter > *b->barycenter)
-            return false;
-        return biasRight ? a->i > b->i : a->i < b->i;
-    });
-
-    std::vector<int> result;
-    int64_t index = 0;
-    auto consumeUnsortable = [&]() {
-        while (!unsortable.empty() && unsortable.back()->i <= index) {
-            const auto &vs = unsortable.back()->vs;
-            result.insert(result.end(), vs.begin(), vs.end());
-            unsortable.pop_back();
-            ++index;
-        }
-    };
-    consumeUnsortable();
-    for (const ResolvedEntry *entry : sortable) {
-        index += static_cast<int64_t>(entry->vs.size());
-        result.insert(result.end(), entry->vs.begin(), entry->vs.end());
-        consumeUnsortable();
+    Sorter sorter;
+    Sorter::Scratch &s = *sorter.m;
+    for (const ResolvedEntry &entry : entries) {
+        s.groups.push_back(Sorter::Scratch::Group{s.groupNodes.size(), entry.vs.size(), entry.i, entry.barycenter, entry.weight});
+        s.groupNodes.insert(s.groupNodes.end(), entry.vs.begin(), entry.vs.end());
     }
-    // Unsortable entries the interleaving never reached go last, in rising i.
-    while (!unsortable.empty()) {
-        const auto &vs = unsortable.back()->vs;
-        result.insert(result.end(), vs.begin(), vs.end());
-        unsortable.pop_back();
-    }
-    return result;
+    s.sortGroups(biasRight);
+    return s.sorted;
 }
 
 } // namespace mermaid::layered::SortSubgraph

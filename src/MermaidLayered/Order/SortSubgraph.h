@@ -6,6 +6,7 @@
 #include "MermaidLayered/Order/ConstraintGraph.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,28 @@ struct ResolvedEntry {
 // each stays a contiguous block between its border nodes, and keeping the sibling order that cg
 // records. The graphs are not changed; the result lists local nodes of g.
 Result sortLayerGraph(const BuildLayerGraph::LayerGraph &g, int v, const ConstraintGraph &cg, bool biasRight);
+
+// sortLayerGraph for many layer graphs in a row: the scratch space of one sort serves the next, so
+// that a sweep over every rank allocates next to nothing. The steps below are the same sort's,
+// each on its own.
+class Sorter {
+public:
+    Sorter();
+    ~Sorter();
+    Sorter(const Sorter &) = delete;
+    Sorter &operator=(const Sorter &) = delete;
+
+    // The result stays valid until the next sort.
+    const Result &sort(const BuildLayerGraph::LayerGraph &g, int v, const ConstraintGraph &cg, bool biasRight);
+
+private:
+    friend std::vector<ResolvedEntry> resolveConflicts(const std::vector<Barycenter::Entry> &entries,
+                                                       const ConstraintGraph &cg,
+                                                       const BuildLayerGraph::LayerGraph &g);
+    friend std::vector<int> sortEntries(const std::vector<ResolvedEntry> &entries, bool biasRight);
+    struct Scratch;
+    std::unique_ptr<Scratch> m;
+};
 
 // The same procedure on the layout graph itself, without constraints: the subgraph v's members by
 // name, its borders taken from the last rank its left borders cover.

@@ -2,6 +2,7 @@
 
 #include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Util/GraphUtil.h"
+#include "MermaidLayered/Util/StableSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,18 +83,25 @@ int64_t FlatView::order(int v) const
     return l ? l->order : 0;
 }
 
-void Conflicts::add(int v, int w)
+namespace {
+
+uint64_t pairKey(int v, int w)
 {
     const auto a = static_cast<uint64_t>(static_cast<uint32_t>(std::min(v, w)));
     const auto b = static_cast<uint64_t>(static_cast<uint32_t>(std::max(v, w)));
-    conflicts.insert((a << 32) | b);
+    return (a << 32) | b;
+}
+
+} // namespace
+
+void Conflicts::add(int v, int w)
+{
+    m_pairs.insert(pairKey(v, w));
 }
 
 bool Conflicts::has(int v, int w) const
 {
-    const auto a = static_cast<uint64_t>(static_cast<uint32_t>(std::min(v, w)));
-    const auto b = static_cast<uint64_t>(static_cast<uint32_t>(std::max(v, w)));
-    return conflicts.count((a << 32) | b) != 0;
+    return !m_pairs.empty() && m_pairs.count(pairKey(v, w)) != 0;
 }
 
 void findType1Conflicts(const FlatView &g, const IndexLayering &layering, Conflicts &conflicts)
@@ -193,7 +201,8 @@ Alignment verticalAlignment(const FlatView &g, const IndexLayering &layering, co
             if (neighbors.empty())
                 continue;
             ns.assign(neighbors.begin(), neighbors.end());
-            std::stable_sort(ns.begin(), ns.end(), [&](int a, int b) { return positionOf(a) < positionOf(b); });
+            if (ns.size() > 1)
+                stableSort(ns.begin(), ns.end(), [&](int a, int b) { return positionOf(a) < positionOf(b); });
             const double middle = static_cast<double>(ns.size() - 1) * 0.5;
             const auto lower = static_cast<std::size_t>(std::floor(middle));
             const auto upper = static_cast<std::size_t>(std::ceil(middle));
@@ -252,7 +261,9 @@ BlockGraph buildBlockGraph(const FlatView &g, const IndexLayering &layering, con
 {
     BlockGraph blocks;
     std::vector<int> blockOf(static_cast<std::size_t>(g.size()), -1);
-    std::unordered_map<uint64_t, std::size_t> edgeOf;
+    // Each block's edges so far, as a list through the edges (a block has few right neighbours).
+    std::vector<int> firstEdge;
+    std::vector<int> nextEdge;
     for (const auto &layer : layering) {
         int u = -1;
         for (const int v : layer) {
@@ -263,17 +274,22 @@ BlockGraph buildBlockGraph(const FlatView &g, const IndexLayering &layering, con
             if (block < 0) {
                 block = static_cast<int>(blocks.blocks.size());
                 blocks.blocks.push_back(rootV);
+                firstEdge.push_back(-1);
             }
             if (u >= 0) {
                 const int from = blockOf[static_cast<std::size_t>(root[static_cast<std::size_t>(u)])];
                 const double sep = separation(g, u, v, reverseSep, nodesep, edgesep);
-                const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32)
-                                     | static_cast<uint32_t>(block);
-                const auto [it, added] = edgeOf.try_emplace(key, blocks.edges.size());
-                if (added)
+                int e = firstEdge[static_cast<std::size_t>(from)];
+                while (e >= 0 && blocks.edges[static_cast<std::size_t>(e)].to != block)
+                    e = nextEdge[static_cast<std::size_t>(e)];
+                if (e >= 0) {
+                    blocks.edges[static_cast<std::size_t>(e)].separation =
+                        std::max(sep, blocks.edges[static_cast<std::size_t>(e)].separation);
+                } else {
+                    nextEdge.push_back(firstEdge[static_cast<std::size_t>(from)]);
+                    firstEdge[static_cast<std::size_t>(from)] = static_cast<int>(blocks.edges.size());
                     blocks.edges.push_back(BlockGraph::Edge{from, block, std::max(sep, 0.0)});
-                else
-                    blocks.edges[it->second].separation = std::max(sep, blocks.edges[it->second].separation);
+                }
             }
             u = v;
         }
@@ -286,21 +302,39 @@ XCoordinates horizontalCompaction(const FlatView &g, const IndexLayering &layeri
 {
     const BlockGraph blocks = buildBlockGraph(g, layering, root, reverseSep, nodesep, edgesep);
     const std::size_t count = blocks.blocks.size();
+    // Each block's in- and out-links in edge order, packed: block b's links are [start[b], start[b + 1]).
     struct Link {
         std::size_t other;
         double separation;
     };
-    std::vector<std::vector<Link>> inLinks(count);
-    std::vector<std::vector<Link>> outLinks(count);
-    for (const BlockGraph::Edge &e : blocks.edges) {
-        inLinks[static_cast<std::size_t>(e.to)].push_back(Link{static_cast<std::size_t>(e.from), e.separation});
-        outLinks[static_cast<std::size_t>(e.from)].push_back(Link{static_cast<std::size_t>(e.to), e.separation});
-    }
+    struct Links {
+        std::vector<std::size_t> start;
+        std::vector<Link> list;
+
+        std::span<const Link> operator[](std::size_t b) const { return {list.data() + start[b], start[b + 1] - start[b]}; }
+    };
+    const auto pack = [&](bool incoming) {
+        Links links;
+        links.start.assign(count + 1, 0);
+        for (const BlockGraph::Edge &e : blocks.edges)
+            ++links.start[static_cast<std::size_t>(incoming ? e.to : e.from) + 1];
+        for (std::size_t b = 1; b <= count; ++b)
+            links.start[b] += links.start[b - 1];
+        links.list.resize(blocks.edges.size());
+        std::vector<std::size_t> cursor(links.start.begin(), links.start.end() - 1);
+        for (const BlockGraph::Edge &e : blocks.edges) {
+            const auto at = static_cast<std::size_t>(incoming ? e.to : e.from);
+            links.list[cursor[at]++] = Link{static_cast<std::size_t>(incoming ? e.from : e.to), e.separation};
+        }
+        return links;
+    };
+    const Links inLinks = pack(true);
+    const Links outLinks = pack(false);
     std::vector<double> x(count, absent);
     const auto valueAt = [&x](std::size_t i, double fallback) { return std::isnan(x[i]) ? fallback : x[i]; };
 
     // Each pass visits a block after all blocks it depends on, with an explicit stack.
-    const auto iterate = [count](const std::vector<std::vector<Link>> &next, const auto &setX) {
+    const auto iterate = [count](const Links &next, const auto &setX) {
         std::vector<std::size_t> stack(count);
         for (std::size_t i = 0; i < count; ++i)
             stack[i] = i;

@@ -58,11 +58,14 @@ private:
 using NeighborFn = std::function<std::span<const int>(int)>;
 
 // Unordered pairs of nodes whose alignment would cross an inner segment.
-struct Conflicts {
-    std::unordered_set<uint64_t> conflicts;
-
+class Conflicts {
+public:
     void add(int v, int w);
     bool has(int v, int w) const;
+    bool empty() const { return m_pairs.empty(); }
+
+private:
+    std::unordered_set<uint64_t> m_pairs;
 };
 
 // Blocks of vertically aligned nodes, by node index: root names each node's block, align the next

@@ -8,12 +8,15 @@ namespace mermaid::layered::FeasibleTree {
 
 Tree::Tree(const RankGraph &g)
     : graph(g)
-    , inTree(static_cast<std::size_t>(g.nodeCount()), false)
+    , inTree(static_cast<std::size_t>(g.nodeCount()), 0)
     , incident(static_cast<std::size_t>(g.nodeCount()))
     , low(static_cast<std::size_t>(g.nodeCount()), 0)
     , lim(static_cast<std::size_t>(g.nodeCount()), 0)
     , parent(static_cast<std::size_t>(g.nodeCount()), -1)
     , parentEdge(static_cast<std::size_t>(g.nodeCount()), -1)
+    , markBefore(2 * static_cast<std::size_t>(g.nodeCount()), -1)
+    , markAfter(2 * static_cast<std::size_t>(g.nodeCount()), -1)
+    , inPart(static_cast<std::size_t>(g.nodeCount()), 0)
 {
 }
 
@@ -21,7 +24,7 @@ void Tree::addNode(int v)
 {
     if (inTree[static_cast<std::size_t>(v)])
         return;
-    inTree[static_cast<std::size_t>(v)] = true;
+    inTree[static_cast<std::size_t>(v)] = 1;
     nodes.push_back(v);
 }
 
@@ -74,7 +77,19 @@ Tree buildTree(RankGraph &g)
     using Entry = std::pair<int64_t, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> fromSource;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> fromTarget;
+    // How far the tree has moved: a labelled tree node's rank is g.rank + shift until the end, so
+    // that a shift costs nothing.
     int64_t shift = 0;
+    const auto rankOf = [&](int v) {
+        const auto i = static_cast<std::size_t>(v);
+        return g.rank[i] + (tree.inTree[i] != 0 && g.labelled[i] ? shift : 0);
+    };
+    const auto slackOf = [&](int e) {
+        const auto &edge = g.edges[static_cast<std::size_t>(e)];
+        if (!edge.labelled || !g.labelled[static_cast<std::size_t>(edge.v)] || !g.labelled[static_cast<std::size_t>(edge.w)])
+            return int64_t{0};
+        return rankOf(edge.w) - rankOf(edge.v) - edge.minlen;
+    };
 
     const auto alwaysTight = [&g](const RankGraph::EdgeEntry &edge) {
         return !edge.labelled || !g.labelled[static_cast<std::size_t>(edge.v)]
@@ -82,19 +97,23 @@ Tree buildTree(RankGraph &g)
     };
     const auto add = [&](int v) {
         treeIndex[static_cast<std::size_t>(v)] = static_cast<int>(tree.nodes.size());
+        if (g.labelled[static_cast<std::size_t>(v)])
+            g.rank[static_cast<std::size_t>(v)] -= shift;
         tree.addNode(v);
-        for (const auto *list : {&g.in[static_cast<std::size_t>(v)], &g.out[static_cast<std::size_t>(v)]}) {
-            for (int e : *list) {
-                const auto &edge = g.edges[static_cast<std::size_t>(e)];
-                const int other = edge.v == v ? edge.w : edge.v;
-                if (tree.hasNode(other) || alwaysTight(edge))
-                    continue;
-                if (edge.v == v)
-                    fromSource.emplace(g.slack(e) + shift, e);
-                else
-                    fromTarget.emplace(g.slack(e) - shift, e);
-            }
-        }
+        const auto enqueue = [&](int e) {
+            const auto &edge = g.edges[static_cast<std::size_t>(e)];
+            const int other = edge.v == v ? edge.w : edge.v;
+            if (tree.hasNode(other) || alwaysTight(edge))
+                return;
+            if (edge.v == v)
+                fromSource.emplace(slackOf(e) + shift, e);
+            else
+                fromTarget.emplace(slackOf(e) - shift, e);
+        };
+        for (const int e : g.inEdges(v))
+            enqueue(e);
+        for (const int e : g.outEdges(v))
+            enqueue(e);
     };
     const auto isBoundary = [&](int e) {
         const auto &edge = g.edges[static_cast<std::size_t>(e)];
@@ -116,8 +135,8 @@ Tree buildTree(RankGraph &g)
         stack.push_back(Frame{start, 0});
         while (!stack.empty()) {
             Frame &top = stack.back();
-            const auto &in = g.in[static_cast<std::size_t>(top.v)];
-            const auto &out = g.out[static_cast<std::size_t>(top.v)];
+            const auto in = g.inEdges(top.v);
+            const auto out = g.outEdges(top.v);
             int e = -1;
             while (top.next < in.size() + out.size()) {
                 const std::size_t i = top.next++;
@@ -133,7 +152,7 @@ Tree buildTree(RankGraph &g)
             }
             const auto &edge = g.edges[static_cast<std::size_t>(e)];
             const int w = edge.v == top.v ? edge.w : edge.v;
-            if (tree.hasNode(w) || g.slack(e) != 0)
+            if (tree.hasNode(w) || slackOf(e) != 0)
                 continue;
             const int v = top.v;
             add(w);
@@ -164,12 +183,7 @@ Tree buildTree(RankGraph &g)
             }
         }
         const auto &edge = g.edges[static_cast<std::size_t>(best)];
-        const int64_t delta = tree.hasNode(edge.v) ? bestSlack : -bestSlack;
-        for (int v : tree.nodes) {
-            if (g.labelled[static_cast<std::size_t>(v)])
-                g.rank[static_cast<std::size_t>(v)] += delta;
-        }
-        shift += delta;
+        shift += tree.hasNode(edge.v) ? bestSlack : -bestSlack;
 
         // The tree ends of every boundary edge that is now tight, in tree order.
         std::vector<int> starts;
@@ -201,6 +215,10 @@ Tree buildTree(RankGraph &g)
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         for (int v : starts)
             grow(v);
+    }
+    for (const int v : tree.nodes) {
+        if (g.labelled[static_cast<std::size_t>(v)])
+            g.rank[static_cast<std::size_t>(v)] += shift;
     }
     return tree;
 }

@@ -29,9 +29,8 @@ RankGraph::RankGraph(const LayoutGraph &g)
         labelled.push_back(labels.back() != nullptr);
         rank.push_back(labels.back() ? labels.back()->rank : 0);
     });
-    in.resize(n);
-    out.resize(n);
     edges.reserve(static_cast<std::size_t>(g.edgeCount()));
+    m_edgeByEnds.reserve(static_cast<std::size_t>(g.edgeCount()));
     g.forEachEdgeAt([&](int e) {
         EdgeEntry entry;
         entry.v = dense[static_cast<std::size_t>(g.tailAt(e))];
@@ -41,12 +40,28 @@ RankGraph::RankGraph(const LayoutGraph &g)
             entry.weight = label->weight;
             entry.labelled = true;
         }
-        const int id = static_cast<int>(edges.size());
+        m_edgeByEnds.emplace(endsKey(entry.v, entry.w), static_cast<int>(edges.size()));
         edges.push_back(entry);
-        out[static_cast<std::size_t>(entry.v)].push_back(id);
-        in[static_cast<std::size_t>(entry.w)].push_back(id);
-        m_edgeByEnds.emplace(endsKey(entry.v, entry.w), id);
     });
+    // Counting sorts by tail and by head keep each node's edges in edge order.
+    const auto pack = [&](std::vector<int> &start, std::vector<int> &list, std::vector<int> &others, bool byHead) {
+        start.assign(n + 1, 0);
+        for (const EdgeEntry &edge : edges)
+            ++start[static_cast<std::size_t>(byHead ? edge.w : edge.v) + 1];
+        for (std::size_t v = 1; v <= n; ++v)
+            start[v] += start[v - 1];
+        list.resize(edges.size());
+        others.resize(edges.size());
+        std::vector<int> cursor(start.begin(), start.end() - 1);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const EdgeEntry &edge = edges[e];
+            const auto at = static_cast<std::size_t>(cursor[static_cast<std::size_t>(byHead ? edge.w : edge.v)]++);
+            list[at] = static_cast<int>(e);
+            others[at] = byHead ? edge.v : edge.w;
+        }
+    };
+    pack(m_inStart, m_in, m_inOther, true);
+    pack(m_outStart, m_out, m_outOther, false);
     std::vector<int> byName(n);
     std::iota(byName.begin(), byName.end(), 0);
     std::sort(byName.begin(), byName.end(), [this](int a, int b) {

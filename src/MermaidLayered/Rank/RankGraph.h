@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,11 +47,28 @@ public:
     std::vector<bool> labelled;
     std::vector<int64_t> rank;
     std::vector<EdgeEntry> edges;
-    std::vector<std::vector<int>> in;
-    std::vector<std::vector<int>> out;
     std::vector<int> nameOrder;
 
+    // The edges into and out of v, in edge order, and beside them the other end of each.
+    std::span<const int> inEdges(int v) const { return span(m_inStart, m_in, v); }
+    std::span<const int> outEdges(int v) const { return span(m_outStart, m_out, v); }
+    std::span<const int> inTails(int v) const { return span(m_inStart, m_inOther, v); }
+    std::span<const int> outHeads(int v) const { return span(m_outStart, m_outOther, v); }
+
 private:
+    static std::span<const int> span(const std::vector<int> &start, const std::vector<int> &list, int v)
+    {
+        const auto i = static_cast<std::size_t>(v);
+        return {list.data() + start[i], static_cast<std::size_t>(start[i + 1] - start[i])};
+    }
+
+    // Each node's edges packed: node v's are [start[v], start[v + 1]) of the list.
+    std::vector<int> m_inStart;
+    std::vector<int> m_in;
+    std::vector<int> m_inOther;
+    std::vector<int> m_outStart;
+    std::vector<int> m_out;
+    std::vector<int> m_outOther;
     std::unordered_map<uint64_t, int> m_edgeByEnds;
 };
 

@@ -90,14 +90,42 @@ IndexLayering layerMatrixAt(const LayoutGraph &g, bool leavesOnly)
         if (counts(v))
             top = std::max(top, g.labelAt(v)->rank);
     });
-    IndexLayering layers(static_cast<std::size_t>(top) + 1);
+    const auto rankCount = static_cast<std::size_t>(top) + 1;
+    std::vector<std::size_t> sizes(rankCount, 0);
+    g.forEachNodeAt([&](int v) {
+        if (counts(v) && g.labelAt(v)->rank >= 0)
+            ++sizes[static_cast<std::size_t>(g.labelAt(v)->rank)];
+    });
+    IndexLayering layers(rankCount);
+    for (std::size_t r = 0; r < rankCount; ++r)
+        layers[r].reserve(sizes[r]);
     g.forEachNodeAt([&](int v) {
         if (counts(v) && g.labelAt(v)->rank >= 0)
             layers[static_cast<std::size_t>(g.labelAt(v)->rank)].push_back(v);
     });
+    // By order; each layer lists its nodes by index, so ordering ties by index keeps the sort
+    // stable. Orders that are the positions 0 to size - 1 (the usual case) place the nodes directly.
+    std::vector<int> placed;
     for (auto &layer : layers) {
-        std::stable_sort(layer.begin(), layer.end(),
-                         [&g](int a, int b) { return g.labelAt(a)->order < g.labelAt(b)->order; });
+        placed.assign(layer.size(), LayoutGraph::none);
+        bool direct = true;
+        for (const int v : layer) {
+            const int64_t order = g.labelAt(v)->order;
+            if (order < 0 || order >= static_cast<int64_t>(layer.size()) || placed[static_cast<std::size_t>(order)] != LayoutGraph::none) {
+                direct = false;
+                break;
+            }
+            placed[static_cast<std::size_t>(order)] = v;
+        }
+        if (direct) {
+            layer.swap(placed);
+            continue;
+        }
+        std::sort(layer.begin(), layer.end(), [&g](int a, int b) {
+            const int64_t orderA = g.labelAt(a)->order;
+            const int64_t orderB = g.labelAt(b)->order;
+            return orderA < orderB || (orderA == orderB && a < b);
+        });
     }
     return layers;
 }

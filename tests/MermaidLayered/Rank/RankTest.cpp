@@ -243,10 +243,10 @@ TEST(RankTest, NetworkSimplexWithoutExchanges)
 
 TEST(RankTest, IncrementalExchangesMatchThePlainOnes)
 {
-    // Each exchange renumbers only part of the tree, updates only the cut values on the cycle the
-    // entering edge closes and moves only the part of the tree that was cut off; the plain way
-    // recomputes everything. Both must pick the same edges and reach the same numbering, cut
-    // values and ranks, ending optimal with every minlen kept.
+    // Each exchange renumbers and moves only the smaller part of the tree and updates only the cut
+    // values on the cycle the entering edge closes; the plain way recomputes everything from the
+    // first node. Both must pick the same edges and reach the same tree, cut values and ranks,
+    // ending optimal with every minlen kept.
     uint32_t seed = 99;
     const auto next = [&seed](uint32_t bound) {
         seed = seed * 1664525u + 1013904223u;
@@ -279,16 +279,29 @@ TEST(RankTest, IncrementalExchangesMatchThePlainOnes)
                 break;
             NetworkSimplex::exchange(incremental.tree, incremental.graph, *leaving, *entering);
             exchangeFully(plain, *leaving, *entering);
-            ASSERT_EQ(incremental.tree.lim, plain.tree.lim) << "round " << round;
-            ASSERT_EQ(incremental.tree.parent, plain.tree.parent) << "round " << round;
+            // The same tree edges with the same cut values (the keys are the edges), the same
+            // subtrees, and ranks that differ by one shift at most.
             ASSERT_EQ(incremental.cutValues(), plain.cutValues()) << "round " << round;
-            ASSERT_EQ(incremental.ranks(), plain.ranks()) << "round " << round;
+            for (const int v : plain.tree.nodes) {
+                const int p = plain.tree.parent[static_cast<std::size_t>(v)];
+                if (p >= 0) {
+                    ASSERT_NE(incremental.tree.inSubtree(v, p), incremental.tree.inSubtree(p, v)) << "round " << round;
+                }
+            }
+            const int64_t shift = incremental.graph.rank[0] - plain.graph.rank[0];
+            for (int v = 0; v < plain.graph.nodeCount(); ++v) {
+                const int64_t moved = plain.tree.hasNode(v) ? shift : 0;
+                ASSERT_EQ(incremental.graph.rank[static_cast<std::size_t>(v)] - moved,
+                          plain.graph.rank[static_cast<std::size_t>(v)])
+                    << "round " << round;
+            }
             ++totalExchanges;
         }
         for (const auto &[edge, cut] : incremental.cutValues())
             EXPECT_GE(cut, 0) << "round " << round;
+        // run() keeps the first node's rank, as the plain way does.
         NetworkSimplex::run(g);
-        EXPECT_EQ(ranks(g), incremental.ranks()) << "round " << round;
+        EXPECT_EQ(ranks(g), plain.ranks()) << "round " << round;
         for (const auto &e : g.edges())
             EXPECT_GE(RankUtil::slack(g, e), 0) << "round " << round;
     }
@@ -350,8 +363,9 @@ TEST(RankTest, TightTreeMatchesTheTreeBuiltByWholePasses)
             std::vector<std::pair<int, std::size_t>> stack{{start, 0}};
             while (!stack.empty()) {
                 auto &[v, next] = stack.back();
-                std::vector<int> nodeEdges = g.in[static_cast<std::size_t>(v)];
-                for (const int e : g.out[static_cast<std::size_t>(v)]) {
+                const auto in = g.inEdges(v);
+                std::vector<int> nodeEdges(in.begin(), in.end());
+                for (const int e : g.outEdges(v)) {
                     if (g.edges[static_cast<std::size_t>(e)].w != v)
                         nodeEdges.push_back(e);
                 }
