@@ -588,7 +588,9 @@ public:
     // setEdge between existing nodes, returning the edge's index.
     int setEdgeAt(int v, int w, EdgeLabelPtr label = nullptr, const std::optional<std::string> &name = std::nullopt)
     {
-        if (const int e = findEdgeAt(v, w, name); e != none) {
+        // An end without edges (a node just added) needs no look-up.
+        const bool mayExist = rec(v).outCount + rec(v).inCount != 0 && rec(w).outCount + rec(w).inCount != 0;
+        if (const int e = mayExist ? findEdgeAt(v, w, name) : none; e != none) {
             if (label)
                 m_edges[static_cast<std::size_t>(e)].label = std::move(label);
             return e;

@@ -193,19 +193,21 @@ Alignment verticalAlignment(const FlatView &g, const IndexLayering &layering, co
         return p < 0 ? int64_t{0} : p;
     };
 
-    std::vector<int> ns;
+    std::vector<int> sorted;
     for (const auto &layer : layering) {
         int64_t lastPos = -1;
         for (const int v : layer) {
-            const auto neighbors = neighborFn(v);
-            if (neighbors.empty())
+            std::span<const int> ns = neighborFn(v);
+            if (ns.empty())
                 continue;
-            ns.assign(neighbors.begin(), neighbors.end());
-            if (ns.size() > 1)
-                stableSort(ns.begin(), ns.end(), [&](int a, int b) { return positionOf(a) < positionOf(b); });
-            const double middle = static_cast<double>(ns.size() - 1) * 0.5;
-            const auto lower = static_cast<std::size_t>(std::floor(middle));
-            const auto upper = static_cast<std::size_t>(std::ceil(middle));
+            if (ns.size() > 1) {
+                sorted.assign(ns.begin(), ns.end());
+                stableSort(sorted.begin(), sorted.end(), [&](int a, int b) { return positionOf(a) < positionOf(b); });
+                ns = sorted;
+            }
+            // The median, or the lower then the upper one.
+            const std::size_t lower = (ns.size() - 1) / 2;
+            const std::size_t upper = ns.size() / 2;
             for (std::size_t i = lower; i <= upper; ++i) {
                 const int w = ns[i];
                 const auto vi = static_cast<std::size_t>(v);

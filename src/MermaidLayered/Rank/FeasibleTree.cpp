@@ -14,8 +14,7 @@ Tree::Tree(const RankGraph &g)
     , lim(static_cast<std::size_t>(g.nodeCount()), 0)
     , parent(static_cast<std::size_t>(g.nodeCount()), -1)
     , parentEdge(static_cast<std::size_t>(g.nodeCount()), -1)
-    , markBefore(2 * static_cast<std::size_t>(g.nodeCount()), -1)
-    , markAfter(2 * static_cast<std::size_t>(g.nodeCount()), -1)
+    , size(static_cast<std::size_t>(g.nodeCount()), 1)
     , inPart(static_cast<std::size_t>(g.nodeCount()), 0)
 {
 }

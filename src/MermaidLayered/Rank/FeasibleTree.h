@@ -28,18 +28,15 @@ public:
 using TreeGraph = Graph<TreeNodeLabel, TreeEdgeLabel>;
 
 // A tree of tight edges over the nodes of a RankGraph (by its node numbers), with what network
-// simplex keeps on it: each node's parent and the tree edge to it, the numbers low and lim that
-// tell subtrees apart (x lies in the subtree of y exactly when low(y) <= lim(x) <= lim(y)), and
-// each tree edge's cut value. The tree is undirected: an edge keeps its ends in name order, and a
-// node lists its neighbours as an undirected graph lists them (the ends that sort before it, then
-// those after it, each in edge order). Tree edges are numbered in the order added; a removed edge
-// keeps its number and is marked dead.
+// simplex keeps on it: each node's parent and the tree edge to it, each tree edge's cut value, and
+// the postorder numbers low and lim of NetworkSimplex::initLowLimValues (x lies in the subtree of y
+// exactly when low(y) <= lim(x) <= lim(y)). The tree is undirected: an edge keeps its ends in name
+// order, and a node lists its neighbours as an undirected graph lists them (the ends that sort
+// before it, then those after it, each in edge order). Tree edges are numbered in the order added;
+// a removed edge keeps its number and is marked dead.
 //
-// NetworkSimplex::initLowLimValues numbers the nodes in postorder (lim from 1, low the smallest lim
-// below a node). Exchanges keep the subtree test true without renumbering the whole tree: low and
-// lim become the positions of a node's opening and closing mark in a sequence of the tree's marks
-// with gaps between the numbers, and a part of the tree that moves gets numbers in the gap where it
-// lands.
+// Exchanges keep the parents, the subtree sizes and the cut values, hanging the tree from another
+// node where that is cheaper; the numbers stay those of the last numbering.
 class Tree {
 public:
     struct Edge {
@@ -65,7 +62,7 @@ public:
     // Whether a neighbour other of v comes in the first group of v's neighbours (its name sorts
     // before v's).
     bool listedFirst(int other, int v) const { return graph.nameLess(other, v); }
-    // Whether x lies in the subtree of `root`.
+    // Whether x lies in the subtree of `root`, by the numbers of the last numbering.
     bool inSubtree(int x, int root) const
     {
         const int64_t l = lim[static_cast<std::size_t>(x)];
@@ -85,21 +82,19 @@ public:
     std::vector<int64_t> lim;
     std::vector<int> parent;
     std::vector<int> parentEdge;
-    // The node the numbering hangs from.
+    // The number of nodes in the subtree hanging from each node.
+    std::vector<int> size;
+    // The node the tree hangs from: the one without a parent.
     int root = -1;
     // Live edges with a negative cut value, by number.
     std::set<int> negatives;
 
-    // The sequence of marks behind low and lim: mark 2v opens node v, mark 2v + 1 closes it.
-    std::vector<int> markBefore;
-    std::vector<int> markAfter;
     // Scratch of the exchanges, no part of the tree's state: the smaller of the two parts that the
-    // last leaving edge looked at joins.
+    // last leaving edge looked at joins, and the nodes of the other part that the search saw.
     mutable std::vector<char> inPart;
     mutable std::vector<int> part;
     mutable int partEdge = -1;
     mutable std::vector<int> otherPart;
-    mutable std::vector<std::pair<int, std::size_t>> walkStacks[2];
 };
 
 // Grows a spanning tree of tight edges from the first node, shifting the tree's ranks (in g.rank)

@@ -28,78 +28,6 @@ int64_t weightOf(const RankGraph &g, int edge)
     return e.labelled ? e.weight : 1;
 }
 
-// The marks of the numbering: mark 2v opens node v and carries low(v), mark 2v + 1 closes it and
-// carries lim(v).
-int openMark(int v)
-{
-    return 2 * v;
-}
-int closeMark(int v)
-{
-    return 2 * v + 1;
-}
-int64_t &markNumber(Tree &t, int mark)
-{
-    const auto v = static_cast<std::size_t>(mark / 2);
-    return mark % 2 == 0 ? t.low[v] : t.lim[v];
-}
-
-// The distance between neighbouring marks after a renumbering: room for many parts to land
-// between two marks before the whole tree has to be numbered again.
-constexpr int64_t markSpacing = int64_t{1} << 20;
-
-// Numbers the whole tree again, in the order of its marks, markSpacing apart.
-void spreadNumbers(Tree &t)
-{
-    int64_t number = 0;
-    for (int mark = openMark(t.root); mark != -1; mark = t.markAfter[static_cast<std::size_t>(mark)]) {
-        number += markSpacing;
-        markNumber(t, mark) = number;
-    }
-}
-
-// Numbers the marks from `first` to `last` (in sequence order, `count` of them), which came in
-// between two numbered marks: evenly in the gap when it is wide enough; otherwise the marks around
-// them are taken in as well, a window twice as wide each time, until the window's numbers leave
-// room enough, and the window is numbered evenly. Only when the whole sequence is too crowded is it
-// numbered again from the start.
-void numberNewMarks(Tree &t, int first, int last, int64_t count)
-{
-    constexpr int64_t leastSpacing = 256;
-    int left = t.markBefore[static_cast<std::size_t>(first)];
-    int right = t.markAfter[static_cast<std::size_t>(last)];
-    int64_t inside = count;
-    for (int64_t reach = std::max<int64_t>(count, 16);; reach *= 2) {
-        const int64_t low = markNumber(t, left);
-        const int64_t high = markNumber(t, right);
-        if ((high - low) / (inside + 1) >= (inside == count ? 1 : leastSpacing)) {
-            const int64_t step = (high - low) / (inside + 1);
-            int64_t number = low;
-            for (int mark = t.markAfter[static_cast<std::size_t>(left)]; mark != right;
-                 mark = t.markAfter[static_cast<std::size_t>(mark)]) {
-                number += step;
-                markNumber(t, mark) = number;
-            }
-            return;
-        }
-        bool grew = false;
-        for (int64_t steps = 0; steps < reach && t.markBefore[static_cast<std::size_t>(left)] != -1; ++steps) {
-            left = t.markBefore[static_cast<std::size_t>(left)];
-            ++inside;
-            grew = true;
-        }
-        for (int64_t steps = 0; steps < reach && t.markAfter[static_cast<std::size_t>(right)] != -1; ++steps) {
-            right = t.markAfter[static_cast<std::size_t>(right)];
-            ++inside;
-            grew = true;
-        }
-        if (!grew) {
-            spreadNumbers(t);
-            return;
-        }
-    }
-}
-
 // Visits the part of the tree hanging from `top` (entered from `from` over tree edge `edge`)
 // depth first, neighbours in listing order: records each node's parent and the edge to it, and
 // calls open(node) on the way down and close(node) on the way back.
@@ -152,50 +80,63 @@ void clearPart(const Tree &t)
     t.partEdge = -1;
 }
 
-// Finds the smaller of the two parts of the tree that tree edge `leaving` joins: the subtree below
-// it, whose marks run from the child's opening mark to its closing one, and the rest. A walk along
-// each part's marks, a step of each in turn, stops when one of them has seen all of its part.
-// That part's nodes go to t.part and are marked in t.inPart; both are scratch, kept until the tree
-// changes.
+// Finds the smaller of the two parts of the tree that tree edge `leaving` joins (by the subtree
+// sizes) and walks it. Its nodes go to t.part and are marked in t.inPart; both are scratch, kept
+// until the tree changes.
 void findSmallerPart(const Tree &t, int leaving)
 {
     if (t.partEdge == leaving)
         return;
     clearPart(t);
     const Tree::Edge &edge = t.edges[static_cast<std::size_t>(leaving)];
-    const int child = t.parent[static_cast<std::size_t>(edge.a)] == edge.b ? edge.a : edge.b;
-    const int skipFrom = openMark(child);
-    const int skipTo = closeMark(child);
-    std::vector<int> &below = t.part;
-    std::vector<int> &rest = t.otherPart;
-    rest.clear();
-    int belowMark = skipFrom;
-    int restMark = openMark(t.root);
-    bool belowDone = false;
-    bool restDone = false;
-    while (!belowDone && !restDone) {
-        if (belowMark % 2 == 0)
-            below.push_back(belowMark / 2);
-        belowDone = belowMark == skipTo;
-        belowMark = t.markAfter[static_cast<std::size_t>(belowMark)];
-
-        if (restMark == skipFrom)
-            restMark = t.markAfter[static_cast<std::size_t>(skipTo)];
-        if (restMark == -1) {
-            restDone = true;
-        } else {
-            if (restMark % 2 == 0)
-                rest.push_back(restMark / 2);
-            restMark = t.markAfter[static_cast<std::size_t>(restMark)];
-            restDone = restMark == -1 || (restMark == skipFrom && t.markAfter[static_cast<std::size_t>(skipTo)] == -1);
+    const bool aIsChild = t.parentEdge[static_cast<std::size_t>(edge.a)] == leaving;
+    const int child = aIsChild ? edge.a : edge.b;
+    const int childSize = t.size[static_cast<std::size_t>(child)];
+    const int total = t.size[static_cast<std::size_t>(t.root)];
+    const int start = 2 * childSize <= total ? child : t.other(leaving, child);
+    t.part.push_back(start);
+    t.inPart[static_cast<std::size_t>(start)] = 1;
+    for (std::size_t done = 0; done < t.part.size(); ++done) {
+        const int v = t.part[done];
+        for (const int id : t.incident[static_cast<std::size_t>(v)]) {
+            const int w = t.other(id, v);
+            if (id != leaving && t.inPart[static_cast<std::size_t>(w)] == 0) {
+                t.inPart[static_cast<std::size_t>(w)] = 1;
+                t.part.push_back(w);
+            }
         }
     }
-    if (!belowDone)
-        below.swap(rest);
-    rest.clear();
-    for (const int v : t.part)
-        t.inPart[static_cast<std::size_t>(v)] = 1;
     t.partEdge = leaving;
+}
+
+// The lowest common ancestor of a and b: a walk up from each, a step of each in turn, until one
+// steps on a node the other has passed. Costs the steps to the ancestor, not the depth.
+int commonAncestor(const Tree &t, int a, int b)
+{
+    std::vector<int> &passed = t.otherPart;
+    passed.clear();
+    int ends[2] = {a, b};
+    int found = -1;
+    for (int side = 0; found < 0; side = 1 - side) {
+        int &v = ends[side];
+        if (v == -1)
+            continue;
+        const char mark = static_cast<char>(side + 1);
+        const char other = t.inPart[static_cast<std::size_t>(v)];
+        if (other != 0 && other != mark) {
+            found = v;
+            break;
+        }
+        if (other == 0) {
+            t.inPart[static_cast<std::size_t>(v)] = mark;
+            passed.push_back(v);
+        }
+        v = t.parent[static_cast<std::size_t>(v)];
+    }
+    for (const int v : passed)
+        t.inPart[static_cast<std::size_t>(v)] = 0;
+    passed.clear();
+    return found;
 }
 
 // The root that ranks are kept for: the first tree node without a compound parent; -1 when every
@@ -221,23 +162,12 @@ void initLowLimValues(Tree &t, std::optional<int> root)
     clearPart(t);
     t.root = *root;
     int64_t next = 1;
-    int lastMark = -1;
-    const auto append = [&](int mark) {
-        t.markBefore[static_cast<std::size_t>(mark)] = lastMark;
-        t.markAfter[static_cast<std::size_t>(mark)] = -1;
-        if (lastMark != -1)
-            t.markAfter[static_cast<std::size_t>(lastMark)] = mark;
-        lastMark = mark;
-    };
     walkPart(
-        t, *root, -1, -1,
+        t, *root, -1, -1, [&](int v) { t.low[static_cast<std::size_t>(v)] = next; },
         [&](int v) {
-            t.low[static_cast<std::size_t>(v)] = next;
-            append(openMark(v));
-        },
-        [&](int v) {
-            t.lim[static_cast<std::size_t>(v)] = next++;
-            append(closeMark(v));
+            const auto at = static_cast<std::size_t>(v);
+            t.lim[at] = next++;
+            t.size[at] = static_cast<int>(t.lim[at] - t.low[at] + 1);
         });
 }
 
@@ -337,10 +267,11 @@ std::optional<int> enterEdge(const Tree &t, const RankGraph &g, int leaving)
 // Exchanges the tree edges, touching only the smaller of the two parts the leaving edge joined and
 // the tree edges on the cycle that the entering edge closes:
 // - the smaller part moves by the entering edge's slack, so that the entering edge is tight (the
-//   other part, and with it the numbering's root, may be the one that moves: the ranks of the tree
-//   come out right up to one shift of all of them, which run() takes back at the end);
-// - the smaller part hangs from the entering edge's other end and gets numbers in the gap before
-//   that end's closing mark (the whole tree is numbered again only when a gap is too narrow);
+//   other part, and with it the rank root, may be the one that moves: the ranks of the tree come
+//   out right up to one shift of all of them, which run() takes back at the end);
+// - the smaller part hangs from the entering edge now: only the parents on its path from the
+//   entering edge's end to its old top turn round (when it held the tree's root, the other part's
+//   top becomes the root);
 // - every other tree edge splits the nodes as before and keeps its cut value; the edges on the
 //   cycle get theirs again, from below.
 void exchange(Tree &t, RankGraph &g, int leaving, int entering)
@@ -351,6 +282,12 @@ void exchange(Tree &t, RankGraph &g, int leaving, int entering)
     const bool tailInPart = t.inPart[static_cast<std::size_t>(edge.v)] != 0;
     const int inside = tailInPart ? edge.v : edge.w;
     const int outside = tailInPart ? edge.w : edge.v;
+    const bool aInPart = t.inPart[static_cast<std::size_t>(left.a)] != 0;
+    const int partEnd = aInPart ? left.a : left.b;
+    const int otherEnd = aInPart ? left.b : left.a;
+    const int partSize = static_cast<int>(t.part.size());
+    const int otherSize = t.size[static_cast<std::size_t>(t.root)] - partSize;
+    const bool partHeldRoot = t.inPart[static_cast<std::size_t>(t.root)] != 0;
 
     const int64_t slack = g.slack(entering);
     if (slack != 0 && rankRoot(t, g) >= 0) {
@@ -361,77 +298,65 @@ void exchange(Tree &t, RankGraph &g, int leaving, int entering)
         }
     }
 
-    // The numbering's root in the part that moves: the other part's top becomes the root.
-    if (t.inPart[static_cast<std::size_t>(t.root)] != 0) {
-        const int top = t.inPart[static_cast<std::size_t>(left.a)] != 0 ? left.b : left.a;
-        t.root = top;
-        t.parent[static_cast<std::size_t>(top)] = -1;
-        t.parentEdge[static_cast<std::size_t>(top)] = -1;
+    // A part that held the root held the other part below its end of the leaving edge: mark that
+    // end's path up to the root (2), whose subtrees lose the other part.
+    std::vector<int> &abovePartEnd = t.otherPart;
+    abovePartEnd.clear();
+    if (partHeldRoot) {
+        for (int v = partEnd; v != -1; v = t.parent[static_cast<std::size_t>(v)]) {
+            t.inPart[static_cast<std::size_t>(v)] = 2;
+            abovePartEnd.push_back(v);
+        }
+        t.root = otherEnd;
+        t.parent[static_cast<std::size_t>(otherEnd)] = -1;
+        t.parentEdge[static_cast<std::size_t>(otherEnd)] = -1;
     }
     t.removeEdge(leaving);
     const int added = t.addEdge(edge.v, edge.w);
-
-    // Take the part's marks out, and put them back in the part's new order before the closing mark
-    // of the node it now hangs from.
-    for (const int v : t.part) {
-        for (const int mark : {openMark(v), closeMark(v)}) {
-            const int before = t.markBefore[static_cast<std::size_t>(mark)];
-            const int after = t.markAfter[static_cast<std::size_t>(mark)];
-            if (before != -1)
-                t.markAfter[static_cast<std::size_t>(before)] = after;
-            if (after != -1)
-                t.markBefore[static_cast<std::size_t>(after)] = before;
-        }
+    // Turn the parents round along the part's path from `inside` up to its old top, the node whose
+    // parent lay outside the part (or that had none). Each node on it now holds the part but for
+    // the subtree (within the part) of the node below it on the old path.
+    int from = outside;
+    int fromEdge = added;
+    int belowSize = 0;
+    for (int v = inside; v != -1 && t.inPart[static_cast<std::size_t>(v)] != 0;) {
+        const auto at = static_cast<std::size_t>(v);
+        const int up = t.parent[at];
+        const int upEdge = t.parentEdge[at];
+        const int oldSize = t.size[at] - (t.inPart[at] == 2 ? otherSize : 0);
+        t.parent[at] = from;
+        t.parentEdge[at] = fromEdge;
+        t.size[at] = partSize - belowSize;
+        t.inPart[at] = 3;
+        belowSize = oldSize;
+        from = v;
+        fromEdge = upEdge;
+        v = up;
     }
-    const int close = closeMark(outside);
-    int last = t.markBefore[static_cast<std::size_t>(close)];
-    const auto append = [&](int mark) {
-        t.markBefore[static_cast<std::size_t>(mark)] = last;
-        t.markAfter[static_cast<std::size_t>(last)] = mark;
-        last = mark;
-    };
-    int first = -1;
-    int64_t count = 0;
-    // The part hangs from `inside` now: its parents point that way, in any order of neighbours.
-    auto &stack = t.walkStacks[0];
-    stack.assign(1, {inside, 0});
-    t.parent[static_cast<std::size_t>(inside)] = outside;
-    t.parentEdge[static_cast<std::size_t>(inside)] = added;
-    append(openMark(inside));
-    first = openMark(inside);
-    ++count;
-    while (!stack.empty()) {
-        auto &[v, next] = stack.back();
-        const auto &list = t.incident[static_cast<std::size_t>(v)];
-        if (next < list.size()) {
-            const int id = list[next++];
-            const int w = t.other(id, v);
-            if (w == t.parent[static_cast<std::size_t>(v)])
-                continue;
-            t.parent[static_cast<std::size_t>(w)] = v;
-            t.parentEdge[static_cast<std::size_t>(w)] = id;
-            append(openMark(w));
-            ++count;
-            stack.emplace_back(w, 0);
-            continue;
-        }
-        append(closeMark(v));
-        ++count;
-        stack.pop_back();
+    // The rest of the marked path keeps its parents and loses the other part.
+    for (const int v : abovePartEnd) {
+        if (t.inPart[static_cast<std::size_t>(v)] == 2)
+            t.size[static_cast<std::size_t>(v)] -= otherSize;
     }
-    t.markAfter[static_cast<std::size_t>(last)] = close;
-    t.markBefore[static_cast<std::size_t>(close)] = last;
-    numberNewMarks(t, first, last, count);
+    abovePartEnd.clear();
     clearPart(t);
 
     // The cycle's tree edges: the new tree's path between the leaving edge's ends, up to their
-    // lowest common ancestor, each edge updated after the one below it.
-    int ancestor = left.a;
-    while (!t.inSubtree(left.b, ancestor))
-        ancestor = t.parent[static_cast<std::size_t>(ancestor)];
+    // lowest common ancestor, each edge updated after the one below it. Below that ancestor the
+    // other part's nodes above the entering edge gain the part, and those above the leaving edge
+    // lose it.
+    const int ancestor = commonAncestor(t, left.a, left.b);
     for (const int end : {left.a, left.b}) {
         for (int v = end; v != ancestor; v = t.parent[static_cast<std::size_t>(v)])
             t.setCutValue(t.parentEdge[static_cast<std::size_t>(v)], calcCutValue(t, g, v));
+    }
+    for (int v = outside; v != ancestor; v = t.parent[static_cast<std::size_t>(v)])
+        t.size[static_cast<std::size_t>(v)] += partSize;
+    if (partHeldRoot)
+        t.size[static_cast<std::size_t>(ancestor)] += partSize;
+    else {
+        for (int v = otherEnd; v != ancestor; v = t.parent[static_cast<std::size_t>(v)])
+            t.size[static_cast<std::size_t>(v)] -= partSize;
     }
 }
 
@@ -443,8 +368,6 @@ void run(LayoutGraph &g)
     Tree tree = FeasibleTree::buildTree(s);
     initLowLimValues(tree);
     initCutValues(tree, s);
-    if (tree.root >= 0)
-        spreadNumbers(tree);
 
     // Exchanges keep the ranks right relative to each other; the rank root keeps its rank.
     const int root = rankRoot(tree, s);

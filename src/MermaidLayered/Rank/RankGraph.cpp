@@ -1,7 +1,5 @@
 #include "MermaidLayered/Rank/RankGraph.h"
 
-#include <algorithm>
-#include <numeric>
 
 namespace mermaid::layered {
 
@@ -62,14 +60,6 @@ RankGraph::RankGraph(const LayoutGraph &g)
     };
     pack(m_inStart, m_in, m_inOther, true);
     pack(m_outStart, m_out, m_outOther, false);
-    std::vector<int> byName(n);
-    std::iota(byName.begin(), byName.end(), 0);
-    std::sort(byName.begin(), byName.end(), [this](int a, int b) {
-        return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)];
-    });
-    nameOrder.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        nameOrder[static_cast<std::size_t>(byName[i])] = static_cast<int>(i);
 }
 
 int RankGraph::findEdge(int v, int w) const

@@ -38,7 +38,7 @@ public:
     // The index of the first edge from v to w, or −1.
     int findEdge(int v, int w) const;
     // Whether a's name sorts before b's in byte order.
-    bool nameLess(int a, int b) const { return nameOrder[static_cast<std::size_t>(a)] < nameOrder[static_cast<std::size_t>(b)]; }
+    bool nameLess(int a, int b) const { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; }
     // Copies the ranks into the node labels.
     void writeRanks() const;
 
@@ -47,7 +47,6 @@ public:
     std::vector<bool> labelled;
     std::vector<int64_t> rank;
     std::vector<EdgeEntry> edges;
-    std::vector<int> nameOrder;
 
     // The edges into and out of v, in edge order, and beside them the other end of each.
     std::span<const int> inEdges(int v) const { return span(m_inStart, m_in, v); }

@@ -243,8 +243,8 @@ TEST(RankTest, NetworkSimplexWithoutExchanges)
 
 TEST(RankTest, IncrementalExchangesMatchThePlainOnes)
 {
-    // Each exchange renumbers and moves only the smaller part of the tree and updates only the cut
-    // values on the cycle the entering edge closes; the plain way recomputes everything from the
+    // Each exchange moves only the smaller part of the tree and updates only the cut values on the
+    // cycle the entering edge closes; the plain way recomputes everything from the
     // first node. Both must pick the same edges and reach the same tree, cut values and ranks,
     // ending optimal with every minlen kept.
     uint32_t seed = 99;
@@ -279,15 +279,29 @@ TEST(RankTest, IncrementalExchangesMatchThePlainOnes)
                 break;
             NetworkSimplex::exchange(incremental.tree, incremental.graph, *leaving, *entering);
             exchangeFully(plain, *leaving, *entering);
-            // The same tree edges with the same cut values (the keys are the edges), the same
-            // subtrees, and ranks that differ by one shift at most.
+            // The same tree edges with the same cut values (the keys are the edges) and ranks that
+            // differ by one shift at most.
             ASSERT_EQ(incremental.cutValues(), plain.cutValues()) << "round " << round;
-            for (const int v : plain.tree.nodes) {
-                const int p = plain.tree.parent[static_cast<std::size_t>(v)];
-                if (p >= 0) {
-                    ASSERT_NE(incremental.tree.inSubtree(v, p), incremental.tree.inSubtree(p, v)) << "round " << round;
+            // The parents still hang every node from the root by tree edges, and each node's size
+            // counts the nodes that hang from it.
+            const auto &t = incremental.tree;
+            std::vector<int> sizes(t.size.size(), 0);
+            for (const int v : t.nodes) {
+                int at = v;
+                for (std::size_t steps = 0;; ++steps) {
+                    ASSERT_LT(steps, t.nodes.size()) << "round " << round;
+                    ++sizes[static_cast<std::size_t>(at)];
+                    if (at == t.root)
+                        break;
+                    const int up = t.parent[static_cast<std::size_t>(at)];
+                    const int id = t.parentEdge[static_cast<std::size_t>(at)];
+                    ASSERT_TRUE(up >= 0 && t.edges[static_cast<std::size_t>(id)].alive) << "round " << round;
+                    ASSERT_EQ(t.other(id, at), up) << "round " << round;
+                    at = up;
                 }
             }
+            for (const int v : t.nodes)
+                ASSERT_EQ(t.size[static_cast<std::size_t>(v)], sizes[static_cast<std::size_t>(v)]) << "round " << round;
             const int64_t shift = incremental.graph.rank[0] - plain.graph.rank[0];
             for (int v = 0; v < plain.graph.nodeCount(); ++v) {
                 const int64_t moved = plain.tree.hasNode(v) ? shift : 0;
