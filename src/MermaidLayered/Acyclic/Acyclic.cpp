@@ -232,9 +232,10 @@ std::vector<int> greedyFASAt(const LayoutGraph &g)
     if (g.nodeCount() <= 1)
         return result;
     FASState state(g);
-    for (const auto &[u, v] : state.run()) {
-        g.forEachOutEdgeAt(u, [&](int e) {
-            if (g.headAt(e) == v)
+    for (const auto &ends : state.run()) {
+        const int head = ends.second;
+        g.forEachOutEdgeAt(ends.first, [&](int e) {
+            if (g.headAt(e) == head)
                 result.push_back(e);
         });
     }
