@@ -304,6 +304,47 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
                              "turn off, so Git wasn’t run."));
 }
 
+TEST(GitCommitDetailTest, AConflictedFileDuringAMergeIsADiffOfItsOwn)
+{
+    // Git shows a conflicted file as a combined diff ("diff --cc"), and lists it in the
+    // staged changes as an unmerged path: neither may run into a neighbouring file's diff.
+    TempGitRepository repository;
+    repository.write(QStringLiteral("a.txt"), "one\n");
+    repository.write(QStringLiteral("m.txt"), "base\n");
+    repository.write(QStringLiteral("z.txt"), "one\n");
+    repository.commitAll(QStringLiteral("first"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+    repository.write(QStringLiteral("m.txt"), "theirs\n");
+    repository.commitAll(QStringLiteral("theirs"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")});
+    repository.write(QStringLiteral("m.txt"), "ours\n");
+    repository.commitAll(QStringLiteral("ours"));
+    repository.gitStatus({QStringLiteral("merge"), QStringLiteral("other")});
+    repository.write(QStringLiteral("a.txt"), "two\n");
+    repository.write(QStringLiteral("z.txt"), "two\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("a.txt"), QStringLiteral("z.txt")});
+    repository.write(QStringLiteral("a.txt"), "three\n");
+    repository.write(QStringLiteral("z.txt"), "three\n");
+
+    RealGit git;
+    const auto changes = git.inspector.uncommittedChanges(repository.path());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(pathsAndChanges(changes->diffs),
+              (QList<std::pair<QString, Change>>{{QStringLiteral("a.txt"), Change::modified},
+                                                 {QStringLiteral("m.txt"), Change::modified},
+                                                 {QStringLiteral("z.txt"), Change::modified},
+                                                 {QStringLiteral("m.txt"), Change::modified},
+                                                 {QStringLiteral("a.txt"), Change::modified},
+                                                 {QStringLiteral("z.txt"), Change::modified}}));
+    for (const GitFileDiff &diff : changes->diffs) {
+        const QString other = diff.path == u"m.txt" ? QStringLiteral("a.txt") : QStringLiteral("m.txt");
+        EXPECT_FALSE(diff.patch.contains(other)) << qPrintable(diff.id()) << "\n" << qPrintable(diff.patch);
+    }
+    EXPECT_EQ(changes->diffs[1].patch, QStringLiteral("* Unmerged path m.txt"));
+    EXPECT_TRUE(changes->diffs[3].patch.startsWith(QStringLiteral("diff --cc m.txt\n")));
+    EXPECT_TRUE(changes->diffs[3].patch.contains(QStringLiteral("+<<<<<<<")));
+}
+
 TEST(GitCommitDetailTest, UncommittedDiffsShareTheCap)
 {
     const QByteArray staged = chunk(QStringLiteral("first"), 300000).toUtf8() + '\n';
