@@ -193,15 +193,12 @@ struct FolderWatcher::State {
                 return true; // not even "/" can be watched: nothing will ever be seen here
             const QString awaited = child.mid(parent.size() + (parent.endsWith(QLatin1Char('/')) ? 0 : 1));
             watched[wd].append({root, parent, Kind::ancestor, awaited});
-            // The awaited name may have appeared before the watch began. A root that is there
-            // but cannot be watched (not a folder, not readable) waits for its name to be made
-            // again; one that was missing and is a folder now is watched at once.
+            // The awaited name may have appeared, as a folder, before the watch began: then the
+            // path is followed further at once. Anything else there (a file in the way, a root
+            // that cannot be watched) is waited out: its name going and being made again is seen.
             struct stat status;
-            if (::lstat(QFile::encodeName(child).constData(), &status) != 0)
-                return true;
-            if (child == path
-                && (!rootWasMissing || ::stat(QFile::encodeName(path).constData(), &status) != 0
-                    || !S_ISDIR(status.st_mode)))
+            if (::stat(QFile::encodeName(child).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+                || (child == path && !rootWasMissing))
                 return true;
             detach(root);
         }

@@ -180,6 +180,21 @@ TEST(FolderWatcherTest, FolderThatAppearsLaterIsWatched)
     EXPECT_TRUE(nextChange(spy));
 }
 
+TEST(FolderWatcherTest, AFileInTheWayOfTheFolderIsWaitedOut)
+{
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("events/claude"));
+    const auto watcher = FolderWatcher::changes(root, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+    dir.write(QStringLiteral("events"), "a file where the folder goes");
+    EXPECT_TRUE(quiet(spy));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("events"))));
+    dir.mkdir(QStringLiteral("events/claude"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared once the file had gone";
+    dir.write(QStringLiteral("events/claude/tab.jsonl"), "{}\n");
+    EXPECT_TRUE(nextChange(spy));
+}
+
 TEST(FolderWatcherTest, FolderThatAppearsLaterThroughALinkIsWatched)
 {
     // ~/.claude kept with the user's dotfiles is a link; its sessions folder comes later,
