@@ -153,7 +153,8 @@ TEST(GitCommitDetailTest, CommitDetailOfARealCommit)
     EXPECT_TRUE(detail->patch.contains(QStringLiteral("files changed")));
 
     const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
-                             QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent")};
+                             QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent"),
+                             QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/")};
     // The names, the statistics and the patch, each from a run of its own.
     const QStringList quotePath{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
     const QStringList end{hash, QStringLiteral("--")};
@@ -191,6 +192,32 @@ TEST(GitCommitDetailTest, CopiesFoundByTheUsersSettingKeepTheirNewPath)
                                                      {QStringLiteral("copy.txt"), Change::renamed}};
     EXPECT_EQ(pathsAndChanges(detail->files), expected);
     EXPECT_EQ(pathsAndChanges(detail->diffs), expected);
+}
+
+TEST(GitCommitDetailTest, TheUsersDiffPrefixSettingsLeaveThePathsAlone)
+{
+    // Settings that change the "a/" and "b/" before the names Git prints.
+    for (const char *setting : {"diff.noprefix", "diff.mnemonicPrefix"}) {
+        TempGitRepository repository;
+        repository.write(QStringLiteral("text.txt"), "one\n");
+        repository.write(QStringLiteral("image.bin"), bytes("\x89PNG\0\x01"));
+        repository.commitAll(QStringLiteral("first"));
+        repository.write(QStringLiteral("text.txt"), "two\n");
+        repository.write(QStringLiteral("image.bin"), bytes("\x89PNG\0\x02"));
+        const QString hash = repository.commitAll(QStringLiteral("second"));
+        repository.write(QStringLiteral("text.txt"), "three\n");
+        repository.git({QStringLiteral("config"), QString::fromLatin1(setting), QStringLiteral("true")});
+
+        RealGit git;
+        const QList<std::pair<QString, Change>> expected{{QStringLiteral("image.bin"), Change::modified},
+                                                         {QStringLiteral("text.txt"), Change::modified}};
+        const auto detail = git.inspector.commitDetail(repository.path(), hash);
+        ASSERT_TRUE(detail) << setting;
+        EXPECT_EQ(pathsAndChanges(detail->diffs), expected) << setting;
+        const auto changes = git.inspector.uncommittedChanges(repository.path());
+        ASSERT_TRUE(changes) << setting;
+        EXPECT_EQ(pathsAndChanges(changes->diffs), expected.mid(1)) << setting;
+    }
 }
 
 TEST(GitCommitDetailTest, CommitDetailRefusesBadHashesAndReportsUnknownOnes)
@@ -278,7 +305,7 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
     EXPECT_TRUE(both->patch.contains(QStringLiteral("\nNot staged\n\n")));
     // The filter query, then the statistics and the patch of each group from runs of their own.
     const QStringList tail{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
-                           QStringLiteral("--")};
+                           QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/"), QStringLiteral("--")};
     const QStringList cached{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
                              QStringLiteral("--ignore-submodules=all"), QStringLiteral("--cached")};
     const QStringList worktree{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
