@@ -8,6 +8,7 @@
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Git/GitInspecting.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/Settings.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
@@ -161,12 +162,13 @@ void AppState::setTodayPulse(const QUuid &projectID, const TodayPulse &pulse)
 QList<Project> AppState::visibleProjects() const
 {
     const QString search = trimmed(m_sidebarSearch);
+    // Case and diacritics ignored, by the user's locale: "cafe" finds "Café".
+    const LocalizedSearch query(search);
     QList<Project> visible;
     for (const Project &project : m_library->projects()) {
         if (m_sidebarStatusFilter && *m_sidebarStatusFilter != project.status)
             continue;
-        if (!search.isEmpty() && !project.name.contains(search, Qt::CaseInsensitive)
-            && !project.summary.contains(search, Qt::CaseInsensitive))
+        if (!search.isEmpty() && !query.foundIn(project.name) && !query.foundIn(project.summary))
             continue;
         visible.append(project);
     }

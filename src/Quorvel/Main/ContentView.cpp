@@ -125,11 +125,12 @@ void ContentView::showPage()
 {
     // A page keyed by what it shows: another selection makes a fresh page.
     const std::optional<SidebarItem> selection = m_state.selection();
-    const QString key = !selection ? QStringLiteral("none/%1").arg(m_state.library().projects().isEmpty())
-                                   : QStringLiteral("%1/%2/%3")
-                                         .arg(int(selection->kind))
-                                         .arg(selection->projectID.toString())
-                                         .arg(m_state.library().project(selection->projectID).has_value());
+    // The placeholder depends on whether the library is empty, for any selection.
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(selection ? int(selection->kind) : -1)
+                            .arg(selection ? selection->projectID.toString() : QString())
+                            .arg(selection && m_state.library().project(selection->projectID).has_value())
+                            .arg(m_state.library().projects().isEmpty());
     if (QWidget *current = m_pages->currentWidget(); current && current->property("pageKey") == key)
         return;
     QWidget *page = makePage();

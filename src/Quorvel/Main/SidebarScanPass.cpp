@@ -1,6 +1,7 @@
 #include "Quorvel/Main/SidebarScanPass.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Workspace/ScanLoop.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 namespace quorvel {
@@ -40,7 +41,7 @@ void SidebarScanPass::next(int generation)
         if (!project || !library.availability(project->id).isUsable())
             continue;
         m_running = true;
-        m_state.scanInsights(*project, false).then(this, [this, generation] { next(generation); });
+        ScanLoop::whenFinished(m_state.scanInsights(*project, false), this, [this, generation] { next(generation); });
         return;
     }
     m_running = false;

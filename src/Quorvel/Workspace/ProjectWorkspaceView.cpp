@@ -113,6 +113,11 @@ ProjectWorkspaceView::~ProjectWorkspaceView()
     delete m_toolbar;
 }
 
+WorkspaceToolbar *ProjectWorkspaceView::toolbar() const
+{
+    return m_toolbar;
+}
+
 void ProjectWorkspaceView::flush()
 {
     m_update->flush();

@@ -58,7 +58,7 @@ public:
     ~ProjectWorkspaceView() override;
 
     const QUuid &projectID() const { return m_projectID; }
-    WorkspaceToolbar *toolbar() const { return m_toolbar; }
+    WorkspaceToolbar *toolbar() const;
     QWidget *tabPage() const { return m_tabPage; }
     QWidget *terminalPanel() const { return m_panel; }
     // The folders watched now; empty while nothing is watched.

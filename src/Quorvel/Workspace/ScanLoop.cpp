@@ -1,5 +1,7 @@
 #include "Quorvel/Workspace/ScanLoop.h"
 
+#include <QFutureWatcher>
+
 namespace quorvel {
 
 ScanLoop::ScanLoop(Scan scan, std::function<void()> scanned, QObject *parent)
@@ -27,8 +29,7 @@ void ScanLoop::stop()
 void ScanLoop::start()
 {
     m_scanning = true;
-    // The continuation belongs to this object: once it is gone, nothing more runs.
-    m_scan().then(this, [this] {
+    whenFinished(m_scan(), this, [this] {
         m_scanning = false;
         if (m_stopped)
             return;
@@ -38,6 +39,17 @@ void ScanLoop::start()
             start();
         }
     });
+}
+
+void ScanLoop::whenFinished(const QFuture<void> &future, QObject *guard, std::function<void()> then)
+{
+    // The watcher is the guard's child: when the guard goes, so does the call.
+    auto *watcher = new QFutureWatcher<void>(guard);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, guard, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then();
+    });
+    watcher->setFuture(future);
 }
 
 } // namespace quorvel

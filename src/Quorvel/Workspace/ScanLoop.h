@@ -21,6 +21,10 @@ public:
     void stop();
     bool isScanning() const { return m_scanning; }
 
+    // Runs `then` on the guard's thread once the future has finished, unless the guard
+    // is gone by then (a continuation on a context object must not outlive it).
+    static void whenFinished(const QFuture<void> &future, QObject *guard, std::function<void()> then);
+
 private:
     void start();
 
