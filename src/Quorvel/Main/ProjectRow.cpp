@@ -133,6 +133,15 @@ void ProjectRow::paint(QPainter &painter, const QRect &rect, const ProjectRowMod
     if (!line.warning.isNull())
         symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), namedColor(NamedColor::orange, palette))
             .paint(&painter, line.warning);
+    if (selected) {
+        // The tinted capsule stays readable on the selection's colour.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.color(QPalette::Base));
+        painter.drawRoundedRect(line.badge, line.badge.height() / 2, line.badge.height() / 2);
+        painter.restore();
+    }
     StatusBadge::paint(painter, line.badge, model.status, palette, font);
     if (!model.subtitle.isEmpty()) {
         const QFont captionFont = roleFont(FontRole::caption, font);

@@ -151,7 +151,6 @@ ProjectDetailView::ProjectDetailView(AppState &state, const Project &project, QW
     m_description->setPlaceholderText(QStringLiteral("What is this project, in one line?"));
     m_description->setAccessibleName(QStringLiteral("Description"));
     m_description->setTabChangesFocus(true);
-    m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     overview->addRow(QStringLiteral("Description"), m_description);
     layout->addLayout(overview);
 
@@ -233,6 +232,7 @@ void ProjectDetailView::fitDescription()
     int lines = 0;
     for (QTextBlock block = m_description->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(block.layout() ? block.layout()->lineCount() : 1, 1);
+    m_description->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 4);
     const int margins = int(m_description->document()->documentMargin() * 2) + m_description->frameWidth() * 2;
     m_description->setFixedHeight(lines * metrics.lineSpacing() + margins);
