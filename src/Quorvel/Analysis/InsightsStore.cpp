@@ -1,6 +1,7 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -114,7 +115,7 @@ void InsightsStore::launch(const Project &project, const Promise &done)
     const auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stops.insert(path, stop);
 
-    QtConcurrent::run(m_pool.get(), [scan = m_scan, path, extraFolders, stop] {
+    auto scanned = QtConcurrent::run(m_pool.get(), [scan = m_scan, path, extraFolders, stop] {
         // The extra folders that exist now; tested here, where an unreachable mount
         // cannot hold up the window.
         QList<ProjectFolder> existing;
@@ -132,7 +133,9 @@ void InsightsStore::launch(const Project &project, const Promise &done)
             results.append({folder, scan(folder.path, *stop)});
         }
         return main.adding(path, results);
-    }).then(this, [this, project, done, stop](ProjectInsights result) {
+    });
+    // The scan may outlive the store (a file system that hangs): then nothing is continued.
+    continueOn(this, scanned, [this, project, done, stop](ProjectInsights result) {
         if (stop->load())
             return; // the store is going: a stopped scan stores nothing
         land(project, std::move(result), done);

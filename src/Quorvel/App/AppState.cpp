@@ -1,4 +1,5 @@
 #include "Quorvel/App/AppState.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
 #include "Quorvel/Advice/ClaudeUsageStore.h"
@@ -7,12 +8,14 @@
 #include "Quorvel/Tasks/TaskRunner.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Git/GitInspecting.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
-#include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/Settings.h"
+#include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFileInfo>
+#include <QPromise>
 #include <QThreadPool>
 
 namespace quorvel {
@@ -33,12 +36,16 @@ std::optional<QString> answersFile(const ProjectLibrary &library)
 AppState::AppState(const Services &services, QObject *parent)
     : QObject(parent),
       m_library(services.library),
+      m_gitHub(services.gitHub),
       m_git(services.git),
+      m_claudeHistory(services.claudeHistory),
+      m_codexHistory(services.codexHistory),
       m_defaults(services.defaults),
       m_workers(std::make_unique<QThreadPool>()),
       m_taskRunner(new TaskRunner(this)),
       m_insights(new InsightsStore(this)),
-      m_updater(new AppUpdater(*services.defaults, this)),
+      m_updater(services.updateBuild ? new AppUpdater(*services.defaults, *services.updateBuild, this)
+                                     : new AppUpdater(*services.defaults, this)),
       m_advice(services.advice ? services.advice : new ClaudeAdviceStore(answersFile(*services.library), this)),
       m_claudeUsage(services.claudeUsage ? services.claudeUsage : new ClaudeUsageStore(this)),
       m_reminderNotifications(new ReminderNotifications(this)),
@@ -162,13 +169,12 @@ void AppState::setTodayPulse(const QUuid &projectID, const TodayPulse &pulse)
 QList<Project> AppState::visibleProjects() const
 {
     const QString search = trimmed(m_sidebarSearch);
-    // Case and diacritics ignored, by the user's locale: "cafe" finds "Café".
-    const LocalizedSearch query(search);
+    const LocalizedSearch searching(search);
     QList<Project> visible;
     for (const Project &project : m_library->projects()) {
         if (m_sidebarStatusFilter && *m_sidebarStatusFilter != project.status)
             continue;
-        if (!search.isEmpty() && !query.foundIn(project.name) && !query.foundIn(project.summary))
+        if (!search.isEmpty() && !searching.foundIn(project.name) && !searching.foundIn(project.summary))
             continue;
         visible.append(project);
     }
@@ -186,6 +192,45 @@ void AppState::showTab(WorkspaceTab tab)
 {
     setWorkspaceTab(m_tabLayout.visible(tab));
     setShowsOnlyTerminal(false);
+}
+
+void AppState::setGitHub(GitHubAccounts *accounts)
+{
+    if (m_gitHub == accounts)
+        return;
+    m_gitHub = accounts;
+    emit gitHubChanged();
+}
+
+QString AppState::gitHubActivityKey(const GitHubRepository &repository, const QStringList &logins)
+{
+    QStringList quoted;
+    for (const QString &login : logins)
+        quoted.append(QLatin1Char('"') + login + QLatin1Char('"'));
+    return repository.fullName() + QStringLiteral("|[") + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepository &repository)
+{
+    if (!m_gitHub)
+        return QtFuture::makeReadyFuture(GitHubResult<GitHubActivity>(
+            unexpected(GitHubError(GitHubAPIError::of(GitHubAPIError::Kind::unauthorized)))));
+    const QString key = gitHubActivityKey(repository, m_gitHub->logins());
+    if (const auto cached = m_gitHubActivityCache.constFind(key);
+        cached != m_gitHubActivityCache.constEnd() && cached->generation == m_gitHubRefreshGeneration
+        && cached->activity.loadedAt.secsTo(now()) < 300)
+        return QtFuture::makeReadyFuture(GitHubResult<GitHubActivity>(cached->activity));
+    const qint64 generation = m_gitHubRefreshGeneration;
+    auto fetched = std::make_shared<QPromise<GitHubResult<GitHubActivity>>>();
+    fetched->start();
+    continueOn(this, m_gitHub->activity(repository),
+               [this, key, generation, fetched](const GitHubResult<GitHubActivity> &result) {
+                   if (result)
+                       m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});
+                   fetched->addResult(result);
+                   fetched->finish();
+               });
+    return fetched->future();
 }
 
 bool AppState::isFolderUsable(const QUuid &projectID) const

@@ -3,8 +3,15 @@
 #include "Quorvel/App/AppStateTypes.h"
 #include "Quorvel/App/LibraryBackup.h"
 #include "Quorvel/Today/TodayPulse.h"
+#include "Quorvel/Update/AppUpdater.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/TrashedChat.h"
+#include "QuorvelCore/Git/RepositoryFinder.h"
+#include "QuorvelCore/GitHub/GitHubError.h"
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
+#include "QuorvelShared/Agents/CodingAgent.h"
+#include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include <QDateTime>
@@ -22,9 +29,10 @@ class QThreadPool;
 
 namespace quorvel {
 
-class AppUpdater;
 class ClaudeAdviceStore;
 class ClaudeUsageStore;
+class CodexHistory;
+class GitHubAccounts;
 class GitInspecting;
 class InsightsStore;
 class ProjectLibrary;
@@ -52,24 +60,39 @@ class AppState : public QObject {
 public:
     struct Services {
         ProjectLibrary *library = nullptr;
+        // May come later (setGitHub): its keyring read waits for the desktop's keyring.
+        GitHubAccounts *gitHub = nullptr;
         std::shared_ptr<GitInspecting> git;
+        ClaudeHistory *claudeHistory = nullptr;
+        CodexHistory *codexHistory = nullptr;
         Settings *defaults = nullptr;
         // Created by the state when absent.
         ClaudeAdviceStore *advice = nullptr;
         ClaudeUsageStore *claudeUsage = nullptr;
+        // The update feed and key; absent takes the build's own.
+        std::optional<AppUpdater::BuildValues> updateBuild;
     };
 
     using Clock = std::function<QDateTime()>;
     // Opens the folder chooser for a purpose and later calls `chosen` with the folder the
     // user picked; a cancel calls nothing.
-    using FolderChooser = std::function<void(const FolderPurpose &purpose, std::function<void(const QString &)> chosen)>;
+    using FolderChooser =
+        std::function<void(const FolderPurpose &purpose, std::function<void(const QString &)> chosen)>;
+    // Finds the repositories inside a main folder (RepositoryFinder::search); runs on a
+    // worker thread.
+    using RepositorySearch = std::function<RepositoryFinder::Result(const QString &folder)>;
 
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
 
     // Services.
     ProjectLibrary &library() const { return *m_library; }
+    // Absent until the accounts are read from the keyring, shortly after start-up.
+    GitHubAccounts *gitHub() const { return m_gitHub; }
+    void setGitHub(GitHubAccounts *accounts);
     const std::shared_ptr<GitInspecting> &git() const { return m_git; }
+    ClaudeHistory &claudeHistory() const { return *m_claudeHistory; }
+    CodexHistory &codexHistory() const { return *m_codexHistory; }
     Settings &defaults() const { return *m_defaults; }
     TaskRunner &taskRunner() const { return *m_taskRunner; }
     InsightsStore &insights() const { return *m_insights; }
@@ -135,6 +158,12 @@ public:
     // Folder identifier text (upper case) to the desktop ID of the editor last chosen.
     const QMap<QString, QString> &editorChoices() const { return m_editorChoices; }
     void setEditorChoices(const QMap<QString, QString> &choices);
+    CodingAgent codingAgent() const { return m_codingAgent; }
+    // Every assignment also raises `refreshGeneration`.
+    void setCodingAgent(CodingAgent agent);
+    // Newest first, at most 50, one per chat.
+    const QList<TrashedChat> &trashedChats() const { return m_trashedChats; }
+    void setTrashedChats(const QList<TrashedChat> &chats);
 
     // The projects the sidebar lists: library order, the status filter, and the search
     // (spaces and tabs trimmed) contained in the name or summary, ignoring case and
@@ -144,6 +173,12 @@ public:
     std::optional<Project> selectedProject() const;
     // Shows the tab, or the Dashboard when it is hidden, and leaves terminal-only.
     void showTab(WorkspaceTab tab);
+    // A repository's GitHub activity: the cached one while it is under 300 seconds old and
+    // `gitHubRefreshGeneration` has not moved on, for the same signed-in accounts; else a
+    // new fetch, cached when it succeeds. Fetches in flight are not shared.
+    QFuture<GitHubResult<GitHubActivity>> gitHubActivity(const GitHubRepository &repository);
+    // The cache key: "owner/name|" and the logins as ["a", "b"].
+    static QString gitHubActivityKey(const GitHubRepository &repository, const QStringList &logins);
 
     // Projects and folders (AppStateProjects.cpp).
     void pickFolder(const FolderPurpose &purpose);
@@ -173,6 +208,15 @@ public:
                   const std::optional<QString> &before, const Project &project);
     void keepStatusFileOutOfGit(const Project &project);
 
+    // Chats in the Trash (AppStateTrash.cpp). The errors are the history's, unchanged.
+    static constexpr qsizetype maxTrashedChats = 50;
+    Expected<void, ClaudeHistory::DeleteError> moveClaudeSessionToTrash(const ClaudeSession &session,
+                                                                        const Project &project);
+    Expected<void, ClaudeHistory::PutBackError> putBack(const TrashedChat &chat);
+    void forgetChatsGoneFromTrash();
+    // Tests: the liveness test of Claude Code's processes.
+    void setProcessIsAlive(std::function<bool(qint32)> isAlive) { m_processIsAlive = std::move(isAlive); }
+
     // Outside applications, shown folders and removal (AppStateOutside.cpp).
     ProjectFolder shownFolder(const Project &project) const;
     void showFolder(const QUuid &folderID, const Project &project);
@@ -192,6 +236,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock(); }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    void setRepositorySearch(RepositorySearch search) { m_repositorySearch = std::move(search); }
     QThreadPool &workers() const { return *m_workers; }
 
 signals:
@@ -222,6 +267,9 @@ signals:
     void pageLayoutChanged();
     void showsMenuBarTodayChanged();
     void editorChoicesChanged();
+    void codingAgentChanged();
+    void trashedChatsChanged();
+    void gitHubChanged();
 
 private:
     // Stores a new value and emits the change signal, only when the value differs.
@@ -238,6 +286,10 @@ private:
     struct InsideSearch;
     QFuture<Project> findInsideRepositories(const Project &project);
     void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
+    // Git's inspection of a folder, on a worker thread.
+    QFuture<GitInspection> inspect(const QString &folder) const;
+    // Takes a finished scan's status, name and reminders over.
+    void takeScanOver(const QUuid &id, const Project &scanned);
     // Has Git ignore the project file here; false after setting the alert.
     QFuture<bool> keepOutOfGit(const Project &project);
     // The folder check of every action that types into a terminal or runs something.
@@ -245,7 +297,10 @@ private:
     static void defaultFolderChooser(const FolderPurpose &purpose, std::function<void(const QString &)> chosen);
 
     ProjectLibrary *m_library;
+    GitHubAccounts *m_gitHub;
     std::shared_ptr<GitInspecting> m_git;
+    ClaudeHistory *m_claudeHistory;
+    CodexHistory *m_codexHistory;
     Settings *m_defaults;
     std::unique_ptr<QThreadPool> m_workers;
     TaskRunner *m_taskRunner;
@@ -283,9 +338,18 @@ private:
     PageLayout m_pageLayout;
     bool m_showsMenuBarToday = true;
     QMap<QString, QString> m_editorChoices;
+    CodingAgent m_codingAgent;
+    QList<TrashedChat> m_trashedChats;
+    std::function<bool(qint32)> m_processIsAlive = &ClaudeHistory::processIsAlive;
+    struct CachedActivity {
+        GitHubActivity activity;
+        qint64 generation = 0;
+    };
+    QHash<QString, CachedActivity> m_gitHubActivityCache;
 
     Clock m_clock;
     FolderChooser m_folderChooser;
+    RepositorySearch m_repositorySearch = &RepositoryFinder::search;
 };
 
 } // namespace quorvel

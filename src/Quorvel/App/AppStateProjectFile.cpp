@@ -3,12 +3,14 @@
 // operations; the cached scan is patched at once so pages show the change before the
 // rescan that follows.
 #include "Quorvel/App/AppState.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Git/GitInspecting.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
@@ -57,22 +59,30 @@ void AppState::moveTask(const QString &task, QuorvelFile::Section from, QuorvelF
 
 QFuture<bool> AppState::keepOutOfGit(const Project &project)
 {
-    return QtConcurrent::run(m_workers.get(),
-                             [git = m_git, folder = project.folderPath] { return git->keepStatusFileOutOfGit(folder); })
-        .then(this, [this](const Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> &outcome) {
-            if (outcome)
-                return true;
+    auto kept = std::make_shared<QPromise<bool>>();
+    kept->start();
+    auto excluding = QtConcurrent::run(m_workers.get(), [git = m_git, folder = project.folderPath] {
+        return git->keepStatusFileOutOfGit(folder);
+    });
+    using Outcome = Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>;
+    continueOn(this, excluding, [this, kept](const Outcome &outcome) {
+        // Outside a repository there is nothing Git could ignore the file in.
+        const bool excluded = outcome && *outcome == GitLocalExclude::Outcome::excluded;
+        if (!excluded)
             setAlert(AlertContent {QStringLiteral("Git couldn’t be told to ignore %1.").arg(QuorvelFile::fileName),
-                                   GitLocalExclude::message(outcome.error())});
-            return false;
-        });
+                                   outcome ? QStringLiteral("The folder isn’t inside a Git repository.")
+                                           : GitLocalExclude::message(outcome.error())});
+        kept->addResult(excluded);
+        kept->finish();
+    });
+    return kept->future();
 }
 
 void AppState::keepStatusFileOutOfGit(const Project &project)
 {
     if (!isFolderUsable(project.id))
         return;
-    keepOutOfGit(project).then(this, [this](bool kept) {
+    continueOn(this, keepOutOfGit(project), [this](bool kept) {
         if (kept)
             raiseRefreshGeneration();
     });

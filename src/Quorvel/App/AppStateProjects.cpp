@@ -3,6 +3,7 @@
 // belongs to one project and a project's folders never nest; after every change the
 // project is scanned again and its status, name and reminders are taken over.
 #include "Quorvel/App/AppState.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
@@ -168,8 +169,9 @@ void AppState::addFolder(const QString &folder, const QUuid &projectID)
         break;
     case Kind::overlaps:
         setAlert(AlertContent {QStringLiteral("This folder overlaps the project’s folders."),
-                               QStringLiteral("It’s inside one of this project’s folders, or holds one, so its files "
-                                              "and commits would count twice. Choose a folder beside them instead.")});
+                               QStringLiteral("It’s inside one of this project’s folders, or holds one, so its "
+                                              "files and commits would count twice. Choose a folder beside them "
+                                              "instead.")});
         break;
     }
 }
@@ -234,23 +236,31 @@ void AppState::rescan(const QUuid &projectID)
 
 QFuture<void> AppState::scanInsights(const Project &project, bool force)
 {
-    return findInsideRepositories(project)
-        .then(this, [this, force](const Project &current) { return m_insights->scan(current, force); })
-        .unwrap()
-        .then(this, [this, id = project.id, fallback = project] {
-            const Project current = m_library->project(id).value_or(fallback);
-            const std::optional<ProjectInsights> insights = m_insights->insights(current);
-            const QuorvelFile *file = insights && insights->file ? &*insights->file : nullptr;
-            // The file's status wins over the library's.
-            if (file && file->status && m_library->project(id) && current.status != *file->status) {
-                const ProjectStatus status = *file->status;
-                m_library->updateProject(id, [status](Project &p) { p.status = status; });
-            }
-            if (insights && insights->name)
-                m_library->adoptDetectedName(*insights->name, id);
-            const Project named = m_library->project(id).value_or(current);
-            m_reminderNotifications->update(id, named.name, file ? file->reminders : QList<Reminder>());
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    continueOn(this, findInsideRepositories(project), [this, force, done, id = project.id](const Project &current) {
+        continueOn(this, m_insights->scan(current, force), [this, done, id, current] {
+            takeScanOver(id, current);
+            done->finish();
         });
+    });
+    return done->future();
+}
+
+void AppState::takeScanOver(const QUuid &id, const Project &scanned)
+{
+    const Project current = m_library->project(id).value_or(scanned);
+    const std::optional<ProjectInsights> insights = m_insights->insights(current);
+    const QuorvelFile *file = insights && insights->file ? &*insights->file : nullptr;
+    // The file's status wins over the library's.
+    if (file && file->status && m_library->project(id) && current.status != *file->status) {
+        const ProjectStatus status = *file->status;
+        m_library->updateProject(id, [status](Project &p) { p.status = status; });
+    }
+    if (insights && insights->name)
+        m_library->adoptDetectedName(*insights->name, id);
+    const Project named = m_library->project(id).value_or(current);
+    m_reminderNotifications->update(id, named.name, file ? file->reminders : QList<Reminder>());
 }
 
 // One search for the repositories inside a project's main folder, carried from step to
@@ -273,24 +283,31 @@ QFuture<Project> AppState::findInsideRepositories(const Project &project)
     QFuture<Project> result = search->promise.future();
 
     const QString mainFolder = project.folderPath;
-    QtConcurrent::run(m_workers.get(), [mainFolder] { return RepositoryFinder::search(mainFolder); })
-        .then(this, [this, search, mainFolder](const RepositoryFinder::Result &found) {
-            auto sync = [this, search, found](bool mainIsRepository) {
-                // A main folder inside a repository holds no inside repositories of its own.
-                const QStringList repositories = mainIsRepository ? QStringList() : found.repositories;
-                // Folders the search could not list keep the inside folders below them.
-                search->added = m_library->syncInsideRepositories(repositories, search->project.id,
-                                                                  found.unlistedFolders);
-                linkInsideFolders(search);
-            };
-            if (found.repositories.isEmpty()) {
-                sync(false);
-                return;
-            }
-            QtConcurrent::run(m_workers.get(), [git = m_git, mainFolder] { return git->inspect(mainFolder); })
-                .then(this, [sync](const GitInspection &inspection) { sync(inspection.isRepository()); });
-        });
+    auto searching = QtConcurrent::run(m_workers.get(), [find = m_repositorySearch, mainFolder] {
+        return find(mainFolder);
+    });
+    continueOn(this, searching, [this, search, mainFolder](const RepositoryFinder::Result &found) {
+        auto sync = [this, search, found](bool mainIsRepository) {
+            // A main folder inside a repository holds no inside repositories of its own.
+            const QStringList repositories = mainIsRepository ? QStringList() : found.repositories;
+            // Folders the search could not list keep the inside folders below them.
+            search->added =
+                m_library->syncInsideRepositories(repositories, search->project.id, found.unlistedFolders);
+            linkInsideFolders(search);
+        };
+        if (found.repositories.isEmpty()) {
+            sync(false);
+            return;
+        }
+        continueOn(this, inspect(mainFolder),
+                   [sync](const GitInspection &inspection) { sync(inspection.isRepository()); });
+    });
     return result;
+}
+
+QFuture<GitInspection> AppState::inspect(const QString &folder) const
+{
+    return QtConcurrent::run(m_workers.get(), [git = m_git, folder] { return git->inspect(folder); });
 }
 
 void AppState::linkInsideFolders(const std::shared_ptr<InsideSearch> &search)
@@ -301,20 +318,19 @@ void AppState::linkInsideFolders(const std::shared_ptr<InsideSearch> &search)
         const std::optional<ProjectFolder> folder = project ? project->folder(folderID) : std::nullopt;
         if (!folder)
             continue;
-        QtConcurrent::run(m_workers.get(), [git = m_git, path = folder->path] { return git->inspect(path); })
-            .then(this, [this, search, folderID](const GitInspection &inspection) {
-                const GitSnapshot *snapshot = inspection.snapshot();
-                const std::optional<GitHubRepository> suggestion =
-                    snapshot ? snapshot->suggestedGitHubRepository() : std::nullopt;
-                // The inspection waited: look the project and the folder up again.
-                const std::optional<Project> project = m_library->project(search->project.id);
-                const std::optional<ProjectFolder> folder = project ? project->folder(folderID) : std::nullopt;
-                if (suggestion && folder && !folder->gitHubRepository
-                    && std::none_of(m_library->projects().cbegin(), m_library->projects().cend(),
-                                    [&](const Project &p) { return p.isLinked(*suggestion); }))
-                    m_library->linkGitHubRepository(*suggestion, folderID, project->id);
-                linkInsideFolders(search);
-            });
+        continueOn(this, inspect(folder->path), [this, search, folderID](const GitInspection &inspection) {
+            const GitSnapshot *snapshot = inspection.snapshot();
+            const std::optional<GitHubRepository> suggestion =
+                snapshot ? snapshot->suggestedGitHubRepository() : std::nullopt;
+            // The inspection waited: look the project and the folder up again.
+            const std::optional<Project> project = m_library->project(search->project.id);
+            const std::optional<ProjectFolder> folder = project ? project->folder(folderID) : std::nullopt;
+            if (suggestion && folder && !folder->gitHubRepository
+                && std::none_of(m_library->projects().cbegin(), m_library->projects().cend(),
+                                [&](const Project &p) { return p.isLinked(*suggestion); }))
+                m_library->linkGitHubRepository(*suggestion, folderID, project->id);
+            linkInsideFolders(search);
+        });
         return;
     }
     search->promise.addResult(m_library->project(search->project.id).value_or(search->project));

@@ -14,6 +14,8 @@ const QString showsTerminalPanelKey = QStringLiteral("showsTerminalPanel");
 const QString showsOnlyTerminalKey = QStringLiteral("showsOnlyTerminal");
 const QString editorByProjectKey = QStringLiteral("editorByProject");
 const QString showsMenuBarTodayKey = QStringLiteral("showsMenuBarToday");
+const QString codingAgentKey = QStringLiteral("codingAgent");
+const QString trashedClaudeChatsKey = QStringLiteral("trashedClaudeChats");
 
 GitSection storedGitSection(const Settings &settings)
 {
@@ -47,6 +49,18 @@ void AppState::readSettings()
     m_editorChoices = settings.stringMapValue(editorByProjectKey).value_or(QMap<QString, QString>());
     m_pageLayout = PageLayout(settings);
     m_showsMenuBarToday = settings.boolValue(showsMenuBarTodayKey, true);
+    m_codingAgent = settings.stringValue(codingAgentKey) == QLatin1String("codex") ? CodingAgent::codex
+                                                                                    : CodingAgent::claude;
+
+    // A stored list that does not read is kept as it is until the user changes the list,
+    // so no put-back record is lost to a start-up; the Trash list shows empty meanwhile.
+    // Only an absent list is written (empty) now.
+    if (!settings.contains(trashedClaudeChatsKey)) {
+        setTrashedChats({});
+    } else if (const std::optional<QByteArray> stored = settings.bytesValue(trashedClaudeChatsKey)) {
+        if (auto chats = TrashedChat::decodeList(*stored))
+            setTrashedChats(*chats);
+    }
 }
 
 void AppState::setWorkspaceTab(WorkspaceTab tab)
@@ -100,6 +114,23 @@ void AppState::setEditorChoices(const QMap<QString, QString> &choices)
 {
     m_defaults->setStringMap(editorByProjectKey, choices);
     change(m_editorChoices, choices, &AppState::editorChoicesChanged);
+}
+
+} // namespace quorvel
+
+namespace quorvel {
+
+void AppState::setCodingAgent(CodingAgent agent)
+{
+    m_defaults->setString(codingAgentKey, agent.program());
+    change(m_codingAgent, agent, &AppState::codingAgentChanged);
+    raiseRefreshGeneration();
+}
+
+void AppState::setTrashedChats(const QList<TrashedChat> &chats)
+{
+    m_defaults->setBytes(trashedClaudeChatsKey, TrashedChat::encodeList(chats));
+    change(m_trashedChats, chats, &AppState::trashedChatsChanged);
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 // Today's projects, their ranking from cached facts only, and the background load of
 // those facts.
 #include "Quorvel/App/AppState.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Git/GitInspecting.h"
@@ -76,16 +77,16 @@ QFuture<void> AppState::loadToday()
             return;
         }
         const auto next = weakScan.lock();
-        scanInsights(usable.at(index), false).then(this, [next, index] { (*next)(index + 1); });
+        continueOn(this, scanInsights(usable.at(index), false), [next, index] { (*next)(index + 1); });
     };
     auto waiting = std::make_shared<qsizetype>(usable.size());
     for (const Project &project : usable) {
-        QtConcurrent::run(m_workers.get(), [git = m_git, folder = project.folderPath] { return git->inspect(folder); })
-            .then(this, [this, id = project.id, waiting, scanFrom](const GitInspection &inspection) {
-                setTodayPulse(id, TodayPulse {inspection});
-                if (--*waiting == 0)
-                    (*scanFrom)(0);
-            });
+        const QUuid id = project.id;
+        continueOn(this, inspect(project.folderPath), [this, id, waiting, scanFrom](const GitInspection &inspection) {
+            setTodayPulse(id, TodayPulse {inspection});
+            if (--*waiting == 0)
+                (*scanFrom)(0);
+        });
     }
     return finished;
 }

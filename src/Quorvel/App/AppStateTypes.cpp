@@ -45,7 +45,7 @@ QString systemImage(SettingsTab tab)
 QString summary(SettingsTab tab)
 {
     switch (tab) {
-    case SettingsTab::general: return QStringLiteral("Terminal, menu bar, updates, and where your data is kept.");
+    case SettingsTab::general: return QStringLiteral("Terminal, system tray, updates, and where your data is kept.");
     case SettingsTab::pages: return QStringLiteral("What projects, Today, and the Dashboard show.");
     case SettingsTab::iPhone: return QStringLiteral("Your projects and Claude on Quorvel for iPhone.");
     case SettingsTab::gitHub: return QStringLiteral("GitHub accounts, and the repositories they share.");

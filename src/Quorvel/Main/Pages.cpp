@@ -2,6 +2,7 @@
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/AfterPaint.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/StatusBadge.h"
 #include "Quorvel/Style/PlainText.h"
@@ -79,7 +80,7 @@ TodayPage::TodayPage(AppState &state, QWidget *parent)
 void TodayPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_state.loadToday();
+    afterFirstPaint(this, [this] { m_state.loadToday(); });
 }
 
 void TodayPage::rebuild()

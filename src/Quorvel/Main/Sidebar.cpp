@@ -2,6 +2,7 @@
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/AfterPaint.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/SidebarScanPass.h"
 #include "Quorvel/Shell/KeyTable.h"
@@ -340,6 +341,8 @@ Sidebar::Sidebar(AppState &state, QWidget *parent)
         connect(&m_state.library(), signal, m_reload, &CoalescedUpdate::request);
     connect(&m_state.insights(), &InsightsStore::byPathChanged, m_reload, &CoalescedUpdate::request);
     showSelection();
+    // Scans never delay the first paint.
+    afterFirstPaint(this, [this] { m_scanPass->start(); });
 }
 
 void Sidebar::flush()

@@ -9,7 +9,13 @@ namespace quorvel {
 SidebarScanPass::SidebarScanPass(AppState &state, QObject *parent)
     : QObject(parent), m_state(state)
 {
-    connect(&state.library(), &ProjectLibrary::projectsChanged, this, &SidebarScanPass::restartIfNeeded);
+}
+
+void SidebarScanPass::start()
+{
+    if (m_passes > 0)
+        return;
+    connect(&m_state.library(), &ProjectLibrary::projectsChanged, this, &SidebarScanPass::restartIfNeeded);
     restartIfNeeded();
 }
 

@@ -11,7 +11,7 @@ class AppState;
 
 // The sidebar's background pass: scans every project whose main folder can be used, one
 // after another and unforced (a project scanned in the last minute is passed over), so
-// that rows and pages show current numbers. A pass starts at once and again whenever the
+// that rows and pages show current numbers. A pass starts with `start()` and again whenever the
 // list of the projects' main-folder paths changes; renaming a project or changing its
 // status starts none. A new pass, or the pass's owner going, ends the running one: it
 // starts no further scan, and never one of a project that left the library. GUI thread.
@@ -19,6 +19,9 @@ class SidebarScanPass : public QObject {
     Q_OBJECT
 public:
     explicit SidebarScanPass(AppState &state, QObject *parent = nullptr);
+
+    // Starts the first pass; later ones follow the library by themselves.
+    void start();
 
     // The main-folder paths the running pass was started for.
     const QStringList &key() const { return m_key; }

@@ -20,6 +20,8 @@ QLabel *creditLine(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    // A fixed width lets the wrapped lines take the height they need.
+    label->setFixedWidth(312);
     applyFont(label, FontRole::caption);
     makeSecondary(label);
     return label;
@@ -70,7 +72,7 @@ AboutPanel::AboutPanel(const QString &version, const QString &siteHost, QWidget 
                 [siteHost] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + siteHost)); });
         layout->addWidget(m_link);
     }
-    setFixedWidth(360);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 AboutPanel *AboutPanel::show()

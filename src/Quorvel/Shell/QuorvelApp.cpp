@@ -13,14 +13,23 @@
 #include "Quorvel/Update/Updater.h"
 #include "Quorvel/Workspace/ProjectCommands.h"
 #include "QuorvelCore/App/InstanceLock.h"
+#include "Quorvel/GitHub/GitHubAppSettings.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/CodexHistory.h"
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/GitHub/KeychainCredentialStore.h"
+#include "QuorvelCore/GitHub/URLSessionHTTPClient.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelShared/Foundation/HomeFolder.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QTimer>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -60,9 +69,15 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
 
     m_git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
 
+    // The agents' histories; nothing is read until asked.
+    m_claudeHistory = std::make_unique<ClaudeHistory>(homeFolder() + QStringLiteral("/.claude/projects"));
+    m_codexHistory = std::make_unique<CodexHistory>(homeFolder() + QStringLiteral("/.codex"));
+
     AppState::Services services;
     services.library = m_library.get();
     services.git = m_git;
+    services.claudeHistory = m_claudeHistory.get();
+    services.codexHistory = m_codexHistory.get();
     services.defaults = m_settings.get();
     m_state = std::make_unique<AppState>(services);
 
@@ -93,6 +108,10 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     });
     if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP"))
         connect(m_window.get(), &MainWindow::firstPainted, this, &traceFirstPaint);
+    // The GitHub accounts are read from the keyring, which may wait for the desktop's
+    // keyring service: after the window is on the screen.
+    connect(m_window.get(), &MainWindow::firstPainted, this,
+            [this] { QTimer::singleShot(0, this, &QuorvelApp::makeGitHubAccounts); }, Qt::SingleShotConnection);
     m_tray = new TrayToday(*m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
                            [this] { return hasSystemTray(); }, this);
 
@@ -104,6 +123,10 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     if (m_options.activationSocket) {
         m_activation = new ActivationServer(*m_options.activationSocket, this);
         connect(m_activation, &ActivationServer::activationRequested, this, [this](const QByteArray &token) {
+            if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP")) {
+                std::fputs("quorvel: activated\n", stderr);
+                std::fflush(stderr);
+            }
             // A reopen before the window was ever shown shows it anyway.
             if (m_delegate->showMainWindow)
                 showMainWindow(token);
@@ -118,7 +141,26 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
 
 QuorvelApp::~QuorvelApp()
 {
+    // Everything that shows the state goes before the state and its services.
     delete m_settingsView;
+    delete m_tray;
+    delete m_commands;
+    delete m_activation;
+    m_window.reset();
+    m_state->setGitHub(nullptr);
+}
+
+void QuorvelApp::makeGitHubAccounts()
+{
+    if (m_gitHub)
+        return;
+    // No cookies, cache or credentials kept on disk.
+    m_gitHubSession = new QNetworkAccessManager(this);
+    m_gitHub = std::make_unique<GitHubAccounts>(
+        gitHubAppSettings::configuration(), std::make_shared<URLSessionHTTPClient>(m_gitHubSession),
+        std::make_shared<KeychainCredentialStore>(QString::fromLatin1(gitHubAppSettings::keyringService),
+                                                  QString::fromLatin1(gitHubAppSettings::keyringAccount)));
+    m_state->setGitHub(m_gitHub.get());
 }
 
 bool QuorvelApp::hasSystemTray() const

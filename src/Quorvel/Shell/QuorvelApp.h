@@ -4,6 +4,8 @@
 #include <QPointer>
 
 #include <memory>
+
+class QNetworkAccessManager;
 #include <optional>
 
 namespace quorvel {
@@ -12,6 +14,9 @@ class ActivationServer;
 class AppCommands;
 class AppDelegate;
 class AppState;
+class ClaudeHistory;
+class CodexHistory;
+class GitHubAccounts;
 class ContentView;
 class GitInspecting;
 class MainWindow;
@@ -55,13 +60,18 @@ public:
 
 private:
     bool hasSystemTray() const;
+    void makeGitHubAccounts();
 
     Options m_options;
     AppDelegate *m_delegate;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ProjectLibrary> m_library;
     std::shared_ptr<GitInspecting> m_git;
+    std::unique_ptr<ClaudeHistory> m_claudeHistory;
+    std::unique_ptr<CodexHistory> m_codexHistory;
     std::unique_ptr<AppState> m_state;
+    QNetworkAccessManager *m_gitHubSession = nullptr;
+    std::unique_ptr<GitHubAccounts> m_gitHub;
     std::unique_ptr<MainWindow> m_window;
     AppCommands *m_commands = nullptr;
     TrayToday *m_tray = nullptr;

@@ -9,6 +9,7 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 
 #include <QHBoxLayout>
@@ -288,7 +289,7 @@ void MenuBarToday::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     const quint64 showing = ++m_showing;
     setLoading(true);
-    m_state.loadToday().then(this, [this, showing] {
+    continueOn(this, m_state.loadToday(), [this, showing] {
         if (showing == m_showing)
             setLoading(false);
     });

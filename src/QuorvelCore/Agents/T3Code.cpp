@@ -96,7 +96,9 @@ QList<QStringList> T3Code::query(const QByteArray &sql, const QString &binding, 
 {
     const QByteArray path = QFile::encodeName(database);
     struct stat info {};
-    if (path.isEmpty() || ::stat(path.constData(), &info) != 0)
+    // Only a regular file: SQLite opens without O_NONBLOCK, so a FIFO named like the
+    // database would wait for a writer forever.
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

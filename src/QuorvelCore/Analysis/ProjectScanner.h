@@ -86,7 +86,8 @@ public:
     // and not hidden unless it is ".github".
     static bool entersFolderNamed(const QString &name);
     // Whether the walk of `folder` covers `path`: the folder itself, or a folder inside it
-    // that neither is nor lies below one the walk does not enter.
+    // that neither is nor lies below one the walk does not enter (a skipped or hidden name,
+    // or a symbolic link).
     static bool walkEnters(const QString &folder, const QString &path);
     // The TODO, FIXME or HACK comment in one line of source text, or nothing.
     static std::optional<Note> codeNote(const QString &line);

@@ -186,8 +186,14 @@ bool ProjectScanner::walkEnters(const QString &folder, const QString &path)
     if (!Project::isPath(path, folder))
         return false;
     const QString rest = path.sliced(folder.endsWith(u'/') ? folder.size() : folder.size() + 1);
+    QByteArray walked = QFile::encodeName(folder);
     for (const QString &name : rest.split(u'/', Qt::SkipEmptyParts)) {
         if (!entersFolderNamed(name))
+            return false;
+        // Nor does the walk follow a symbolic link on the way.
+        walked += '/' + QFile::encodeName(name);
+        struct stat item { };
+        if (::lstat(walked.constData(), &item) == 0 && S_ISLNK(item.st_mode))
             return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "QuorvelCore/Git/GitFileDiff.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Git/GitText.h"
 
 namespace quorvel {
@@ -101,10 +102,19 @@ QString GitFileDiff::headerPath(const QString &line)
         if (const auto unquoted = unquoteC(rest); unquoted && unquoted->first.startsWith(u"a/"))
             return unquoted->first.mid(2);
     }
-    const qsizetype n = rest.size();
-    if (rest.startsWith(u"a/") && n > 4)
-        return rest.mid(2, (n - 5) / 2).toString();
-    return rest.toString();
+    if (!rest.startsWith(u"a/") || rest.size() <= 4)
+        return rest.toString();
+    // "a/P b/P": the one path named twice, whatever characters it holds.
+    const qsizetype half = (rest.size() - 5) / 2;
+    const QStringView candidate = rest.mid(2, half);
+    if (rest.mid(2 + half, 3) == u" b/" && rest.mid(5 + half) == candidate)
+        return candidate.toString();
+    // Two different names (or a malformed line): half of the characters, never cut inside one.
+    const QString whole = rest.toString();
+    const qsizetype characters = graphemeCount(whole);
+    if (characters <= 4)
+        return whole;
+    return graphemePrefix(whole, (characters - 5) / 2 + 2).mid(2);
 }
 
 QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<QString> &group)
@@ -143,9 +153,10 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
                 diff.change = GitCommitFile::Change::added;
             } else if (line.startsWith(u"deleted file mode")) {
                 diff.change = GitCommitFile::Change::deleted;
-            } else if (line.startsWith(u"rename to ")) {
+            } else if (line.startsWith(u"rename to ") || line.startsWith(u"copy to ")) {
+                // A copy counts as a rename, as the name-status reading has it.
                 diff.change = GitCommitFile::Change::renamed;
-                newPath = maybeUnquoted(line.mid(10));
+                newPath = maybeUnquoted(line.mid(line.startsWith(u'r') ? 10 : 8));
             } else if (line.startsWith(u"--- ")) {
                 if (std::optional<QString> path = sidePath(line.mid(4), u"a/"))
                     oldPath = std::move(path);

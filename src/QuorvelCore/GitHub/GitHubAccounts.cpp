@@ -1,5 +1,6 @@
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 
+#include "QuorvelShared/Foundation/FutureContinuation.h"
 #include "QuorvelShared/Foundation/StrictJson.h"
 
 #include <QJsonArray>
@@ -63,13 +64,10 @@ GitHubAccounts::~GitHubAccounts()
 {
     m_signInCancellation.cancel();
     m_lifetime.cancel();
-    // Waiting callers hear of the end instead of waiting for ever.
-    for (auto &waiters : m_renewals) {
-        for (const auto &promise : waiters) {
-            promise->addResult(Renewal(unexpected(GitHubError(URLError::cancelledError()))));
-            promise->finish();
-        }
-    }
+    // Callers waiting for a renewal see their futures cancelled when the promises go. A
+    // result handed to them here would run their continuations (a load's next step, its
+    // merge and its signals) inside this destructor.
+    const auto waiting = std::exchange(m_renewals, {});
 }
 
 std::optional<QUrl> GitHubAccounts::installURL() const
@@ -271,8 +269,8 @@ void GitHubAccounts::signIn()
     };
     setProblem(std::nullopt);
     const GitHubAuthenticator authenticator = *m_authenticator;
-    authenticator.requestDeviceCode(cancellation)
-        .then(this, [this, authenticator, cancellation, ended](GitHubResult<DeviceCodeGrant> grant) {
+    continueOn(this, authenticator.requestDeviceCode(cancellation),
+        [this, authenticator, cancellation, ended](GitHubResult<DeviceCodeGrant> grant) {
             if (!grant)
                 return ended(grant.error());
             setPendingSignIn(*grant);
@@ -285,13 +283,13 @@ void GitHubAccounts::signIn()
                                              return StoredCredentials{token, user->login};
                                          });
                                  });
-            login.then(this, [this, ended](GitHubResult<StoredCredentials> signedIn) {
+            continueOn(this, login, [this, ended](GitHubResult<StoredCredentials> signedIn) {
                 if (!signedIn)
                     return ended(signedIn.error());
                 const bool already = m_logins.contains(signedIn->login);
                 if (auto saved = save(*signedIn); !saved)
                     return ended(saved.error());
-                loadRepositories().then(this, [this, ended, already, login = signedIn->login] {
+                continueOn(this, loadRepositories(), [this, ended, already, login = signedIn->login] {
                     if (already) {
                         setProblem(u'@' + login + QStringLiteral(" is already signed in. To add a different account, switch to it on ")
                                    + m_hosts.web.host() + QStringLiteral(" first, then click Add Account again."));
@@ -341,7 +339,7 @@ QFuture<GitHubResult<T>> GitHubAccounts::withValidToken(const QString &login,
     // After a refusal: once more, with the login's newer token when another call renewed it
     // meanwhile, else with a renewed one; a second refusal goes to the caller as it is.
     const auto runOnce = [this, login, operation](const QString &token) {
-        return operation(token).then(this, [this, login, operation, token](GitHubResult<T> result) -> QFuture<GitHubResult<T>> {
+        return continueOn(this, operation(token), [this, login, operation, token](GitHubResult<T> result) -> QFuture<GitHubResult<T>> {
             if (result || !result.error().is(GitHubAPIError::Kind::unauthorized))
                 return readyResult(std::move(result));
             const std::optional<StoredCredentials> now = credentials(login);
@@ -381,7 +379,7 @@ void GitHubAccounts::startRenewal(const QString &login)
         return finishRenewal(login, unexpected(refreshRejected()));
     }
     const std::optional<QString> spent = current->token.refreshToken;
-    m_authenticator->refresh(current->token, m_lifetime).then(this, [this, login, spent](GitHubResult<GitHubToken> token) {
+    continueOn(this, m_authenticator->refresh(current->token, m_lifetime), [this, login, spent](GitHubResult<GitHubToken> token) {
         const std::optional<StoredCredentials> now = credentials(login);
         if (!now) {
             // Signed out meanwhile: nothing is stored again.
@@ -440,10 +438,10 @@ QFuture<void> GitHubAccounts::loadStep(const QStringList &logins, qsizetype inde
     if (index < logins.size()) {
         const QString login = logins[index];
         using Repositories = QList<GitHubRemoteRepository>;
-        return withValidToken<Repositories>(login, [api = m_api, lifetime = m_lifetime](const QString &token) {
-                   return api.repositories(token, lifetime);
-               })
-            .then(this, [this, logins, index, recorded, problems, login](GitHubResult<Repositories> listed) {
+        const auto listing = withValidToken<Repositories>(login, [api = m_api, lifetime = m_lifetime](const QString &token) {
+            return api.repositories(token, lifetime);
+        });
+        return continueOn(this, listing, [this, logins, index, recorded, problems, login](GitHubResult<Repositories> listed) {
                 if (listed) {
                     recorded->append({login, *listed});
                 } else {
@@ -526,10 +524,10 @@ QFuture<GitHubResult<GitHubActivity>> GitHubAccounts::activityStep(const GitHubR
     if (index >= logins.size())
         return failedResult<GitHubActivity>(lastError);
     const QString login = logins[index];
-    return withValidToken<GitHubActivity>(login, [api = m_api, repository, lifetime = m_lifetime](const QString &token) {
-               return api.activity(repository, token, lifetime);
-           })
-        .then(this, [this, repository, logins, index, login](GitHubResult<GitHubActivity> result) {
+    const auto fetched = withValidToken<GitHubActivity>(login, [api = m_api, repository, lifetime = m_lifetime](const QString &token) {
+        return api.activity(repository, token, lifetime);
+    });
+    return continueOn(this, fetched, [this, repository, logins, index, login](GitHubResult<GitHubActivity> result) {
             if (result) {
                 m_activityAccounts.insert(repository, login);
                 return readyResult(std::move(result));

@@ -1,8 +1,12 @@
 #include "QuorvelCore/GitHub/GitHubAsync.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPromise>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace quorvel {
 
@@ -35,7 +39,16 @@ GitHubSleep monotonicSleep()
             auto *timer = new QTimer(home);
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(timer, &QTimer::timeout, timer, [wait, timer] {
+            // A timer counts at most 2^31 − 1 ms: a longer wait runs in several rounds.
+            const QDeadlineTimer deadline(duration, Qt::PreciseTimer);
+            const auto round = [deadline] {
+                return std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max()));
+            };
+            QObject::connect(timer, &QTimer::timeout, timer, [wait, timer, deadline, round] {
+                if (!deadline.hasExpired()) {
+                    timer->start(round());
+                    return;
+                }
                 wait->finish(std::monostate());
                 timer->deleteLater();
             });
@@ -46,7 +59,7 @@ GitHubSleep monotonicSleep()
                 }, Qt::QueuedConnection);
             });
             if (!wait->done)
-                timer->start(std::chrono::duration_cast<std::chrono::milliseconds>(duration));
+                timer->start(round());
         }, Qt::AutoConnection);
         return future;
     };

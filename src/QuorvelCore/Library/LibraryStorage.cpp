@@ -3,6 +3,7 @@
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/FileWrite.h"
 #include "QuorvelShared/Foundation/IsoDate.h"
+#include "QuorvelShared/Foundation/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,19 @@ Expected<QString, LibraryStorageError> LibraryStorage::dataFolder()
     if (!QDir().mkpath(location))
         return unexpected(LibraryStorageError{QStringLiteral("The folder “%1” could not be created.").arg(location)});
     return QDir::cleanPath(location) + QStringLiteral("/Quorvel");
+}
+
+Expected<QString, LibraryStorageError> LibraryStorage::claudeRunFolder()
+{
+    auto folder = dataFolder();
+    if (!folder)
+        return unexpected(folder.error());
+    if (!QDir().mkpath(*folder))
+        return unexpected(LibraryStorageError{QStringLiteral("The folder “%1” could not be created.").arg(*folder)});
+    const QString runFolder = *folder + QStringLiteral("/claude-run");
+    if (auto prepared = ensurePrivateFolder(runFolder); !prepared)
+        return unexpected(LibraryStorageError{prepared.error()});
+    return runFolder;
 }
 
 Expected<QString, LibraryStorageError> LibraryStorage::defaultFileURL()

@@ -60,6 +60,10 @@ public:
     static Expected<QString, LibraryStorageError> defaultFileURL();
     // The folder of defaultFileURL(), where the application's other files live too.
     static Expected<QString, LibraryStorageError> dataFolder();
+    // <data folder>/claude-run: the empty private folder (0700, made when missing) in which
+    // outside programs start that read configuration from their working folder and have
+    // no folder of the user's to work in. Refused when it is a link or not this user's.
+    static Expected<QString, LibraryStorageError> claudeRunFolder();
 
     const QString &fileURL() const { return m_filePath; }
 

@@ -212,6 +212,35 @@ TEST(InsightsStore, AStoreThatGoesStopsItsScansAndStoresNothing)
     EXPECT_TRUE(running.isCanceled());
 }
 
+TEST(InsightsStore, AScanThatOutlivesItsStoreEndsQuietly)
+{
+    // A scan that does not heed the stop flag, as on a file system that hangs.
+    struct Latch {
+        QMutex mutex;
+        QWaitCondition opened;
+        bool open = false;
+    };
+    const auto latch = std::make_shared<Latch>();
+    auto store = std::make_unique<InsightsStore>(
+        [latch](const QString &, const std::atomic<bool> &) {
+            QMutexLocker lock(&latch->mutex);
+            while (!latch->open)
+                latch->opened.wait(&latch->mutex);
+            return ProjectInsights();
+        },
+        [] { return QDateTime::currentDateTimeUtc(); });
+    const QFuture<void> running = store->scan(project("/p/app"), false);
+    store.reset(); // gives up waiting for the scan and leaves it behind
+    {
+        QMutexLocker lock(&latch->mutex);
+        latch->open = true;
+        latch->opened.wakeAll();
+    }
+    // The scan ends after the store: its result goes nowhere and its request is cancelled.
+    ASSERT_TRUE(finishes(running));
+    EXPECT_TRUE(running.isCanceled());
+}
+
 TEST(InsightsStore, RealScanCountsAnInsideRepositoryOnce)
 {
     const test::TempDir dir;

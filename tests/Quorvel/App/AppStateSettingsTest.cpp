@@ -146,3 +146,75 @@ TEST(AppStateSettings, AssignmentsWriteAlwaysAndSignalOnlyRealChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppStateSettings, CodingAgentIsReadExactlyAndEveryAssignmentRefreshes)
+{
+    for (const auto &[stored, agent] : {std::pair {"codex", CodingAgent(CodingAgent::codex)}, std::pair {"Codex", CodingAgent(CodingAgent::claude)},
+                                        std::pair {"", CodingAgent(CodingAgent::claude)}}) {
+        AppStateFixture fixture;
+        fixture.settings->setString("codingAgent", stored);
+        AppState &state = fixture.make();
+        EXPECT_EQ(state.codingAgent(), agent) << stored;
+        const qint64 generation = state.refreshGeneration();
+        state.setCodingAgent(state.codingAgent());
+        EXPECT_EQ(state.refreshGeneration(), generation + 1) << "the same agent again still refreshes";
+        EXPECT_EQ(fixture.settings->stringValue("codingAgent"), agent.program());
+    }
+}
+
+TEST(AppStateSettings, TrashedChatsThatDoNotReadAreKeptUntilTheListChanges)
+{
+    {
+        AppStateFixture fixture;
+        fixture.make();
+        EXPECT_EQ(fixture.settings->bytesValue("trashedClaudeChats"), TrashedChat::encodeList({}))
+            << "an absent list is written empty";
+    }
+    AppStateFixture fixture;
+    const QByteArray unreadable = R"([{"id":"x","title":"t"}])";
+    fixture.settings->setBytes("trashedClaudeChats", unreadable);
+    AppState &state = fixture.make();
+    EXPECT_TRUE(state.trashedChats().isEmpty());
+    EXPECT_EQ(fixture.settings->bytesValue("trashedClaudeChats"), unreadable) << "no put-back record is lost";
+
+    const TrashedChat chat {"7d3e2f1a-0b9c-4d8e-9f7a-6b5c4d3e2f1a", "Hello", "/p",
+                            QDateTime(QDate(2026, 5, 4), QTime(9, 30), Qt::UTC), {}};
+    state.setTrashedChats({chat});
+    EXPECT_EQ(TrashedChat::decodeList(*fixture.settings->bytesValue("trashedClaudeChats")).value(),
+              QList<TrashedChat> {chat});
+}
+
+TEST(AppStateSettings, TheSidebarFiltersByStatusAndSearchesNamesAndSummaries)
+{
+    AppStateFixture fixture;
+    AppState &state = fixture.make();
+    ProjectLibrary &library = *fixture.library;
+    const auto add = [&](const char *folder, const QString &name, const QString &summary, ProjectStatus status) {
+        const QUuid id = library.addProject(fixture.data.mkdir(folder)).projectID;
+        library.updateProject(id, [&](Project &p) {
+            p.name = name;
+            p.summary = summary;
+            p.status = status;
+        });
+    };
+    add("a", "Café Atlas", "", ProjectStatus::active);
+    add("b", "Board", "A cafe finder", ProjectStatus::paused);
+    add("c", "Other", "", ProjectStatus::active);
+    const auto names = [&] {
+        QStringList list;
+        for (const Project &p : state.visibleProjects())
+            list.append(p.name);
+        return list;
+    };
+    EXPECT_EQ(names(), (QStringList {"Café Atlas", "Board", "Other"}));
+    state.setSidebarSearch(" \tCAFE ");
+    EXPECT_EQ(names(), (QStringList {"Café Atlas", "Board"})) << "case and accents ignored, summary searched";
+    state.setSidebarStatusFilter(ProjectStatus::paused);
+    EXPECT_EQ(names(), QStringList {"Board"});
+    state.setSidebarSearch("  ");
+    EXPECT_EQ(names(), QStringList {"Board"}) << "a search of spaces lists every project the filter passes";
+}
+
+} // namespace

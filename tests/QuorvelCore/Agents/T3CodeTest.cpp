@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quorvel;
 
 namespace {
@@ -156,4 +162,23 @@ TEST(T3Code, AWriterHoldingTheLockMakesTheQueryGiveUp)
     writer.closeWriteChannel();
     ASSERT_TRUE(writer.waitForFinished(10000));
     EXPECT_EQ(T3Code::latestThreadID("/home/me/app", database), "t:new");
+}
+
+TEST(T3Code, ADatabaseThatIsNoRegularFileGivesNoRowsWithoutWaiting)
+{
+    // A FIFO named like the database: opening it for reading would wait for a writer
+    // forever. The query runs on another thread; a writer is let in should it hang.
+    const test::TempDir dir;
+    const QString data = dir.mkdir("userdata");
+    dir.write("userdata/environment-id", "env\n");
+    const QString fifo = data + "/statev2.sqlite";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto links = std::async(std::launch::async, [&] { return T3Code::claudeThreadLinks({"/home/me/app"}, data); });
+    const bool finished = links.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        ::close(writer);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(links.get().isEmpty());
 }

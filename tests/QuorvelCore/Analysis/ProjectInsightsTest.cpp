@@ -4,6 +4,8 @@
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -145,4 +147,22 @@ TEST(ProjectInsights, AnInsideRepositoryIsCountedOnce)
     ASSERT_FALSE(merged.runCommands.isEmpty());
     EXPECT_EQ(merged.runCommands.last().name(), "server: go run .");
     EXPECT_EQ(merged.runCommands.last().folderPath(), server);
+}
+
+TEST(ProjectInsights, AFolderReachedThroughALinkIsCountedByItsOwnScan)
+{
+    // The main walk never follows links: what an extra folder through one holds counts once,
+    // from that folder's own scan.
+    const test::TempDir dir;
+    dir.write("main/web/app.ts", "let a = 1;\n");
+    dir.write("shared/server/main.go", "package main\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("shared"), dir.filePath("main/shared")));
+    ASSERT_TRUE(QFile::link(dir.filePath("shared/server"), dir.filePath("main/server")));
+    const QString main = dir.filePath("main");
+
+    for (const QString &extra : {dir.filePath("main/server"), dir.filePath("main/shared/server")}) {
+        const ProjectInsights merged =
+            ProjectScanner().scan(main).adding(main, {{folder("server", extra), ProjectScanner().scan(extra)}});
+        EXPECT_EQ(merged.languages, (QList<Language>{{"Go", 1, 1}, {"TypeScript", 1, 1}})) << extra.toStdString();
+    }
 }

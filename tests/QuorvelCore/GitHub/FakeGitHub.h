@@ -52,7 +52,11 @@ public:
             return LoopbackHttpServer::Response::json(
                 R"({"device_code":"dc","user_code":"WDJB-MJHT","verification_uri":"https://github.com/login/device","expires_in":900,"interval":5})");
         });
-        server.on("/login/oauth/access_token", [this](const auto &request) { return token(request); });
+        server.on("/login/oauth/access_token", [this](const auto &request) {
+            LoopbackHttpServer::Response response = token(request);
+            response.held = holdTokenAnswers;
+            return response;
+        });
         server.on("/user", [this](const auto &request) {
             const QString login = loginOf(request);
             if (login.isEmpty())
@@ -74,6 +78,8 @@ public:
     QString nextLogin = QStringLiteral("octocat");
     QList<QByteArray> pendingAnswers;
     qint64 expiresIn = 28800;
+    // Token-endpoint answers wait for the server's release() (a renewal in flight).
+    bool holdTokenAnswers = false;
     // Any other REST route, for a known account.
     std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request &, const QString &login)> route;
 

@@ -385,3 +385,84 @@ TEST_F(GitHubAccountsTest, NoTokenInAnyLogMessage)
     }
     EXPECT_FALSE(store->problem()->contains(QStringLiteral("gh")));
 }
+
+TEST_F(GitHubAccountsTest, ARefusedCallRetriesWithTheTokenAnotherCallRenewed)
+{
+    auto store = accounts();
+    signIn(*store);
+    visible[QStringLiteral("octocat")] = {QStringLiteral("octocat/tools")};
+    const QString first = storedTokens().value(QStringLiteral("octocat"));
+    // GitHub refuses the old token, but only once another call has renewed it.
+    const auto route = gitHub.route;
+    gitHub.route = [route, first](const auto &request, const QString &login) {
+        if (request.path == "/repos/octocat/tools/pulls" && request.header("Authorization") == "Bearer " + first.toUtf8()) {
+            Response refused = Response::json(R"({"message":"Bad credentials"})", 401);
+            refused.held = true;
+            return refused;
+        }
+        return route(request, login);
+    };
+    auto early = store->activity(repository("octocat", "tools"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.server.heldCount() == 1; }, 5000));
+
+    clock.advance(28800);
+    ASSERT_TRUE(*await(store->activity(repository("octocat", "tools"))));
+    EXPECT_EQ(gitHub.refreshes, 1);
+
+    standIn.server.release();
+    const auto result = *await(early);
+    EXPECT_TRUE(result) << result.error().describe().toStdString();
+    // The newer token served the retry: no second refresh, nobody signed out.
+    EXPECT_EQ(gitHub.refreshes, 1);
+    EXPECT_TRUE(store->isSignedIn());
+    EXPECT_EQ(standIn.server.requestsTo("/repos/octocat/tools/pulls").last().header("Authorization"),
+              "Bearer " + storedTokens().value(QStringLiteral("octocat")).toUtf8());
+}
+
+TEST_F(GitHubAccountsTest, ARenewalWhoseLoginWasSignedOutStoresNothing)
+{
+    auto store = accounts();
+    signIn(*store);
+    gitHub.nextLogin = QStringLiteral("hubot");
+    signIn(*store);
+    visible[QStringLiteral("octocat")] = {QStringLiteral("octocat/tools")};
+
+    clock.advance(28800);
+    gitHub.holdTokenAnswers = true;
+    auto renewing = store->activity(repository("octocat", "tools"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.server.heldCount() == 1; }, 5000));
+    store->signOut(QStringLiteral("octocat"));
+    const int saves = memory->saves;
+
+    gitHub.holdTokenAnswers = false;
+    standIn.server.release();
+    const auto result = *await(renewing);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), GitHubError(GitHubAPIError::of(GitHubAPIError::Kind::unauthorized)));
+    EXPECT_EQ(store->logins(), QStringList{QStringLiteral("hubot")});
+    EXPECT_EQ(storedTokens().keys(), QStringList{QStringLiteral("hubot")});
+    EXPECT_EQ(memory->saves, saves);
+}
+
+TEST_F(GitHubAccountsTest, AStoreThatGoesDuringARenewalCallsNobodyBack)
+{
+    auto store = accounts();
+    signIn(*store);
+    clock.advance(28800);
+    gitHub.holdTokenAnswers = true;
+    const QFuture<void> loading = store->loadRepositories();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.server.heldCount() == 1; }, 5000));
+
+    // Whoever observes the store hears nothing from it while it is being destroyed.
+    int calls = 0;
+    for (const auto signal : {&GitHubAccounts::loginsChanged, &GitHubAccounts::repositoriesChanged,
+                              &GitHubAccounts::repositoriesLoadedAtChanged, &GitHubAccounts::isLoadingRepositoriesChanged,
+                              &GitHubAccounts::problemChanged})
+        QObject::connect(store.get(), signal, [&calls] { ++calls; });
+    store.reset();
+    EXPECT_EQ(calls, 0);
+    // The waiting load ends, as cancelled.
+    EXPECT_TRUE(loading.isFinished());
+    EXPECT_TRUE(loading.isCanceled());
+    standIn.server.release();
+}

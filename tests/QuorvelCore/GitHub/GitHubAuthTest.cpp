@@ -200,6 +200,15 @@ TEST_F(GitHubAuthTest, ACancelledSleepEndsTheWait)
     elapsed.start();
     EXPECT_TRUE(*await(monotonicSleep()(100ms, {})));
     EXPECT_GE(elapsed.elapsed(), 95);
+
+    // A wait beyond a timer's 32-bit range (an interval GitHub named) neither ends early nor
+    // never: 2^32 ms + 300 ms is still going after a second, and ends when cancelled.
+    CancellationToken long_;
+    const auto beyond = monotonicSleep()(std::chrono::milliseconds((qint64(1) << 32) + 300), long_);
+    QTest::qWait(1000);
+    EXPECT_FALSE(beyond.isFinished());
+    long_.cancel();
+    EXPECT_TRUE(await(beyond, 5000)->error().isCancellation());
 }
 
 TEST_F(GitHubAuthTest, Refresh)

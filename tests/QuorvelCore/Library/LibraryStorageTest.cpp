@@ -213,3 +213,22 @@ TEST(LibraryStorage, DefaultLocation)
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, dir.filePath("data/library.json"));
 }
+
+TEST(LibraryStorage, ClaudeRunFolderIsPrivateAndInTheDataFolder)
+{
+    TempDir dir;
+    const EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.filePath("data"));
+    const auto folder = LibraryStorage::claudeRunFolder();
+    // A link in its place is never followed.
+    TempDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir.filePath("data/other")));
+    ASSERT_TRUE(QFile::rename(dir.filePath("data/claude-run"), dir.filePath("data/moved")));
+    ASSERT_TRUE(QFile::rename(dir.filePath("data/other"), dir.filePath("data/claude-run")));
+    const auto linked = LibraryStorage::claudeRunFolder();
+
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, dir.filePath("data/claude-run"));
+    EXPECT_EQ(QFileInfo(*folder).permissions() & (QFile::ReadGroup | QFile::ExeOther), QFile::Permissions());
+    ASSERT_FALSE(linked);
+    EXPECT_TRUE(linked.error().message().contains(u"symbolic link")) << qPrintable(linked.error().message());
+}
