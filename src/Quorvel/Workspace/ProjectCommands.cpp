@@ -136,6 +136,7 @@ ProjectCommands::ProjectCommands(QMenuBar *menuBar, QWidget *window, AppState &s
         if (action->menu() && action->menu()->title().remove(u'&') == QLatin1String("Help"))
             before = action;
     }
+    m_project->setToolTipsVisible(true);
     menuBar->insertMenu(before, m_view);
     menuBar->insertMenu(before, m_project);
 
@@ -262,8 +263,13 @@ void ProjectCommands::rebuild()
         action->setShortcut(item.key);
     }
 
-    m_shown = ProjectMenuState::make(input());
+    const ProjectMenuState::Input in = input();
+    m_shown = ProjectMenuState::make(in);
     m_project->clear();
+    // The single Run item names the command it runs.
+    m_actions.value(ProjectSlot::run)
+        ->setToolTip(m_shown.runCommand ? plainToolTip(RunButtonModel::make(in.commands, in.otherScripts, in.usable).toolTip)
+                                        : QString());
     for (const ProjectMenuItem &item : std::as_const(m_shown.items)) {
         QAction *action = m_actions.value(item.slot);
         action->setText(mnemonicSafe(item.title));

@@ -20,16 +20,20 @@ namespace {
 
 TEST(ScanLoop, ChangesDuringAScanQueueExactlyOneMore)
 {
+    // Each scan is a promise the test finishes by hand.
     QList<std::shared_ptr<QPromise<void>>> scans;
     int reported = 0;
-    auto loop = std::make_unique<ScanLoop>(
-        [&scans] {
-            auto promise = std::make_shared<QPromise<void>>();
-            promise->start();
-            scans.append(promise);
-            return promise->future();
-        },
-        [&reported] { ++reported; });
+    const auto makeLoop = [&scans, &reported] {
+        return std::make_unique<ScanLoop>(
+            [&scans] {
+                auto promise = std::make_shared<QPromise<void>>();
+                promise->start();
+                scans.append(promise);
+                return promise->future();
+            },
+            [&reported] { ++reported; });
+    };
+    auto loop = makeLoop();
     loop->request();
     loop->request();
     loop->request();
@@ -52,14 +56,7 @@ TEST(ScanLoop, ChangesDuringAScanQueueExactlyOneMore)
     WorkspaceFixture::settle();
     EXPECT_EQ(scans.size(), 3);
     EXPECT_EQ(reported, 2);
-    auto other = std::make_unique<ScanLoop>(
-        [&scans] {
-            auto promise = std::make_shared<QPromise<void>>();
-            promise->start();
-            scans.append(promise);
-            return promise->future();
-        },
-        [&reported] { ++reported; });
+    auto other = makeLoop();
     other->request();
     other.reset();
     scans.last()->finish();

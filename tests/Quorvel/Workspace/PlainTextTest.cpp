@@ -106,7 +106,8 @@ TEST(PlainText, OutsideTextIsShownLiterally)
     ASSERT_TRUE(newTerminalIn);
     newTerminalIn->aboutToShow();
     EXPECT_EQ(shownText(newTerminalIn->actions().at(1)->text()), folderName);
-    EXPECT_EQ(shownToolTip(fixture.commands->action(ProjectSlot::run)->toolTip()), "Run");
+    EXPECT_EQ(shownToolTip(fixture.commands->action(ProjectSlot::run)->toolTip()),
+              QStringLiteral("Run “%1” in its own terminal (Ctrl+Shift+R)").arg(line));
 
     // The run question, and an alert holding a link.
     fixture.state->setPendingRun(PendingRun {deploy, withFolder});
