@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -198,10 +199,11 @@ void BM_StartUpSecondStartHandsOver(benchmark::State &state)
 }
 BENCHMARK(BM_StartUpSecondStartHandsOver)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// Clock ticks of user and system time of a process, and its threads' context switches.
+// Clock ticks of user and system time of a process, and each of its threads' context
+// switches (a thread that ends takes its count with it, so threads are compared one by one).
 struct Usage {
     qint64 ticks = 0;
-    qint64 switches = 0;
+    QHash<QString, qint64> switches;
 };
 
 Usage usage(qint64 pid)
@@ -214,16 +216,27 @@ Usage usage(qint64 pid)
         // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
         result.ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
     }
-    for (const QString &task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                result.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                result.switches[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
     }
     return result;
+}
+
+// Wake-ups between two readings: of the threads alive at the end, what they did since the
+// first reading (all of it for a thread that started meanwhile).
+qint64 wakeups(const Usage &before, const Usage &after)
+{
+    qint64 total = 0;
+    for (auto it = after.switches.cbegin(); it != after.switches.cend(); ++it)
+        total += it.value() - before.switches.value(it.key(), 0);
+    return total;
 }
 
 void BM_StartUpIdleWhenSettled(benchmark::State &state)
@@ -234,8 +247,8 @@ void BM_StartUpIdleWhenSettled(benchmark::State &state)
         state.SkipWithError("quorvel never painted its window");
         return;
     }
-    // Settled: the first loads (scans, Git) are over.
-    QThread::sleep(10);
+    // Settled: the first loads (scans, Git) are over and idle pool threads have ended.
+    QThread::sleep(45);
     const qint64 seconds = 60;
     for (auto _ : state) {
         const Usage before = usage(process->processId());
@@ -243,7 +256,10 @@ void BM_StartUpIdleWhenSettled(benchmark::State &state)
         const Usage after = usage(process->processId());
         const double cpu = double(after.ticks - before.ticks) / double(::sysconf(_SC_CLK_TCK)) / double(seconds);
         state.counters["cpu_percent_of_one_core"] = cpu * 100;
-        state.counters["wakeups_per_minute"] = double(after.switches - before.switches) * 60 / double(seconds);
+        state.counters["wakeups_per_minute"] = double(wakeups(before, after)) * 60 / double(seconds);
+        const QString main = QString::number(process->processId());
+        state.counters["gui_thread_wakeups_per_minute"] =
+            double(after.switches.value(main) - before.switches.value(main)) * 60 / double(seconds);
         state.SetIterationTime(double(seconds));
     }
     stop(*process);

@@ -1,5 +1,5 @@
 #include "Quorvel/App/AppState.h"
-#include "QuorvelShared/Foundation/FutureContinuation.h"
+#include "QuorvelCore/Async/Async.h"
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
 #include "Quorvel/Advice/ClaudeUsageStore.h"
@@ -38,6 +38,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_library(services.library),
       m_gitHub(services.gitHub),
       m_git(services.git),
+      m_asyncGit(services.git),
       m_claudeHistory(services.claudeHistory),
       m_codexHistory(services.codexHistory),
       m_defaults(services.defaults),
@@ -223,7 +224,7 @@ QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepos
     const qint64 generation = m_gitHubRefreshGeneration;
     auto fetched = std::make_shared<QPromise<GitHubResult<GitHubActivity>>>();
     fetched->start();
-    continueOn(this, m_gitHub->activity(repository),
+    async::onFinished(m_gitHub->activity(repository), this,
                [this, key, generation, fetched](const GitHubResult<GitHubActivity> &result) {
                    if (result)
                        m_gitHubActivityCache.insert(key, CachedActivity {*result, generation});

@@ -5,6 +5,7 @@
 #include "Quorvel/Today/TodayPulse.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Agents/TrashedChat.h"
 #include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/GitHub/GitHubError.h"
@@ -286,8 +287,6 @@ private:
     struct InsideSearch;
     QFuture<Project> findInsideRepositories(const Project &project);
     void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
-    // Git's inspection of a folder, on a worker thread.
-    QFuture<GitInspection> inspect(const QString &folder) const;
     // Takes a finished scan's status, name and reminders over.
     void takeScanOver(const QUuid &id, const Project &scanned);
     // Has Git ignore the project file here; false after setting the alert.
@@ -299,6 +298,8 @@ private:
     ProjectLibrary *m_library;
     GitHubAccounts *m_gitHub;
     std::shared_ptr<GitInspecting> m_git;
+    // The same inspector, its runs on the Git pool.
+    AsyncGit m_asyncGit;
     ClaudeHistory *m_claudeHistory;
     CodexHistory *m_codexHistory;
     Settings *m_defaults;

@@ -3,7 +3,7 @@
 // operations; the cached scan is patched at once so pages show the change before the
 // rescan that follows.
 #include "Quorvel/App/AppState.h"
-#include "QuorvelShared/Foundation/FutureContinuation.h"
+#include "QuorvelCore/Async/Async.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Git/GitInspecting.h"
@@ -11,7 +11,6 @@
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -61,11 +60,9 @@ QFuture<bool> AppState::keepOutOfGit(const Project &project)
 {
     auto kept = std::make_shared<QPromise<bool>>();
     kept->start();
-    auto excluding = QtConcurrent::run(m_workers.get(), [git = m_git, folder = project.folderPath] {
-        return git->keepStatusFileOutOfGit(folder);
-    });
+    auto excluding = m_asyncGit.keepStatusFileOutOfGit(project.folderPath);
     using Outcome = Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>;
-    continueOn(this, excluding, [this, kept](const Outcome &outcome) {
+    async::onFinished(excluding, this, [this, kept](const Outcome &outcome) {
         // Outside a repository there is nothing Git could ignore the file in.
         const bool excluded = outcome && *outcome == GitLocalExclude::Outcome::excluded;
         if (!excluded)
@@ -82,7 +79,7 @@ void AppState::keepStatusFileOutOfGit(const Project &project)
 {
     if (!isFolderUsable(project.id))
         return;
-    continueOn(this, keepOutOfGit(project), [this](bool kept) {
+    async::onFinished(keepOutOfGit(project), this, [this](bool kept) {
         if (kept)
             raiseRefreshGeneration();
     });

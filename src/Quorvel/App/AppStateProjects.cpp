@@ -3,7 +3,7 @@
 // belongs to one project and a project's folders never nest; after every change the
 // project is scanned again and its status, name and reminders are taken over.
 #include "Quorvel/App/AppState.h"
-#include "QuorvelShared/Foundation/FutureContinuation.h"
+#include "QuorvelCore/Async/Async.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
@@ -238,8 +238,9 @@ QFuture<void> AppState::scanInsights(const Project &project, bool force)
 {
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    continueOn(this, findInsideRepositories(project), [this, force, done, id = project.id](const Project &current) {
-        continueOn(this, m_insights->scan(current, force), [this, done, id, current] {
+    const QUuid id = project.id;
+    async::onFinished(findInsideRepositories(project), this, [this, force, done, id](const Project &current) {
+        async::onFinished(m_insights->scan(current, force), this, [this, done, id, current] {
             takeScanOver(id, current);
             done->finish();
         });
@@ -286,7 +287,7 @@ QFuture<Project> AppState::findInsideRepositories(const Project &project)
     auto searching = QtConcurrent::run(m_workers.get(), [find = m_repositorySearch, mainFolder] {
         return find(mainFolder);
     });
-    continueOn(this, searching, [this, search, mainFolder](const RepositoryFinder::Result &found) {
+    async::onFinished(searching, this, [this, search, mainFolder](const RepositoryFinder::Result &found) {
         auto sync = [this, search, found](bool mainIsRepository) {
             // A main folder inside a repository holds no inside repositories of its own.
             const QStringList repositories = mainIsRepository ? QStringList() : found.repositories;
@@ -299,15 +300,10 @@ QFuture<Project> AppState::findInsideRepositories(const Project &project)
             sync(false);
             return;
         }
-        continueOn(this, inspect(mainFolder),
-                   [sync](const GitInspection &inspection) { sync(inspection.isRepository()); });
+        async::onFinished(m_asyncGit.inspect(mainFolder), this,
+                          [sync](const GitInspection &inspection) { sync(inspection.isRepository()); });
     });
     return result;
-}
-
-QFuture<GitInspection> AppState::inspect(const QString &folder) const
-{
-    return QtConcurrent::run(m_workers.get(), [git = m_git, folder] { return git->inspect(folder); });
 }
 
 void AppState::linkInsideFolders(const std::shared_ptr<InsideSearch> &search)
@@ -318,7 +314,8 @@ void AppState::linkInsideFolders(const std::shared_ptr<InsideSearch> &search)
         const std::optional<ProjectFolder> folder = project ? project->folder(folderID) : std::nullopt;
         if (!folder)
             continue;
-        continueOn(this, inspect(folder->path), [this, search, folderID](const GitInspection &inspection) {
+        async::onFinished(m_asyncGit.inspect(folder->path), this,
+                          [this, search, folderID](const GitInspection &inspection) {
             const GitSnapshot *snapshot = inspection.snapshot();
             const std::optional<GitHubRepository> suggestion =
                 snapshot ? snapshot->suggestedGitHubRepository() : std::nullopt;

@@ -1,7 +1,7 @@
 // Today's projects, their ranking from cached facts only, and the background load of
 // those facts.
 #include "Quorvel/App/AppState.h"
-#include "QuorvelShared/Foundation/FutureContinuation.h"
+#include "QuorvelCore/Async/Async.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Git/GitInspecting.h"
@@ -77,15 +77,44 @@ QFuture<void> AppState::loadToday()
             return;
         }
         const auto next = weakScan.lock();
-        continueOn(this, scanInsights(usable.at(index), false), [next, index] { (*next)(index + 1); });
+        async::onFinished(scanInsights(usable.at(index), false), this, [next, index] { (*next)(index + 1); });
     };
     auto waiting = std::make_shared<qsizetype>(usable.size());
     for (const Project &project : usable) {
+        // Three facts per project, each stored as soon as all three are in.
+        struct Parts {
+            TodayPulse pulse;
+            int missing = 3;
+        };
+        auto parts = std::make_shared<Parts>();
         const QUuid id = project.id;
-        continueOn(this, inspect(project.folderPath), [this, id, waiting, scanFrom](const GitInspection &inspection) {
-            setTodayPulse(id, TodayPulse {inspection});
+        auto arrived = [this, id, parts, waiting, scanFrom] {
+            if (--parts->missing > 0)
+                return;
+            setTodayPulse(id, parts->pulse);
             if (--*waiting == 0)
                 (*scanFrom)(0);
+        };
+        const QList<ProjectFolder> folders = m_library->usableFolders(project);
+        QStringList paths;
+        for (const ProjectFolder &folder : folders)
+            paths.append(folder.path);
+        async::onFinished(m_asyncGit.inspectCombined(folders, id), this, [parts, arrived](const GitInspection &git) {
+            parts->pulse.git = git;
+            arrived();
+        });
+        async::onFinished(m_asyncGit.latestVersionTag(project.folderPath), this,
+                          [parts, arrived](const std::optional<ProjectVersion> &tag) {
+                              parts->pulse.versionTag = tag;
+                              arrived();
+                          });
+        auto newestChat = QtConcurrent::run(m_workers.get(), [history = m_claudeHistory, paths] {
+            const QList<ClaudeSession> sessions = history->sessions(paths);
+            return sessions.isEmpty() ? std::optional<ClaudeSession>() : std::optional(sessions.first());
+        });
+        async::onFinished(newestChat, this, [parts, arrived](const std::optional<ClaudeSession> &session) {
+            parts->pulse.lastSession = session;
+            arrived();
         });
     }
     return finished;

@@ -81,6 +81,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
         m_state.library().refreshFolderAvailability();
         m_state.raiseRefreshGeneration();
     });
+    setFocusProxy(m_sidebar);
     showBanners();
     showPage();
 }

@@ -317,13 +317,19 @@ Sidebar::Sidebar(AppState &state, QWidget *parent)
     m_list->setAccessibleName(QStringLiteral("Projects"));
     layout->addWidget(m_search);
     layout->addWidget(m_list, 1);
+    // The list, not the search field, takes the focus first: a blinking caret would wake
+    // the application twice a second while nothing changes.
+    setFocusProxy(m_list);
+    m_list->setFocus();
 
     connect(m_search, &QLineEdit::textChanged, &m_state, &AppState::setSidebarSearch);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        // Only what the user picks becomes the selection.
-        if (m_showingSelection || !current.isValid())
+    // Only what the user picks becomes the selection: the current row that focus or a
+    // model reset moves is not a choice.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList picked = m_list->selectionModel()->selectedIndexes();
+        if (m_showingSelection || picked.isEmpty())
             return;
-        if (const std::optional<SidebarItem> item = m_model->rowAt(current.row()).item)
+        if (const std::optional<SidebarItem> item = m_model->rowAt(picked.first().row()).item)
             m_state.setSelection(*item);
     });
     connect(m_list, &QListView::clicked, this, &Sidebar::activate);

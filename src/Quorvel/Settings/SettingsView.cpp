@@ -2,6 +2,7 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Settings/GeneralSettings.h"
+#include "Quorvel/Settings/GitHubSettings.h"
 #include "Quorvel/Settings/PagesSettings.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "Quorvel/Style/Style.h"
@@ -107,8 +108,7 @@ SettingsView::SettingsView(AppState &state, const Options &options, QWidget *par
                                                         "folder, and none is set up on this computer."));
             break;
         case SettingsTab::gitHub:
-            content = placeholderContent(QStringLiteral("Accounts"),
-                                         QStringLiteral("This build of Quorvel doesn’t offer GitHub sign-in."));
+            content = new GitHubSettings(state);
             break;
         }
         m_pages->addWidget(new SettingsPage(tab, content, m_pages));

@@ -137,6 +137,7 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
             std::fprintf(stderr, "quorvel: no activation socket: %s\n", qPrintable(m_activation->errorText()));
     }
     m_window->show();
+    m_window->centralWidget()->setFocus();
 }
 
 QuorvelApp::~QuorvelApp()

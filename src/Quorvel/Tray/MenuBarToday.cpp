@@ -9,7 +9,7 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
-#include "QuorvelShared/Foundation/FutureContinuation.h"
+#include "QuorvelCore/Async/Async.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 
 #include <QHBoxLayout>
@@ -289,7 +289,7 @@ void MenuBarToday::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     const quint64 showing = ++m_showing;
     setLoading(true);
-    continueOn(this, m_state.loadToday(), [this, showing] {
+    async::onFinished(m_state.loadToday(), this, [this, showing] {
         if (showing == m_showing)
             setLoading(false);
     });

@@ -74,8 +74,7 @@ bool requireFolder(AppState &state, const Project &project, const QString &path)
 
 CodingAgent codingAgent(const AppState &state)
 {
-    return state.defaults().stringValue(codingAgentKey) == QLatin1String("codex") ? CodingAgent::codex
-                                                                                  : CodingAgent::claude;
+    return state.codingAgent();
 }
 
 QString terminalID(const AppState &state)

@@ -19,11 +19,10 @@ class AppState;
 // parts open nothing and say so where the user asked for something. GUI thread.
 namespace WorkspaceActions {
 
-// The settings the actions read.
-inline const QString codingAgentKey = QStringLiteral("codingAgent");
+// The setting of the chosen outside terminal application.
 inline const QString terminalIDKey = QStringLiteral("terminalBundleIdentifier");
 
-// The coding agent every Start action uses ("codingAgent"; Claude unless it says "codex").
+// The coding agent every Start action uses.
 CodingAgent codingAgent(const AppState &state);
 // The desktop ID of the chosen outside terminal application; the default terminal's when
 // none was chosen.

@@ -1,5 +1,7 @@
 #include "QuorvelCore/App/InstanceLock.h"
 
+#include "QuorvelShared/Foundation/PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -40,23 +42,6 @@ bool isPlainToken(QByteArrayView token)
     return true;
 }
 
-// A folder of this user that nobody else may enter; made when missing.
-bool ensureOwnFolder(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 0077) == 0;
-}
-
-QString systemText(int error)
-{
-    const char *text = strerrordesc_np(error);
-    return text ? QString::fromUtf8(text) : QStringLiteral("error %1").arg(error);
-}
-
 } // namespace
 
 InstanceLock::InstanceLock(QString dataFolder)
@@ -68,12 +53,11 @@ InstanceLock::~InstanceLock() = default;
 
 InstanceLock::State InstanceLock::acquire()
 {
-    const QByteArray folder = QFile::encodeName(m_dataFolder);
-    QFileInfo parent(QFileInfo(m_dataFolder).absolutePath());
-    if (!parent.isDir())
-        QDir().mkpath(parent.absoluteFilePath());
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
-        m_problem = QStringLiteral("The folder “%1” couldn’t be made: %2").arg(m_dataFolder, systemText(errno));
+    const QString parent = QFileInfo(m_dataFolder).absolutePath();
+    if (!QFileInfo(parent).isDir())
+        QDir().mkpath(parent);
+    if (const auto made = ensurePrivateFolder(m_dataFolder); !made) {
+        m_problem = made.error();
         return State::unavailable;
     }
     m_lock = std::make_unique<QLockFile>(m_dataFolder + QStringLiteral("/instance.lock"));
@@ -111,7 +95,7 @@ std::optional<QString> InstanceLock::socketPath(const QString &dataFolder)
 {
     QString path;
     const QString runtime = usableRuntimeFolder();
-    if (!runtime.isEmpty() && ensureOwnFolder(runtime + QStringLiteral("/Quorvel"))) {
+    if (!runtime.isEmpty() && ensurePrivateFolder(runtime + QStringLiteral("/Quorvel"))) {
         const QByteArray digest =
             QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(dataFolder)), QCryptographicHash::Sha256);
         path = runtime + QStringLiteral("/Quorvel/") + QString::fromLatin1(digest.toHex().left(16))

@@ -159,3 +159,46 @@ TEST(SettingsBlocks, TheInfoButtonOpensAndClosesItsText)
 }
 
 } // namespace
+
+#include "Quorvel/GitHub/GitHubSignInView.h"
+#include "Quorvel/Settings/GitHubSettings.h"
+#include "QuorvelCore/GitHub/FakeGitHub.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/GitHub/GitHubTestSupport.h"
+
+namespace {
+
+TEST(SettingsView, TheGitHubPageShowsRepositoriesOnlyWhileSignedIn)
+{
+    test::StandIn standIn;
+    test::FakeGitHub gitHub {standIn.server};
+    test::RecordingSleep sleep;
+    gitHub.route = [](const auto &request, const QString &) {
+        if (request.path == "/user/installations")
+            return test::LoopbackHttpServer::Response::json(R"({"installations":[]})");
+        return test::LoopbackHttpServer::Response::json("[]");
+    };
+    GitHubAccounts accounts({{QStringLiteral("Iv1.0123456789abcdef"), QStringLiteral("quorvel")}}, standIn.http,
+                            std::make_shared<test::MemoryStore>(), sleep.function(), test::FixedClock().function(),
+                            GitHubHosts {standIn.base(), standIn.base()});
+    AppStateFixture fixture;
+    AppState &state = fixture.make();
+    GitHubSettings page(state);
+    EXPECT_EQ(page.repositories(), nullptr);
+    auto *signIn = page.findChild<GitHubSignInView *>();
+    ASSERT_TRUE(signIn);
+    EXPECT_FALSE(signIn->signInButton()->isVisibleTo(signIn)) << "no accounts read yet";
+
+    state.setGitHub(&accounts);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(signIn->signInButton()->isVisibleTo(signIn));
+    QSignalSpy ended(&accounts, &GitHubAccounts::signInEnded);
+    signIn->signInButton()->click();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_NE(page.repositories(), nullptr) << "signed in: the repositories section";
+    accounts.signOut("octocat");
+    EXPECT_EQ(page.repositories(), nullptr);
+    state.setGitHub(nullptr);
+}
+
+} // namespace
