@@ -130,7 +130,7 @@ void BM_ProjectMenuAndToolbar(benchmark::State &bench)
     for (auto _ : bench) {
         benchmark::DoNotOptimize(ProjectMenuState::make(menu));
         benchmark::DoNotOptimize(WorkspaceToolbarState::make(toolbar));
-        benchmark::DoNotOptimize(RunMenuModel::make(commands, scripts, true));
+        benchmark::DoNotOptimize(RunMenuItems::make(commands, scripts, true));
     }
 }
 BENCHMARK(BM_ProjectMenuAndToolbar)->Unit(benchmark::kMicrosecond);

@@ -340,7 +340,7 @@ void ProjectCommands::fillRunSubmenu()
     if (!insights)
         return;
     RunMenus::fill(*m_runSubmenu, m_state, *project,
-                   RunMenuModel::make(insights->runCommands, insights->otherScripts, true));
+                   RunMenuItems::make(insights->runCommands, insights->otherScripts, true));
 }
 
 void ProjectCommands::fillNewTerminalSubmenu()

@@ -123,7 +123,7 @@ QString editorTitle(const OutsideApp &editor)
 
 } // namespace
 
-RunMenuItem RunMenuModel::item(const RunCommand &command, bool hasShortcut)
+RunMenuItem RunMenuItems::item(const RunCommand &command, bool hasShortcut)
 {
     RunMenuItem item {command, command.name(), std::nullopt, hasShortcut};
     if (command.asksFirst())
@@ -133,10 +133,10 @@ RunMenuItem RunMenuModel::item(const RunCommand &command, bool hasShortcut)
     return item;
 }
 
-RunMenuModel RunMenuModel::make(const QList<RunCommand> &commands, const QList<RunCommand> &otherScripts,
+RunMenuItems RunMenuItems::make(const QList<RunCommand> &commands, const QList<RunCommand> &otherScripts,
                                 bool showsShortcut)
 {
-    RunMenuModel model;
+    RunMenuItems model;
     const QList<RunCommand> &top = commands.isEmpty() ? otherScripts : commands;
     for (qsizetype i = 0; i < top.size(); ++i)
         model.items.append(item(top.at(i), showsShortcut && i == 0));
@@ -241,7 +241,7 @@ QWidget *RunMenuItemAction::createWidget(QWidget *parent)
 
 namespace RunMenus {
 
-void fill(QMenu &menu, AppState &state, const Project &project, const RunMenuModel &model)
+void fill(QMenu &menu, AppState &state, const Project &project, const RunMenuItems &model)
 {
     const auto add = [&state, &project](QMenu &into, const RunMenuItem &item) {
         auto *action = new RunMenuItemAction(item, &into);

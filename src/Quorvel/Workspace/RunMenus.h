@@ -32,11 +32,11 @@ struct RunMenuItem {
 
 // The items of a Run menu. With run commands, the other scripts follow a divider in the
 // submenu "Other Scripts"; without any, the scripts stand at the top level.
-struct RunMenuModel {
+struct RunMenuItems {
     QList<RunMenuItem> items;
     QList<RunMenuItem> otherScripts;
 
-    static RunMenuModel make(const QList<RunCommand> &commands, const QList<RunCommand> &otherScripts,
+    static RunMenuItems make(const QList<RunCommand> &commands, const QList<RunCommand> &otherScripts,
                              bool showsShortcut);
     static RunMenuItem item(const RunCommand &command, bool hasShortcut);
 };
@@ -99,7 +99,7 @@ namespace RunMenus {
 
 // Adds the Run menu's items: each draws its name and, under it, the whole command line in
 // the fixed-pitch font.
-void fill(QMenu &menu, AppState &state, const Project &project, const RunMenuModel &model);
+void fill(QMenu &menu, AppState &state, const Project &project, const RunMenuItems &model);
 void fillEditors(QMenu &menu, AppState &state, const Project &project, const QList<EditorMenuItem> &items);
 void fillFolderEditors(QMenu &menu, AppState &state, const Project &project, const QList<FolderEditorMenu> &menus);
 

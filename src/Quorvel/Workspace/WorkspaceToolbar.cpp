@@ -249,7 +249,7 @@ void WorkspaceToolbar::fillRunMenu()
         return;
     const std::optional<ProjectInsights> insights = m_state.insights().insights(*project);
     RunMenus::fill(*menu, m_state, *project,
-                   RunMenuModel::make(insights ? insights->runCommands : QList<RunCommand>(),
+                   RunMenuItems::make(insights ? insights->runCommands : QList<RunCommand>(),
                                       insights ? insights->otherScripts : QList<RunCommand>(), false));
 }
 

@@ -99,12 +99,12 @@ TEST(RunMenus, MenuItemsPutScriptsAsideOnlyBesideCommands)
         {"asking first is marked", {deploy, dev}, {same}, true, {"deploy… [key]", "dev"}, {"make"}},
     };
     for (const auto &c : cases) {
-        const RunMenuModel model = RunMenuModel::make(c.commands, c.scripts, c.showsShortcut);
+        const RunMenuItems model = RunMenuItems::make(c.commands, c.scripts, c.showsShortcut);
         EXPECT_EQ(titles(model.items), c.items) << c.name;
         EXPECT_EQ(titles(model.otherScripts), c.otherScripts) << c.name;
     }
-    EXPECT_EQ(RunMenuModel::item(dev, false).detail, QStringLiteral("npm run dev"));
-    EXPECT_EQ(RunMenuModel::item(same, false).detail, std::nullopt) << "a name equal to its line shows one line";
+    EXPECT_EQ(RunMenuItems::item(dev, false).detail, QStringLiteral("npm run dev"));
+    EXPECT_EQ(RunMenuItems::item(same, false).detail, std::nullopt) << "a name equal to its line shows one line";
 }
 
 TEST(RunMenus, RealDiscoveryOfAnNpmProjectFillsTheMenu)
