@@ -22,6 +22,9 @@ struct LibraryStorageError {
 };
 
 // Finds, loads, moves aside and saves library.json. Holds nothing but the file's path.
+// The library is the application's own file: when library.json is a symbolic link, the
+// file it leads to is read, moved aside and written (atomically, beside it), and the
+// link stays.
 class LibraryStorage {
 public:
     // What `load()` found.

@@ -156,6 +156,44 @@ TEST(LibraryStorage, MovesAsideWhatItCannotUse)
     }
 }
 
+TEST(LibraryStorage, FollowsALibraryKeptElsewhere)
+{
+    TempDir dir;
+    const LibraryStorage storage = storageIn(dir);
+    dir.write("synced/library.json", LibraryStorage::encode(sampleLibrary()));
+    dir.mkdir("Quorvel");
+    ASSERT_TRUE(QFile::link("../synced/library.json", storage.fileURL()));
+
+    auto loaded = storage.load();
+    ASSERT_TRUE(loaded) << qPrintable(loaded.error().message());
+    ASSERT_EQ(loaded->kind, LibraryStorage::LoadResult::Kind::loaded);
+    EXPECT_EQ(LibraryStorage::encode(loaded->data), LibraryStorage::encode(sampleLibrary()));
+    LibraryData changed = sampleLibrary();
+    changed.inbox.clear();
+    ASSERT_TRUE(storage.save(changed));
+    EXPECT_TRUE(QFileInfo(storage.fileURL()).isSymLink());
+    EXPECT_EQ(dir.read("synced/library.json"), LibraryStorage::encode(changed));
+    EXPECT_EQ(LibraryStorage::encode(storage.read().value_or(LibraryData{})), LibraryStorage::encode(changed));
+
+    // An unusable file moves aside where it is; the link stays and the next save writes
+    // a fresh file where it leads.
+    dir.write("synced/library.json", "{}");
+    auto moved = storage.load();
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->kind, LibraryStorage::LoadResult::Kind::movedAside);
+    EXPECT_EQ(moved->backupPath, dir.filePath("synced/library.unreadable-2026-05-04T09-30-00Z.json"));
+    EXPECT_TRUE(QFileInfo(storage.fileURL()).isSymLink());
+    ASSERT_TRUE(storage.save(changed));
+    EXPECT_EQ(dir.read("synced/library.json"), LibraryStorage::encode(changed));
+
+    // A link that leads to itself is neither read nor replaced.
+    const LibraryStorage looped(dir.filePath("loop.json"));
+    ASSERT_TRUE(QFile::link("loop.json", looped.fileURL()));
+    EXPECT_FALSE(looped.load());
+    EXPECT_FALSE(looped.save(changed));
+    EXPECT_TRUE(QFileInfo(looped.fileURL()).isSymLink());
+}
+
 TEST(LibraryStorage, VersionsAndExtraKeys)
 {
     TempDir dir;
