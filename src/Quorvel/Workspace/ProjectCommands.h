@@ -71,14 +71,14 @@ struct ProjectMenuItem {
 struct ProjectMenuState {
     struct Input {
         // The sidebar's project, if it selects one.
-        std::optional<Project> project;
+        std::optional<Project> project {};
         // The project's main folder can be used.
         bool usable = false;
-        OutsideApp terminal;
-        std::optional<OutsideApp> suggestedEditor;
-        InstalledApps apps;
-        QList<RunCommand> commands;
-        QList<RunCommand> otherScripts;
+        OutsideApp terminal {};
+        std::optional<OutsideApp> suggestedEditor {};
+        InstalledApps apps {};
+        QList<RunCommand> commands {};
+        QList<RunCommand> otherScripts {};
         CodingAgent agent = CodingAgent::claude;
         bool voiceInputAvailable = false;
         bool showsTerminalPanel = true;
