@@ -1,11 +1,19 @@
 #include "Quorvel/Main/ContentView.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Board/BoardView.h"
+#include "Quorvel/Chats/ClaudeProjectsPicker.h"
+#include "Quorvel/Ideas/IdeasView.h"
 #include "Quorvel/Main/Banner.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/Sidebar.h"
+#include "Quorvel/Main/SidebarRows.h"
+#include "Quorvel/Main/WelcomeView.h"
+#include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Workspace/ProjectWorkspaceView.h"
+#include "Quorvel/Workspace/WorkspaceToolbar.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QDir>
@@ -20,25 +28,6 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
-
-namespace {
-
-// A window-modal question or message: the title sentence above the message, both plain
-// text, closed by the buttons the caller adds.
-QMessageBox *messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &message,
-                        QMessageBox::StandardButtons buttons)
-{
-    auto *box = new QMessageBox(icon, QStringLiteral("Quorvel"), title, buttons, parent);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(message);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    return box;
-}
-
-} // namespace
 
 ContentView::ContentView(AppState &state, QWidget *parent)
     : QWidget(parent),
@@ -56,6 +45,10 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
+    // A workspace page's toolbar stands above the banners.
+    m_toolbarSlot = new QVBoxLayout;
+    m_toolbarSlot->setContentsMargins(0, 0, 0, 0);
+    detailLayout->addLayout(m_toolbarSlot);
     detailLayout->addWidget(m_storageBanner);
     detailLayout->addWidget(m_noticeBanner);
     detailLayout->addWidget(m_pages, 1);
@@ -115,33 +108,30 @@ QWidget *ContentView::makePage()
     if (selection) {
         switch (selection->kind) {
         case SidebarItem::Kind::today: return new TodayPage(m_state);
-        case SidebarItem::Kind::board:
-            return new UnavailablePage(QStringLiteral("square.grid.2x2"), QStringLiteral("Board"),
-                                       QStringLiteral("The Board isn’t part of this version of Quorvel yet."));
-        case SidebarItem::Kind::ideas:
-            return new UnavailablePage(QStringLiteral("lightbulb"), QStringLiteral("Ideas"),
-                                       QStringLiteral("Ideas aren’t part of this version of Quorvel yet."));
+        case SidebarItem::Kind::board: return new BoardView(m_state);
+        case SidebarItem::Kind::ideas: return new IdeasView(m_state);
         case SidebarItem::Kind::project:
             if (const std::optional<Project> project = m_state.library().project(selection->projectID))
-                return new ProjectPage(m_state, *project);
+                return new ProjectWorkspaceView(m_state, *project);
             break;
         }
     }
     if (!m_state.library().projects().isEmpty())
         return new UnavailablePage(QStringLiteral("folder"), QStringLiteral("Select a project"),
                                    QStringLiteral("Choose a project in the sidebar to see where it stands."));
-    return new WelcomePage(m_state);
+    return new WelcomeView(m_state);
 }
 
 void ContentView::showPage()
 {
     // A page keyed by what it shows: another selection makes a fresh page.
     const std::optional<SidebarItem> selection = m_state.selection();
-    const QString key = !selection ? QStringLiteral("none/%1").arg(m_state.library().projects().isEmpty())
-                                   : QStringLiteral("%1/%2/%3")
-                                         .arg(int(selection->kind))
-                                         .arg(selection->projectID.toString())
-                                         .arg(m_state.library().project(selection->projectID).has_value());
+    // The placeholder depends on whether the library is empty, for any selection.
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(selection ? int(selection->kind) : -1)
+                            .arg(selection ? selection->projectID.toString() : QString())
+                            .arg(selection && m_state.library().project(selection->projectID).has_value())
+                            .arg(m_state.library().projects().isEmpty());
     if (QWidget *current = m_pages->currentWidget(); current && current->property("pageKey") == key)
         return;
     QWidget *page = makePage();
@@ -151,8 +141,18 @@ void ContentView::showPage()
     while (m_pages->count() > 1) {
         QWidget *old = m_pages->widget(0);
         m_pages->removeWidget(old);
+        if (auto *workspace = qobject_cast<ProjectWorkspaceView *>(old); workspace && workspace->toolbar())
+            workspace->toolbar()->hide();
         old->deleteLater();
     }
+    if (auto *workspace = qobject_cast<ProjectWorkspaceView *>(page); workspace && workspace->toolbar())
+        m_toolbarSlot->addWidget(workspace->toolbar());
+    // The window is named after the page's project, if it has one.
+    const auto showTitle = [this, page] {
+        window()->setWindowTitle(page->windowTitle().isEmpty() ? QStringLiteral("Quorvel") : page->windowTitle());
+    };
+    connect(page, &QWidget::windowTitleChanged, this, showTitle);
+    showTitle();
 }
 
 void ContentView::presentAlert()
@@ -164,7 +164,7 @@ void ContentView::presentAlert()
     if (!m_state.alert())
         return;
     QMessageBox *box =
-        messageBox(window(), QMessageBox::Warning, m_state.alert()->title, m_state.alert()->message, QMessageBox::Ok);
+        plainMessageBox(window(), QMessageBox::Warning, m_state.alert()->title, m_state.alert()->message, QMessageBox::Ok);
     connect(box, &QMessageBox::finished, this, [this] { m_state.setAlert(std::nullopt); });
     m_alert = box;
     box->open();
@@ -175,7 +175,7 @@ void ContentView::presentRemoval()
     if (!m_state.pendingRemoval())
         return;
     const Project project = *m_state.pendingRemoval();
-    QMessageBox *box = messageBox(window(), QMessageBox::Question,
+    QMessageBox *box = plainMessageBox(window(), QMessageBox::Question,
                                   QStringLiteral("Remove “%1” from Quorvel?").arg(project.name),
                                   QStringLiteral("Its description and GitHub link will be deleted from Quorvel. The "
                                                  "project folder and its files are not touched."),
@@ -240,7 +240,7 @@ void ContentView::presentRestore()
         return;
     const PendingRestore pending = *m_state.pendingRestore();
     const ProjectLibrary &library = m_state.library();
-    QMessageBox *box = messageBox(
+    QMessageBox *box = plainMessageBox(
         window(), QMessageBox::Question, QStringLiteral("Replace your library with this backup?"),
         QStringLiteral("“%1” has %2 projects and %3 inbox ideas. They will replace your current %4 projects and %5 "
                        "ideas. A copy of your current library is kept first, and no project folders are changed.")
@@ -282,7 +282,7 @@ void ContentView::presentMoveIn()
     }
     bullets.append(QStringLiteral("Claude started in “%1” can work in both folders.").arg(target));
     bullets.append(QStringLiteral("“%1” is removed from Quorvel. Its folder and files are not touched.").arg(source));
-    QMessageBox *box = messageBox(window(), QMessageBox::Question,
+    QMessageBox *box = plainMessageBox(window(), QMessageBox::Question,
                                   QStringLiteral("Move “%1” into “%2”?").arg(source, target),
                                   QStringLiteral("This folder is already its own project. Moving it in makes it a "
                                                  "folder of “%1”.\n\n• %2")
@@ -301,23 +301,12 @@ void ContentView::presentMoveIn()
 
 void ContentView::presentClaudeProjects()
 {
-    if (!m_state.showsClaudeProjects())
+    if (!m_state.showsClaudeProjects() || m_claudeProjects)
         return;
-    // The folders of Claude Code's history are not listed yet; the sheet offers the
-    // folder chooser instead.
-    QMessageBox *box = messageBox(window(), QMessageBox::Information, QStringLiteral("Add Projects from Claude Code"),
-                                  QStringLiteral("Quorvel can’t list the folders of your Claude Code history yet. "
-                                                 "Choose a project folder instead."),
-                                  QMessageBox::Cancel);
-    QPushButton *choose = box->addButton(QStringLiteral("Choose a Folder Instead…"), QMessageBox::AcceptRole);
-    box->setDefaultButton(choose);
-    connect(box, &QMessageBox::finished, this, [this, box, choose] {
-        const bool chose = box->clickedButton() == choose;
-        m_state.setShowsClaudeProjects(false);
-        if (chose)
-            m_state.pickFolder(FolderPurpose::addProject());
-    });
-    box->open();
+    auto *sheet = new ClaudeProjectsSheet(m_state, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_claudeProjects = sheet;
+    sheet->open();
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QDialog;
 class QMessageBox;
 class QStackedWidget;
 class QVBoxLayout;
@@ -48,6 +49,8 @@ private:
     QStackedWidget *m_pages;
     CoalescedUpdate *m_pageUpdate;
     QPointer<QMessageBox> m_alert;
+    QPointer<QDialog> m_claudeProjects;
+    QVBoxLayout *m_toolbarSlot;
 };
 
 } // namespace quorvel

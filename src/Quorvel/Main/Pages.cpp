@@ -5,10 +5,9 @@
 #include "Quorvel/Main/AfterPaint.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/StatusBadge.h"
-#include "Quorvel/Shell/LogoMark.h"
+#include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
-#include "QuorvelShared/Foundation/HomeFolder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,22 +17,11 @@
 
 namespace quorvel {
 
-namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 UnavailablePage::UnavailablePage(const QString &symbol, const QString &title, const QString &description,
                                  QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
-    auto *layout = new QVBoxLayout(this);
+    QVBoxLayout *layout = m_layout;
     layout->addStretch();
     auto *icon = new QLabel(this);
     icon->setPixmap(symbolIcon(symbol, secondaryTextColor(palette())).pixmap(48, 48));
@@ -51,27 +39,11 @@ UnavailablePage::UnavailablePage(const QString &symbol, const QString &title, co
     layout->addStretch();
 }
 
-WelcomePage::WelcomePage(AppState &state, QWidget *parent)
-    : QWidget(parent)
+QPushButton *UnavailablePage::addButton(const QString &text)
 {
-    setObjectName(QStringLiteral("welcome"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    auto *mark = new LogoMarkView(96, this);
-    layout->addWidget(mark, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    QLabel *heading = plainLabel(QStringLiteral("Welcome to Quorvel"), this);
-    applyFont(heading, FontRole::title2);
-    QLabel *text = plainLabel(QStringLiteral("A home for your software projects. Add a project folder to begin."), this);
-    makeSecondary(text);
-    auto *add = new QPushButton(QStringLiteral("Add Project Folder…"), this);
-    add->setDefault(true);
-    connect(add, &QPushButton::clicked, this, [&state] { state.pickFolder(FolderPurpose::addProject()); });
-    for (QLabel *label : {heading, text})
-        layout->addWidget(label, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    layout->addWidget(add, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    auto *button = new QPushButton(text, this);
+    m_layout->insertWidget(m_layout->count() - 1, button, 0, Qt::AlignHCenter);
+    return button;
 }
 
 TodayPage::TodayPage(AppState &state, QWidget *parent)
@@ -153,64 +125,6 @@ void TodayPage::rebuild()
                                                    "you choose in Settings › Pages.")
                                   : QStringLiteral("Nothing needs you right now."));
     m_empty->setVisible(entries.isEmpty());
-}
-
-ProjectPage::ProjectPage(AppState &state, const Project &project, QWidget *parent)
-    : QWidget(parent),
-      m_state(state),
-      m_projectID(project.id),
-      m_name(plainLabel(QString(), this)),
-      m_badge(new StatusBadge(project.status, this)),
-      m_path(plainLabel(QString(), this)),
-      m_problem(plainLabel(QString(), this)),
-      m_next(plainLabel(QString(), this))
-{
-    setObjectName(QStringLiteral("project"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 20);
-    auto *title = new QHBoxLayout;
-    applyFont(m_name, FontRole::title2);
-    title->addWidget(m_name);
-    title->addWidget(m_badge);
-    title->addStretch();
-    layout->addLayout(title);
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    makeSecondary(m_path);
-    layout->addWidget(m_path);
-    m_problem->setWordWrap(true);
-    layout->addWidget(m_problem);
-    m_next->setWordWrap(true);
-    layout->addWidget(m_next);
-    layout->addStretch();
-    auto *update = new CoalescedUpdate(this, [this] { refresh(); });
-    connect(&state.library(), &ProjectLibrary::projectsChanged, update, &CoalescedUpdate::request);
-    connect(&state.library(), &ProjectLibrary::folderAvailabilityChanged, update, &CoalescedUpdate::request);
-    connect(&state.insights(), &InsightsStore::byPathChanged, update, &CoalescedUpdate::request);
-    refresh();
-    afterFirstPaint(this, [this, project] { m_state.scanInsights(project, false); });
-}
-
-void ProjectPage::refresh()
-{
-    const std::optional<Project> project = m_state.library().project(m_projectID);
-    if (!project)
-        return;
-    m_name->setText(project->name.isEmpty() ? QStringLiteral("Untitled Project") : project->name);
-    m_badge->setStatus(project->status);
-    m_path->setText(abbreviatedPath(project->folderPath));
-    m_path->setToolTip(Qt::convertFromPlainText(project->folderPath));
-    const bool usable = m_state.library().availability(project->id).isUsable();
-    m_problem->setText(QStringLiteral("The project folder can’t be found. Locate the folder first, then try again."));
-    m_problem->setVisible(!usable);
-    QString next;
-    if (const std::optional<ProjectInsights> insights = m_state.insights().insights(*project)) {
-        if (insights->file) {
-            if (const auto task = insights->file->nextTask())
-                next = QStringLiteral("Next: ") + task->text;
-        }
-    }
-    m_next->setText(next);
-    m_next->setVisible(!next.isEmpty());
 }
 
 } // namespace quorvel

@@ -5,28 +5,27 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace quorvel {
 
 class AppState;
 class CoalescedUpdate;
-class StatusBadge;
 
-// A page with a symbol, a title and one sentence, for what a selection cannot show.
+// A page with a symbol, a title and one sentence, for what a selection cannot show, and
+// at most one button under them.
 class UnavailablePage : public QWidget {
     Q_OBJECT
 public:
     UnavailablePage(const QString &symbol, const QString &title, const QString &description,
                     QWidget *parent = nullptr);
-};
 
-// The first page while the library is empty: the mark, a welcome and the button that
-// adds the first project folder.
-class WelcomePage : public QWidget {
-    Q_OBJECT
-public:
-    explicit WelcomePage(AppState &state, QWidget *parent = nullptr);
+    // Adds the page's button, centred under the sentence.
+    QPushButton *addButton(const QString &text);
+
+private:
+    QVBoxLayout *m_layout;
 };
 
 // The projects of Today, ranked: each row names the project, its status and the first
@@ -46,25 +45,6 @@ private:
     QVBoxLayout *m_rows;
     QLabel *m_empty;
     CoalescedUpdate *m_update;
-};
-
-// A project's page: its name and status, where its folder is, and a note when the folder
-// cannot be used.
-class ProjectPage : public QWidget {
-    Q_OBJECT
-public:
-    ProjectPage(AppState &state, const Project &project, QWidget *parent = nullptr);
-
-private:
-    void refresh();
-
-    AppState &m_state;
-    QUuid m_projectID;
-    QLabel *m_name;
-    StatusBadge *m_badge;
-    QLabel *m_path;
-    QLabel *m_problem;
-    QLabel *m_next;
 };
 
 } // namespace quorvel

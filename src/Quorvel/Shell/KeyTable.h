@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
 
 class QWidget;
 
@@ -11,9 +12,35 @@ namespace quorvel {
 // chord a shell needs (Ctrl+N, Ctrl+Q) take Ctrl+Shift while a terminal has the focus.
 class KeyTable {
 public:
-    enum class Command { addProjectFolder, exportBackup, settings, quit };
+    enum class Command {
+        addProjectFolder,
+        exportBackup,
+        settings,
+        quit,
+        today,
+        board,
+        showInFileManager,
+        openInTerminalApp,
+        openInEditor,
+        openOnGitHub,
+        run,
+        startAgent,
+        talkInTerminal,
+        toggleTerminal,
+        onlyTerminal,
+        newTerminal,
+        refresh,
+    };
 
+    // The command's keys, the main one first; none where the terminal keeps the chord.
+    static QList<QKeySequence> shortcuts(Command command, bool terminalFocused);
+    // The main key; empty when there is none.
     static QKeySequence shortcut(Command command, bool terminalFocused);
+    // The key of the workspace tab at `position` (1 to 6) among the shown tabs.
+    static QKeySequence tabShortcut(int position);
+    // The main key as help texts name it ("Ctrl+Alt+E").
+    static QString text(Command command);
+    static QString text(const QKeySequence &key);
 
     // Whether the widget, or one that holds it, is a terminal (it carries the dynamic
     // property "quorvelTerminal" set to true).

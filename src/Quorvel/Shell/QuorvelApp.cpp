@@ -11,6 +11,7 @@
 #include "Quorvel/Update/AppUpdater.h"
 #include "Quorvel/Update/UpdateWindows.h"
 #include "Quorvel/Update/Updater.h"
+#include "Quorvel/Workspace/ProjectCommands.h"
 #include "QuorvelCore/App/InstanceLock.h"
 #include "Quorvel/GitHub/GitHubAppSettings.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
@@ -101,6 +102,7 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     m_commands = new AppCommands(m_window->menuBar(), *m_state,
                                  {[this] { openSettings(); }, [] { AboutPanel::show(); }, [this] { requestQuit(); }},
                                  this);
+    new ProjectCommands(m_window->menuBar(), m_window.get(), *m_state, this);
     connect(m_window.get(), &MainWindow::shown, this, [this] {
         m_delegate->showMainWindow = [this] { showMainWindow(); };
     });

@@ -54,6 +54,38 @@ const QHash<QString, Symbol> &symbols()
         {QStringLiteral("lightbulb"),
          {QString(), svg(R"(<path d="M9 18h6M10 21h4M12 3a6 6 0 0 0-3.5 10.9c.6.5 1 1.2 1 2V16h5v-.1c0-.8.4-1.5 1-2A6 6 0 0 0 12 3z"/>)")}},
         {QStringLiteral("plus"), {QStringLiteral("list-add"), svg(R"(<path d="M12 5v14M5 12h14"/>)")}},
+        {QStringLiteral("plus.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 8v8M8 12h8"/>)")}},
+        {QStringLiteral("doc.text"),
+         {QStringLiteral("text-x-generic"), svg(R"(<path d="M6 3h8l4 4v14H6z"/><path d="M14 3v4h4M9 12h6M9 15h6M9 18h4"/>)")}},
+        {QStringLiteral("sparkles"),
+         {QString(), svg(R"(<path d="M10 3l1.6 4.9L16.5 9.5l-4.9 1.6L10 16l-1.6-4.9L3.5 9.5l4.9-1.6z"/><path d="M18 14l.8 2.2L21 17l-2.2.8L18 20l-.8-2.2L15 17l2.2-.8z"/>)")}},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"),
+         {QString(), svg(R"(<circle cx="12" cy="4.5" r="2"/><circle cx="4.5" cy="18.5" r="2"/><circle cx="19.5" cy="18.5" r="2"/><path d="M11 6.5l-5.5 10M13 6.5l5.5 10M6.5 18.5h11" stroke-dasharray="1.5 2"/>)")}},
+        {QStringLiteral("cylinder.split.1x2"),
+         {QString(), svg(R"(<ellipse cx="12" cy="5.5" rx="7" ry="2.5"/><path d="M5 5.5v13c0 1.4 3.1 2.5 7 2.5s7-1.1 7-2.5v-13M5 12c0 1.4 3.1 2.5 7 2.5s7-1.1 7-2.5"/>)")}},
+        {QStringLiteral("folder.badge.questionmark"),
+         {QString(), svg(R"(<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M10.3 11a1.8 1.8 0 1 1 2.4 1.7c-.5.2-.7.6-.7 1.1M12 16.3v.2"/>)")}},
+        {QStringLiteral("folder.badge.plus"),
+         {QStringLiteral("folder-new"), svg(R"(<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M12 10v6M9 13h6"/>)")}},
+        {QStringLiteral("rectangle.split.3x1"),
+         {QString(), svg(R"(<rect x="3" y="5" width="18" height="14" rx="1.5"/><path d="M9 5v14M15 5v14"/>)")}},
+        {QStringLiteral("line.3.horizontal.decrease.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M7.5 9h9M9.5 12.5h5M11 16h2"/>)")}},
+        {QStringLiteral("line.3.horizontal.decrease.circle.fill"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M7.5 9h9M9.5 12.5h5M11 16h2" stroke="white"/>)")}},
+        {QStringLiteral("bubble.left.and.text.bubble.right"),
+         {QString(), svg(R"(<path d="M3 5h10v7H7l-3 3v-3H3z"/><path d="M15 9h6v7h-1v3l-3-3h-6v-2"/><path d="M6 8h4"/>)")}},
+        {QStringLiteral("terminal"),
+         {QStringLiteral("utilities-terminal"), svg(R"(<rect x="3" y="4.5" width="18" height="15" rx="2"/><path d="M7 9.5l3 2.5-3 2.5M12 15h5"/>)")}},
+        {QStringLiteral("rectangle.split.2x1"),
+         {QString(), svg(R"(<rect x="3" y="5" width="18" height="14" rx="1.5"/><path d="M12 5v14"/>)")}},
+        {QStringLiteral("rectangle.righthalf.inset.filled"),
+         {QString(), svg(R"(<rect x="3" y="5" width="18" height="14" rx="1.5"/><rect x="12.5" y="7.5" width="6" height="9" rx=".8" fill="currentColor"/>)")}},
+        {QStringLiteral("play.fill"),
+         {QStringLiteral("media-playback-start"), svg(R"(<path d="M7 4.5v15l12-7.5z" fill="currentColor"/>)")}},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"),
+         {QString(), svg(R"(<path d="M8 7l-5 5 5 5M16 7l5 5-5 5M14 4.5l-4 15"/>)")}},
     };
     return table;
 }
@@ -64,6 +96,13 @@ QFont roleFont(FontRole role, const QFont &base)
 {
     QFont font = base;
     switch (role) {
+    case FontRole::largeTitle:
+        font.setPixelSize(26);
+        font.setWeight(QFont::DemiBold);
+        break;
+    case FontRole::title3:
+        font.setPixelSize(15);
+        break;
     case FontRole::title2:
         font.setPixelSize(17);
         font.setWeight(QFont::DemiBold);

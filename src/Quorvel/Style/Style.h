@@ -14,7 +14,7 @@ class QWidget;
 namespace quorvel {
 
 // Text roles, each a fixed size in device-independent pixels.
-enum class FontRole { title2, headline, body, callout, caption, caption2 };
+enum class FontRole { largeTitle, title2, title3, headline, body, callout, caption, caption2 };
 QFont roleFont(FontRole role, const QFont &base = QFont());
 // Sets the widget's font to the role, keeping its family.
 void applyFont(QWidget *widget, FontRole role);
