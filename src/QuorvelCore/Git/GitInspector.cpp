@@ -370,7 +370,7 @@ std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &l
         return std::nullopt;
     const QString text = gitText::decode(log->standardOutput);
     const QList<QStringView> fields =
-        gitText::split(gitText::trimmedBy(text, gitText::isNewline), QChar(0), 2, false);
+        gitText::split(trimmedBy(QStringView(text), isLineBreak), QChar(0), 2, false);
     if (fields.size() != 3)
         return std::nullopt;
     const std::optional<double> seconds = decimalNumber(fields[1]);
@@ -431,7 +431,7 @@ QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
     QList<QDateTime> dates;
     const QString text = gitText::decode(timestamps);
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringView trimmedLine = gitText::trimmedBy(line, [](char16_t c) { return isTrimSpace(c); });
+        const QStringView trimmedLine = trimmedBy(line, isTrimSpace);
         if (const std::optional<double> seconds = decimalNumber(trimmedLine))
             dates.append(dateFromSeconds(*seconds));
     }
