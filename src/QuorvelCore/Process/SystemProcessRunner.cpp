@@ -202,6 +202,11 @@ private:
         }
         if (path.isEmpty())
             return ProcessRunError::launchFailed(QStringLiteral("No program was named."));
+        // A relative path would name a program in the child's working folder, which may be
+        // a repository's: only a program named by its absolute path is started.
+        if (!path.startsWith('/'))
+            return ProcessRunError::launchFailed(
+                QStringLiteral("The program “%1” is not named by an absolute path.").arg(m_executable));
         for (const QByteArray &bytes : argumentBytes) {
             if (hasNul(bytes))
                 return ProcessRunError::launchFailed(QStringLiteral("An argument contains a NUL character."));
