@@ -15,6 +15,11 @@ namespace quorvel::gitText {
 // cut off at the end (bytes cut at a size limit) becomes one U+FFFD.
 QString decode(QByteArrayView bytes);
 
+// The text of output that a size cap cut short: decoded, without its last character,
+// which the cut may have split (a sequence cut inside, or a base whose combining marks
+// were cut off). Every character kept is whole.
+QString decodeCut(QByteArrayView bytes);
+
 // The first `count` user-perceived characters of the text.
 QString prefix(const QString &text, qsizetype count);
 
