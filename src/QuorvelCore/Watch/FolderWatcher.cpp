@@ -1,5 +1,7 @@
 #include "QuorvelCore/Watch/FolderWatcher.h"
 
+#include "QuorvelCore/Git/GitWorkingCopy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -53,9 +55,12 @@ bool isDirectoryNotLink(const QString &path)
 
 struct FolderWatcher::State {
     enum class Kind {
-        // A watched folder: a root or its .git folder.
+        // A watched folder: a root or its Git folder.
         folder,
-        // A folder under .git/refs, counted against the root's budget.
+        // The Git folder that a linked worktree shares with the others: only its refs and
+        // packed refs are the worktree's, its HEAD is another worktree's.
+        commonFolder,
+        // A folder under the refs of a Git folder, counted against the root's budget.
         refFolder,
         // The nearest existing folder above a root that is not there (yet): it waits for
         // the next component of the root's path.
@@ -67,6 +72,12 @@ struct FolderWatcher::State {
         Kind kind = Kind::folder;
         // With ancestor: the name whose appearance brings the root closer.
         QString awaited;
+        // The path as the root sees it, when it is not `path`: a Git folder kept elsewhere
+        // (a linked worktree's, a submodule's) and what is below it stand for the root's
+        // ".git" and what is below that, so that relevance reads them as the root's own.
+        QString shown;
+
+        const QString &shownPath() const { return shown.isEmpty() ? path : shown; }
     };
 
     FolderWatcher *owner = nullptr;
@@ -119,45 +130,70 @@ struct FolderWatcher::State {
         }
     }
 
-    // Watches `top` and every folder below it (links not followed), without recursion.
-    bool watchTree(int root, const QString &top)
+    // Watches `top` and every folder below it (links not followed), without recursion;
+    // `shownTop` is how the root sees `top`.
+    bool watchTree(int root, const QString &top, const QString &shownTop)
     {
-        QStringList pending{top};
+        QList<std::pair<QString, QString>> pending{{top, shownTop}};
         while (!pending.isEmpty()) {
-            const QString folder = pending.takeLast();
+            const auto [folder, shown] = pending.takeLast();
             if (!isDirectoryNotLink(folder))
                 continue;
             if (refFolderCount[size_t(root)] >= maximumRefFolders)
                 return true;
-            if (!addWatch({root, folder, Kind::refFolder, {}}))
+            if (!addWatch({root, folder, Kind::refFolder, {}, shown}))
                 return false;
             const QStringList children =
                 QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
             for (const QString &child : children)
-                pending.append(folder + QLatin1Char('/') + child);
+                pending.append({folder + QLatin1Char('/') + child, shown + QLatin1Char('/') + child});
         }
         return true;
     }
 
-    // The root's .git folder and every folder under .git/refs, when they exist.
+    // The root's Git folder and every folder under its refs, when they exist: ".git" itself,
+    // or the folder a ".git" file names (a linked worktree's or a submodule's), and for a
+    // linked worktree also the refs of the Git folder it shares.
     bool watchGitFolders(int root)
     {
         const QString git = roots[root] + QStringLiteral("/.git");
-        if (!isDirectoryNotLink(git))
+        const std::optional<QString> folder = GitWorkingCopy::gitFolderNamedBy(git);
+        if (!folder)
             return true;
-        return addWatch({root, git, Kind::folder, {}}) && watchTree(root, git + QStringLiteral("/refs"));
+        if (!addWatch({root, *folder, Kind::folder, {}, git})
+            || !watchTree(root, *folder + QStringLiteral("/refs"), git + QStringLiteral("/refs")))
+            return false;
+        const std::optional<QString> common = GitWorkingCopy::commonGitFolderOf(*folder);
+        if (!common || *common == *folder)
+            return true;
+        return addWatch({root, *common, Kind::commonFolder, {}, git})
+            && watchTree(root, *common + QStringLiteral("/refs"), git + QStringLiteral("/refs"));
     }
 
-    // A folder that appeared at `path` under `root`: watched when it is .git or under .git/refs.
-    bool folderAppeared(int root, const QString &path)
+    // A folder that appeared as `name` in the watched folder `entry`: watched when it is the
+    // root's Git folder or under its refs.
+    bool folderAppeared(const Watched &entry, const QString &name)
     {
-        const QString git = roots[root] + QStringLiteral("/.git");
-        if (path == git)
-            return watchGitFolders(root);
+        const QString git = roots[entry.root] + QStringLiteral("/.git");
+        const QString shown = entry.shownPath() + QLatin1Char('/') + name;
+        if (shown == git && entry.path == roots[entry.root])
+            return watchGitFolders(entry.root);
         const QString refs = git + QStringLiteral("/refs");
-        if (path == refs || path.startsWith(refs + QLatin1Char('/')))
-            return watchTree(root, path);
+        if (shown == refs || shown.startsWith(refs + QLatin1Char('/')))
+            return watchTree(entry.root, entry.path + QLatin1Char('/') + name, shown);
         return true;
+    }
+
+    // Whether an event in the folder `entry` changes which Git folders the root has: its
+    // ".git" file written, replaced or removed, or a Git folder's "commondir" made.
+    static bool changesGitFolders(const Watched &entry, const QString &name, uint32_t mask, const QString &root)
+    {
+        constexpr uint32_t written = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO;
+        if (entry.kind != Kind::folder)
+            return false;
+        if (entry.path == root)
+            return name == u".git" && !(mask & IN_ISDIR) && (mask & (written | IN_DELETE | IN_MOVED_FROM));
+        return entry.shownPath() == root + QStringLiteral("/.git") && name == u"commondir" && (mask & written);
     }
 
     // Watches the root, or, while it is not there, the nearest folder above it for the next
@@ -171,7 +207,7 @@ struct FolderWatcher::State {
         for (int attempt = 0; attempt < 16; ++attempt) {
             const int rootWatch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), folderEvents);
             if (rootWatch >= 0) {
-                watched[rootWatch].append({root, path, Kind::folder, {}});
+                watched[rootWatch].append({root, path, Kind::folder, {}, {}});
                 return watchGitFolders(root);
             }
             if (errno == ENOSPC || errno == ENOMEM)
@@ -192,7 +228,7 @@ struct FolderWatcher::State {
             if (wd < 0)
                 return true; // not even "/" can be watched: nothing will ever be seen here
             const QString awaited = child.mid(parent.size() + (parent.endsWith(QLatin1Char('/')) ? 0 : 1));
-            watched[wd].append({root, parent, Kind::ancestor, awaited});
+            watched[wd].append({root, parent, Kind::ancestor, awaited, {}});
             // The awaited name may have appeared, as a folder, before the watch began: then the
             // path is followed further at once. Anything else there (a file in the way, a root
             // that cannot be watched) is waited out: its name going and being made again is seen.
@@ -287,11 +323,16 @@ struct FolderWatcher::State {
                         reattach.insert(entry.root);
                         continue;
                     }
-                    const QString path = name.isEmpty() ? entry.path : entry.path + QLatin1Char('/') + name;
+                    if (changesGitFolders(entry, name, event->mask, roots[entry.root]))
+                        reattach.insert(entry.root);
+                    // The shared Git folder's HEAD is another worktree's.
+                    if (entry.kind == Kind::commonFolder && name == u"HEAD")
+                        continue;
+                    const QString path = name.isEmpty() ? entry.shownPath() : entry.shownPath() + QLatin1Char('/') + name;
                     if (isRelevant(path, roots[entry.root]))
                         relevant = true;
                     if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))
-                        && !folderAppeared(entry.root, path)) {
+                        && !folderAppeared(entry, name)) {
                         finish();
                         return false;
                     }

@@ -13,8 +13,10 @@ namespace quorvel {
 //
 // What matters (see isRelevant): entries directly inside a watched folder, and the files of
 // its .git folder that change when a branch, HEAD or a tag moves. Each folder is watched
-// with inotify: the folder itself, its .git folder and every folder under .git/refs (new
-// ones are added as they appear). A folder that is not there yet, or is deleted or moved
+// with inotify: the folder itself, its Git folder and every folder under its refs (new
+// ones are added as they appear). The Git folder is ".git", or the one a ".git" file names
+// (a linked worktree's or a submodule's, followed when the file changes), and for a linked
+// worktree also the refs of the Git folder it shares with the others. A folder that is not there yet, or is deleted or moved
 // away, is waited for in the nearest folder above it and watched again once it is made;
 // its going and its coming each count as a change. Changes are merged: the first relevant change opens a
 // window of the given latency, and one `changed()` is emitted when it closes, however many

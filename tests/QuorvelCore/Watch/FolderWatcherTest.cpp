@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -126,6 +127,66 @@ TEST(FolderWatcherTest, GitCommitCheckoutTagAndNewRefFoldersAreSignalled)
         repository.git(step.arguments);
         EXPECT_TRUE(nextChange(spy)) << step.what;
     }
+}
+
+// A linked worktree and a submodule keep their Git folders elsewhere and name them in a
+// ".git" file; a worktree's branches live in the Git folder it shares with the others.
+TEST(FolderWatcherTest, WorktreesAndSubmodulesAreWatchedInTheGitFoldersTheirGitFileNames)
+{
+    TempGitRepository repository;
+    repository.write(QStringLiteral("a.txt"), "a");
+    repository.commitAll(QStringLiteral("first"));
+    TempDir elsewhere;
+    const QString worktree = elsewhere.filePath(QStringLiteral("topic"));
+    repository.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+                    QStringLiteral("topic"), worktree});
+    TempGitRepository library;
+    library.commitAll(QStringLiteral("library"));
+    repository.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                    QStringLiteral("add"), QStringLiteral("-q"), library.path(), QStringLiteral("lib")});
+    const QString submodule = repository.dir().filePath(QStringLiteral("lib"));
+    ASSERT_TRUE(QFileInfo(submodule + QStringLiteral("/.git")).isFile());
+    ASSERT_TRUE(QFileInfo(worktree + QStringLiteral("/.git")).isFile());
+
+    const auto run = [&](const QString &folder, const QStringList &arguments) {
+        QByteArray error;
+        EXPECT_EQ(test::runGit(folder, arguments, repository.environment(), nullptr, &error), 0) << error.constData();
+    };
+    const QStringList commit{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                             QStringLiteral("-m"), QStringLiteral("next")};
+
+    const auto worktreeWatcher = FolderWatcher::changes(worktree, latency);
+    QSignalSpy worktreeSpy(worktreeWatcher.get(), &FolderWatcher::changed);
+    run(worktree, commit);
+    EXPECT_TRUE(nextChange(worktreeSpy)) << "a commit in the worktree";
+    run(worktree, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    EXPECT_TRUE(nextChange(worktreeSpy)) << "a checkout in the worktree";
+    run(repository.path(), {QStringLiteral("branch"), QStringLiteral("made-in-main")});
+    EXPECT_TRUE(nextChange(worktreeSpy)) << "a branch made in another worktree is one of its branches too";
+    run(repository.path(), {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    EXPECT_TRUE(quiet(worktreeSpy)) << "a checkout in another worktree moves only that one's HEAD";
+
+    const auto submoduleWatcher = FolderWatcher::changes(submodule, latency);
+    QSignalSpy submoduleSpy(submoduleWatcher.get(), &FolderWatcher::changed);
+    run(submodule, commit);
+    EXPECT_TRUE(nextChange(submoduleSpy)) << "a commit in the submodule";
+    run(submodule, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
+    EXPECT_TRUE(nextChange(submoduleSpy)) << "a checkout in the submodule";
+
+    // A nested clone with a Git folder of its own becomes a submodule whose Git folder is
+    // moved into the superproject's and named by a ".git" file: the new one is watched.
+    repository.git({QStringLiteral("clone"), QStringLiteral("-q"), library.path(), QStringLiteral("nested")});
+    const QString nested = repository.dir().filePath(QStringLiteral("nested"));
+    const auto nestedWatcher = FolderWatcher::changes(nested, latency);
+    QSignalSpy nestedSpy(nestedWatcher.get(), &FolderWatcher::changed);
+    repository.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                    QStringLiteral("add"), QStringLiteral("-q"), library.path(), QStringLiteral("nested")});
+    repository.git({QStringLiteral("submodule"), QStringLiteral("absorbgitdirs"), QStringLiteral("nested")});
+    ASSERT_TRUE(QFileInfo(nested + QStringLiteral("/.git")).isFile());
+    QTest::qWait(quietMilliseconds);
+    nestedSpy.clear();
+    run(nested, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    EXPECT_TRUE(nextChange(nestedSpy)) << "a checkout once the Git folder has moved";
 }
 
 TEST(FolderWatcherTest, RefFolderMovedToANewNameStaysWatched)
