@@ -2,20 +2,28 @@
 
 #include "QuorvelCore/Git/GitWorkingCopy.h"
 
+#include "QuorvelShared/Foundation/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <algorithm>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +59,49 @@ bool isDirectoryNotLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// How long dropping a watcher waits for its thread to end. It ends at once unless a
+// folder's file system does not answer (a hung network mount); such a thread is left to
+// end by itself, so that closing a page never waits on it.
+constexpr std::chrono::milliseconds stopWait{200};
+
 } // namespace
 
+// What the watcher and its watching thread share.
+struct FolderWatcher::Link {
+    std::mutex mutex;
+    // The watcher, while it lives; what the thread reports goes to it through its event loop.
+    FolderWatcher *owner = nullptr;
+    // Written to end the thread.
+    FileDescriptor wake;
+    std::condition_variable ended;
+    bool hasEnded = false;
+
+    // Calls `function` with the watcher on the watcher's thread, unless the watcher is
+    // gone by then: a call posted to it is dropped with it.
+    template<typename Function>
+    void post(Function function)
+    {
+        const std::lock_guard lock(mutex);
+        if (owner) {
+            QMetaObject::invokeMethod(
+                owner, [watcher = owner, function = std::move(function)] { function(*watcher); },
+                Qt::QueuedConnection);
+        }
+    }
+};
+
+// The watcher's own side, on the thread that made it.
+struct FolderWatcher::Private {
+    std::shared_ptr<Link> link;
+    std::thread thread;
+    QTimer *timer = nullptr;
+    QStringList roots;
+    bool ready = false;
+    bool finished = false;
+};
+
+// The watching, on a thread of its own: resolving the folders, adding the watches, listing
+// ref folders and reading events all touch the file system, which can block.
 struct FolderWatcher::State {
     enum class Kind {
         // A watched folder: a root or its Git folder.
@@ -80,10 +129,8 @@ struct FolderWatcher::State {
         const QString &shownPath() const { return shown.isEmpty() ? path : shown; }
     };
 
-    FolderWatcher *owner = nullptr;
-    int fd = -1;
-    QSocketNotifier *notifier = nullptr;
-    QTimer *timer = nullptr;
+    std::shared_ptr<Link> link;
+    FileDescriptor inotify;
     QStringList roots;
     QHash<int, QList<Watched>> watched;
     // Ref folders watched per root: one more for each watch added, one less for each that
@@ -94,7 +141,7 @@ struct FolderWatcher::State {
     // Adds one folder's watch; false only when the system refuses more watches.
     bool addWatch(const Watched &entry)
     {
-        const int wd = ::inotify_add_watch(fd, QFile::encodeName(entry.path).constData(), folderEvents | IN_DONT_FOLLOW);
+        const int wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(entry.path).constData(), folderEvents | IN_DONT_FOLLOW);
         if (wd < 0)
             return errno != ENOSPC && errno != ENOMEM;
         QList<Watched> &entries = watched[wd];
@@ -126,7 +173,7 @@ struct FolderWatcher::State {
         if (entries.isEmpty()) {
             watched.erase(found);
             if (watchStillExists)
-                ::inotify_rm_watch(fd, wd);
+                ::inotify_rm_watch(inotify.get(), wd);
         }
     }
 
@@ -205,7 +252,7 @@ struct FolderWatcher::State {
         const QString &path = roots[root];
         // A folder above that appears or goes while this runs is looked at again, a few times.
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const int rootWatch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), folderEvents);
+            const int rootWatch = ::inotify_add_watch(inotify.get(), QFile::encodeName(path).constData(), folderEvents);
             if (rootWatch >= 0) {
                 watched[rootWatch].append({root, path, Kind::folder, {}, {}});
                 return watchGitFolders(root);
@@ -217,7 +264,7 @@ struct FolderWatcher::State {
             QString parent = parentOf(child);
             int wd = -1;
             while (parent != child) {
-                wd = ::inotify_add_watch(fd, QFile::encodeName(parent).constData(), folderEvents);
+                wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(parent).constData(), folderEvents);
                 if (wd >= 0)
                     break;
                 if (errno == ENOSPC || errno == ENOMEM)
@@ -272,15 +319,70 @@ struct FolderWatcher::State {
     void finish()
     {
         finished = true;
-        if (notifier)
-            notifier->setEnabled(false);
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
+        inotify.close();
         watched.clear();
-        timer->stop();
-        QMetaObject::invokeMethod(owner, &FolderWatcher::finished, Qt::QueuedConnection);
+        link->post([](FolderWatcher &watcher) {
+            Private &d = *watcher.m_private;
+            d.finished = true;
+            d.timer->stop();
+            emit watcher.finished();
+        });
+    }
+
+    // Sets up every watch, tells the watcher, then reads events until the watcher goes or
+    // the watching can go on no more.
+    void run(const QStringList &folders)
+    {
+        for (const QString &folder : folders) {
+            const QString root = resolvedRoot(folder);
+            if (!roots.contains(root))
+                roots.append(root);
+        }
+        refFolderCount.assign(size_t(roots.size()), 0);
+        inotify = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        // A folder that does not exist yet is waited for; one that cannot be watched gives
+        // no changes, like a folder where nothing happens. The other folders are watched
+        // all the same.
+        bool watching = inotify.isOpen();
+        for (int root = 0; watching && root < roots.size(); ++root)
+            watching = attach(root);
+        link->post([roots = roots](FolderWatcher &watcher) {
+            Private &d = *watcher.m_private;
+            d.roots = roots;
+            d.ready = true;
+            emit watcher.ready();
+        });
+        if (!watching) {
+            finish();
+            return;
+        }
+        for (;;) {
+            pollfd descriptors[2] = {{inotify.get(), POLLIN, 0}, {link->wake.get(), POLLIN, 0}};
+            if (::poll(descriptors, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                finish();
+                return;
+            }
+            if (descriptors[1].revents)
+                return;
+            if (descriptors[0].revents & (POLLERR | POLLNVAL)) {
+                finish();
+                return;
+            }
+            if (!descriptors[0].revents)
+                continue;
+            const bool relevant = readEvents();
+            if (finished)
+                return;
+            if (relevant) {
+                link->post([](FolderWatcher &watcher) {
+                    Private &d = *watcher.m_private;
+                    if (!d.finished && !d.timer->isActive())
+                        d.timer->start();
+                });
+            }
+        }
     }
 
     // Reads every waiting event; true when one of them matters.
@@ -291,7 +393,7 @@ struct FolderWatcher::State {
         QSet<int> reattach;
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
-            const ssize_t length = ::read(fd, buffer, sizeof buffer);
+            const ssize_t length = ::read(inotify.get(), buffer, sizeof buffer);
             if (length < 0 && errno == EINTR)
                 continue;
             if (length <= 0)
@@ -402,62 +504,77 @@ bool FolderWatcher::isRelevant(const QString &path, const QString &root)
 }
 
 FolderWatcher::FolderWatcher(const QStringList &folders, double latencySeconds)
-    : m_state(std::make_unique<State>())
+    : m_private(std::make_unique<Private>())
 {
-    State &state = *m_state;
-    state.owner = this;
-    for (const QString &folder : folders) {
-        const QString root = resolvedRoot(folder);
-        if (!state.roots.contains(root))
-            state.roots.append(root);
-    }
-    state.refFolderCount.assign(size_t(state.roots.size()), 0);
-
-    state.timer = new QTimer(this);
-    state.timer->setSingleShot(true);
+    Private &d = *m_private;
+    for (const QString &folder : folders)
+        d.roots.append(QDir::cleanPath(folder));
+    d.timer = new QTimer(this);
+    d.timer->setSingleShot(true);
     const double milliseconds = std::isfinite(latencySeconds) ? latencySeconds * 1000.0 : 0.0;
-    state.timer->setInterval(int(std::clamp(milliseconds, 0.0, double(INT_MAX))));
-    connect(state.timer, &QTimer::timeout, this, &FolderWatcher::changed);
+    d.timer->setInterval(int(std::clamp(milliseconds, 0.0, double(INT_MAX))));
+    connect(d.timer, &QTimer::timeout, this, &FolderWatcher::changed);
 
-    state.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (state.fd < 0) {
-        state.finish();
-        return;
-    }
-    for (int root = 0; root < state.roots.size(); ++root) {
-        // A folder that does not exist yet is waited for; one that cannot be watched gives
-        // no changes, like a folder where nothing happens. The other folders are watched
-        // all the same.
-        if (!state.attach(root)) {
-            state.finish();
+    d.link = std::make_shared<Link>();
+    d.link->owner = this;
+    d.link->wake = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (d.link->wake.isOpen()) {
+        try {
+            d.thread = std::thread([link = d.link, folders] {
+                ::pthread_setname_np(::pthread_self(), "folder-watcher");
+                {
+                    State state;
+                    state.link = link;
+                    state.run(folders);
+                }
+                const std::lock_guard lock(link->mutex);
+                link->hasEnded = true;
+                link->ended.notify_all();
+            });
             return;
+        } catch (const std::system_error &) {
         }
     }
-
-    state.notifier = new QSocketNotifier(state.fd, QSocketNotifier::Read, this);
-    connect(state.notifier, &QSocketNotifier::activated, this, [this] {
-        State &s = *m_state;
-        if (s.readEvents() && !s.finished && !s.timer->isActive())
-            s.timer->start();
-    });
+    // Without a thread there is no watching: ready and finished at once.
+    d.link->owner = nullptr;
+    QMetaObject::invokeMethod(this, [this] {
+        m_private->ready = true;
+        m_private->finished = true;
+        emit ready();
+        emit finished();
+    }, Qt::QueuedConnection);
 }
 
 FolderWatcher::~FolderWatcher()
 {
-    if (m_state->notifier)
-        m_state->notifier->setEnabled(false);
-    if (m_state->fd >= 0)
-        ::close(m_state->fd);
+    Private &d = *m_private;
+    if (!d.thread.joinable())
+        return;
+    std::unique_lock lock(d.link->mutex);
+    d.link->owner = nullptr;
+    ::eventfd_write(d.link->wake.get(), 1);
+    if (d.link->ended.wait_for(lock, stopWait, [&] { return d.link->hasEnded; })) {
+        lock.unlock();
+        d.thread.join();
+    } else {
+        lock.unlock();
+        d.thread.detach();
+    }
+}
+
+bool FolderWatcher::isReady() const
+{
+    return m_private->ready;
 }
 
 bool FolderWatcher::isFinished() const
 {
-    return m_state->finished;
+    return m_private->finished;
 }
 
 QStringList FolderWatcher::roots() const
 {
-    return m_state->roots;
+    return m_private->roots;
 }
 
 } // namespace quorvel
