@@ -17,7 +17,7 @@
 // never touches the context, and any number of continuations may wait for one future.
 namespace quorvel {
 
-namespace detail {
+namespace continuation {
 
 template<typename T, typename Function>
 struct ContinuationResult {
@@ -29,7 +29,7 @@ struct ContinuationResult<void, Function> {
     using type = std::invoke_result_t<Function>;
 };
 
-} // namespace detail
+} // namespace continuation
 
 // Runs `function` with the future's result (nothing for QFuture<void>) on `context`'s thread
 // once `future` has finished, always from the event loop, never inside this call. The
@@ -39,7 +39,7 @@ struct ContinuationResult<void, Function> {
 template<typename T, typename Function>
 auto continueOn(QObject *context, QFuture<T> future, Function function)
 {
-    using Result = typename detail::ContinuationResult<T, Function>::type;
+    using Result = typename continuation::ContinuationResult<T, Function>::type;
     QPromise<Result> promise;
     promise.start();
     QFuture<Result> continued = promise.future();
