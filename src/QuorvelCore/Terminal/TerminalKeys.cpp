@@ -8,18 +8,6 @@ namespace {
 
 constexpr Qt::KeyboardModifiers chordModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-VTermModifier vtermModifiers(Qt::KeyboardModifiers modifiers)
-{
-    int result = VTERM_MOD_NONE;
-    if (modifiers & Qt::ShiftModifier)
-        result |= VTERM_MOD_SHIFT;
-    if (modifiers & Qt::AltModifier)
-        result |= VTERM_MOD_ALT;
-    if (modifiers & Qt::ControlModifier)
-        result |= VTERM_MOD_CTRL;
-    return VTermModifier(result);
-}
-
 VTermKey specialKey(int key, bool keypad)
 {
     if (keypad) {
@@ -71,6 +59,18 @@ VTermKey specialKey(int key, bool keypad)
 
 } // namespace
 
+int vtermModifiers(Qt::KeyboardModifiers modifiers)
+{
+    int result = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        result |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        result |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        result |= VTERM_MOD_CTRL;
+    return result;
+}
+
 bool isReservedChord(int key, Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers chord = modifiers & chordModifiers;
@@ -100,7 +100,7 @@ bool send(VTerm *terminal, int key, Qt::KeyboardModifiers modifiers, const QStri
 {
     const VTermKey special = specialKey(key, modifiers & Qt::KeypadModifier);
     if (special != VTERM_KEY_NONE) {
-        VTermModifier mods = vtermModifiers(modifiers);
+        VTermModifier mods = VTermModifier(vtermModifiers(modifiers));
         if (key == Qt::Key_Backtab)
             mods = VTermModifier(mods | VTERM_MOD_SHIFT);
         vterm_keyboard_key(terminal, special, mods);
@@ -114,7 +114,8 @@ bool send(VTerm *terminal, int key, Qt::KeyboardModifiers modifiers, const QStri
         return true;
     }
     if (ctrl && text.isEmpty() && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        vterm_keyboard_unichar(terminal, char32_t(key - Qt::Key_A + 'a'), vtermModifiers(modifiers & ~Qt::ShiftModifier));
+        vterm_keyboard_unichar(terminal, char32_t(key - Qt::Key_A + 'a'),
+                               VTermModifier(vtermModifiers(modifiers & ~Qt::ShiftModifier)));
         return true;
     }
     if (ctrl && key == Qt::Key_Space) {

@@ -22,6 +22,9 @@ namespace quorvel::TerminalKeys {
 // included.
 bool isReservedChord(int key, Qt::KeyboardModifiers modifiers);
 
+// libvterm's modifier bits (VTermModifier) for Shift, Alt and Ctrl.
+int vtermModifiers(Qt::KeyboardModifiers modifiers);
+
 // Sends the key through the emulator's output; false when the key produces nothing.
 bool send(VTerm *terminal, int key, Qt::KeyboardModifiers modifiers, const QString &text);
 

@@ -100,14 +100,7 @@ void convertBack(const TerminalCell &from, VTermScreenCell &to, const VTermColor
 
 VTermModifier modifiersOf(Qt::KeyboardModifiers modifiers)
 {
-    int result = VTERM_MOD_NONE;
-    if (modifiers & Qt::ShiftModifier)
-        result |= VTERM_MOD_SHIFT;
-    if (modifiers & Qt::AltModifier)
-        result |= VTERM_MOD_ALT;
-    if (modifiers & Qt::ControlModifier)
-        result |= VTERM_MOD_CTRL;
-    return VTermModifier(result);
+    return VTermModifier(TerminalKeys::vtermModifiers(modifiers));
 }
 
 } // namespace
