@@ -1,25 +1,54 @@
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 
+#include "QuorvelCore/Analysis/RunCommands.h"
+#include "QuorvelCore/Detection/ProjectNameSearch.h"
+#include "QuorvelCore/Detection/ProjectVersionSearch.h"
 #include "QuorvelShared/Foundation/FileRead.h"
+#include "QuorvelShared/Projects/ProjectName.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quorvel {
 
+ProjectInsights ProjectScanner::scan(const QString &folder) const
+{
+    ProjectInsights result;
+    readDocuments(folder, result);
+    result.technologies = technologies(folder);
+    RunCommands::Found commands = RunCommands::find(folder, result.file ? &*result.file : nullptr);
+    result.runCommands = std::move(commands.run);
+    result.otherScripts = std::move(commands.other);
+    result.projectFileVersion = ProjectVersionSearch::inProjectFiles(folder);
+    result.name = ProjectName::best(result.file ? &*result.file : nullptr,
+                                    ProjectNameSearch::inProjectFiles(folder), result.readme);
+    if (scanCode(folder, result))
+        result.technologies.append(QStringLiteral("SwiftUI"));
+    return result;
+}
+
 std::optional<QString> ProjectScanner::readText(const QString &path)
 {
-    const Expected<QByteArray, FileReadError> bytes = readRegularFile(path, maxFileSize);
+    const std::optional<QByteArray> bytes = readTextBytes(QFile::encodeName(path));
     if (!bytes)
         return std::nullopt;
-    if (bytes->left(binaryCheckLength).contains('\0'))
-        return std::nullopt;
     return decodeUtf8Repairing(*bytes);
+}
+
+std::optional<QByteArray> ProjectScanner::readTextBytes(const QByteArray &nativePath)
+{
+    Expected<QByteArray, FileReadError> bytes = readRegularNativeFile(nativePath, maxFileSize);
+    if (!bytes)
+        return std::nullopt;
+    if (std::memchr(bytes->constData(), 0, size_t(std::min(bytes->size(), binaryCheckLength))))
+        return std::nullopt;
+    return std::move(*bytes);
 }
 
 QStringList ProjectScanner::subfolders(const QString &folderPath)

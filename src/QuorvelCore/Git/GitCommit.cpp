@@ -1,5 +1,6 @@
 #include "QuorvelCore/Git/GitCommit.h"
 
+#include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ std::optional<GitCommit> commitFromRecord(QByteArrayView record)
 
     if (!isValidHashBytes(fields[0]))
         return std::nullopt;
-    const std::optional<double> seconds = gitText::decimalNumber(fields[4]);
+    const std::optional<double> seconds = decimalNumber(fields[4]);
     if (!seconds)
         return std::nullopt;
 

@@ -1,6 +1,7 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
 #include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
 #include <QDir>
@@ -252,7 +253,7 @@ std::optional<GitCommitSummary> GitInspector::lastCommit(const QString &folder) 
         gitText::split(gitText::trimmedBy(text, gitText::isNewline), QChar(0), 2, false);
     if (fields.size() != 3)
         return std::nullopt;
-    const std::optional<double> seconds = gitText::decimalNumber(fields[1]);
+    const std::optional<double> seconds = decimalNumber(fields[1]);
     if (!seconds)
         return std::nullopt;
     return GitCommitSummary{fields[0].toString(),
@@ -311,7 +312,7 @@ QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
     const QString text = gitText::decode(timestamps);
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const QStringView trimmedLine = gitText::trimmedBy(line, [](char16_t c) { return isTrimSpace(c); });
-        if (const std::optional<double> seconds = gitText::decimalNumber(trimmedLine))
+        if (const std::optional<double> seconds = decimalNumber(trimmedLine))
             dates.append(dateFromSeconds(*seconds));
     }
     return dates;

@@ -1,6 +1,7 @@
 #include "QuorvelCore/Library/FolderLocator.h"
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
+#include "QuorvelCore/Files/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,7 +197,7 @@ FolderAvailability FolderLocator::check(const QString &path, const std::optional
     if (!resolved)
         return FolderAvailability::missing();
     const QString resolvedPath = QDir::cleanPath(*resolved);
-    if (resolvedPath == path || isInTrash(resolvedPath) || !isFolder(resolvedPath))
+    if (resolvedPath == path || Trash::isInTrash(resolvedPath) || !isFolder(resolvedPath))
         return FolderAvailability::missing();
     return FolderAvailability::moved(resolvedPath);
 }
@@ -218,25 +219,6 @@ std::optional<QByteArray> FolderLocator::makeBookmark(const QString &path)
     qToLittleEndian<quint32>(identity->birthNanoseconds, data + 29);
     bytes.append(path.toUtf8());
     return bytes;
-}
-
-bool FolderLocator::isInTrash(const QString &path)
-{
-    const QString clean = QDir::cleanPath(path) + u'/';
-    QString dataHome = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (dataHome.isEmpty() || !dataHome.startsWith(u'/'))
-        dataHome = QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/.local/share");
-    const QString homeTrash = QDir::cleanPath(dataHome) + QStringLiteral("/Trash/files/");
-    if (clean.startsWith(homeTrash) && clean.size() > homeTrash.size())
-        return true;
-    const QString uid = QString::number(::getuid());
-    for (const QString &marker : {QStringLiteral("/.Trash/") + uid + QStringLiteral("/files/"),
-                                  QStringLiteral("/.Trash-") + uid + QStringLiteral("/files/")}) {
-        const qsizetype at = clean.indexOf(marker);
-        if (at >= 0 && clean.size() > at + marker.size())
-            return true;
-    }
-    return false;
 }
 
 } // namespace quorvel

@@ -30,10 +30,6 @@ public:
 
     // The bookmark of the folder at `path`, or nothing when it cannot be examined.
     static std::optional<QByteArray> makeBookmark(const QString &path);
-
-    // Whether the path lies in a freedesktop Trash: $XDG_DATA_HOME/Trash/files/ (by default
-    // ~/.local/share/Trash/files/) or a volume's .Trash/<uid>/files/ or .Trash-<uid>/files/.
-    static bool isInTrash(const QString &path);
 };
 
 } // namespace quorvel

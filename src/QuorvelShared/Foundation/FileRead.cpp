@@ -90,7 +90,11 @@ inline qsizetype sequenceAt(const unsigned char *bytes, qsizetype size, qsizetyp
 
 Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes)
 {
-    const QByteArray name = QFile::encodeName(path);
+    return readRegularNativeFile(QFile::encodeName(path), maxBytes);
+}
+
+Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes)
+{
     if (name.isEmpty() || name.contains('\0'))
         return unexpected(FileReadError{FileReadError::Kind::missing, {}});
 

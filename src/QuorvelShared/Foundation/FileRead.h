@@ -28,6 +28,9 @@ struct FileReadError {
 
 // The bytes of a regular file of at most `maxBytes` bytes.
 Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes);
+// The same for a path in the file system's own bytes, which need not be valid UTF-8.
+Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &nativePath,
+                                                          qint64 maxBytes);
 
 // UTF-8 decoding that never fails: each maximal ill-formed subpart becomes one U+FFFD
 // (the Unicode standard's practice). One leading byte-order mark is removed unless

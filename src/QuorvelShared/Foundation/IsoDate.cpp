@@ -45,10 +45,10 @@ QString fileNameTimestamp(const QDateTime &date)
     return wholeSecondsUtc(date).toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss'Z'"));
 }
 
-std::optional<QDateTime> parseIsoDate(const QString &text)
+std::optional<QDateTime> parseIsoDate(const QString &text, IsoDateForm form)
 {
-    // yyyy-MM-ddTHH:mm:ss then Z or ±hh:mm
-    if (text.size() != 20 && text.size() != 25)
+    // yyyy-MM-ddTHH:mm:ss[.f…] then Z or ±hh:mm (or ±hhmm)
+    if (text.size() < 20)
         return std::nullopt;
     if (text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
         || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':')
@@ -63,26 +63,48 @@ std::optional<QDateTime> parseIsoDate(const QString &text)
     if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59
         || second < 0 || second > 59)
         return std::nullopt;
+
+    qsizetype at = 19;
+    int milliseconds = 0;
+    if (form == IsoDateForm::withFraction && text.at(at) == QLatin1Char('.')) {
+        ++at;
+        const qsizetype first = at;
+        int scale = 100;
+        while (at < text.size() && isDigit(text.at(at))) {
+            milliseconds += (text.at(at).unicode() - u'0') * scale;
+            scale /= 10;
+            ++at;
+        }
+        if (at == first)
+            return std::nullopt;
+    }
+
+    const qsizetype zoneLength = text.size() - at;
     int offsetSeconds = 0;
-    if (text.size() == 20) {
-        if (text.at(19) != QLatin1Char('Z'))
+    if (zoneLength == 1) {
+        if (text.at(at) != QLatin1Char('Z'))
             return std::nullopt;
-    } else {
-        const QChar sign = text.at(19);
-        if ((sign != QLatin1Char('+') && sign != QLatin1Char('-')) || text.at(22) != QLatin1Char(':'))
+    } else if (zoneLength == 6 || (zoneLength == 5 && form == IsoDateForm::withFraction)) {
+        const QChar sign = text.at(at);
+        if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
             return std::nullopt;
-        const int offsetHours = digits(text, 20, 2);
-        const int offsetMinutes = digits(text, 23, 2);
+        const bool colon = zoneLength == 6;
+        if (colon && text.at(at + 3) != QLatin1Char(':'))
+            return std::nullopt;
+        const int offsetHours = digits(text, at + 1, 2);
+        const int offsetMinutes = digits(text, at + (colon ? 4 : 3), 2);
         if (offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59)
             return std::nullopt;
         offsetSeconds = (offsetHours * 60 + offsetMinutes) * 60;
         if (sign == QLatin1Char('-'))
             offsetSeconds = -offsetSeconds;
+    } else {
+        return std::nullopt;
     }
     const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;
-    const QDateTime local(date, QTime(hour, minute, second), Qt::UTC);
+    const QDateTime local(date, QTime(hour, minute, second, milliseconds), Qt::UTC);
     return local.addSecs(-offsetSeconds);
 }
 

@@ -1,5 +1,7 @@
 #include "QuorvelShared/Foundation/Settings.h"
 
+#include "QuorvelShared/Foundation/NumberText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -31,15 +33,6 @@ std::optional<Number> parseNumber(const QString &text)
     if (error != std::errc() || rest != end || bytes.isEmpty())
         return std::nullopt;
     return number;
-}
-
-template<typename Number>
-QString numberText(Number number)
-{
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
-    Q_ASSERT(error == std::errc());
-    return QString::fromLatin1(buffer, end - buffer);
 }
 
 } // namespace
@@ -116,7 +109,6 @@ qint64 Settings::int64Value(const QString &key, qint64 fallback) const
 
 void Settings::setDouble(const QString &key, double value)
 {
-    // The shortest text that reads back as the same double, in the C locale.
     store(key, numberText(value));
 }
 

@@ -1,5 +1,6 @@
 #include "QuorvelShared/Git/GitSnapshot.h"
 
+#include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
 #include <limits>
@@ -16,7 +17,7 @@ std::pair<QChar, QChar> statusLetters(QStringView field)
 
 int countFrom(QStringView digits)
 {
-    const std::optional<qint64> value = gitText::decimalInteger(digits);
+    const std::optional<qint64> value = decimalInteger(digits);
     if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return 0;
     return int(*value);

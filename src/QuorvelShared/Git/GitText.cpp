@@ -4,9 +4,6 @@
 
 #include <QStringDecoder>
 
-#include <cmath>
-#include <limits>
-
 namespace quorvel::gitText {
 
 namespace {
@@ -50,30 +47,6 @@ QString prefix(const QString &text, qsizetype count)
     return graphemePrefix(text, count);
 }
 
-namespace {
-
-bool isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int digitValue(QChar c)
-{
-    return c.unicode() - u'0';
-}
-
-int digitValue(char c)
-{
-    return c - '0';
-}
-
-} // namespace
-
 QList<QStringView> split(QStringView text, QChar separator, qsizetype maxSplits, bool omittingEmpty)
 {
     QList<QStringView> pieces;
@@ -93,79 +66,6 @@ QList<QStringView> split(QStringView text, QChar separator, qsizetype maxSplits,
     if (start != text.size() || !omittingEmpty)
         pieces.append(text.mid(start));
     return pieces;
-}
-
-namespace {
-
-template<typename View>
-std::optional<double> decimalNumberOf(View text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    double whole = 0;
-    qsizetype digits = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        whole = whole * 10 + digitValue(text[i]);
-        ++i;
-        ++digits;
-    }
-    double fraction = 0;
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        double scale = 0.1;
-        while (i < text.size() && isDigit(text[i])) {
-            fraction += digitValue(text[i]) * scale;
-            scale /= 10;
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0 || i != text.size())
-        return std::nullopt;
-    const double value = (whole + fraction) * (negative ? -1 : 1);
-    if (!std::isfinite(value) || std::fabs(value) > 1e13)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-std::optional<double> decimalNumber(QStringView text)
-{
-    return decimalNumberOf(text);
-}
-
-std::optional<double> decimalNumber(QByteArrayView text)
-{
-    return decimalNumberOf(text);
-}
-
-std::optional<qint64> decimalInteger(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    quint64 value = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i]))
-            return std::nullopt;
-        const quint64 digit = text[i].unicode() - u'0';
-        if (value > (limit - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return negative ? qint64(0 - value) : qint64(value);
 }
 
 } // namespace quorvel::gitText

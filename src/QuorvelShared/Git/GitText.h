@@ -18,15 +18,6 @@ QString decode(QByteArrayView bytes);
 // The first `count` user-perceived characters of the text.
 QString prefix(const QString &text, qsizetype count);
 
-// A plain decimal number: an optional sign, digits with an optional fraction (".5" and
-// "5." included), nothing else; not "nan", "inf", hexadecimal or exponents. Absent when it
-// does not read or lies beyond ±1e13, far outside any date a repository holds.
-std::optional<double> decimalNumber(QStringView text);
-std::optional<double> decimalNumber(QByteArrayView text);
-
-// A plain decimal integer: an optional sign and digits that fit in 64 bits.
-std::optional<qint64> decimalInteger(QStringView text);
-
 // Splits as Swift's split(separator:maxSplits:omittingEmptySubsequences:) does: at most
 // `maxSplits` splits (negative: no limit); with `omittingEmpty`, empty pieces neither appear
 // nor count as splits, and the rest after the last split is kept as it stands.

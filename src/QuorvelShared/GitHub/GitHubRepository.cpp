@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/Foundation/UrlParts.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -46,81 +47,6 @@ bool isGitHubHost(const QString &host)
     const QString lower = host.toLower();
     const QString web = GitHubRepository::webHost();
     return lower == web || lower == QStringLiteral("www.") + web || lower.startsWith(web + u'-') || lower.startsWith(web + u'_');
-}
-
-// The parts of an absolute URL as RFC 3986 splits it, percent escapes left in place.
-struct UrlParts {
-    QString scheme;
-    bool hasAuthority = false;
-    QString host;
-    QString path;
-};
-
-bool isSchemeCharacter(QChar c, bool first)
-{
-    const char16_t u = c.unicode();
-    const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-    if (first)
-        return letter;
-    return letter || (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.';
-}
-
-std::optional<UrlParts> splitUrl(const QString &text)
-{
-    const qsizetype colon = text.indexOf(u':');
-    if (colon <= 0)
-        return std::nullopt;
-    for (qsizetype i = 0; i < colon; ++i) {
-        if (!isSchemeCharacter(text.at(i), i == 0))
-            return std::nullopt;
-    }
-    UrlParts parts;
-    parts.scheme = text.left(colon);
-    QString rest = text.mid(colon + 1);
-    const qsizetype queryOrFragment = [&] {
-        const qsizetype q = rest.indexOf(u'?');
-        const qsizetype f = rest.indexOf(u'#');
-        if (q < 0)
-            return f;
-        if (f < 0)
-            return q;
-        return std::min(q, f);
-    }();
-    if (queryOrFragment >= 0)
-        rest.truncate(queryOrFragment);
-    if (rest.startsWith(u"//")) {
-        parts.hasAuthority = true;
-        qsizetype authorityEnd = rest.indexOf(u'/', 2);
-        if (authorityEnd < 0)
-            authorityEnd = rest.size();
-        QString authority = rest.mid(2, authorityEnd - 2);
-        parts.path = rest.mid(authorityEnd);
-        const qsizetype at = authority.lastIndexOf(u'@');
-        if (at >= 0)
-            authority = authority.mid(at + 1);
-        if (authority.startsWith(u'[')) {
-            const qsizetype close = authority.indexOf(u']');
-            if (close < 0)
-                return std::nullopt;
-            parts.host = authority.left(close + 1);
-            const QString after = authority.mid(close + 1);
-            if (!after.isEmpty() && !after.startsWith(u':'))
-                return std::nullopt;
-        } else {
-            const qsizetype portColon = authority.indexOf(u':');
-            parts.host = portColon < 0 ? authority : authority.left(portColon);
-            if (portColon >= 0) {
-                const QString port = authority.mid(portColon + 1);
-                for (QChar c : port) {
-                    if (c < u'0' || c > u'9')
-                        return std::nullopt;
-                }
-            }
-        }
-    } else {
-        parts.path = rest;
-    }
-    return parts;
 }
 
 QStringList nonEmptyPieces(const QString &path)

@@ -2,10 +2,11 @@
 #include "MermaidLayered/Layout/LayeredLayout.h"
 #include "MermaidLayered/Util/GraphUtil.h"
 
+#include "support/SmallStack.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <pthread.h>
 #include <memory>
 
 using namespace mermaid::layered;
@@ -287,19 +288,10 @@ TEST(LayeredLayoutTest, LongChainFitsASmallStack)
             job.g.setParent("n" + std::to_string(i), std::string("S"));
     }
     job.g.setNode("S", std::make_shared<LayeredNodeLabel>(0, 0));
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    auto run = [](void *argument) -> void * {
-        auto *job = static_cast<Job *>(argument);
-        LayeredLayout::layout(job->g, std::make_shared<LayoutOptions>());
-        const auto last = job->g.node("n999");
-        job->placed = std::isfinite(last->y) && last->y > job->g.node("n0")->y;
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(quorvel::test::runOnSmallStack(256 * 1024, [&job] {
+        LayeredLayout::layout(job.g, std::make_shared<LayoutOptions>());
+        const auto last = job.g.node("n999");
+        job.placed = std::isfinite(last->y) && last->y > job.g.node("n0")->y;
+    }));
     EXPECT_TRUE(job.placed);
 }

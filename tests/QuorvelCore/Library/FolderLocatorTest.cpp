@@ -1,5 +1,7 @@
 #include "QuorvelCore/Library/FolderLocator.h"
 
+#include "QuorvelCore/Files/Trash.h"
+
 #include "support/EnvironmentGuard.h"
 #include "support/RootGuard.h"
 #include "support/TempDir.h"
@@ -103,7 +105,7 @@ TEST(FolderLocator, TrashedOrDeletedFolderIsMissing)
     // The trash lies within the search's reach, so only the trash rule makes this missing.
     const QString trashed = dir.filePath("Trash/files/app");
     ASSERT_TRUE(move(folder, trashed));
-    EXPECT_TRUE(FolderLocator::isInTrash(trashed));
+    EXPECT_TRUE(Trash::isInTrash(trashed));
     EXPECT_EQ(FolderLocator().check(folder, bookmark), FolderAvailability::missing());
 
     // Put back, then deleted.
@@ -112,26 +114,4 @@ TEST(FolderLocator, TrashedOrDeletedFolderIsMissing)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     dir.mkdir("newcomer");
     EXPECT_EQ(FolderLocator().check(folder, bookmark), FolderAvailability::missing());
-}
-
-TEST(FolderLocator, TrashLocations)
-{
-    const EnvironmentGuard dataHome("XDG_DATA_HOME", QStringLiteral("/home/u/.data"));
-    const QString uid = QString::number(::getuid());
-    const struct {
-        QString path;
-        bool inTrash;
-    } cases[] = {
-        {"/home/u/.data/Trash/files/app", true},
-        {"/home/u/.data/Trash/files/app/sub", true},
-        {"/home/u/.data/Trash/files", false},
-        {"/home/u/.data/Trash/info/app", false},
-        {"/media/disk/.Trash-" + uid + "/files/app", true},
-        {"/media/disk/.Trash/" + uid + "/files/app", true},
-        {"/media/disk/.Trash-99999999/files/app", false},
-        {"/media/disk/.Trashes/501/app", false},
-        {"/home/u/Trash/files/app", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(FolderLocator::isInTrash(c.path), c.inTrash) << qPrintable(c.path);
 }

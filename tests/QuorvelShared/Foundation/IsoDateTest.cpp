@@ -62,3 +62,41 @@ TEST(IsoDate, RoundTripsThroughText)
     EXPECT_EQ(parseIsoDate(isoDateString(moment)), wholeSecondsUtc(moment));
     EXPECT_EQ(wholeSecondsUtc(moment), utc(2026, 12, 31, 23, 59, 59));
 }
+
+TEST(IsoDate, FractionFormReadsWhatOtherProgramsWrite)
+{
+    struct Case {
+        const char *text;
+        std::optional<QDateTime> date;
+    };
+    const Case cases[] = {
+        {"2025-06-01T12:00:00.123Z", utc(2025, 6, 1, 12, 0, 0, 123)}, // Node's toISOString()
+        {"2025-06-01T12:00:00Z", utc(2025, 6, 1, 12, 0, 0)},
+        {"2025-06-01T12:00:00.5Z", utc(2025, 6, 1, 12, 0, 0, 500)},
+        {"2025-06-01T12:00:00.123456789Z", utc(2025, 6, 1, 12, 0, 0, 123)}, // kept to the ms
+        {"2025-06-01T14:00:00.250+02:00", utc(2025, 6, 1, 12, 0, 0, 250)},
+        {"2025-06-01T14:00:00+0200", utc(2025, 6, 1, 12, 0, 0)},
+        {"2025-06-01T10:30:00.1-0130", utc(2025, 6, 1, 12, 0, 0, 100)},
+        {"2025-06-01T12:00:00.Z", std::nullopt},
+        {"2025-06-01T12:00:00.123", std::nullopt},   // no zone
+        {"2025-06-01T12:00:00", std::nullopt},
+        {"2025-06-01", std::nullopt},
+        {"2025-06-01 12:00:00.123Z", std::nullopt},
+        {"2025-06-01T12:00:00.123+02", std::nullopt},
+        {"2025-06-01T12:00:00.123+2:00", std::nullopt},
+        {"2025-06-01T12:00:00,123Z", std::nullopt},
+        {"2025-06-01T12:00:00.12aZ", std::nullopt},
+        {"2025-06-31T12:00:00.000Z", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QDateTime> parsed =
+            parseIsoDate(QString::fromLatin1(c.text), IsoDateForm::withFraction);
+        EXPECT_EQ(parsed, c.date) << c.text;
+        if (parsed) {
+            EXPECT_EQ(parsed->timeSpec(), Qt::UTC) << c.text;
+        }
+    }
+    // The strict form still refuses what only the fraction form reads.
+    EXPECT_FALSE(parseIsoDate("2025-06-01T12:00:00.123Z"));
+    EXPECT_FALSE(parseIsoDate("2025-06-01T14:00:00+0200"));
+}

@@ -1,0 +1,44 @@
+#include "Mermaid/Core/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mermaid {
+
+QPointF borderIntersection(const QRectF &rect, QPointF towards)
+{
+    const QPointF centre = rect.center();
+    const double w = rect.width();
+    const double h = rect.height();
+    const double dx = towards.x() - centre.x();
+    const double dy = towards.y() - centre.y();
+    if (dx == 0 && dy == 0)
+        return centre;
+    double s = 0;
+    if (std::abs(dx) * h / 2 >= std::abs(dy) * w / 2)
+        s = (w / 2) / std::max(std::abs(dx), 0.0001);
+    else
+        s = (h / 2) / std::max(std::abs(dy), 0.0001);
+    return {centre.x() + s * dx, centre.y() + s * dy};
+}
+
+QRectF unitedRect(const std::optional<QRectF> &a, const QRectF &b)
+{
+    const QRectF nb = b.normalized();
+    if (!a)
+        return nb;
+    const QRectF na = a->normalized();
+    const double left = std::min(na.left(), nb.left());
+    const double top = std::min(na.top(), nb.top());
+    const double right = std::max(na.right(), nb.right());
+    const double bottom = std::max(na.bottom(), nb.bottom());
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+bool containsHalfOpen(const QRectF &rect, QPointF point)
+{
+    const QRectF r = rect.normalized();
+    return point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom();
+}
+
+} // namespace mermaid

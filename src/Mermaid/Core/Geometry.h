@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+
+// Plane geometry of the diagram package, with the rules its layouts rely on (which differ from
+// QRectF's own where noted). Pure; any thread.
+namespace mermaid {
+
+// The point where the line from the rectangle's centre towards `towards` leaves the rectangle
+// (the line is extended outwards when the point lies inside); the centre itself when the point is
+// the centre. A line through a corner leaves through the left or right side.
+QPointF borderIntersection(const QRectF &rect, QPointF towards);
+
+// The smallest rectangle holding both, an empty one included (QRectF::united skips rectangles
+// of zero width or height). Absent stands for "nothing yet".
+QRectF unitedRect(const std::optional<QRectF> &a, const QRectF &b);
+
+// Half-open containment: inside, or on the minimum-x or minimum-y edge; a point on the
+// maximum-x or maximum-y edge is outside (QRectF::contains includes them).
+bool containsHalfOpen(const QRectF &rect, QPointF point);
+
+} // namespace mermaid

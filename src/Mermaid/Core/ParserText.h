@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Small text rules the diagram parsers share. Pure; any thread.
+namespace mermaid {
+
+// The words of a statement: split at every run of Unicode White_Space (line breaks included),
+// empty pieces dropped.
+QStringList whiteSpaceWords(const QString &text);
+
+// The most edges one chart holds; the statement that would pass it is refused, so that a short
+// source of "&" groups cannot make millions of edges.
+inline constexpr int maximumChartEdges = 5000;
+
+// "Too many edges (more than 5000)".
+QString tooManyEdgesMessage();
+
+} // namespace mermaid

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+
+#include <initializer_list>
+#include <vector>
+
+// An outline of a scene: moves, straight lines, quadratic and cubic curves and closes, kept in
+// the order they were added so that the SVG writer writes exactly these commands. A plain value.
+namespace mermaid {
+
+class ScenePath {
+public:
+    enum class Command { move, line, quad, cubic, close };
+
+    // One command with its points: move and line use points[0]; quad uses the control point
+    // points[0] and the end points[1]; cubic the controls points[0], points[1] and the end
+    // points[2]; close uses none.
+    struct Element {
+        Command command = Command::move;
+        QPointF points[3];
+
+        friend bool operator==(const Element &, const Element &) = default;
+    };
+
+    void moveTo(QPointF point);
+    void lineTo(QPointF point);
+    void quadTo(QPointF control, QPointF end);
+    void cubicTo(QPointF control1, QPointF control2, QPointF end);
+    void closeSubpath();
+
+    // A closed polygon through the corners, in order.
+    void addPolygon(std::initializer_list<QPointF> corners);
+    // The ellipse inscribed in the rectangle as four cubic quarters (circle constant
+    // 0.5522847498), starting at the middle of the right side and running through the bottom,
+    // the left and the top; closed.
+    void addEllipse(const QRectF &rect);
+
+    const std::vector<Element> &elements() const { return m_elements; }
+    bool isEmpty() const { return m_elements.empty(); }
+
+    friend bool operator==(const ScenePath &, const ScenePath &) = default;
+
+private:
+    std::vector<Element> m_elements;
+};
+
+} // namespace mermaid

@@ -1,0 +1,241 @@
+#include "Mermaid/Flowchart/FlowchartLayoutLayered.h"
+
+#include "Mermaid/Core/Geometry.h"
+#include "Mermaid/Core/MermaidError.h"
+#include "Mermaid/Flowchart/FlowchartFonts.h"
+#include "Mermaid/Flowchart/FlowchartLayout.h"
+#include "Mermaid/Flowchart/SubgraphTree.h"
+
+#include "MermaidLayered/Layout/LayeredLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mermaid::FlowchartLayoutLayered {
+
+namespace {
+
+using namespace mermaid::layered;
+
+constexpr double margin = 16;
+
+// Subgraphs enter the graph under ids no parsed id can take, so that a node and a subgraph of
+// the same name stay two graph nodes.
+std::string subgraphGraphID(const QString &id)
+{
+    return "\x1fsubgraph:" + id.toStdString();
+}
+
+std::string edgeName(int index)
+{
+    return "e" + std::to_string(index);
+}
+
+int minimumLength(const FlowEdge &edge)
+{
+    return edge.length < 2 ? 1 : edge.length;
+}
+
+LayoutOptions::RankDirection rankDirection(FlowDirection direction)
+{
+    switch (direction) {
+    case FlowDirection::TB:
+        return LayoutOptions::RankDirection::topBottom;
+    case FlowDirection::BT:
+        return LayoutOptions::RankDirection::bottomTop;
+    case FlowDirection::LR:
+        return LayoutOptions::RankDirection::leftRight;
+    case FlowDirection::RL:
+        return LayoutOptions::RankDirection::rightLeft;
+    }
+    return LayoutOptions::RankDirection::topBottom;
+}
+
+bool hasText(const std::optional<QString> &label)
+{
+    return label && !label->isEmpty();
+}
+
+// Refuses a chart whose layout graph would grow past the bound: the layered layout multiplies
+// every edge's rank span by 2h + 1 for h levels of subgraph nesting, doubles it for edge labels,
+// and gives every subgraph border nodes along the ranks it spans.
+void refuseWhenTooLarge(const FlowchartAST &chart, const SubgraphTree &tree)
+{
+    const qint64 nesting = 2 * qint64(tree.nestingLevels()) + 1;
+    qint64 size = chart.nodeOrder.size() + 2 * nesting * qint64(tree.ids().size());
+    for (const FlowEdge &edge : chart.edges) {
+        if (size > maximumGraphSize)
+            break;
+        if (edge.from != edge.to)
+            size += 2 * qint64(minimumLength(edge)) * nesting;
+    }
+    if (size > maximumGraphSize)
+        throw MermaidError::layout(QStringLiteral("it is too large"));
+}
+
+QPointF centreOf(const LayeredNodeLabel &label)
+{
+    return QPointF(label.x, label.y);
+}
+
+// Moves everything right and down when a route point, label box or subgraph title lies within
+// the margin or outside the picture (a self loop rises above a node of the top rank; a title is
+// wider than a narrow or empty subgraph), and grows the picture to keep the margin on the far
+// sides.
+void keepInside(PositionedFlowchart &chart)
+{
+    std::optional<QRectF> bounds = FlowchartLayout::contentBounds(chart.nodes, chart.edges, chart.subgraphs);
+    if (!bounds)
+        return;
+    for (const PositionedSubgraph &box : chart.subgraphs) {
+        if (!box.title || box.title->isEmpty())
+            continue;
+        const QSizeF title = FlowchartFonts::measure(*box.title, FlowchartFonts::subgraphTitle()).size;
+        bounds = unitedRect(bounds, QRectF(box.rect.center().x() - title.width() / 2, box.rect.top(), title.width(),
+                                           title.height() + 4));
+    }
+    const QPointF offset(std::max(0.0, margin - bounds->left()), std::max(0.0, margin - bounds->top()));
+    if (!offset.isNull())
+        FlowchartLayout::moveContent(offset, chart.nodes, chart.edges, chart.subgraphs);
+    chart.size.setWidth(std::max(chart.size.width() + offset.x(), bounds->right() + offset.x() + margin));
+    chart.size.setHeight(std::max(chart.size.height() + offset.y(), bounds->bottom() + offset.y() + margin));
+}
+
+} // namespace
+
+PositionedFlowchart layout(const FlowchartAST &chart)
+{
+    const SubgraphTree tree(chart);
+    refuseWhenTooLarge(chart, tree);
+    const std::vector<PositionedNode> measured = FlowchartLayout::measureNodes(chart);
+    const bool hasSubgraphs = !chart.subgraphOrder.isEmpty();
+
+    LayoutGraph graph(GraphOptions{true, true, hasSubgraphs});
+    auto options = std::make_shared<LayoutOptions>();
+    options->rankdir = rankDirection(chart.direction);
+    options->nodesep = 50;
+    options->ranksep = 50;
+    options->marginx = margin;
+    options->marginy = margin;
+    graph.setGraph(options);
+
+    for (const PositionedNode &node : measured)
+        graph.setNode(node.id.toStdString(), std::make_shared<LayeredNodeLabel>(node.rect.width(), node.rect.height()));
+    if (hasSubgraphs) {
+        for (const QString &id : chart.subgraphOrder)
+            graph.setNode(subgraphGraphID(id), std::make_shared<LayeredNodeLabel>(0, 0));
+        for (const QString &id : chart.subgraphOrder) {
+            const auto subgraph = chart.subgraphs.constFind(id);
+            if (subgraph == chart.subgraphs.constEnd())
+                continue;
+            const std::string parent = subgraphGraphID(id);
+            const auto link = [&](const std::string &child) {
+                try {
+                    graph.setParent(child, parent);
+                } catch (const GraphError &) {
+                    // A link that would close a cycle of re-opened subgraphs is left out.
+                }
+            };
+            for (const QString &nodeID : subgraph->nodeIDs)
+                link(nodeID.toStdString());
+            for (const QString &childID : subgraph->childSubgraphIDs) {
+                if (chart.subgraphs.contains(childID))
+                    link(subgraphGraphID(childID));
+            }
+        }
+    }
+
+    for (int i = 0; i < int(chart.edges.size()); ++i) {
+        const FlowEdge &edge = chart.edges[size_t(i)];
+        if (edge.from == edge.to)
+            continue;
+        auto label = std::make_shared<LayeredEdgeLabel>(minimumLength(edge), 1);
+        if (hasText(edge.label)) {
+            const QSizeF size = FlowchartFonts::measure(*edge.label, FlowchartFonts::edgeLabel()).size;
+            label->width = size.width() + 12;
+            label->height = size.height() + 8;
+        }
+        graph.setEdge(edge.from.toStdString(), edge.to.toStdString(), label, edgeName(i));
+    }
+
+    LayeredLayout::layout(graph, options);
+
+    PositionedFlowchart result;
+    result.direction = chart.direction;
+    QHash<QString, size_t> placed;
+    for (const PositionedNode &node : measured) {
+        const auto label = graph.node(node.id.toStdString());
+        if (!label)
+            continue;
+        PositionedNode positioned = node;
+        positioned.rect.moveCenter(centreOf(*label));
+        placed.insert(node.id, result.nodes.size());
+        result.nodes.push_back(std::move(positioned));
+    }
+
+    for (int i = 0; i < int(chart.edges.size()); ++i) {
+        const FlowEdge &edge = chart.edges[size_t(i)];
+        const auto from = placed.constFind(edge.from);
+        const auto to = placed.constFind(edge.to);
+        if (from == placed.constEnd() || to == placed.constEnd())
+            continue;
+        const QRectF fromRect = result.nodes[*from].rect;
+        const QRectF toRect = result.nodes[*to].rect;
+        EdgeRoute route;
+        if (edge.from == edge.to) {
+            route = FlowchartLayout::makeSelfLoop(result.nodes[*from], edge);
+        } else {
+            const auto label = graph.edge(edge.from.toStdString(), edge.to.toStdString(), edgeName(i));
+            if (!label)
+                continue;
+            route = EdgeRoute{edge.from, edge.to, {}, edge.kind, edge.arrowStart, edge.arrowEnd, edge.label,
+                              std::nullopt, QSizeF(), i};
+            for (const LayeredEdgeLabel::Point &point : label->points)
+                route.points.emplace_back(point.x, point.y);
+            if (route.points.size() < 2) {
+                const QPointF start = borderIntersection(fromRect, toRect.center());
+                route.points = {start, borderIntersection(toRect, start)};
+            } else {
+                route.points.front() = borderIntersection(fromRect, route.points[1]);
+                route.points.back() = borderIntersection(toRect, route.points[route.points.size() - 2]);
+            }
+            if (hasText(edge.label)) {
+                route.labelPoint = QPointF(label->x, label->y);
+                route.labelSize = FlowchartFonts::measure(*edge.label, FlowchartFonts::edgeLabel()).size;
+            }
+        }
+        route.edgeIndex = i;
+        result.edges.push_back(std::move(route));
+    }
+
+    for (int i = 0; i < int(tree.ids().size()); ++i) {
+        const QString &id = tree.ids().at(i);
+        const auto subgraph = chart.subgraphs.constFind(id);
+        const auto label = graph.node(subgraphGraphID(id));
+        if (!label)
+            continue;
+        double titleHeight = 0;
+        if (subgraph->title) {
+            const double height = FlowchartFonts::measure(*subgraph->title, FlowchartFonts::subgraphTitle()).size.height();
+            titleHeight = height > 0 ? height + 8 : 0;
+        }
+        QRectF box(QPointF(), QSizeF(label->width, label->height));
+        box.moveCenter(centreOf(*label));
+        result.subgraphs.push_back(PositionedSubgraph{id, subgraph->title, box, titleHeight, tree.depth(i)});
+    }
+
+    if (options->width > 0 && options->height > 0) {
+        result.size = QSizeF(options->width, options->height);
+    } else if (!result.nodes.empty()) {
+        std::optional<QRectF> bounds;
+        for (const PositionedNode &node : result.nodes)
+            bounds = unitedRect(bounds, node.rect);
+        result.size = bounds->size() + QSizeF(2 * margin, 2 * margin);
+    } else {
+        result.size = QSizeF(2 * margin, 2 * margin);
+    }
+    keepInside(result);
+    return result;
+}
+
+} // namespace mermaid::FlowchartLayoutLayered

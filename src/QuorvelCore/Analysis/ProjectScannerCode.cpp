@@ -1,0 +1,326 @@
+// The walk of a project's source files: languages with file and line counts, code notes.
+
+#include "QuorvelCore/Analysis/ProjectScanner.h"
+
+#include "QuorvelShared/Foundation/FileRead.h"
+#include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/Projects/Project.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::array<QLatin1StringView, 3> noteKeywords {
+    QLatin1StringView("TODO"), QLatin1StringView("FIXME"), QLatin1StringView("HACK")};
+
+// One entry of a folder listing, by its name in the file system's bytes.
+struct Entry {
+    QByteArray name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// A folder being walked: its path relative to the walked folder ("" for that folder),
+// its entries in name order and the next one to visit.
+struct Frame {
+    QByteArray relative;
+    std::vector<Entry> entries;
+    size_t next = 0;
+};
+
+// The folder's entries sorted by name bytes (for UTF-8 names, code-point order), or
+// nothing when it cannot be listed. The folder is read whole and closed at once, so a
+// walk keeps no folder open while it goes deeper.
+std::optional<std::vector<Entry>> listFolder(const QByteArray &path)
+{
+    DIR *directory = ::opendir(path.constData());
+    if (!directory)
+        return std::nullopt;
+    const int directoryFd = ::dirfd(directory);
+    std::vector<Entry> entries;
+    while (const dirent *item = ::readdir(directory)) {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        Entry entry {QByteArray(item->d_name), item->d_type};
+        if (entry.type == DT_UNKNOWN) {
+            // Some file systems do not report the type in the listing. An item that
+            // cannot be examined stays unknown and is treated as a file.
+            struct stat status { };
+            if (::fstatat(directoryFd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+                entry.type = (unsigned char)IFTODT(status.st_mode);
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(directory);
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    return entries;
+}
+
+QString decodedName(const QByteArray &name)
+{
+    return decodeUtf8Repairing(name, false);
+}
+
+// The language of a file name given in bytes; the common ASCII names need no decoding.
+std::optional<QString> languageOfNativeName(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return std::nullopt;
+    const QByteArrayView extension = QByteArrayView(name).sliced(dot + 1);
+    const bool ascii = std::all_of(extension.begin(), extension.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (!ascii)
+        return ProjectScanner::languageOfFileName(decodedName(name));
+    if (extension.isEmpty() || extension.size() > 6)
+        return std::nullopt;
+    const auto found = ProjectScanner::languages().constFind(QString::fromLatin1(extension).toLower());
+    if (found == ProjectScanner::languages().constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+// Where the three note keywords occur in the bytes, in ascending order.
+std::vector<qsizetype> keywordPositions(QByteArrayView bytes)
+{
+    std::vector<qsizetype> positions;
+    for (QLatin1StringView keyword : noteKeywords) {
+        qsizetype from = 0;
+        while (from < bytes.size()) {
+            const void *found
+                = ::memmem(bytes.data() + from, size_t(bytes.size() - from), keyword.data(), size_t(keyword.size()));
+            if (!found)
+                break;
+            const qsizetype at = static_cast<const char *>(found) - bytes.data();
+            positions.push_back(at);
+            from = at + 1;
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+} // namespace
+
+const QHash<QString, QString> &ProjectScanner::languages()
+{
+    static const QHash<QString, QString> table = [] {
+        const char *const rows[][2] = {
+            {"swift", "Swift"},
+            {"m", "Objective-C"},
+            {"mm", "Objective-C"},
+            {"h", "C/C++ header"},
+            {"c", "C"},
+            {"cc", "C++"},
+            {"cpp", "C++"},
+            {"ts", "TypeScript"},
+            {"tsx", "TypeScript"},
+            {"js", "JavaScript"},
+            {"jsx", "JavaScript"},
+            {"mjs", "JavaScript"},
+            {"cjs", "JavaScript"},
+            {"py", "Python"},
+            {"rb", "Ruby"},
+            {"go", "Go"},
+            {"rs", "Rust"},
+            {"kt", "Kotlin"},
+            {"kts", "Kotlin"},
+            {"java", "Java"},
+            {"cs", "C#"},
+            {"php", "PHP"},
+            {"dart", "Dart"},
+            {"vue", "Vue"},
+            {"svelte", "Svelte"},
+            {"html", "HTML"},
+            {"css", "CSS"},
+            {"scss", "CSS"},
+            {"sql", "SQL"},
+            {"sh", "Shell"},
+            {"zsh", "Shell"},
+            {"bash", "Shell"},
+            {"lua", "Lua"},
+            {"ex", "Elixir"},
+            {"exs", "Elixir"},
+            {"metal", "Metal"},
+            {"astro", "Astro"},
+        };
+        QHash<QString, QString> map;
+        for (const auto &row : rows)
+            map.insert(QString::fromLatin1(row[0]), QString::fromLatin1(row[1]));
+        return map;
+    }();
+    return table;
+}
+
+std::optional<QString> ProjectScanner::languageOfFileName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return std::nullopt;
+    const auto found = languages().constFind(name.sliced(dot + 1).toLower());
+    if (found == languages().constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool ProjectScanner::entersFolderNamed(const QString &name)
+{
+    if (isSkippedFolderName(name))
+        return false;
+    return !name.startsWith(u'.') || name == QLatin1String(".github");
+}
+
+bool ProjectScanner::walkEnters(const QString &folder, const QString &path)
+{
+    if (path == folder)
+        return true;
+    if (!Project::isPath(path, folder))
+        return false;
+    const QString rest = path.sliced(folder.endsWith(u'/') ? folder.size() : folder.size() + 1);
+    QByteArray walked = QFile::encodeName(folder);
+    for (const QString &name : rest.split(u'/', Qt::SkipEmptyParts)) {
+        if (!entersFolderNamed(name))
+            return false;
+        // Nor does the walk follow a symbolic link on the way.
+        walked += '/' + QFile::encodeName(name);
+        struct stat item { };
+        if (::lstat(walked.constData(), &item) == 0 && S_ISLNK(item.st_mode))
+            return false;
+    }
+    return true;
+}
+
+std::optional<ProjectScanner::Note> ProjectScanner::codeNote(const QString &line)
+{
+    if (std::none_of(noteKeywords.begin(), noteKeywords.end(),
+            [&](QLatin1StringView keyword) { return line.contains(keyword); }))
+        return std::nullopt;
+    // (*ANY): "." stops at every Unicode line break, as the comment's text ends there.
+    // One compiled pattern per thread.
+    thread_local const QRegularExpression pattern(
+        QStringLiteral(R"((*ANY)(?://|#|/\*|\*|<!--|--)\s*(TODO|FIXME|HACK)\b(?:\([^)]*\))?[:\s-]*(.*))"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString text = trimmed(match.captured(2));
+    if (text.endsWith(QLatin1String("*/")))
+        text = trimmed(text.chopped(2));
+    if (text.endsWith(QLatin1String("-->")))
+        text = trimmed(text.chopped(3));
+    return Note {match.captured(1), graphemePrefix(text, 200)};
+}
+
+bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) const
+{
+    QByteArray root = QFile::encodeName(folder);
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    const QByteArray prefix = root == "/" ? root : root + '/';
+
+    std::optional<std::vector<Entry>> top = listFolder(root);
+    if (root.isEmpty() || !top)
+        return false;
+
+    struct Counts {
+        qint64 files = 0;
+        qint64 lines = 0;
+    };
+    QHash<QString, Counts> counts;
+    qint64 languageFiles = 0;
+    bool importsSwiftUI = false;
+
+    std::vector<Frame> stack;
+    stack.push_back(Frame {QByteArray(), std::move(*top)});
+    while (!stack.empty() && !isStopped()) {
+        Frame &frame = stack.back();
+        if (frame.next == frame.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        Entry entry = std::move(frame.entries[frame.next++]);
+        const QByteArray relative = frame.relative.isEmpty() ? entry.name : frame.relative + '/' + entry.name;
+
+        if (entry.type == DT_DIR) {
+            if (!entersFolderNamed(decodedName(entry.name)))
+                continue;
+            if (auto entries = listFolder(prefix + relative))
+                stack.push_back(Frame {relative, std::move(*entries)}); // `frame` is stale now
+            continue;
+        }
+        if (entry.type == DT_LNK)
+            continue;
+        const std::optional<QString> language = languageOfNativeName(entry.name);
+        if (!language)
+            continue;
+        if (++languageFiles > maxFiles) {
+            into.isPartial = true;
+            break;
+        }
+        // The read rule refuses what is not a regular file, larger than maxFileSize (from
+        // its size, before any byte is read) or not text; such a file stays counted above.
+        const std::optional<QByteArray> bytes = readTextBytes(prefix + relative);
+        if (!bytes)
+            continue;
+
+        const QByteArrayView data(*bytes);
+        const std::vector<qsizetype> keywords = keywordPositions(data);
+        size_t nextKeyword = 0;
+        qint64 lineNumber = 1;
+        qsizetype lineStart = 0;
+        for (;;) {
+            const char *lineFeed = static_cast<const char *>(
+                std::memchr(data.data() + lineStart, '\n', size_t(data.size() - lineStart)));
+            const qsizetype lineEnd = lineFeed ? lineFeed - data.data() : data.size();
+            if (nextKeyword < keywords.size() && keywords[nextKeyword] < lineEnd) {
+                // A carriage return before the line feed belongs to the line break.
+                qsizetype textEnd = lineEnd;
+                if (lineFeed && textEnd > lineStart && data[textEnd - 1] == '\r')
+                    --textEnd;
+                const QByteArray lineBytes = QByteArray::fromRawData(data.data() + lineStart, textEnd - lineStart);
+                if (auto note = codeNote(decodeUtf8Repairing(lineBytes, lineStart == 0))) {
+                    ++into.codeNoteCount;
+                    if (into.codeNotes.size() < maxCodeNotes)
+                        into.codeNotes.append({note->kind, note->text, decodedName(relative), lineNumber});
+                }
+                while (nextKeyword < keywords.size() && keywords[nextKeyword] < lineEnd)
+                    ++nextKeyword;
+            }
+            if (!lineFeed)
+                break;
+            ++lineNumber;
+            lineStart = lineEnd + 1;
+        }
+        // The pieces between line feeds, less the empty one after a final line feed; an
+        // empty text is one line.
+        const qint64 lines = data.isEmpty() || data.back() != '\n' ? lineNumber : lineNumber - 1;
+        Counts &languageCounts = counts[*language];
+        ++languageCounts.files;
+        languageCounts.lines += lines;
+
+        if (!importsSwiftUI && *language == QLatin1String("Swift"))
+            importsSwiftUI = ::memmem(data.data(), size_t(data.size()), "import SwiftUI", 14);
+    }
+
+    into.languages.clear();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        into.languages.append({it.key(), it->files, it->lines});
+    std::sort(into.languages.begin(), into.languages.end(),
+        [](const ProjectInsights::Language &a, const ProjectInsights::Language &b) {
+            if (a.lines != b.lines)
+                return a.lines > b.lines;
+            return codePointLess(a.name, b.name);
+        });
+    return importsSwiftUI;
+}
+
+} // namespace quorvel

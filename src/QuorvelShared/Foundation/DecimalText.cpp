@@ -1,0 +1,101 @@
+#include "QuorvelShared/Foundation/DecimalText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quorvel {
+
+namespace {
+
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Checks the grammar, then lets from_chars round the digits exactly; it reads the same
+// grammar in every locale.
+template<typename View>
+std::optional<double> decimalNumberOf(View text)
+{
+    std::string ascii;
+    ascii.reserve(size_t(text.size()));
+    qsizetype i = 0;
+    if (i < text.size() && (unit(text[i]) == u'+' || unit(text[i]) == u'-')) {
+        if (unit(text[i]) == u'-')
+            ascii.push_back('-');
+        ++i;
+    }
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = unit(text[i]);
+        if (isDigit(c)) {
+            ++digits;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+        ascii.push_back(char(c));
+    }
+    if (digits == 0)
+        return std::nullopt;
+    double value = 0;
+    const char *end = ascii.data() + ascii.size();
+    const auto [stop, error] = std::from_chars(ascii.data(), end, value, std::chars_format::fixed);
+    if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range || !std::isfinite(value) || std::fabs(value) > 1e13)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> decimalNumber(QStringView text)
+{
+    return decimalNumberOf(text);
+}
+
+std::optional<double> decimalNumber(QByteArrayView text)
+{
+    return decimalNumberOf(text);
+}
+
+std::optional<qint64> decimalInteger(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    quint64 value = 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i].unicode()))
+            return std::nullopt;
+        const quint64 digit = text[i].unicode() - u'0';
+        if (value > (limit - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
+} // namespace quorvel

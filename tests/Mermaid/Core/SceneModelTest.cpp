@@ -1,0 +1,64 @@
+#include "Mermaid/Core/Geometry.h"
+#include "Mermaid/Core/Scene.h"
+#include "Mermaid/Printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace mermaid;
+
+TEST(SceneModelTest, BorderIntersectionLeavesThroughTheSideTheLineCrosses)
+{
+    struct Case {
+        QRectF rect;
+        QPointF towards;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 50}, {200, 25}, {100, 25}},
+        {{0, 0, 100, 50}, {50, 200}, {50, 50}},
+        // The centre itself, and a point inside (the line is extended outwards).
+        {{0, 0, 100, 50}, {50, 25}, {50, 25}},
+        {{0, 0, 100, 50}, {60, 25}, {100, 25}},
+        // Through a corner: the side wins.
+        {{0, 0, 100, 50}, {150, 75}, {100, 50}},
+        {{0, 0, 100, 50}, {-50, -25}, {0, 0}},
+        // A rectangle of zero height keeps the point on its centre line.
+        {{0, 0, 100, 0}, {200, 0}, {100, 0}},
+    };
+    for (const Case &c : cases) {
+        const QPointF point = borderIntersection(c.rect, c.towards);
+        EXPECT_DOUBLE_EQ(point.x(), c.expected.x()) << c.towards.x() << "," << c.towards.y();
+        EXPECT_DOUBLE_EQ(point.y(), c.expected.y()) << c.towards.x() << "," << c.towards.y();
+    }
+}
+
+TEST(SceneModelTest, UnionAndContainmentFollowTheLayoutsRules)
+{
+    // A rectangle of zero size still counts in a union.
+    EXPECT_EQ(unitedRect(QRectF(10, 10, 0, 0), QRectF(20, 30, 10, 10)), QRectF(10, 10, 20, 30));
+    EXPECT_EQ(unitedRect(std::nullopt, QRectF(5, 5, 0, 0)), QRectF(5, 5, 0, 0));
+    const QRectF box(0, 0, 10, 10);
+    EXPECT_TRUE(containsHalfOpen(box, {0, 0}));
+    EXPECT_TRUE(containsHalfOpen(box, {9.99, 5}));
+    EXPECT_FALSE(containsHalfOpen(box, {10, 5}));
+    EXPECT_FALSE(containsHalfOpen(box, {5, 10}));
+}
+
+TEST(SceneModelTest, FontsAndAnchorsCompareAndConvertExactly)
+{
+    const FontSpec regular{FontSpec::defaultFamily(), 12, FontSpec::Weight::regular, false};
+    FontSpec bold = regular;
+    bold.weight = FontSpec::Weight::bold;
+    EXPECT_NE(regular, bold);
+    FontSpec zero = regular;
+    zero.size = 0.0;
+    FontSpec negativeZero = regular;
+    negativeZero.size = -0.0;
+    EXPECT_EQ(zero, negativeZero);
+    EXPECT_EQ(regular.cssFamily(), QStringLiteral("Helvetica, 'Helvetica Neue', Helvetica, Arial, sans-serif"));
+
+    EXPECT_EQ(fontWeightFromRawValue(QStringLiteral("bold")), FontSpec::Weight::bold);
+    EXPECT_EQ(fontWeightFromRawValue(QStringLiteral("Bold")), std::nullopt);
+    EXPECT_EQ(textAnchorFromRawValue(QStringLiteral("middle")), TextAnchor::middle);
+    EXPECT_EQ(textAnchorFromRawValue(QStringLiteral("End")), std::nullopt);
+}

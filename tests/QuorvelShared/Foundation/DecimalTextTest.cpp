@@ -1,0 +1,64 @@
+#include "QuorvelShared/Foundation/DecimalText.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+TEST(DecimalText, ReadsPlainDecimalsOnly)
+{
+    const struct {
+        const char *text;
+        std::optional<double> number;
+    } cases[] = {
+        {"12.5", 12.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"-3", -3.0},
+        {"+7", 7.0},
+        {"1714815000", 1714815000.0},
+        {"0.1", 0.1},
+        {"10000000000000", 1e13},
+        {"10000000000001", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1,5", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(decimalNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+        EXPECT_EQ(decimalNumber(QByteArrayView(c.text)), c.number) << c.text;
+    }
+    // Arabic-Indic digits are digits to Unicode, not to machine-readable text.
+    EXPECT_EQ(decimalNumber(QStringView(u"\u0665")), std::nullopt);
+}
+
+TEST(DecimalText, ReadsSixtyFourBitIntegers)
+{
+    const struct {
+        const char *text;
+        std::optional<qint64> number;
+    } cases[] = {
+        {"42", 42},
+        {"-42", -42},
+        {"+0", 0},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"1.0", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {" 1", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decimalInteger(QString::fromUtf8(c.text)), c.number) << c.text;
+}
