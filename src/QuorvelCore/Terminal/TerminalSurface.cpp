@@ -483,14 +483,17 @@ void TerminalSurface::feed(const char *data, qsizetype size)
 
 void TerminalSurface::clampSavedCursor()
 {
-    // libvterm 0.1.4 keeps a saved cursor (DECSC, the alternate screen's) where it was
-    // when the screen shrinks; restoring it then writes outside its rows. Saving the
-    // current, valid position in its place avoids that. Done between escape sequences
-    // only, so a sequence the program split across reads is not cut.
+    // libvterm 0.1.4 keeps the scrolling margins and the saved cursor (DECSC, the
+    // alternate screen's) where they were when the screen shrinks, and then scrolls or
+    // writes outside its rows. As xterm does on a resize, the margins go back to the whole
+    // screen; the cursor stays where it is, and that valid place becomes the saved one.
+    // Done between escape sequences only, so a sequence split across reads is not cut.
     if (!m_savedCursorMayBeOutside || m_scanState != ScanState::ground)
         return;
     m_savedCursorMayBeOutside = false;
-    vterm_input_write(m_vterm, "\x1b" "7", 2);
+    const QByteArray reset = "\x1b[r\x1b[s\x1b[" + QByteArray::number(m_cursorRow + 1) + ';'
+                             + QByteArray::number(m_cursorColumn + 1) + "H\x1b" "7";
+    vterm_input_write(m_vterm, reset.constData(), size_t(reset.size()));
 }
 
 void TerminalSurface::resize(int rows, int columns)
