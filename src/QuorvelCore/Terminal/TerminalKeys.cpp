@@ -108,25 +108,38 @@ bool send(VTerm *terminal, int key, Qt::KeyboardModifiers modifiers, const QStri
     }
     const bool alt = modifiers & Qt::AltModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
+    const VTermModifier altOnly = alt ? VTERM_MOD_ALT : VTERM_MOD_NONE;
+    if (ctrl) {
+        // What xterm sends for Ctrl with a key, whatever text the platform made of it.
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+            vterm_keyboard_unichar(terminal, char32_t(key - Qt::Key_A + 1), altOnly);
+            return true;
+        }
+        char32_t control = 0xFFFFFFFF;
+        switch (key) {
+        case Qt::Key_Space: case Qt::Key_At: case Qt::Key_2: control = 0x00; break;
+        case Qt::Key_BracketLeft: case Qt::Key_3: control = 0x1B; break;
+        case Qt::Key_Backslash: case Qt::Key_4: control = 0x1C; break;
+        case Qt::Key_BracketRight: case Qt::Key_5: control = 0x1D; break;
+        case Qt::Key_AsciiCircum: case Qt::Key_6: control = 0x1E; break;
+        case Qt::Key_Underscore: case Qt::Key_Minus: case Qt::Key_Slash: case Qt::Key_7: control = 0x1F; break;
+        case Qt::Key_Question: case Qt::Key_8: control = 0x7F; break;
+        default: break;
+        }
+        if (control != 0xFFFFFFFF) {
+            vterm_keyboard_unichar(terminal, control, altOnly);
+            return true;
+        }
+    }
     if (text.size() == 1 && (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F)) {
-        // What Ctrl made of the key (Ctrl+C is ETX, Ctrl+[ is ESC): sent as it is.
-        vterm_keyboard_unichar(terminal, text.at(0).unicode(), alt ? VTERM_MOD_ALT : VTERM_MOD_NONE);
-        return true;
-    }
-    if (ctrl && text.isEmpty() && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        vterm_keyboard_unichar(terminal, char32_t(key - Qt::Key_A + 'a'),
-                               VTermModifier(vtermModifiers(modifiers & ~Qt::ShiftModifier)));
-        return true;
-    }
-    if (ctrl && key == Qt::Key_Space) {
-        vterm_keyboard_unichar(terminal, 0, alt ? VTERM_MOD_ALT : VTERM_MOD_NONE);
+        // A control character the platform already made: sent as it is.
+        vterm_keyboard_unichar(terminal, text.at(0).unicode(), altOnly);
         return true;
     }
     if (text.isEmpty())
         return false;
-    const VTermModifier mods = alt ? VTERM_MOD_ALT : VTERM_MOD_NONE;
     for (const char32_t c : text.toUcs4())
-        vterm_keyboard_unichar(terminal, c, mods);
+        vterm_keyboard_unichar(terminal, c, altOnly);
     return true;
 }
 

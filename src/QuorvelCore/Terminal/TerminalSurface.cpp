@@ -601,6 +601,13 @@ void TerminalSurface::sendBytes(const QByteArray &bytes)
         m_writer(bytes);
 }
 
+void TerminalSurface::sendArrows(bool up, int count)
+{
+    for (int i = 0; i < count; ++i)
+        vterm_keyboard_key(m_vterm, up ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+    flushOutput();
+}
+
 QByteArray TerminalSurface::filteredPasteText(const QString &text)
 {
     QString clean;

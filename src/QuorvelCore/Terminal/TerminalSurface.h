@@ -80,6 +80,9 @@ public:
     // Input to the program.
     bool sendKey(int key, Qt::KeyboardModifiers modifiers, const QString &text);
     void sendBytes(const QByteArray &bytes);
+    // Up or Down `count` times in the form the program's cursor-key mode asks for, as one
+    // write.
+    void sendArrows(bool up, int count);
     // Text for a paste: line breaks become CR, and the controls but TAB and CR are
     // dropped, so that a pasted text can neither end a bracketed paste early nor send
     // escape sequences; with the markers around it when the program asked for them.
