@@ -428,12 +428,18 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             } else if (byte >= 0x40 && byte <= 0x7E) {
                 m_scanHasPasteMode = m_scanHasPasteMode || m_scanValue == 2004;
                 noteMouseProtocol();
-                // libvterm 0.1.4 loops forever repeating (CSI b) a zero-width character;
-                // such a repeat becomes a sequence it ignores.
-                if (byte == 'b' && !m_scanPrivate && !m_scanIntermediate && !isRepeatable(m_lastPrinted)) {
+                // A repeat (CSI b) is done here, by printing the last character again:
+                // libvterm 0.1.4 loops forever or crashes repeating a zero-width or wide
+                // character. The sequence itself becomes one libvterm ignores.
+                if (byte == 'b' && !m_scanPrivate && !m_scanIntermediate) {
                     m_scanState = ScanState::ground;
                     drop(i);
                     m_filtered.append('y');
+                    if (isRepeatable(m_lastPrinted)) {
+                        const long count = std::clamp<long>(m_scanValue, 1, long(m_rows) * m_columns);
+                        const QByteArray character = QString::fromUcs4(&m_lastPrinted, 1).toUtf8();
+                        m_filtered += character.repeated(count);
+                    }
                     continue;
                 }
                 const bool setsModes = m_scanPrivate && !m_scanIntermediate && (byte == 'h' || byte == 'l');

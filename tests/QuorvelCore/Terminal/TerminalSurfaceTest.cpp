@@ -95,6 +95,15 @@ TEST(TerminalSurface, ResizingKeepsTheScrollbackConsistent)
     EXPECT_TRUE(surface.text(-surface.scrollbackSize(), 0, surface.rows() - 1, 29).contains("after"));
 }
 
+TEST(TerminalSurface, RepeatPrintsTheLastCharacterAgain)
+{
+    TerminalSurface surface(4, 20);
+    surface.feed("ab\x1b[3bc\xe4\xb8\xad\x1b[2b\x1b[b");
+    EXPECT_EQ(lineText(surface, 0), QString::fromUtf8("abbbbc\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"));
+    surface.feed("\r\nx\x1b[99999999b");
+    EXPECT_LE(surface.scrollbackSize(), 2) << "a huge count prints one screen at most";
+}
+
 TEST(TerminalSurface, CopiedTextJoinsFilledLines)
 {
     TerminalSurface surface(4, 10);
@@ -243,6 +252,7 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         {"\x1b" "c", 0, 0, "\x1b[0b"},
         {"x\n", 0, 0, "\xcc\x81\x1b[3b"},                   // a repeat of a lone combining mark
         {"\x1b" "e", 0, 0, "\xe2\x80\x8b\x1b[b"},
+        {"", 2, 3, "4*Hq>\x1bS5\\PbT$\x90" "ac\xef\xbc\xa1\x1b[b"},        // a repeat of a wide character
         {"\n\n\n\n\n\n\n\x1b" "7", 7, 71, "\x1b" "8\x1b#3x"}, // a saved cursor below a shrunk screen
         {"\x1b#8", 15, 56, "\x1b#6"},                        // a double-width line after shrinking
         {"\x1b#8", 8, 47, "\x1b[K"},                          // an erase after the alignment test
