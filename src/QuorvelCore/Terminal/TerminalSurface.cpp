@@ -16,6 +16,13 @@ constexpr long largestModeNumber = 1000000;
 // A CSI keeps at most 16 arguments (15 separators), each of at most 9 digits.
 constexpr int maxSeparators = 15;
 constexpr int maxDigits = 9;
+// libvterm 0.1.4 keeps the scrolling margins and the saved cursor (DECSC, the alternate
+// screen's) where they were when the screen shrinks, and then scrolls or writes outside its
+// rows. As xterm does on a resize, the margins go back to the whole screen, and the cursor,
+// which is valid, becomes the saved one: save, reset both margins (each moves the cursor
+// home; without left-right margin mode CSI s saves the cursor instead), restore.
+// Injected between escape sequences only, so a sequence split across reads is not cut.
+constexpr QByteArrayView resetAfterShrinking = "\x1b" "7\x1b[s\x1b[r\x1b" "8";
 // libvterm 0.1.4 crashes on some output in a screen one column wide.
 constexpr int minimumRows = 2;
 constexpr int minimumColumns = 2;
@@ -347,6 +354,11 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         }
     };
     for (qsizetype i = 0; i < size; ++i) {
+        if (m_savedCursorMayBeOutside && m_scanState == ScanState::ground) {
+            drop(i);
+            m_filtered.append(resetAfterShrinking.data(), resetAfterShrinking.size());
+            m_savedCursorMayBeOutside = false;
+        }
         const unsigned char byte = static_cast<unsigned char>(data[i]);
         bool keep = true;
         switch (m_scanState) {
@@ -467,6 +479,11 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         else if (filtering)
             m_filtered.append(char(byte));
     }
+    if (m_savedCursorMayBeOutside && m_scanState == ScanState::ground) {
+        drop(size);
+        m_filtered.append(resetAfterShrinking.data(), resetAfterShrinking.size());
+        m_savedCursorMayBeOutside = false;
+    }
     if (!filtering) {
         keptSize = size;
         return data;
@@ -482,24 +499,16 @@ void TerminalSurface::feed(const char *data, qsizetype size)
     qsizetype keptSize = 0;
     const char *kept = scanModes(data, size, keptSize);
     vterm_input_write(m_vterm, kept, size_t(keptSize));
-    clampSavedCursor();
     vterm_screen_flush_damage(m_screen);
     flushOutput();
 }
 
 void TerminalSurface::clampSavedCursor()
 {
-    // libvterm 0.1.4 keeps the scrolling margins and the saved cursor (DECSC, the
-    // alternate screen's) where they were when the screen shrinks, and then scrolls or
-    // writes outside its rows. As xterm does on a resize, the margins go back to the whole
-    // screen; the cursor stays where it is, and that valid place becomes the saved one.
-    // Done between escape sequences only, so a sequence split across reads is not cut.
     if (!m_savedCursorMayBeOutside || m_scanState != ScanState::ground)
         return;
     m_savedCursorMayBeOutside = false;
-    const QByteArray reset = "\x1b[r\x1b[s\x1b[" + QByteArray::number(m_cursorRow + 1) + ';'
-                             + QByteArray::number(m_cursorColumn + 1) + "H\x1b" "7";
-    vterm_input_write(m_vterm, reset.constData(), size_t(reset.size()));
+    vterm_input_write(m_vterm, resetAfterShrinking.data(), size_t(resetAfterShrinking.size()));
 }
 
 void TerminalSurface::resize(int rows, int columns)
