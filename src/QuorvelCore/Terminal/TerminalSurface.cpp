@@ -361,6 +361,13 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         }
         const unsigned char byte = static_cast<unsigned char>(data[i]);
         bool keep = true;
+        // A control character inside an escape sequence runs at once; while the margins
+        // still wait for their reset after a shrink it would run with the old ones, so it goes.
+        if (m_savedCursorMayBeOutside && (m_scanState == ScanState::escape || m_scanState == ScanState::csi)
+            && byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 0x1B) {
+            drop(i);
+            continue;
+        }
         switch (m_scanState) {
         case ScanState::ground:
             if (byte == 0x1B) {
@@ -388,7 +395,8 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 m_scanState = ScanState::string;
             } else if (byte == '#') {
                 m_scanState = ScanState::hash;
-            } else if (byte != 0x1B) {
+            } else if (byte >= 0x20 || byte == 0x18 || byte == 0x1A) {
+                // Other C0 controls run inside the sequence, which goes on.
                 m_scanState = ScanState::ground;
             }
             break;

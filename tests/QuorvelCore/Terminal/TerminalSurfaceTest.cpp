@@ -259,6 +259,7 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         {"\x1b[20;25r", 5, 40, "\x1b[S\x1b[T\x1bD\x1bM"},       // a scrolling region below a shrunk screen
         {"\x1b[?69h\x1b[10;60s", 10, 20, "\x1b[S\x1b[@\x1b[P"},
         {"\x1b[5;10r\x1b", 3, 81, "T\x1b[T"},                // the resize came inside a sequence
+        {"\x1b[?6h\x1b[5;10r\x1b", 3, 87, "\x0b"},            // a control inside it
         {"\x1b[" + QByteArray("1;").repeated(40) + "m", 0, 0, "\x1b[1:2:3:4:5:6:7:8:9:1:2:3:4:5:6:7:8:9:1m"},
         {"", 0, 0, "\x1b[?1049h\x1b" "7\x1b[30;90H"},
     };
