@@ -77,8 +77,10 @@ TEST(SpeechRecognizer, RecognisesSpokenWords)
     }
     for (qsizetype i = 0; i < silence.size(); i += 1600)
         for (const auto &update : recognizer.feed(silence.constData() + i, 1600))
-            if (update.endsSegment)
+            if (update.endsSegment) {
                 heard += update.text + " ";
+                ++closedSegments;
+            }
     heard += recognizer.finish().text;
     // Synthetic speech is hard on the model; one clear word and several closed segments
     // show that audio, conversion, decoding and segmenting work together.
