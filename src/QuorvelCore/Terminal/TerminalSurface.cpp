@@ -526,6 +526,8 @@ void TerminalSurface::resize(int rows, int columns)
     if (rows == m_rows && columns == m_columns)
         return;
     const bool shrinks = rows < m_rows || columns < m_columns;
+    if (rows < m_rows)
+        clearBelowCursor();
     m_rows = rows;
     m_columns = columns;
     if (int(m_cellBuffer.size()) < columns)
@@ -536,6 +538,25 @@ void TerminalSurface::resize(int rows, int columns)
     vterm_screen_flush_damage(m_screen);
     m_damaged = true;
     flushOutput();
+}
+
+void TerminalSurface::clearBelowCursor()
+{
+    // libvterm 0.1.4 moves the cursor above the screen when it shrinks a screen with text
+    // below the cursor, and crashes at the next erase. Shells have nothing there, and
+    // full-screen programs draw again after a resize: the lines below the cursor's go.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vterm), &cursor);
+    bool textBelow = false;
+    VTermScreenCell cell;
+    for (int row = cursor.row + 1; row < m_rows && !textBelow; ++row) {
+        for (int column = 0; column < m_columns && !textBelow; ++column)
+            textBelow = vterm_screen_get_cell(m_screen, VTermPos{row, column}, &cell) && cell.chars[0] != 0;
+    }
+    if (!textBelow)
+        return;
+    const QByteArray erase = "\x1b" "7\x1b[r\x1b[" + QByteArray::number(cursor.row + 2) + ";1H\x1b[J\x1b" "8";
+    vterm_input_write(m_vterm, erase.constData(), size_t(erase.size()));
 }
 
 void TerminalSurface::readCell(int row, int column, TerminalCell &cell) const

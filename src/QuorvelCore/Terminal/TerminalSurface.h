@@ -110,6 +110,7 @@ private:
     void notePrinted(unsigned char byte);
     static bool isRepeatable(char32_t c);
     void clampSavedCursor();
+    void clearBelowCursor();
     void readCell(int row, int column, TerminalCell &cell) const;
 
     VTerm *m_vterm = nullptr;
