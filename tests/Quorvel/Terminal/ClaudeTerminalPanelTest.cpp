@@ -5,6 +5,7 @@
 #include "QuorvelShared/Projects/RunCommand.h"
 
 #include "support/EnvironmentGuard.h"
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -21,18 +22,6 @@ using namespace quorvel::test;
 using Content = ClaudeTerminalPanel::Content;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QToolButton *button(QWidget &panel, const QString &name)
 {
@@ -59,12 +48,12 @@ TEST(ClaudeTerminalPanel, StatesOfTheLowerPartAndTheToolbar)
     panel.resize(700, 500);
     panel.show();
     // Shown for the first time: one tab opens by itself, without a tab bar.
-    ASSERT_TRUE(waitFor([&] { return panel.content() == Content::terminal; }));
+    ASSERT_TRUE(waitUntil([&] { return panel.content() == Content::terminal; }));
     TerminalSessions &sessions = state.terminals();
     ASSERT_EQ(sessions.tabs(project.id).tabs().size(), 1);
     const QUuid first = sessions.tabs(project.id).tabs().first().id;
     ASSERT_TRUE(sessions.existingView(first));
-    EXPECT_TRUE(waitFor([&] { return sessions.existingView(first)->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return sessions.existingView(first)->isVisible(); }));
     const auto tabBarShown = [&] {
         for (QWidget *child : panel.findChildren<QWidget *>()) {
             if (child->accessibleName() == "Terminal tabs")
@@ -77,7 +66,7 @@ TEST(ClaudeTerminalPanel, StatesOfTheLowerPartAndTheToolbar)
     EXPECT_EQ(button(panel, "New Terminal")->toolTip(), "Open another terminal (Ctrl+Shift+T)");
     EXPECT_EQ(button(panel, "Hide Terminal")->toolTip(), "Hide the terminal (Ctrl+`)");
     state.setCodingAgent(CodingAgent::codex);
-    ASSERT_TRUE(waitFor([&] { return button(panel, "Start Chat")->toolTip().startsWith("Start Codex CLI in this terminal"); }));
+    ASSERT_TRUE(waitUntil([&] { return button(panel, "Start Chat")->toolTip().startsWith("Start Codex CLI in this terminal"); }));
     QStringList agents;
     for (QAction *action : button(panel, "Start Chat")->menu()->actions())
         agents << action->text();
@@ -85,14 +74,14 @@ TEST(ClaudeTerminalPanel, StatesOfTheLowerPartAndTheToolbar)
 
     // The shell ends: the ended state, whose restart keeps the tab.
     sessions.existingView(first)->send(QString("exit\r"));
-    ASSERT_TRUE(waitFor([&] { return panel.content() == Content::ended; }));
+    ASSERT_TRUE(waitUntil([&] { return panel.content() == Content::ended; }));
     panel.restart(first);
-    ASSERT_TRUE(waitFor([&] { return panel.content() == Content::terminal; }));
+    ASSERT_TRUE(waitUntil([&] { return panel.content() == Content::terminal; }));
     EXPECT_EQ(sessions.tabs(project.id).tabs().size(), 1);
 
     // Closing the last tab: "No terminal open"; the More menu's tab items are disabled.
     panel.close(first);
-    ASSERT_TRUE(waitFor([&] { return panel.content() == Content::noTerminal; }));
+    ASSERT_TRUE(waitUntil([&] { return panel.content() == Content::noTerminal; }));
     QMenu more;
     panel.fillMoreMenu(more);
     ASSERT_EQ(more.actions().size(), 4);
@@ -107,7 +96,7 @@ TEST(ClaudeTerminalPanel, StatesOfTheLowerPartAndTheToolbar)
 
     // A project whose only tab is a run tab shows the tab bar.
     sessions.run(*RunCommand::make("Serve", "sleep 30"), project, project.id);
-    ASSERT_TRUE(waitFor([&] { return panel.content() == Content::terminal && tabBarShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel.content() == Content::terminal && tabBarShown(); }));
 
     // The folder gone: starting an agent shows the alert and types nothing.
     dir.write("elsewhere", "");

@@ -3,6 +3,7 @@
 #include "QuorvelCore/Terminal/TerminalSurface.h"
 
 #include "support/EnvironmentGuard.h"
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -26,18 +27,6 @@ using namespace quorvel::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 QString screenText(ProjectTerminalView &view)
 {
     return view.surface().text(-view.surface().scrollbackSize(), 0, view.rows() - 1, view.columns() - 1);
@@ -57,12 +46,12 @@ struct RecordingTerminal {
         const QString script = QStringLiteral("stty raw -echo; printf '%1'; printf READY; exec cat > %2")
                                    .arg(QString::fromLatin1(modes), file);
         EXPECT_TRUE(view.startProcess("/bin/sh", {"-c", script}, {"PATH=/usr/bin:/bin"}, "sh", dir.path()));
-        EXPECT_TRUE(waitFor([&] { return screenText(view).contains("READY"); })) << screenText(view).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return screenText(view).contains("READY"); })) << screenText(view).toStdString();
     }
     QByteArray received(qsizetype atLeast)
     {
         QByteArray bytes;
-        waitFor([&] {
+        waitUntil([&] {
             QFile recorded(file);
             recorded.open(QIODevice::ReadOnly);
             bytes = recorded.readAll();
@@ -172,7 +161,7 @@ TEST(ProjectTerminalView, ScrolledBackViewStaysOnItsLines)
         lines += "line " + QByteArray::number(i) + "\r\n";
     ASSERT_TRUE(view.startProcess("/bin/sh", {"-c", "printf '" + QString::fromLatin1(lines) + "'; read x; printf 'more\\r\\nmore\\r\\n'; read y"},
                                   {"PATH=/usr/bin:/bin"}, "sh", "/"));
-    ASSERT_TRUE(waitFor([&] { return screenText(view).contains("line 199"); }));
+    ASSERT_TRUE(waitUntil([&] { return screenText(view).contains("line 199"); }));
     QWheelEvent up = wheel(view, {}, {0, 240});
     QApplication::sendEvent(&view, &up);
     const int offset = view.scrollOffset();
@@ -181,7 +170,7 @@ TEST(ProjectTerminalView, ScrolledBackViewStaysOnItsLines)
     const auto topLine = [&] { return view.surface().text(-view.scrollOffset(), 0, -view.scrollOffset(), 40); };
     const QString top = topLine();
     view.send(QByteArray("\r"));
-    ASSERT_TRUE(waitFor([&] { return screenText(view).contains("more\nmore"); }));
+    ASSERT_TRUE(waitUntil([&] { return screenText(view).contains("more\nmore"); }));
     EXPECT_GT(view.scrollOffset(), offset);
     EXPECT_EQ(topLine(), top) << "the lines being read did not move";
 }
@@ -194,17 +183,17 @@ TEST(ProjectTerminalView, RunningProgramAndProgramOutputThatMustDoNothing)
     QApplication::clipboard()->setText("kept");
     ASSERT_TRUE(view.startProcess("/bin/bash", {"--norc", "--noprofile", "-i"}, {"PATH=/usr/bin:/bin", "PS1=$ "},
                                   "-bash", dir.path()));
-    ASSERT_TRUE(waitFor([&] { return screenText(view).contains("$"); }));
+    ASSERT_TRUE(waitUntil([&] { return screenText(view).contains("$"); }));
     EXPECT_FALSE(view.isRunningProgram());
     view.send(QString("printf '\\033]52;c;aGFja2Vk\\007\\033]1337;File=x\\007\\033]8;;file:///etc/passwd\\007x'; sleep 30\r"));
-    EXPECT_TRUE(waitFor([&] { return view.isRunningProgram(); }));
+    EXPECT_TRUE(waitUntil([&] { return view.isRunningProgram(); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
     view.send(QByteArray("\x03"));
-    EXPECT_TRUE(waitFor([&] { return !view.isRunningProgram(); }));
+    EXPECT_TRUE(waitUntil([&] { return !view.isRunningProgram(); }));
     bool finished = false;
     QObject::connect(&view, &ProjectTerminalView::processFinished, [&] { finished = true; });
     view.send(QString("exit\r"));
-    EXPECT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(view.isRunningProgram());
 }
 

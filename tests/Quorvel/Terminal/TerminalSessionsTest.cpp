@@ -6,6 +6,7 @@
 #include "QuorvelShared/Projects/RunCommand.h"
 
 #include "support/EnvironmentGuard.h"
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -21,27 +22,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void settle(int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
 
 // A data folder of its own, bash as the login shell and a home without start-up files.
 struct Fixture {
@@ -89,7 +69,7 @@ struct Fixture {
     }
     bool readyFor(const QUuid &tab)
     {
-        return waitFor([&] { return screen(tab).contains("$") || screen(tab).contains("#"); });
+        return waitUntil([&] { return screen(tab).contains("$") || screen(tab).contains("#"); });
     }
 };
 
@@ -127,7 +107,7 @@ TEST(TerminalSessions, ShellEnvironmentInOrderAndInTheRealTab)
 
     // The same variables reach the shell, which runs as a login shell in the main folder.
     fixture.sessions->run("/usr/bin/env > env.txt; echo $0 > name.txt", fixture.project, std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixture.project.folderPath + "/name.txt")
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.project.folderPath + "/name.txt")
                                      && QFileInfo(fixture.project.folderPath + "/name.txt").size() > 0; }));
     QFile seen(fixture.project.folderPath + "/env.txt");
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
@@ -153,17 +133,17 @@ TEST(TerminalSessions, ViewsAreMadeOnceEndAndRestart)
     const auto second = fixture.sessions->addTab(fixture.project, fixture.extra);
     ProjectTerminalView *secondView = fixture.sessions->terminalView(second.id, fixture.project);
     secondView->send(QString("pwd > where.txt\r"));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixture.extra.path + "/where.txt"); })) << "tabs of a folder start there";
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.extra.path + "/where.txt"); })) << "tabs of a folder start there";
     EXPECT_TRUE(secondView->closeTab());
     EXPECT_FALSE(fixture.sessions->isOpen(second.id, fixture.project.id));
     EXPECT_EQ(fixture.sessions->existingView(second.id), nullptr);
 
     // An agent whose shell ends is no longer running: its activity goes, the owner hears.
     fixture.hook(first.id, sessionStart("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claudeActivity(first.id).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(first.id).has_value(); }));
     const int changes = fixture.claudeChanges;
     view->send(QString("exit\r"));
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->ended().contains(first.id); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->ended().contains(first.id); }));
     EXPECT_EQ(fixture.sessions->existingView(first.id), view) << "an ended tab keeps its view";
     EXPECT_FALSE(fixture.sessions->claudeActivity(first.id));
     EXPECT_EQ(fixture.sessions->claude().value(first.id).sessionID, "6f9619ff-8b86-d011-b42d-00c04fc964ff");
@@ -188,8 +168,8 @@ TEST(TerminalSessions, AgentStatesFromTheRealHooks)
     // Two records in one burst: both applied in order, one report.
     fixture.hook(tab.id, sessionStart(session));
     fixture.hook(tab.id, R"({"hook_event_name":"UserPromptSubmit","session_id":")" + session.toUtf8() + R"("})");
-    ASSERT_TRUE(waitFor([&] { return fixture.claudeChanges == 1; }));
-    settle(500);
+    ASSERT_TRUE(waitUntil([&] { return fixture.claudeChanges == 1; }));
+    runEventLoop(500);
     EXPECT_EQ(fixture.claudeChanges, 1);
     EXPECT_EQ(fixture.sessions->claudeActivity(tab.id), ClaudeActivity::working());
     ASSERT_EQ(fixture.sessions->runningClaudes().size(), 1);
@@ -202,30 +182,30 @@ TEST(TerminalSessions, AgentStatesFromTheRealHooks)
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(R"({"hook_event_name":"Stop","last_assistant_message":"Done.)");
     file.flush();
-    settle(700);
+    runEventLoop(700);
     EXPECT_EQ(fixture.sessions->claudeActivity(tab.id), ClaudeActivity::working());
     file.write("\"}" + ClaudeHooks::separator());
     file.close();
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
     EXPECT_EQ(fixture.sessions->lastReply(tab.id), "Done.");
     EXPECT_EQ(fixture.claudeChanges, 2);
 
     // Events that leave the state as it was store it without a report.
     fixture.hook(tab.id, R"({"hook_event_name":"Stop","last_assistant_message":"Done."})");
-    settle(800);
+    runEventLoop(800);
     EXPECT_EQ(fixture.claudeChanges, 2);
 
     // A file replaced by a shorter one is read from its start.
     ASSERT_TRUE(QFile::remove(events));
     fixture.hook(tab.id, R"({"hook_event_name":"UserPromptSubmit"})");
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::working(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::working(); }));
 
     // A state without a session id is no running agent; agent() needs an activity.
     fixture.hook(other.id, R"({"hook_event_name":"UserPromptSubmit"})");
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claudeActivity(other.id).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(other.id).has_value(); }));
     EXPECT_EQ(fixture.sessions->runningClaudes().size(), 1);
     fixture.hook(other.id, R"({"hook_event_name":"SessionEnd"})");
-    ASSERT_TRUE(waitFor([&] { return !fixture.sessions->claudeActivity(other.id).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.sessions->claudeActivity(other.id).has_value(); }));
     EXPECT_EQ(fixture.sessions->agent(other.id), std::nullopt);
     EXPECT_EQ(fixture.sessions->agent(tab.id), CodingAgent::claude);
 }
@@ -238,8 +218,8 @@ TEST(TerminalSessions, StoppingAndClosingReportOnce)
         tabs << fixture.sessions->addTab(fixture.project, i == 2 ? std::optional(fixture.extra) : std::nullopt).id;
         fixture.hook(tabs.last(), sessionStart(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     }
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claude().size() == 3; }));
-    settle(400);
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claude().size() == 3; }));
+    runEventLoop(400);
     const QString events = ClaudeHooks::eventsFile(*fixture.sessions->claudeFolder(), tabs[0]);
     ASSERT_TRUE(QFile::exists(events));
 
@@ -274,7 +254,7 @@ TEST(TerminalSessions, CommandLinesGoToTheRightTab)
     auto tabs = fixture.sessions->tabs(fixture.project.id);
     ASSERT_EQ(tabs.tabs().size(), 1);
     const QUuid first = tabs.tabs().first().id;
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixture.project.folderPath + "/one.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.project.folderPath + "/one.txt"); }));
 
     // The selected tab works in the main folder: reused for the main folder and for no folder.
     fixture.sessions->run("echo two > two.txt", fixture.project, fixture.project.id);
@@ -284,15 +264,15 @@ TEST(TerminalSessions, CommandLinesGoToTheRightTab)
     tabs = fixture.sessions->tabs(fixture.project.id);
     ASSERT_EQ(tabs.tabs().size(), 2);
     EXPECT_EQ(tabs.selected()->folderName, "api");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixture.extra.path + "/three.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.extra.path + "/three.txt"); }));
 
     // An ended selected tab is restarted in its folder, then typed into.
     fixture.sessions->selectTab(first, fixture.project.id);
     fixture.sessions->existingView(first)->send(QString("exit\r"));
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->ended().contains(first); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->ended().contains(first); }));
     fixture.sessions->run("echo four > four.txt", fixture.project, std::nullopt);
     EXPECT_FALSE(fixture.sessions->ended().contains(first));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixture.project.folderPath + "/four.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.project.folderPath + "/four.txt"); }));
 
     // A run command gets its own tab, restarted on every run.
     const auto command = RunCommand::make("Serve", "sleep 60");
@@ -301,7 +281,7 @@ TEST(TerminalSessions, CommandLinesGoToTheRightTab)
     const auto runTab = *fixture.sessions->tabs(fixture.project.id).selected();
     EXPECT_EQ(runTab.runName, "Serve");
     const qint64 pid = fixture.sessions->existingView(runTab.id)->processId();
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->isRunningProgram(runTab.id); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->isRunningProgram(runTab.id); }));
     fixture.sessions->run(*command, fixture.project, fixture.project.id);
     EXPECT_EQ(fixture.sessions->tabs(fixture.project.id).selectedID(), runTab.id);
     EXPECT_EQ(fixture.sessions->tabs(fixture.project.id).tabs().size(), 3);
@@ -319,29 +299,29 @@ TEST(TerminalSessions, PastingIntoAnAgentAndDictation)
     // Without an agent state nothing is typed.
     EXPECT_FALSE(fixture.sessions->paste("hello", tab.id));
     fixture.hook(tab.id, sessionStart("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
 
     // Ready, but the shell is back at its prompt: the agent has gone.
     const int changes = fixture.claudeChanges;
     EXPECT_FALSE(fixture.sessions->paste("hello", tab.id));
     EXPECT_FALSE(fixture.sessions->claudeActivity(tab.id));
-    ASSERT_TRUE(waitFor([&] { return fixture.claudeChanges == changes + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.claudeChanges == changes + 1; }));
 
     // A stand-in agent that asks for bracketed pastes and records what it gets.
     view->send(QString("printf '\\033[?2004h'; stty raw -echo; cat > %1\r").arg(received));
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->isRunningProgram(tab.id) && view->isBracketedPasteMode(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->isRunningProgram(tab.id) && view->isBracketedPasteMode(); }));
     fixture.hook(tab.id, R"({"hook_event_name":"Stop"})");
-    ASSERT_TRUE(waitFor([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
     EXPECT_TRUE(fixture.sessions->paste("fix it\x1b[201~ now", tab.id));
     EXPECT_EQ(fixture.sessions->claudeActivity(tab.id), ClaudeActivity::working());
     EXPECT_FALSE(fixture.sessions->paste("again", tab.id)) << "a working agent is not typed into";
     const QByteArray expected = "\x1b[200~fix it[201~ now\x1b[201~\r";
-    ASSERT_TRUE(waitFor([&] { return fixture.dir.read("received") == expected; })) << fixture.dir.read("received").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return fixture.dir.read("received") == expected; })) << fixture.dir.read("received").toStdString();
 
     // Dictation: bracketed, without a Return.
     fixture.sessions->typeDictation("say this", tab.id);
     const QByteArray dictated = expected + "\x1b[200~say this\x1b[201~";
-    ASSERT_TRUE(waitFor([&] { return fixture.dir.read("received") == dictated; }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.dir.read("received") == dictated; }));
 
     // Into an ended tab nothing is typed.
     fixture.sessions->stop(tab.id);

@@ -3,6 +3,7 @@
 #include "Quorvel/Terminal/VoiceViews.h"
 
 #include "support/EnvironmentGuard.h"
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -56,15 +57,6 @@ struct Harness {
     }
 };
 
-void settle(int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 } // namespace
 
 TEST(VoiceInput, DictationFromStartToTypedText)
@@ -86,7 +78,7 @@ TEST(VoiceInput, DictationFromStartToTypedText)
     EXPECT_EQ(h.delivered, (QStringList{"Hello world. Next step now"}));
     EXPECT_EQ(h.voice.phase(), Phase::idle);
     EXPECT_FALSE(h.voice.tabID());
-    settle(120);
+    runEventLoop(120);
     EXPECT_EQ(h.delivered.size(), 1) << "the timer finds nothing left to do";
 }
 
@@ -110,7 +102,7 @@ TEST(VoiceInput, EndingsThatTypeNothingOrLateResults)
              emit h.current().listening();
              emit h.current().result("kept", false, false, false);
              h.finish();
-             settle(150);
+             runEventLoop(150);
              emit h.current().result("too late", false, true, false);
          }, {"kept"}, std::nullopt},
         {"only spaces and controls", [](Harness &h) {
@@ -125,7 +117,7 @@ TEST(VoiceInput, EndingsThatTypeNothingOrLateResults)
              emit h.current().result(QString(), false, false, true);
              EXPECT_EQ(h.voice.phase(), Phase::listening);
              h.finish();
-             settle(150);
+             runEventLoop(150);
          }, {"still here"}, std::nullopt},
         {"a failure before any word", [](Harness &h) {
              emit h.current().listening();
@@ -142,14 +134,14 @@ TEST(VoiceInput, EndingsThatTypeNothingOrLateResults)
              emit h.current().listening();
              emit h.current().result("second", false, true, false);
              h.finish();
-             settle(150);
+             runEventLoop(150);
          }, {"second"}, std::nullopt},
     };
     for (const Case &c : cases) {
         Harness h;
         h.voice.start(h.tab);
         c.script(h);
-        settle(20);
+        runEventLoop(20);
         EXPECT_EQ(h.delivered, c.delivered) << c.name;
         EXPECT_EQ(h.voice.problem(), c.problem) << c.name;
         EXPECT_EQ(h.voice.phase(), c.problem ? Phase::idle : h.voice.phase()) << c.name;

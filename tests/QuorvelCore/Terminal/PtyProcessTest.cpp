@@ -1,5 +1,6 @@
 #include "QuorvelCore/Terminal/PtyProcess.h"
 
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -21,19 +22,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 struct ChildRun {
     std::unique_ptr<PtyProcess> process = std::make_unique<PtyProcess>();
@@ -81,7 +69,7 @@ TEST(PtyProcess, ChildStartsCleanInItsFolderWithItsEnvironment)
         << run.process->errorMessage().toStdString();
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::signal(SIGPIPE, previous);
-    ASSERT_TRUE(waitFor([&] { return run.finished; }));
+    ASSERT_TRUE(waitUntil([&] { return run.finished; }));
     const QString output = QString::fromUtf8(run.output).remove('\r');
     EXPECT_TRUE(output.startsWith(dir.path() + "\n")) << output.toStdString();
     EXPECT_TRUE(output.contains("[this] []"));
@@ -97,7 +85,7 @@ TEST(PtyProcess, UnusableFolderOrProgramEndsWith127)
     ASSERT_TRUE(missingFolder.start("echo ran", "/nonexistent/folder"));
     int status = -1;
     QObject::connect(missingFolder.process.get(), &PtyProcess::finished, [&](int s) { status = s; });
-    ASSERT_TRUE(waitFor([&] { return missingFolder.finished; }));
+    ASSERT_TRUE(waitUntil([&] { return missingFolder.finished; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127);
     EXPECT_TRUE(missingFolder.output.contains("can't open the folder /nonexistent/folder"));
     EXPECT_FALSE(missingFolder.output.contains("ran"));
@@ -106,7 +94,7 @@ TEST(PtyProcess, UnusableFolderOrProgramEndsWith127)
     bool finished = false;
     QObject::connect(&process, &PtyProcess::finished, [&](int s) { status = s; finished = true; });
     ASSERT_TRUE(process.start("/nonexistent/shell", "-shell", {}, {}, "/", {}));
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(WEXITSTATUS(status), 127);
 }
 
@@ -114,7 +102,7 @@ TEST(PtyProcess, PipesBreakQuietlyAndWritesNeverBlock)
 {
     ChildRun pipe;
     ASSERT_TRUE(pipe.start("yes | head -1"));
-    ASSERT_TRUE(waitFor([&] { return pipe.finished; }));
+    ASSERT_TRUE(waitUntil([&] { return pipe.finished; }));
     EXPECT_EQ(pipe.output, "y\r\n") << "no Broken pipe";
 
     // A child that reads nothing: a large write returns at once and waits in the queue.
@@ -132,11 +120,11 @@ TEST(PtyProcess, WindowSizeAndForegroundGroup)
 {
     ChildRun run;
     ASSERT_TRUE(run.start("set -m; read line; stty size; sleep 30"));
-    EXPECT_TRUE(waitFor([&] { return run.process->foregroundProcessGroup() == run.process->pid(); }));
+    EXPECT_TRUE(waitUntil([&] { return run.process->foregroundProcessGroup() == run.process->pid(); }));
     run.process->setSize({100, 30, 800, 600});
     run.process->write("go\r");
-    EXPECT_TRUE(waitFor([&] { return run.output.contains("30 100"); })) << run.output.toStdString();
-    EXPECT_TRUE(waitFor([&] { return run.process->foregroundProcessGroup() != run.process->pid(); }))
+    EXPECT_TRUE(waitUntil([&] { return run.output.contains("30 100"); })) << run.output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return run.process->foregroundProcessGroup() != run.process->pid(); }))
         << "sleep runs in the foreground";
     run.process->stop();
     EXPECT_EQ(run.process->foregroundProcessGroup(), -1);
@@ -145,17 +133,17 @@ TEST(PtyProcess, WindowSizeAndForegroundGroup)
 
 TEST(PtyProcess, StoppingEndsEvenStubbornShellsAndLeavesNothingBehind)
 {
-    ASSERT_TRUE(waitFor([] { return !hasChildren(); }));
+    ASSERT_TRUE(waitUntil([] { return !hasChildren(); }));
     const QStringList descriptorsBefore = openDescriptors();
     {
         // A shell that ignores SIGHUP: SIGKILL follows after two seconds.
         ChildRun stubborn;
         ASSERT_TRUE(stubborn.start("trap '' HUP; echo ready; while :; do sleep 1; done"));
-        ASSERT_TRUE(waitFor([&] { return stubborn.output.contains("ready"); }));
+        ASSERT_TRUE(waitUntil([&] { return stubborn.output.contains("ready"); }));
         QElapsedTimer timer;
         timer.start();
         stubborn.process.reset();
-        EXPECT_TRUE(waitFor([] { return !hasChildren(); }, 5000));
+        EXPECT_TRUE(waitUntil([] { return !hasChildren(); }, 5000));
         EXPECT_LT(timer.elapsed(), 4000);
     }
     std::vector<std::unique_ptr<ChildRun>> runs;
@@ -163,11 +151,11 @@ TEST(PtyProcess, StoppingEndsEvenStubbornShellsAndLeavesNothingBehind)
         runs.push_back(std::make_unique<ChildRun>());
         ASSERT_TRUE(runs.back()->start("echo started; exec sleep 60"));
     }
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return std::all_of(runs.begin(), runs.end(), [](const auto &run) { return run->output.contains("started"); });
     }));
     runs.clear();
-    EXPECT_TRUE(waitFor([] { return !hasChildren(); }, 5000)) << "every child is reaped";
-    EXPECT_TRUE(waitFor([&] { return openDescriptors() == descriptorsBefore; }, 5000))
+    EXPECT_TRUE(waitUntil([] { return !hasChildren(); }, 5000)) << "every child is reaped";
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == descriptorsBefore; }, 5000))
         << descriptorsBefore.join(" ").toStdString() << " / " << openDescriptors().join(" ").toStdString();
 }
