@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
@@ -188,8 +189,18 @@ TEST(ProjectTerminalView, RunningProgramAndProgramOutputThatMustDoNothing)
     view.send(QString("printf '\\033]52;c;aGFja2Vk\\007\\033]1337;File=x\\007\\033]8;;file:///etc/passwd\\007x'; sleep 30\r"));
     EXPECT_TRUE(waitUntil([&] { return view.isRunningProgram(); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    // Ctrl+C until the shell has the terminal back: bash turns signals on for the job a
+    // moment after it hands the terminal over, and a Ctrl+C before that is only input.
+    QElapsedTimer interval;
+    interval.start();
     view.send(QByteArray("\x03"));
-    EXPECT_TRUE(waitUntil([&] { return !view.isRunningProgram(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        if (interval.elapsed() > 300) {
+            view.send(QByteArray("\x03"));
+            interval.restart();
+        }
+        return !view.isRunningProgram();
+    }));
     bool finished = false;
     QObject::connect(&view, &ProjectTerminalView::processFinished, [&] { finished = true; });
     view.send(QString("exit\r"));

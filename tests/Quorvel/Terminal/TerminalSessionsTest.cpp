@@ -308,7 +308,7 @@ TEST(TerminalSessions, PastingIntoAnAgentAndDictation)
     ASSERT_TRUE(waitUntil([&] { return fixture.claudeChanges == changes + 1; }));
 
     // A stand-in agent that asks for bracketed pastes and records what it gets.
-    view->send(QString("printf '\\033[?2004h'; stty raw -echo; cat > %1\r").arg(received));
+    view->send(QString("stty raw -echo; printf '\\033[?2004h'; cat > %1\r").arg(received));
     ASSERT_TRUE(waitUntil([&] { return fixture.sessions->isRunningProgram(tab.id) && view->isBracketedPasteMode(); }));
     fixture.hook(tab.id, R"({"hook_event_name":"Stop"})");
     ASSERT_TRUE(waitUntil([&] { return fixture.sessions->claudeActivity(tab.id) == ClaudeActivity::ready(); }));
