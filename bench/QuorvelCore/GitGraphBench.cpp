@@ -7,9 +7,19 @@ namespace {
 
 using quorvel::GitCommit;
 
+// Forty hexadecimal digits that look as random as Git's own hashes.
 QString hashOf(int index)
 {
-    return QStringLiteral("%1").arg(index, 40, 16, QLatin1Char('0'));
+    QString hash;
+    hash.reserve(40);
+    quint64 state = quint64(index) * 0x9E3779B97F4A7C15ull + 1;
+    for (int i = 0; i < 40; ++i) {
+        state ^= state >> 33;
+        state *= 0xFF51AFD7ED558CCDull;
+        state ^= state >> 29;
+        hash += QLatin1Char("0123456789abcdef"[state & 15]);
+    }
+    return hash;
 }
 
 // A history of `count` commits, newest first: one main line in which every seventh commit
@@ -43,4 +53,5 @@ void layoutWithMerges(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(layoutWithMerges)->Args({5000, 0})->Args({5000, 20})->Unit(benchmark::kMillisecond);
+// 82,000 commits: the size of Git's own history, with lanes kept open as its branches do.
+BENCHMARK(layoutWithMerges)->Args({5000, 0})->Args({5000, 20})->Args({82000, 40})->Unit(benchmark::kMillisecond);

@@ -115,7 +115,7 @@ void BM_GitCommitParse(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_GitStatusPrint)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GitStatusPrint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_GitSnapshotParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GitLogPrint)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GitLogPrint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_GitCommitParse)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,13 @@
 #include "support/Unprivileged.h"
 
+#include "support/ChildProcess.h"
+
 #include <QFile>
 
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,28 +56,15 @@ int runUnprivileged(std::function<int()> check)
     if (root && !account)
         return unprivilegedRunFailed;
 
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return unprivilegedRunFailed;
-    if (child == 0) {
+    return runInChild([&] {
         if (root
             && (::setgroups(0, nullptr) != 0 || ::setresgid(account->gid, account->gid, account->gid) != 0
                 || ::setresuid(account->uid, account->uid, account->uid) != 0)) {
             std::perror("runUnprivileged: cannot drop privileges");
             ::raise(SIGKILL);
         }
-        // _exit: the child runs none of the parent's exit handlers (nor the leak check).
-        ::_exit(check() & 0xFF);
-    }
-    int status = 0;
-    pid_t waited;
-    do
-        waited = ::waitpid(child, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    if (waited != child || !WIFEXITED(status))
-        return unprivilegedRunFailed;
-    return WEXITSTATUS(status);
+        return check();
+    });
 }
 
 bool handToUnprivilegedUser(const QString &path)

@@ -33,17 +33,17 @@ ProjectInsights ProjectScanner::scan(const QString &folder) const
     return result;
 }
 
-std::optional<QString> ProjectScanner::readText(const QString &path)
+std::optional<QString> ProjectScanner::readText(const QString &path, FileStamp *stamp)
 {
-    const std::optional<QByteArray> bytes = readTextBytes(QFile::encodeName(path));
+    const std::optional<QByteArray> bytes = readTextBytes(QFile::encodeName(path), stamp);
     if (!bytes)
         return std::nullopt;
     return decodeUtf8Repairing(*bytes);
 }
 
-std::optional<QByteArray> ProjectScanner::readTextBytes(const QByteArray &nativePath)
+std::optional<QByteArray> ProjectScanner::readTextBytes(const QByteArray &nativePath, FileStamp *stamp)
 {
-    Expected<QByteArray, FileReadError> bytes = readRegularNativeFile(nativePath, maxFileSize);
+    Expected<QByteArray, FileReadError> bytes = readRegularNativeFile(nativePath, maxFileSize, stamp);
     if (!bytes)
         return std::nullopt;
     if (std::memchr(bytes->constData(), 0, size_t(std::min(bytes->size(), binaryCheckLength))))

@@ -14,6 +14,8 @@
 
 namespace quorvel {
 
+struct FileStamp;
+
 // The project scan: turns one project folder into ProjectInsights by reading its documents,
 // detecting technologies, discovering run commands, finding version and name, and walking
 // its source files for languages, line counts and code notes. Also the home of the shared
@@ -59,11 +61,12 @@ public:
     // as text: not a regular file, a symbolic link, larger than maxFileSize (by its size
     // or by what arrives while reading), unreadable, or with a NUL byte in its first
     // 8000 bytes. Invalid UTF-8 is repaired (U+FFFD) and one leading byte-order mark is
-    // dropped. No reason is ever given.
-    static std::optional<QString> readText(const QString &path);
+    // dropped. No reason is ever given. `stamp`, when given, receives the stamp of the
+    // file that was read.
+    static std::optional<QString> readText(const QString &path, FileStamp *stamp = nullptr);
     // The same rule for a path in the file system's own bytes, giving the file's bytes
     // undecoded (for readers that decode only what they need).
-    static std::optional<QByteArray> readTextBytes(const QByteArray &nativePath);
+    static std::optional<QByteArray> readTextBytes(const QByteArray &nativePath, FileStamp *stamp = nullptr);
 
     // The first 50 of the folder's direct subfolders (full paths), sorted by name in
     // code-point order after canonical composition: no symbolic links, no hidden folders

@@ -3,8 +3,14 @@
 #include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
-#include <algorithm>
+#include <QHashFunctions>
+#include <QVarLengthArray>
+
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -13,17 +19,64 @@ namespace {
 constexpr qsizetype maximumAuthorCharacters = 100;
 constexpr qsizetype maximumSubjectCharacters = 300;
 
-bool isHashByte(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
+// The lower-case hexadecimal digits.
+constexpr std::array<bool, 256> hashDigits = [] {
+    std::array<bool, 256> table{};
+    for (char c = '0'; c <= '9'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    for (char c = 'a'; c <= 'f'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
 bool isValidHashBytes(QByteArrayView bytes)
 {
     if (bytes.size() != 40 && bytes.size() != 64)
         return false;
-    return std::all_of(bytes.begin(), bytes.end(), isHashByte);
+    bool valid = true;
+    for (const char c : bytes)
+        valid &= hashDigits[static_cast<unsigned char>(c)];
+    return valid;
 }
+
+// Texts that recur in a log, made once and shared, so that each commit costs few
+// allocations: the hash of a commit is its child's parent, a few records before it, and
+// authors repeat. A small table, one text per slot, a newer text taking an older one's
+// place: a log's order keeps what recurs close together, and the table stays in the cache.
+class SharedTexts {
+public:
+    // A valid hash's text.
+    QString hash(QByteArrayView bytes)
+    {
+        quint64 key = 0;
+        std::memcpy(&key, bytes.data(), sizeof key);
+        return shared(key * 0x9E3779B97F4A7C15ull, bytes, [&] { return QString::fromLatin1(bytes.data(), bytes.size()); });
+    }
+
+    QString author(QByteArrayView bytes)
+    {
+        return shared(qHash(bytes), bytes,
+                      [&] { return gitText::prefix(gitText::decode(bytes), maximumAuthorCharacters); });
+    }
+
+private:
+    struct Entry {
+        QByteArrayView bytes;
+        QString text;
+    };
+
+    template<typename Make>
+    QString shared(quint64 key, QByteArrayView bytes, Make make)
+    {
+        Entry &entry = m_entries[(key >> 32) % slotCount];
+        if (entry.bytes != bytes || entry.bytes.data() == nullptr)
+            entry = {bytes, make()};
+        return entry.text;
+    }
+
+    static constexpr size_t slotCount = 4093;
+    std::vector<Entry> m_entries = std::vector<Entry>(slotCount);
+};
 
 // The length of a line break at the start (forward) or end of the bytes: LF, VT, FF, CR,
 // NEL, LS or PS in UTF-8; 0 when there is none.
@@ -49,9 +102,25 @@ qsizetype newlineAtEnd(QByteArrayView bytes)
     return 0;
 }
 
-// One record, read on its bytes: the separators and the hash, parent and time fields are
-// ASCII, so only the names and the subject are decoded.
-std::optional<GitCommit> commitFromRecord(QByteArrayView record)
+// Unix seconds as git prints them, plain digits, read at once; anything else by the
+// general number rule.
+std::optional<double> secondsOf(QByteArrayView field)
+{
+    if (field.isEmpty() || field.size() > 15)
+        return decimalNumber(field);
+    qint64 value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return decimalNumber(field);
+        value = value * 10 + (c - '0');
+    }
+    return double(value);
+}
+
+// One record into `commit`, read on its bytes: the separators and the hash, parent and
+// time fields are ASCII, so only the names and the subject are decoded. False when the
+// record is not a commit.
+bool readRecord(QByteArrayView record, SharedTexts &texts, GitCommit &commit)
 {
     for (qsizetype n; (n = newlineAtStart(record)) > 0;)
         record = record.sliced(n);
@@ -64,39 +133,43 @@ std::optional<GitCommit> commitFromRecord(QByteArrayView record)
     for (int i = 0; i < 5; ++i) {
         const qsizetype end = record.indexOf('\x1F', start);
         if (end < 0)
-            return std::nullopt;
+            return false;
         fields[i] = record.sliced(start, end - start);
         start = end + 1;
     }
     fields[5] = record.sliced(start);
 
     if (!isValidHashBytes(fields[0]))
-        return std::nullopt;
-    const std::optional<double> seconds = decimalNumber(fields[4]);
+        return false;
+    const std::optional<double> seconds = secondsOf(fields[4]);
     if (!seconds)
-        return std::nullopt;
+        return false;
 
-    GitCommit commit;
-    const QByteArrayView parents = fields[1];
-    for (qsizetype from = 0; from < parents.size();) {
-        qsizetype end = parents.indexOf(' ', from);
+    // Every parent is checked before any text is made.
+    QVarLengthArray<QByteArrayView, 4> parents;
+    for (qsizetype from = 0; from < fields[1].size();) {
+        qsizetype end = fields[1].indexOf(' ', from);
         if (end < 0)
-            end = parents.size();
+            end = fields[1].size();
         if (end > from) {
-            const QByteArrayView parent = parents.sliced(from, end - from);
+            const QByteArrayView parent = fields[1].sliced(from, end - from);
             if (!isValidHashBytes(parent))
-                return std::nullopt;
-            commit.parents.append(QString::fromLatin1(parent));
+                return false;
+            parents.append(parent);
         }
         from = end + 1;
     }
-    commit.hash = QString::fromLatin1(fields[0]);
-    commit.author = gitText::prefix(gitText::decode(fields[3]), maximumAuthorCharacters);
+
+    commit.parents.reserve(parents.size());
+    for (const QByteArrayView parent : parents)
+        commit.parents.append(texts.hash(parent));
+    commit.hash = texts.hash(fields[0]);
+    commit.author = texts.author(fields[3]);
     commit.date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000)), Qt::UTC);
     commit.subject = gitText::prefix(gitText::decode(fields[5]), maximumSubjectCharacters);
     if (!fields[2].isEmpty())
         commit.refs = GitRef::parse(gitText::decode(fields[2]));
-    return commit;
+    return true;
 }
 
 } // namespace
@@ -105,15 +178,21 @@ QList<GitCommit> GitCommit::parse(const QByteArray &log)
 {
     QList<GitCommit> commits;
     const QByteArrayView bytes(log);
-    commits.reserve(bytes.count('\0') + 1);
+    qsizetype records = 1;
+    for (const char *at = bytes.data(), *end = at + bytes.size();
+         (at = static_cast<const char *>(std::memchr(at, '\0', size_t(end - at)))) != nullptr; ++at)
+        ++records;
+    commits.reserve(records);
+    SharedTexts texts;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\0', start);
         if (end < 0)
             end = bytes.size();
         if (end > start) {
-            if (std::optional<GitCommit> commit = commitFromRecord(bytes.sliced(start, end - start)))
-                commits.append(std::move(*commit));
+            // Read in place; a record that is not a commit leaves no trace.
+            if (!readRecord(bytes.sliced(start, end - start), texts, commits.emplaceBack()))
+                commits.removeLast();
         }
         start = end + 1;
     }

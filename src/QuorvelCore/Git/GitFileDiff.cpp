@@ -1,5 +1,6 @@
 #include "QuorvelCore/Git/GitFileDiff.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Git/GitText.h"
 
 namespace quorvel {
@@ -91,6 +92,33 @@ QString maybeUnquoted(QStringView text)
     return text.toString();
 }
 
+// The lines that open a file's part of a patch: an ordinary diff; the combined diff Git
+// shows for a file with merge conflicts; the line it prints instead of a staged diff for
+// such a file. Each with the length of its lead.
+constexpr std::pair<QStringView, qsizetype> chunkOpeners[] = {
+    {u"diff --git ", 11}, {u"diff --cc ", 10}, {u"diff --combined ", 16}, {u"* Unmerged path ", 16}};
+
+bool opensChunk(QStringView line)
+{
+    for (const auto &[lead, length] : chunkOpeners) {
+        if (line.startsWith(lead))
+            return true;
+    }
+    return false;
+}
+
+// The path a chunk's first line names.
+QString openerPath(const QString &line)
+{
+    if (line.startsWith(chunkOpeners[0].first))
+        return GitFileDiff::headerPath(line);
+    for (const auto &[lead, length] : chunkOpeners) {
+        if (line.startsWith(lead))
+            return maybeUnquoted(QStringView(line).mid(length));
+    }
+    return line;
+}
+
 } // namespace
 
 QString GitFileDiff::headerPath(const QString &line)
@@ -101,10 +129,19 @@ QString GitFileDiff::headerPath(const QString &line)
         if (const auto unquoted = unquoteC(rest); unquoted && unquoted->first.startsWith(u"a/"))
             return unquoted->first.mid(2);
     }
-    const qsizetype n = rest.size();
-    if (rest.startsWith(u"a/") && n > 4)
-        return rest.mid(2, (n - 5) / 2).toString();
-    return rest.toString();
+    if (!rest.startsWith(u"a/") || rest.size() <= 4)
+        return rest.toString();
+    // "a/P b/P": the one path named twice, whatever characters it holds.
+    const qsizetype half = (rest.size() - 5) / 2;
+    const QStringView candidate = rest.mid(2, half);
+    if (rest.mid(2 + half, 3) == u" b/" && rest.mid(5 + half) == candidate)
+        return candidate.toString();
+    // Two different names (or a malformed line): half of the characters, never cut inside one.
+    const QString whole = rest.toString();
+    const qsizetype characters = graphemeCount(whole);
+    if (characters <= 4)
+        return whole;
+    return graphemePrefix(whole, (characters - 5) / 2 + 2).mid(2);
 }
 
 QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<QString> &group)
@@ -120,15 +157,13 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
         const qsizetype end = i + 1 < lineCount ? starts[i + 1] - 1 : text.size();
         return text.mid(starts[i], end - starts[i]);
     };
-    auto opensChunk = [&](qsizetype i) { return lineAt(i).startsWith(u"diff --git "); };
-
     qsizetype index = 0;
-    while (index < lineCount && !opensChunk(index))
+    while (index < lineCount && !opensChunk(lineAt(index)))
         ++index;
     while (index < lineCount) {
         const qsizetype first = index;
         ++index;
-        while (index < lineCount && !opensChunk(index))
+        while (index < lineCount && !opensChunk(lineAt(index)))
             ++index;
         // Lines first .. index-1 form one chunk.
         GitFileDiff diff;
@@ -143,9 +178,10 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
                 diff.change = GitCommitFile::Change::added;
             } else if (line.startsWith(u"deleted file mode")) {
                 diff.change = GitCommitFile::Change::deleted;
-            } else if (line.startsWith(u"rename to ")) {
+            } else if (line.startsWith(u"rename to ") || line.startsWith(u"copy to ")) {
+                // A copy counts as a rename, as the name-status reading has it.
                 diff.change = GitCommitFile::Change::renamed;
-                newPath = maybeUnquoted(line.mid(10));
+                newPath = maybeUnquoted(line.mid(line.startsWith(u'r') ? 10 : 8));
             } else if (line.startsWith(u"--- ")) {
                 if (std::optional<QString> path = sidePath(line.mid(4), u"a/"))
                     oldPath = std::move(path);
@@ -154,7 +190,7 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
                     newPath = std::move(path);
             }
         }
-        diff.path = newPath ? *newPath : oldPath ? *oldPath : headerPath(lineAt(first).toString());
+        diff.path = newPath ? *newPath : oldPath ? *oldPath : openerPath(lineAt(first).toString());
 
         // The chunk's own text, without line breaks at either end.
         const qsizetype end = index < lineCount ? starts[index] : text.size();

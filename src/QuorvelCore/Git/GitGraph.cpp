@@ -5,18 +5,42 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quorvel {
 
 namespace {
 
-// Each lane slot is empty or holds the hash of the commit the lane waits for.
-using LaneSlots = std::vector<QString>;
+// A lane slot: empty, or the hash of the commit the lane waits for. The first four UTF-16
+// units of the hash, packed in a number, are compared first: two different hashes almost
+// never share them, so a row's scans over the lanes compare numbers, and texts only to
+// confirm a match.
+struct Slot {
+    quint64 key = 0;
+    const QString *hash = nullptr;
+
+    bool isEmpty() const { return hash == nullptr; }
+};
+
+quint64 keyOf(const QString &hash)
+{
+    quint64 key = 0;
+    std::memcpy(&key, hash.constData(), size_t(std::min<qsizetype>(hash.size(), 4)) * sizeof(QChar));
+    return key;
+}
+
+// The slot waits for `hash` (with key `key`); an empty hash names no commit.
+bool waitsFor(const Slot &slot, quint64 key, const QString &hash)
+{
+    return slot.hash && slot.key == key && !hash.isEmpty() && (slot.hash == &hash || *slot.hash == hash);
+}
+
+using LaneSlots = std::vector<Slot>;
 
 int freeLane(LaneSlots &lanes)
 {
-    const auto empty = std::find_if(lanes.begin(), lanes.end(), [](const QString &slot) { return slot.isEmpty(); });
+    const auto empty = std::find_if(lanes.begin(), lanes.end(), [](const Slot &slot) { return slot.isEmpty(); });
     if (empty != lanes.end())
         return int(empty - lanes.begin());
     lanes.emplace_back();
@@ -46,10 +70,11 @@ QList<GitGraphRow> GitGraph::layout(const QList<GitCommit> &commits)
     std::vector<int> matching;
 
     for (const GitCommit &commit : commits) {
+        const quint64 key = keyOf(commit.hash);
         GitGraphRow row;
         matching.clear();
         for (size_t i = 0; i < lanes.size(); ++i) {
-            if (!lanes[i].isEmpty() && lanes[i] == commit.hash)
+            if (waitsFor(lanes[i], key, commit.hash))
                 matching.push_back(int(i));
         }
         row.lane = matching.empty() ? freeLane(lanes) : matching.front();
@@ -57,24 +82,28 @@ QList<GitGraphRow> GitGraph::layout(const QList<GitCommit> &commits)
         for (const int lane : matching)
             row.lines.append(GitGraphRow::Line::intoDot(lane));
         for (size_t i = 0; i < lanes.size(); ++i) {
-            if (!lanes[i].isEmpty() && std::find(matching.begin(), matching.end(), int(i)) == matching.end())
+            if (!lanes[i].isEmpty() && !waitsFor(lanes[i], key, commit.hash))
                 row.lines.append(GitGraphRow::Line::through(int(i)));
         }
         for (const int lane : matching)
-            lanes[size_t(lane)].clear();
+            lanes[size_t(lane)] = Slot();
 
         for (qsizetype p = 0; p < commit.parents.size(); ++p) {
             const QString &parent = commit.parents[p];
+            // An empty hash leaves its slot empty, as no commit can be waited for by it.
+            const Slot waiting = parent.isEmpty() ? Slot() : Slot{keyOf(parent), &parent};
             int lane = row.lane;
             if (p == 0) {
-                lanes[size_t(lane)] = parent;
+                lanes[size_t(lane)] = waiting;
             } else {
-                const auto waiting = std::find(lanes.begin(), lanes.end(), parent);
-                if (waiting != lanes.end() && !parent.isEmpty()) {
-                    lane = int(waiting - lanes.begin());
+                const auto found = std::find_if(lanes.begin(), lanes.end(), [&](const Slot &slot) {
+                    return waitsFor(slot, waiting.key, parent);
+                });
+                if (found != lanes.end()) {
+                    lane = int(found - lanes.begin());
                 } else {
                     lane = freeLane(lanes);
-                    lanes[size_t(lane)] = parent;
+                    lanes[size_t(lane)] = waiting;
                 }
             }
             row.lines.append(GitGraphRow::Line::outOfDot(lane));

@@ -5,19 +5,35 @@
 #include "QuorvelCore/Git/GitHistoryError.h"
 #include "QuorvelCore/Git/GitInspection.h"
 #include "QuorvelCore/Git/GitLocalExclude.h"
+#include "QuorvelCore/Git/GitWorkingCopy.h"
 #include "QuorvelShared/Projects/ProjectVersion.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvel {
 
+// One inspection cut into its git runs, so that a scheduler can interleave the runs of many
+// folders and start the runs of one folder that do not wait for each other at once (see
+// GitRunScheduler::Job).
+class GitInspectionRuns {
+public:
+    virtual ~GitInspectionRuns() = default;
+    // The runs that may start now, each independent of the others; none once the inspection
+    // is complete. Called again only after every run it gave has finished.
+    virtual QList<std::function<void()>> next() = 0;
+    // The answer, once next() gave none.
+    virtual GitInspection result() const = 0;
+};
+
 // How every page reads Git. Each operation blocks its thread while `git` runs, so callers
-// run them on worker threads; implementations are safe to use from several threads at once.
-// Folders are absolute paths.
+// run them on worker threads; pages use the asynchronous face in Async/AsyncGit.h.
+// Implementations are safe to use from several threads at once. Folders are absolute paths.
 class GitInspecting {
 public:
     virtual ~GitInspecting() = default;
@@ -42,9 +58,13 @@ public:
     // local exclude file.
     virtual Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>
     keepStatusFileOutOfGit(const QString &folder) const = 0;
-    // The absolute common Git folder of the repository the folder lies in: two folders with
-    // the same one share their history. Absent when it cannot be told.
-    virtual std::optional<QString> commonGitFolder(const QString &folder) const = 0;
+    // Where the folder's working copy keeps its Git data; absent when it cannot be told.
+    virtual std::optional<GitWorkingCopy> workingCopy(const QString &folder) const = 0;
+
+    // inspect(folder) as separate runs; `known` is the folder's working copy when it was
+    // looked up already. By default one run that calls inspect(folder).
+    virtual std::unique_ptr<GitInspectionRuns>
+    inspectionRuns(const QString &folder, const std::optional<GitWorkingCopy> &known = std::nullopt) const;
 
     // The newest commits of the current branch.
     GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit) const

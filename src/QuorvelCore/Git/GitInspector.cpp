@@ -1,12 +1,16 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
+#include "QuorvelCore/Git/GitRunScheduler.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -14,6 +18,15 @@ namespace {
 
 const QString filterRefusal =
     QStringLiteral("This repository’s own config has a filter Quorvel can’t turn off, so Git wasn’t run.");
+
+// What the invocation answers, without running git, when a filter cannot be switched off.
+ProcessResult filterRefusalResult()
+{
+    ProcessResult refused;
+    refused.exitCode = 128;
+    refused.standardError = filterRefusal.toUtf8();
+    return refused;
+}
 
 constexpr qsizetype maximumMessageCharacters = 300;
 constexpr qsizetype maximumLastSubjectCharacters = 200;
@@ -57,6 +70,17 @@ QString wholeSeconds(const QDateTime &date)
 QString firstBytes(const QByteArray &bytes, qint64 limit)
 {
     return gitText::decode(QByteArrayView(bytes).first(std::min<qint64>(bytes.size(), limit)));
+}
+
+// Git starts in the folder it reads, so that whatever it runs in turn starts there too. A
+// folder that is not there cannot be entered; git then starts at the root and reports the
+// folder through "-C" itself, as it would for any folder it cannot read.
+QString workingFolderFor(const QString &folder)
+{
+    struct stat info {};
+    if (folder.startsWith(u'/') && ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return folder;
+    return QStringLiteral("/");
 }
 
 bool startsWithFilterDot(QStringView key)
@@ -126,12 +150,8 @@ ProcessOutcome GitInspector::git(const QString &folder, const QStringList &argum
             auto computed = filterOverrides(folder);
             if (!computed)
                 return unexpected(computed.error());
-            if (!computed.value()) {
-                ProcessResult refused;
-                refused.exitCode = 128;
-                refused.standardError = filterRefusal.toUtf8();
-                return refused;
-            }
+            if (!computed.value())
+                return filterRefusalResult();
             filterArguments = *computed.value();
         }
         commandArguments.insert(1, QStringLiteral("--ignore-submodules=all"));
@@ -142,7 +162,7 @@ ProcessOutcome GitInspector::git(const QString &folder, const QStringList &argum
     all += options;
     all += filterArguments;
     all += commandArguments;
-    return m_runner->run(m_gitExecutable, all, environment(), m_timeout, outputLimit);
+    return m_runner->run(m_gitExecutable, all, environment(), workingFolderFor(folder), m_timeout, outputLimit);
 }
 
 Expected<std::optional<QStringList>, ProcessRunError> GitInspector::filterOverrides(const QString &folder) const
@@ -152,7 +172,8 @@ Expected<std::optional<QStringList>, ProcessRunError> GitInspector::filterOverri
                                 QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
                                 QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
                                 QStringLiteral("^filter\\.")};
-    ProcessOutcome outcome = m_runner->run(m_gitExecutable, arguments, environment(), m_timeout);
+    ProcessOutcome outcome =
+        m_runner->run(m_gitExecutable, arguments, environment(), workingFolderFor(folder), m_timeout);
     if (!outcome)
         return unexpected(outcome.error());
     if (outcome->exitCode != 0)
@@ -218,34 +239,133 @@ GitInspection GitInspector::classifyFailure(const ProcessResult &result)
     return GitInspection::failed(GitInspectionError::failed(gitText::prefix(message, maximumMessageCharacters)));
 }
 
-GitInspection GitInspector::inspect(const QString &folder) const
+namespace {
+
+const QStringList &statusArguments()
 {
-    const ProcessOutcome status =
-        git(folder, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
-                     QStringLiteral("-z"), QStringLiteral("--untracked-files=normal")});
-    if (!status) {
-        return GitInspection::failed(status.error().kind == ProcessRunError::Kind::timedOut
-                                         ? GitInspectionError::timedOut()
-                                         : GitInspectionError::gitUnavailable());
-    }
-    if (status->exitCode != 0)
-        return classifyFailure(*status);
-
-    GitSnapshot snapshot = GitSnapshot::parse(status->standardOutput);
-    if (snapshot.headCommit)
-        snapshot.lastCommit = lastCommit(folder);
-
-    const ProcessOutcome remotes = git(folder, {QStringLiteral("remote"), QStringLiteral("-v")});
-    if (remotes && remotes->exitCode == 0)
-        snapshot.remotes = GitRemote::parse(remotes->standardOutput);
-    return GitInspection::repository(std::move(snapshot));
+    static const QStringList arguments{QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
+                                       QStringLiteral("--branch"), QStringLiteral("-z"),
+                                       QStringLiteral("--untracked-files=normal")};
+    return arguments;
 }
 
-std::optional<GitCommitSummary> GitInspector::lastCommit(const QString &folder) const
+GitInspection failureOfRun(const ProcessRunError &error)
 {
-    const ProcessOutcome log = git(folder, {QStringLiteral("log"), QStringLiteral("-1"),
-                                            QStringLiteral("--no-show-signature"),
-                                            QStringLiteral("--format=%h%x00%ct%x00%s")});
+    return GitInspection::failed(error.kind == ProcessRunError::Kind::timedOut ? GitInspectionError::timedOut()
+                                                                                : GitInspectionError::gitUnavailable());
+}
+
+// One inspection: the filter query, then the status with its overrides and the remotes at
+// once. The last commit is read only when there is one: at once with the status when the
+// working copy was looked up before, else once the status has said so.
+class InspectorRuns final : public GitInspectionRuns {
+public:
+    InspectorRuns(const GitInspector &git, QString folder, std::optional<bool> hasCommits)
+        : m_git(git), m_folder(std::move(folder)), m_hasCommits(hasCommits)
+    {
+    }
+
+    QList<std::function<void()>> next() override
+    {
+        switch (m_stage++) {
+        case 0:
+            if (!QDir::isAbsolutePath(m_folder)) {
+                // Refused by the invocation without running anything.
+                m_result = GitInspector::classifyFailure(*m_git.git(m_folder, statusArguments()));
+                return {};
+            }
+            return {[this] { m_filters.emplace(m_git.filterOverrides(m_folder)); }};
+        case 1: {
+            if (!*m_filters) {
+                m_result = failureOfRun(m_filters->error());
+                return {};
+            }
+            if (!m_filters->value()) {
+                // As the invocation refuses the status without running git.
+                m_result = GitInspector::classifyFailure(filterRefusalResult());
+                return {};
+            }
+            QList<std::function<void()>> runs{
+                [this] { m_status.emplace(m_git.git(m_folder, statusArguments(), *m_filters->value())); },
+                [this] { m_remotes.emplace(m_git.git(m_folder, {QStringLiteral("remote"), QStringLiteral("-v")})); }};
+            if (m_hasCommits.value_or(false))
+                runs.append(logRun());
+            return runs;
+        }
+        case 2:
+            if (*m_status && (*m_status)->exitCode == 0) {
+                m_snapshot = GitSnapshot::parse((*m_status)->standardOutput);
+                if (!m_log && m_snapshot->headCommit)
+                    return {logRun()};
+            }
+            m_result = assembled();
+            return {};
+        case 3:
+            m_result = assembled();
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    GitInspection result() const override { return m_result; }
+
+private:
+    std::function<void()> logRun()
+    {
+        return [this] {
+            m_log.emplace(m_git.git(m_folder, {QStringLiteral("log"), QStringLiteral("-1"),
+                                               QStringLiteral("--no-show-signature"),
+                                               QStringLiteral("--format=%h%x00%ct%x00%s")}));
+        };
+    }
+
+    GitInspection assembled()
+    {
+        const ProcessOutcome &status = *m_status;
+        if (!status)
+            return failureOfRun(status.error());
+        if (status->exitCode != 0)
+            return GitInspector::classifyFailure(*status);
+        GitSnapshot snapshot = std::move(*m_snapshot);
+        if (snapshot.headCommit && m_log)
+            snapshot.lastCommit = GitInspector::lastCommit(*m_log);
+        const ProcessOutcome &remotes = *m_remotes;
+        if (remotes && remotes->exitCode == 0)
+            snapshot.remotes = GitRemote::parse(remotes->standardOutput);
+        return GitInspection::repository(std::move(snapshot));
+    }
+
+    const GitInspector &m_git;
+    const QString m_folder;
+    const std::optional<bool> m_hasCommits;
+    int m_stage = 0;
+    std::optional<Expected<std::optional<QStringList>, ProcessRunError>> m_filters;
+    std::optional<ProcessOutcome> m_status;
+    std::optional<ProcessOutcome> m_log;
+    std::optional<ProcessOutcome> m_remotes;
+    std::optional<GitSnapshot> m_snapshot;
+    GitInspection m_result = GitInspection::notARepository();
+};
+
+} // namespace
+
+std::unique_ptr<GitInspectionRuns> GitInspector::inspectionRuns(const QString &folder,
+                                                                const std::optional<GitWorkingCopy> &known) const
+{
+    return std::make_unique<InspectorRuns>(*this, folder,
+                                           known ? std::optional<bool>(known->hasCommits) : std::nullopt);
+}
+
+GitInspection GitInspector::inspect(const QString &folder) const
+{
+    std::shared_ptr<GitInspectionRuns> runs = inspectionRuns(folder);
+    GitRunScheduler::runAll({GitRunScheduler::Job{[runs] { return runs->next(); }, 0}});
+    return runs->result();
+}
+
+std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &log)
+{
     if (!log || log->exitCode != 0)
         return std::nullopt;
     const QString text = gitText::decode(log->standardOutput);
@@ -320,9 +440,13 @@ QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
 
 std::optional<ProjectVersion> GitInspector::latestVersionTag(const QString &folder) const
 {
+    // Pre-releases ("v2.0.0-rc2") sort below their release: without the suffix rule Git's
+    // version order puts them above it.
     const ProcessOutcome tags =
-        git(folder, {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-v:refname"), QStringLiteral("--count=50"),
-                     QStringLiteral("--format=%(refname:short)%1f%(creatordate:unix)"), QStringLiteral("refs/tags")});
+        git(folder,
+            {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-v:refname"), QStringLiteral("--count=50"),
+             QStringLiteral("--format=%(refname:short)%1f%(creatordate:unix)"), QStringLiteral("refs/tags")},
+            std::nullopt, {QStringLiteral("-c"), QStringLiteral("versionsort.suffix=-")});
     if (!tags || tags->exitCode != 0)
         return std::nullopt;
     return ProjectVersion::latestTag(tags->standardOutput);
@@ -353,19 +477,30 @@ std::optional<QString> GitInspector::committedText(const QString &folder, const 
     return gitText::decode(bytes);
 }
 
-std::optional<QString> GitInspector::commonGitFolder(const QString &folder) const
+std::optional<GitWorkingCopy> GitInspector::workingCopy(const QString &folder) const
 {
-    const ProcessOutcome answer = git(folder, {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
-                                               QStringLiteral("--git-common-dir")});
-    if (!answer || answer->exitCode != 0)
-        return std::nullopt;
-    QString path = gitText::decode(answer->standardOutput);
-    if (path.endsWith(u'\n'))
-        path.chop(1);
-    if (!path.startsWith(u'/') || path.contains(u'\n'))
-        return std::nullopt;
-    return path;
+    return GitWorkingCopy::find(folder);
 }
+
+namespace {
+
+// Whether a capped run failed: a run stopped at the output limit was ended by us, and its
+// exit code says nothing.
+bool runFailed(const ProcessResult &result)
+{
+    return result.exitCode != 0 && !result.outputLimitReached;
+}
+
+// The file statistics and the patch as Git prints them together: statistics, a blank line,
+// the patch. Each comes from its own run with its own cap.
+QString statisticsAndPatch(const QString &statistics, const QString &patch)
+{
+    if (statistics.isEmpty() || patch.isEmpty())
+        return statistics + patch;
+    return statistics + u'\n' + patch;
+}
+
+} // namespace
 
 GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &folder, const QString &hash) const
 {
@@ -373,39 +508,56 @@ GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &fold
         return unexpected(GitHistoryError::invalidCommit());
 
     // No outside diff or text-conversion programs, no colour, no signature checks; a merge
-    // shows its changes against its first parent. Names are printed unquoted where Git allows.
+    // shows its changes against its first parent. Names are printed unquoted where Git allows,
+    // after "a/" and "b/" whatever the user's prefix settings say.
     const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
                              QStringLiteral("--no-color"), QStringLiteral("--no-show-signature"),
-                             QStringLiteral("--diff-merges=first-parent")};
+                             QStringLiteral("--diff-merges=first-parent"), QStringLiteral("--src-prefix=a/"),
+                             QStringLiteral("--dst-prefix=b/")};
     const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
+    const QStringList end{hash, QStringLiteral("--")};
 
-    const ProcessOutcome names =
-        git(folder,
-            QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
-                        QStringLiteral("--format=%B%x00")}
-                + common + QStringList{hash, QStringLiteral("--")},
-            std::nullopt, options);
-    if (!names)
-        return unexpected(names.error());
-    if (names->exitCode != 0)
-        return unexpected(historyFailure(*names));
+    // The names, the statistics and the patch at once: the statistics of a large change can
+    // be larger than the cap, and Git works out every file's diff before their first byte,
+    // so the patch runs on its own and its diffs appear whatever the statistics' size.
+    std::optional<ProcessOutcome> names, statistics, patch;
+    GitRunScheduler::runAtOnce({
+        [&] {
+            names.emplace(git(folder,
+                              QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
+                                          QStringLiteral("--format=%B%x00")}
+                                  + common + end,
+                              std::nullopt, options));
+        },
+        [&] {
+            statistics.emplace(git(folder,
+                                   QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--stat")}
+                                       + common + end,
+                                   std::nullopt, options, patchLimit + 1));
+        },
+        [&] {
+            patch.emplace(git(folder,
+                              QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--patch")}
+                                  + common + end,
+                              std::nullopt, options, patchLimit + 1));
+        },
+    });
+    for (const std::optional<ProcessOutcome> *run : {&names, &statistics, &patch}) {
+        if (!**run)
+            return unexpected((*run)->error());
+        if (runFailed(***run))
+            return unexpected(historyFailure(***run));
+    }
 
-    const ProcessOutcome patch =
-        git(folder,
-            QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--patch"),
-                        QStringLiteral("--stat")}
-                + common + QStringList{hash, QStringLiteral("--")},
-            std::nullopt, options, patchLimit + 1);
-    if (!patch)
-        return unexpected(patch.error());
-    // A run stopped at the output limit was ended by us; its exit code says nothing.
-    if (patch->exitCode != 0 && !patch->outputLimitReached)
-        return unexpected(historyFailure(*patch));
-
-    GitCommitDetail::NameStatus nameStatus = GitCommitDetail::parse(names->standardOutput);
-    const bool truncated = patch->standardOutput.size() > patchLimit;
-    return GitCommitDetail(std::move(nameStatus.message), std::move(nameStatus.files),
-                           firstBytes(patch->standardOutput, patchLimit), std::nullopt, truncated);
+    GitCommitDetail::NameStatus nameStatus = GitCommitDetail::parse((*names)->standardOutput);
+    const QByteArray &statisticsBytes = (*statistics)->standardOutput;
+    const QByteArray &patchBytes = (*patch)->standardOutput;
+    const QString patchText = firstBytes(patchBytes, patchLimit);
+    const QByteArray shown = statisticsAndPatch(firstBytes(statisticsBytes, patchLimit), patchText).toUtf8();
+    const bool truncated =
+        statisticsBytes.size() > patchLimit || patchBytes.size() > patchLimit || shown.size() > patchLimit;
+    return GitCommitDetail(std::move(nameStatus.message), std::move(nameStatus.files), firstBytes(shown, patchLimit),
+                           GitFileDiff::parse(patchText, std::nullopt), truncated);
 }
 
 GitHistoryResult<GitCommitDetail> GitInspector::uncommittedChanges(const QString &folder) const
@@ -417,32 +569,56 @@ GitHistoryResult<GitCommitDetail> GitInspector::uncommittedChanges(const QString
         return unexpected(GitHistoryError::failed(filterRefusal));
 
     const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
+    // The names after "a/" and "b/" whatever the user's prefix settings say.
+    const QStringList tail{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+                           QStringLiteral("--no-color"), QStringLiteral("--src-prefix=a/"),
+                           QStringLiteral("--dst-prefix=b/"), QStringLiteral("--")};
+    struct Group {
+        QString name;
+        QStringList leading;
+        std::optional<ProcessOutcome> statistics;
+        std::optional<ProcessOutcome> patch;
+    };
+    Group groups[] = {
+        {QStringLiteral("Staged"), {QStringLiteral("diff"), QStringLiteral("--cached")}, {}, {}},
+        {QStringLiteral("Not staged"), {QStringLiteral("diff")}, {}, {}},
+    };
+    // Every run at once; each is capped, since past the cap nothing more of it can be shown.
+    QList<GitRunScheduler::Run> runs;
+    for (Group &group : groups) {
+        runs.append([&] {
+            group.statistics.emplace(git(folder, group.leading + QStringList{QStringLiteral("--stat")} + tail,
+                                         *overrides.value(), options, patchLimit + 1));
+        });
+        runs.append([&] {
+            group.patch.emplace(git(folder, group.leading + QStringList{QStringLiteral("--patch")} + tail,
+                                    *overrides.value(), options, patchLimit + 1));
+        });
+    }
+    GitRunScheduler::runAtOnce(std::move(runs));
+
     QString patch;
     QList<GitFileDiff> diffs;
-    const std::pair<QString, QStringList> groups[] = {
-        {QStringLiteral("Staged"), {QStringLiteral("diff"), QStringLiteral("--cached")}},
-        {QStringLiteral("Not staged"), {QStringLiteral("diff")}},
-    };
-    for (const auto &[group, leading] : groups) {
-        const QStringList arguments = leading
-            + QStringList{QStringLiteral("--patch"), QStringLiteral("--stat"), QStringLiteral("--no-ext-diff"),
-                          QStringLiteral("--no-textconv"), QStringLiteral("--no-color"), QStringLiteral("--")};
-        // Past the cap nothing more of one run can be shown, so no run is read further.
-        const ProcessOutcome run = git(folder, arguments, *overrides.value(), options, patchLimit + 1);
-        if (!run)
-            return unexpected(run.error());
-        if (run->exitCode != 0 && !run->outputLimitReached)
-            return unexpected(historyFailure(*run));
-        if (run->standardOutput.isEmpty())
+    bool runCut = false;
+    for (const Group &group : groups) {
+        for (const std::optional<ProcessOutcome> *run : {&group.statistics, &group.patch}) {
+            if (!**run)
+                return unexpected((*run)->error());
+            if (runFailed(***run))
+                return unexpected(historyFailure(***run));
+            runCut = runCut || (**run)->standardOutput.size() > patchLimit;
+        }
+        const QString patchText = firstBytes((*group.patch)->standardOutput, patchLimit);
+        const QString output = statisticsAndPatch(firstBytes((*group.statistics)->standardOutput, patchLimit), patchText);
+        if (output.isEmpty())
             continue;
-        const QString output = gitText::decode(run->standardOutput);
-        patch += group + QStringLiteral("\n\n") + output + u'\n';
-        diffs += GitFileDiff::parse(output, group);
+        patch += group.name + QStringLiteral("\n\n") + output + u'\n';
+        diffs += GitFileDiff::parse(patchText, group.name);
     }
 
     const QByteArray patchBytes = patch.toUtf8();
     if (patchBytes.size() <= patchLimit)
-        return GitCommitDetail({}, {}, patch, diffs, false);
+        return GitCommitDetail({}, {}, patch, diffs, runCut);
 
     // The diffs share the same budget as the patch text.
     QList<GitFileDiff> kept;

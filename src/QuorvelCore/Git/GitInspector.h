@@ -51,6 +51,7 @@ public:
 
     using GitInspecting::recentCommits;
 
+    // Runs inspectionRuns(folder) through GitRunScheduler.
     GitInspection inspect(const QString &folder) const override;
     GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit,
                                                      bool allBranches) const override;
@@ -63,14 +64,23 @@ public:
     // Defined with the local exclude file's code.
     Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>
     keepStatusFileOutOfGit(const QString &folder) const override;
-    std::optional<QString> commonGitFolder(const QString &folder) const override;
+    // GitWorkingCopy::find: no git run.
+    std::optional<GitWorkingCopy> workingCopy(const QString &folder) const override;
+    // The filter query first; then the status and the remotes at once, with the last commit
+    // when the working copy is known to have one; the last commit after the status when
+    // only the status can tell.
+    std::unique_ptr<GitInspectionRuns>
+    inspectionRuns(const QString &folder, const std::optional<GitWorkingCopy> &known = std::nullopt) const override;
 
     // Caps of the patch text and of a committed file's text, in bytes.
     static constexpr qint64 patchLimit = 400000;
     static constexpr qint64 committedTextLimit = 1000000;
 
+    // The last commit from the output of `git log -1 --format=%h%x00%ct%x00%s`; absent when
+    // the run failed or its output does not read.
+    static std::optional<GitCommitSummary> lastCommit(const ProcessOutcome &log);
+
 private:
-    std::optional<GitCommitSummary> lastCommit(const QString &folder) const;
 
     std::shared_ptr<ProcessRunning> m_runner;
     QString m_gitExecutable;

@@ -161,9 +161,14 @@ QString GitLocalExclude::escape(const QString &text)
 
 std::optional<QString> GitLocalExclude::adding(const QStringList &patterns, const QString &text)
 {
+    // Lines as Git reads them: split at LF only, a CR before the LF dropped. Other line
+    // breaks (U+2028 in a folder name, say) are part of a pattern.
     QSet<QString> present;
-    for (const QString &line : splitAtLineBreaks(text))
+    for (QString line : splitAtLineFeeds(text)) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         present.insert(trimmedSpacesAndTabs(line));
+    }
 
     QStringList missing;
     for (const QString &pattern : patterns) {

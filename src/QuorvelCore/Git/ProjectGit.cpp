@@ -1,38 +1,36 @@
 #include "QuorvelCore/Git/ProjectGit.h"
 
+#include "QuorvelCore/Git/GitRunScheduler.h"
+
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
+#include <memory>
+#include <numeric>
 #include <vector>
 
 namespace quorvel {
 
 namespace {
 
-// Runs work(0) … work(count - 1), at most eight at once, the calling thread among them.
+// Runs work(0) … work(count - 1) through the scheduler, each one run.
 template<typename Work>
-void forEachInParallel(qsizetype count, Work &&work)
+void forEachAtOnce(qsizetype count, Work &&work)
 {
-    std::atomic<qsizetype> next{0};
-    auto worker = [&] {
-        for (qsizetype index = next++; index < count; index = next++)
-            work(index);
-    };
-    std::vector<std::thread> threads;
-    const qsizetype extra = std::min<qsizetype>(count, ProjectGit::maximumParallelRuns) - 1;
-    for (qsizetype i = 0; i < extra; ++i) {
-        try {
-            threads.emplace_back(worker);
-        } catch (const std::system_error &) {
-            break; // fewer threads do the same work
-        }
-    }
-    worker();
-    for (std::thread &thread : threads)
-        thread.join();
+    QList<GitRunScheduler::Run> runs;
+    runs.reserve(count);
+    for (qsizetype index = 0; index < count; ++index)
+        runs.append([&work, index] { work(index); });
+    GitRunScheduler::runAtOnce(std::move(runs));
+}
+
+// Where each folder's working copy keeps its Git data, looked up all at once.
+std::vector<std::optional<GitWorkingCopy>> workingCopies(const GitInspecting &git, const QStringList &folders)
+{
+    std::vector<std::optional<GitWorkingCopy>> copies(size_t(folders.size()));
+    forEachAtOnce(folders.size(), [&](qsizetype index) { copies[size_t(index)] = git.workingCopy(folders[index]); });
+    return copies;
 }
 
 QString prefixed(const QString &name, const QString &path)
@@ -129,20 +127,55 @@ QList<GitCommit> ProjectGit::merged(const QList<QList<GitCommit>> &lists, int li
 QList<ProjectGit::FolderInspection> inspect(const GitInspecting &git, const QList<ProjectFolder> &folders,
                                             const QUuid &mainID)
 {
-    std::vector<std::optional<ProjectGit::FolderInspection>> answers(folders.size());
-    forEachInParallel(folders.size(), [&](qsizetype index) {
-        const ProjectFolder &folder = folders[index];
-        GitInspection inspection = git.inspect(folder.path);
-        QString gitFolder;
-        if (inspection.isRepository())
-            gitFolder = git.commonGitFolder(folder.path).value_or(QString());
-        answers[index] = ProjectGit::FolderInspection{folder, folder.id == mainID, std::move(inspection),
-                                                      std::move(gitFolder)};
-    });
+    QStringList paths;
+    for (const ProjectFolder &folder : folders)
+        paths.append(folder.path);
+    const std::vector<std::optional<GitWorkingCopy>> copies = workingCopies(git, paths);
+
+    // One inspection per working copy, made in the first of its folders; a folder whose
+    // working copy is unknown (no repository, Git failed) gets one of its own.
+    struct Inspection {
+        std::shared_ptr<GitInspectionRuns> runs;
+        qint64 indexSize = 0;
+    };
+    QList<Inspection> inspections;
+    QList<qsizetype> inspectionOfFolder(folders.size());
+    QHash<QString, qsizetype> byGitFolder;
+    for (qsizetype index = 0; index < folders.size(); ++index) {
+        const std::optional<GitWorkingCopy> &copy = copies[size_t(index)];
+        if (copy) {
+            const auto found = byGitFolder.constFind(copy->gitFolder);
+            if (found != byGitFolder.cend()) {
+                inspectionOfFolder[index] = *found;
+                continue;
+            }
+            byGitFolder.insert(copy->gitFolder, inspections.size());
+        }
+        inspectionOfFolder[index] = inspections.size();
+        inspections.append({git.inspectionRuns(paths[index], copy), copy ? copy->indexSize : 0});
+    }
+
+    // Largest first: the higher the rank, the earlier its runs start.
+    QList<qsizetype> order(inspections.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return inspections[a].indexSize > inspections[b].indexSize; });
+    QList<GitRunScheduler::Job> jobs;
+    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+        const std::shared_ptr<GitInspectionRuns> runs = inspections[order[rank]].runs;
+        jobs.append({[runs] { return runs->next(); }, int(order.size() - rank)});
+    }
+    GitRunScheduler::runAll(std::move(jobs));
+
     QList<ProjectGit::FolderInspection> result;
     result.reserve(folders.size());
-    for (std::optional<ProjectGit::FolderInspection> &answer : answers)
-        result.append(std::move(*answer));
+    for (qsizetype index = 0; index < folders.size(); ++index) {
+        const ProjectFolder &folder = folders[index];
+        GitInspection inspection = inspections[inspectionOfFolder[index]].runs->result();
+        QString gitFolder = inspection.isRepository() && copies[size_t(index)] ? copies[size_t(index)]->gitFolder
+                                                                                 : QString();
+        result.append({folder, folder.id == mainID, std::move(inspection), std::move(gitFolder)});
+    }
     return result;
 }
 
@@ -162,7 +195,7 @@ GitHistoryResult<QList<GitCommit>> recentCommits(const GitInspecting &git, const
     if (folders.size() == 1)
         return git.recentCommits(folders.first(), limit, false);
     QList<QList<GitCommit>> lists(folders.size());
-    forEachInParallel(folders.size(), [&](qsizetype index) {
+    forEachAtOnce(folders.size(), [&](qsizetype index) {
         lists[index] = git.recentCommits(folders[index], limit, false).valueOr(QList<GitCommit>());
     });
     return ProjectGit::merged(lists, limit);
@@ -175,26 +208,26 @@ GitHistoryResult<QList<QDateTime>> commitDates(const GitInspecting &git, const Q
         return QList<QDateTime>();
     if (folders.size() == 1)
         return git.commitDates(folders.first(), since);
-    struct Answer {
-        QString gitFolder;
-        QList<QDateTime> dates;
-    };
-    std::vector<Answer> answers(folders.size());
-    forEachInParallel(folders.size(), [&](qsizetype index) {
-        answers[index] = {git.commonGitFolder(folders[index]).value_or(QString()),
-                          git.commitDates(folders[index], since).valueOr(QList<QDateTime>())};
-    });
-    // Each repository once, however many of the folders lie in it.
-    QList<QDateTime> dates;
+    // Each repository once, however many of the folders lie in it: the folders are folded
+    // before any history is read.
+    const std::vector<std::optional<GitWorkingCopy>> copies = workingCopies(git, folders);
+    QStringList readFolders;
     QSet<QString> seen;
-    for (Answer &answer : answers) {
-        if (!answer.gitFolder.isEmpty()) {
-            if (seen.contains(answer.gitFolder))
+    for (qsizetype index = 0; index < folders.size(); ++index) {
+        if (const std::optional<GitWorkingCopy> &copy = copies[size_t(index)]) {
+            if (seen.contains(copy->commonGitFolder))
                 continue;
-            seen.insert(answer.gitFolder);
+            seen.insert(copy->commonGitFolder);
         }
-        dates += answer.dates;
+        readFolders.append(folders[index]);
     }
+    QList<QList<QDateTime>> answers(readFolders.size());
+    forEachAtOnce(readFolders.size(), [&](qsizetype index) {
+        answers[index] = git.commitDates(readFolders[index], since).valueOr(QList<QDateTime>());
+    });
+    QList<QDateTime> dates;
+    for (const QList<QDateTime> &answer : std::as_const(answers))
+        dates += answer;
     std::stable_sort(dates.begin(), dates.end(), [](const QDateTime &a, const QDateTime &b) { return a > b; });
     return dates;
 }

@@ -21,8 +21,9 @@ public:
         // The folder's identifier is the project's main identifier.
         bool isMain = false;
         GitInspection inspection;
-        // The absolute common Git folder of the folder's repository; empty when unknown.
-        // Folders with the same one share one working copy and history and are counted once.
+        // The absolute Git folder of the folder's working copy (its own, not the one linked
+        // worktrees share); empty when unknown. Folders with the same one show one working
+        // copy, which is counted once.
         QString gitFolder;
 
         friend bool operator==(const FolderInspection &, const FolderInspection &) = default;
@@ -35,12 +36,12 @@ public:
 
     // The lists joined, newest first (stable), without repeated commits, at most `limit` long.
     static QList<GitCommit> merged(const QList<QList<GitCommit>> &lists, int limit);
-
-    // How many folders are read at once.
-    static constexpr int maximumParallelRuns = 8;
 };
 
-// Every folder inspected, at most eight at a time; one answer per folder in the order given.
+// Every folder inspected; one answer per folder, in the order given. Folders of one working
+// copy are found first and inspected once; the inspections' git runs go through
+// GitRunScheduler, largest working copy (by index size) first, so that the slow status of
+// a big repository never starts last.
 QList<ProjectGit::FolderInspection> inspect(const GitInspecting &git, const QList<ProjectFolder> &folders,
                                             const QUuid &mainID);
 
@@ -51,8 +52,8 @@ GitInspection inspectCombined(const GitInspecting &git, const QList<ProjectFolde
 // with more, a failing folder adds nothing.
 GitHistoryResult<QList<GitCommit>> recentCommits(const GitInspecting &git, const QStringList &folders, int limit);
 
-// The commit dates of all folders' repositories, later first, each repository read once. Fails
-// only with exactly one folder.
+// The commit dates of all folders' repositories, later first, each repository (common Git
+// folder) read once. Fails only with exactly one folder.
 GitHistoryResult<QList<QDateTime>> commitDates(const GitInspecting &git, const QStringList &folders,
                                                const QDateTime &since);
 

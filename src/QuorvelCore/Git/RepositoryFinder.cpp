@@ -31,6 +31,19 @@ QString joined(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+enum class GitEntry { absent, present, unknown };
+
+// Whether the folder holds ".git". Only a plain "not there" (ENOENT, ENOTDIR) counts as
+// absent: a folder that cannot be looked into (no search permission, a link loop, an I/O
+// error) may well hold a repository.
+GitEntry gitEntry(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(joined(folder, QStringLiteral(".git"))).constData(), &info) == 0)
+        return GitEntry::present;
+    return errno == ENOENT || errno == ENOTDIR ? GitEntry::absent : GitEntry::unknown;
+}
+
 void searchFolder(const QString &folder, int depth, RepositoryFinder::Result &result)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,12 +65,17 @@ void searchFolder(const QString &folder, int depth, RepositoryFinder::Result &re
         }
         if (entry->d_name[0] == '.')
             continue;
+        const QString name = QFile::decodeName(entry->d_name);
         struct stat info {};
-        if (::fstatat(::dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(::dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Gone since the listing: nothing to find. Anything else may hide a repository.
+            if (errno != ENOENT && errno != ENOTDIR && !RepositoryFinder::skipped().contains(name)
+                && !hasSkippedExtension(name))
+                result.unlistedFolders.append(joined(folder, name));
             continue;
+        }
         if (!S_ISDIR(info.st_mode))
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
         if (RepositoryFinder::skipped().contains(name) || hasSkippedExtension(name))
             continue;
         subfolders.append(joined(folder, name));
@@ -66,10 +84,18 @@ void searchFolder(const QString &folder, int depth, RepositoryFinder::Result &re
     if (listingFailed)
         result.unlistedFolders.append(folder);
     for (const QString &subfolder : std::as_const(subfolders)) {
-        if (RepositoryFinder::isRepository(subfolder))
+        switch (gitEntry(subfolder)) {
+        case GitEntry::present:
             result.repositories.append(subfolder);
-        else if (depth <= 1)
-            searchFolder(subfolder, depth + 1, result);
+            break;
+        case GitEntry::unknown:
+            result.unlistedFolders.append(subfolder);
+            break;
+        case GitEntry::absent:
+            if (depth <= 1)
+                searchFolder(subfolder, depth + 1, result);
+            break;
+        }
     }
 }
 
@@ -90,22 +116,31 @@ const QSet<QString> &RepositoryFinder::skipped()
 
 bool RepositoryFinder::isRepository(const QString &folderPath)
 {
-    struct stat info {};
-    return ::stat(QFile::encodeName(joined(folderPath, QStringLiteral(".git"))).constData(), &info) == 0;
+    return gitEntry(folderPath) == GitEntry::present;
 }
 
 RepositoryFinder::Result RepositoryFinder::search(const QString &folderPath)
 {
     Result result;
-    if (folderPath.isEmpty() || isRepository(folderPath))
+    if (folderPath.isEmpty())
         return result;
     const QString start = QDir::cleanPath(QDir::isAbsolutePath(folderPath)
                                               ? folderPath
                                               : QDir::current().absoluteFilePath(folderPath));
+    switch (gitEntry(start)) {
+    case GitEntry::present:
+        return result;
+    case GitEntry::unknown:
+        result.unlistedFolders.append(start);
+        return result;
+    case GitEntry::absent:
+        break;
+    }
     searchFolder(start, 1, result);
-    std::sort(result.repositories.begin(), result.repositories.end(), codePointLess);
-    result.repositories.erase(std::unique(result.repositories.begin(), result.repositories.end()),
-                              result.repositories.end());
+    for (QStringList *paths : {&result.repositories, &result.unlistedFolders}) {
+        std::sort(paths->begin(), paths->end(), codePointLess);
+        paths->erase(std::unique(paths->begin(), paths->end()), paths->end());
+    }
     return result;
 }
 

@@ -16,8 +16,9 @@ public:
     struct Result {
         // The repositories' standardized paths, in code-point order.
         QStringList repositories;
-        // Folders the search meant to list but could not (missing, unreadable, not a folder):
-        // nothing is known about the repositories below them.
+        // Folders the search meant to examine but could not (missing, unreadable, without
+        // search permission, not a folder), in code-point order: nothing is known about
+        // the repositories at or below them.
         QStringList unlistedFolders;
 
         friend bool operator==(const Result &, const Result &) = default;

@@ -3,10 +3,15 @@
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/FileWrite.h"
 #include "QuorvelShared/Foundation/IsoDate.h"
+#include "QuorvelShared/Foundation/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -29,6 +34,31 @@ QString readErrorText(const FileReadError &error)
     return error.text.isEmpty() ? QStringLiteral("The file couldn't be read.") : error.text;
 }
 
+// The path of the file that a symbolic link at `path` leads to, through a chain of links,
+// or `path` itself when it is no link. The library is the application's own file, so a
+// user who keeps it elsewhere and links it here is followed (a dangling link gives the
+// path where the file will be). A chain too long to follow gives its last link, which
+// reading and writing then refuse.
+QString followedLink(const QString &path)
+{
+    constexpr int maxLinks = 40;
+    QString current = path;
+    for (int hop = 0; hop < maxLinks; ++hop) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat item {};
+        if (::lstat(name.constData(), &item) != 0 || !S_ISLNK(item.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return current;
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(current).absolutePath() + u'/' + next);
+    }
+    return current;
+}
+
 } // namespace
 
 LibraryStorage::LibraryStorage(QString filePath)
@@ -49,6 +79,19 @@ Expected<QString, LibraryStorageError> LibraryStorage::dataFolder()
     return QDir::cleanPath(location) + QStringLiteral("/Quorvel");
 }
 
+Expected<QString, LibraryStorageError> LibraryStorage::claudeRunFolder()
+{
+    auto folder = dataFolder();
+    if (!folder)
+        return unexpected(folder.error());
+    if (!QDir().mkpath(*folder))
+        return unexpected(LibraryStorageError{QStringLiteral("The folder “%1” could not be created.").arg(*folder)});
+    const QString runFolder = *folder + QStringLiteral("/claude-run");
+    if (auto prepared = ensurePrivateFolder(runFolder); !prepared)
+        return unexpected(LibraryStorageError{prepared.error()});
+    return runFolder;
+}
+
 Expected<QString, LibraryStorageError> LibraryStorage::defaultFileURL()
 {
     auto folder = dataFolder();
@@ -59,7 +102,7 @@ Expected<QString, LibraryStorageError> LibraryStorage::defaultFileURL()
 
 std::optional<LibraryData> LibraryStorage::read() const
 {
-    auto bytes = readRegularFile(m_filePath, maxFileSize);
+    auto bytes = readRegularFile(followedLink(m_filePath), maxFileSize);
     if (!bytes)
         return std::nullopt;
     auto data = decode(*bytes);
@@ -73,7 +116,7 @@ Expected<LibraryStorage::LoadResult, LibraryStorageError> LibraryStorage::load()
     // Only a file that is known to be absent makes an empty library: one that could not
     // even be looked at (no permission on its folder, an I/O error) may well exist, and an
     // empty library saved later would replace it.
-    auto bytes = readRegularFile(m_filePath, maxFileSize);
+    auto bytes = readRegularFile(followedLink(m_filePath), maxFileSize);
     if (!bytes) {
         if (bytes.error().kind == FileReadError::Kind::missing)
             return LoadResult::empty();
@@ -96,10 +139,13 @@ Expected<LibraryStorage::LoadResult, LibraryStorageError> LibraryStorage::load()
 
 Expected<QString, LibraryStorageError> LibraryStorage::moveAside() const
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath();
+    // Through a link, the file itself moves aside in its own folder and the link stays,
+    // so the next save writes a fresh file where the link leads.
+    const QString file = followedLink(m_filePath);
+    const QString folder = QFileInfo(file).absolutePath();
     const QString target =
         folder + QStringLiteral("/library.unreadable-") + fileNameTimestamp(m_clock()) + QStringLiteral(".json");
-    auto moved = moveAsideWithoutReplacing(m_filePath, target);
+    auto moved = moveAsideWithoutReplacing(file, target);
     if (!moved)
         return unexpected(LibraryStorageError{moved.error()});
     return target;
@@ -110,7 +156,8 @@ Expected<void, LibraryStorageError> LibraryStorage::save(const LibraryData &data
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
         return unexpected(LibraryStorageError{QStringLiteral("The folder “%1” could not be created.").arg(folder)});
-    auto written = writeFileAtomically(m_filePath, encode(data));
+    // Written beside the file a link leads to, so the link stays.
+    auto written = writeFileAtomically(followedLink(m_filePath), encode(data));
     if (!written)
         return unexpected(LibraryStorageError{written.error()});
     return {};

@@ -22,6 +22,9 @@ struct LibraryStorageError {
 };
 
 // Finds, loads, moves aside and saves library.json. Holds nothing but the file's path.
+// The library is the application's own file: when library.json is a symbolic link, the
+// file it leads to is read, moved aside and written (atomically, beside it), and the
+// link stays.
 class LibraryStorage {
 public:
     // What `load()` found.
@@ -60,6 +63,10 @@ public:
     static Expected<QString, LibraryStorageError> defaultFileURL();
     // The folder of defaultFileURL(), where the application's other files live too.
     static Expected<QString, LibraryStorageError> dataFolder();
+    // <data folder>/claude-run: the empty private folder (0700, made when missing) in which
+    // outside programs start that read configuration from their working folder and have
+    // no folder of the user's to work in. Refused when it is a link or not this user's.
+    static Expected<QString, LibraryStorageError> claudeRunFolder();
 
     const QString &fileURL() const { return m_filePath; }
 

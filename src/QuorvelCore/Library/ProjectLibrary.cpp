@@ -17,9 +17,7 @@ ProjectLibrary::ProjectLibrary(std::optional<LibraryStorage> storage, FolderLoca
       m_saveDelay(saveDelay),
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_saveTimer, &QTimer::timeout, this, &ProjectLibrary::saveNow);
+    setSaveTimer(std::make_unique<QtDebounceTimer>());
     load();
     QList<QUuid> ids;
     for (const Project &project : std::as_const(m_projects))
@@ -29,6 +27,15 @@ ProjectLibrary::ProjectLibrary(std::optional<LibraryStorage> storage, FolderLoca
 }
 
 ProjectLibrary::~ProjectLibrary() = default;
+
+void ProjectLibrary::setSaveTimer(std::unique_ptr<DebounceTimer> timer)
+{
+    const bool pending = m_saveTimer && m_saveTimer->isActive();
+    m_saveTimer = std::move(timer);
+    m_saveTimer->setAction([this] { saveNow(); });
+    if (pending)
+        m_saveTimer->start(m_saveDelay);
+}
 
 void ProjectLibrary::load()
 {
@@ -397,12 +404,12 @@ void ProjectLibrary::scheduleSave()
 {
     if (!m_storage || m_savingBlocked)
         return;
-    m_saveTimer.start(m_saveDelay);
+    m_saveTimer->start(m_saveDelay);
 }
 
 void ProjectLibrary::saveNow()
 {
-    m_saveTimer.stop();
+    m_saveTimer->stop();
     if (!m_storage || m_savingBlocked)
         return;
     auto written = m_storage->save(currentData());
@@ -469,16 +476,23 @@ Expected<std::optional<QString>, ProjectLibrary::RestoreError> ProjectLibrary::r
     std::optional<QString> copyPath;
     if (m_storage) {
         const QString folder = QFileInfo(m_storage->fileURL()).absolutePath();
-        const QString path =
-            folder + QStringLiteral("/library.before-restore-") + fileNameTimestamp(now()) + QStringLiteral(".json");
         if (!QDir().mkpath(folder)) {
             return unexpected(RestoreError(RestoreError::Kind::copyNotKept,
                                            QStringLiteral("The folder “%1” could not be created.").arg(folder)));
         }
-        auto written = writeFileAtomically(path, exportData());
-        if (!written)
-            return unexpected(RestoreError(RestoreError::Kind::copyNotKept, written.error()));
-        copyPath = path;
+        // The copy may be the only one of the library as it was: it never replaces an
+        // earlier copy, even one made within the same second ("…-2.json" and so on).
+        const QString stem = folder + QStringLiteral("/library.before-restore-") + fileNameTimestamp(now());
+        const QByteArray bytes = exportData();
+        for (int number = 1; !copyPath; ++number) {
+            const QString path = stem + (number > 1 ? u'-' + QString::number(number) : QString())
+                + QStringLiteral(".json");
+            auto written = writeNewFile(path, bytes);
+            if (written)
+                copyPath = path;
+            else if (written.error().kind != FileWriteError::Kind::exists || number >= maxRestoreCopiesPerSecond)
+                return unexpected(RestoreError(RestoreError::Kind::copyNotKept, written.error().description));
+        }
     }
     if (m_projects != data.projects) {
         m_projects = data.projects;

@@ -3,6 +3,7 @@
 #include "QuorvelCore/Library/FolderAvailability.h"
 #include "QuorvelCore/Library/FolderLocator.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
+#include "QuorvelShared/Foundation/DebounceTimer.h"
 #include "QuorvelShared/Foundation/Expected.h"
 #include "QuorvelShared/Projects/InboxIdea.h"
 #include "QuorvelShared/Projects/LibraryData.h"
@@ -13,11 +14,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvel {
@@ -32,6 +33,8 @@ class ProjectLibrary : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds defaultSaveDelay{400};
+    // How many copies of the library restores keep within one second.
+    static constexpr int maxRestoreCopiesPerSecond = 1000;
 
     // The answer of addProject.
     struct AddResult {
@@ -119,7 +122,10 @@ public:
     // Set when library.json could not be read at launch: nothing is written from then on.
     bool isSavingBlocked() const { return m_savingBlocked; }
     // Whether a debounced save is waiting.
-    bool hasPendingSave() const { return m_saveTimer.isActive(); }
+    bool hasPendingSave() const { return m_saveTimer->isActive(); }
+    // Replaces the timer of the debounced save (tests fire theirs by hand); a pending save
+    // carries over to the new timer.
+    void setSaveTimer(std::unique_ptr<DebounceTimer> timer);
 
     // The path of library.json; nothing without storage.
     std::optional<QString> storageLocation() const;
@@ -206,7 +212,7 @@ private:
     std::optional<LibraryStorage> m_storage;
     FolderLocator m_locator;
     std::chrono::milliseconds m_saveDelay;
-    QTimer m_saveTimer;
+    std::unique_ptr<DebounceTimer> m_saveTimer;
     bool m_savingBlocked = false;
     std::function<QDateTime()> m_clock;
 

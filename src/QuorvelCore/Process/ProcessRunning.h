@@ -16,9 +16,19 @@ struct ProcessResult {
     // The child's termination status; a child ended by a signal reports 128 + the signal.
     int exitCode = 0;
     QByteArray standardOutput;
+    // At most the first standardErrorLimit bytes of what the child wrote there.
     QByteArray standardError;
     // Set when the run stopped reading at the output limit and ended the child.
     bool outputLimitReached = false;
+    // Set when standard error passed standardErrorLimit: the rest was read and dropped.
+    bool standardErrorCut = false;
+    // Set when, after the child had exited and everything it wrote had been read, a process
+    // it left behind still held an output stream open past the grace: whatever that process
+    // wrote later is missing.
+    bool outputCutAtExit = false;
+
+    // The most bytes of standard error kept in any run.
+    static constexpr qint64 standardErrorLimit = 1024 * 1024;
 
     // Standard error decoded as UTF-8, invalid sequences replaced by U+FFFD; not trimmed.
     QString stderrText() const;
@@ -44,28 +54,32 @@ using ProcessOutcome = Expected<ProcessResult, ProcessRunError>;
 
 // Runs outside programs. Runs block the calling thread until the child has exited and both
 // of its output streams have ended, so they are made on worker threads, never on the GUI
-// thread. Any number of runs may proceed at once.
+// thread: pages reach them through the asynchronous face in Async/AsyncProcesses.h. Any
+// number of runs may proceed at once.
+//
+// Every child starts in the folder its caller names, never in the application's own working
+// folder: an absolute path of an existing folder, else the run fails to launch. Programs
+// that read configuration from their working folder and have no folder of the user's to
+// work in start in LibraryStorage::claudeRunFolder().
 class ProcessRunning {
 public:
     virtual ~ProcessRunning() = default;
 
     // Runs `executable` (an absolute path; no search of PATH) with `arguments` and exactly
-    // `environment`; standard input is empty. `timeoutSeconds` counts from the start.
-    // `outputLimit`: the most bytes of standard output kept; past it the run stops reading,
-    // ends the child and sets outputLimitReached.
+    // `environment` in `workingFolder`; standard input is empty. `timeoutSeconds` counts from
+    // the start. `outputLimit`: the most bytes of standard output kept; past it the run stops
+    // reading, ends the child and sets outputLimitReached.
     virtual ProcessOutcome run(const QString &executable, const QStringList &arguments,
-                               const ProcessEnvironment &environment, double timeoutSeconds,
-                               std::optional<qint64> outputLimit = std::nullopt)
+                               const ProcessEnvironment &environment, const QString &workingFolder,
+                               double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt)
         = 0;
 
     // The same with bytes written to the child's standard input, then its end.
     virtual ProcessOutcome run(const QString &executable, const QStringList &arguments,
-                               const ProcessEnvironment &environment, const QByteArray &input,
-                               double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt)
-    {
-        (void)input;
-        return run(executable, arguments, environment, timeoutSeconds, outputLimit);
-    }
+                               const ProcessEnvironment &environment, const QString &workingFolder,
+                               const QByteArray &input, double timeoutSeconds,
+                               std::optional<qint64> outputLimit = std::nullopt)
+        = 0;
 };
 
 } // namespace quorvel

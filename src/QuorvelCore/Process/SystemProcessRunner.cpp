@@ -5,12 +5,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +32,8 @@ using Milliseconds = std::chrono::milliseconds;
 
 constexpr qsizetype readChunkSize = 64 * 1024;
 constexpr qsizetype writeChunkSize = 64 * 1024;
+// How much is read from the pipes in one wake-up before input is written again.
+constexpr qint64 readPerWake = 1024 * 1024;
 // After SIGKILL, how long the run still waits for the child before it leaves the reaping
 // to a background thread (a child stuck in the kernel cannot die at once).
 constexpr Milliseconds reapGiveUpDelay{5000};
@@ -100,15 +107,6 @@ bool setNonBlocking(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-int exitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
 // Blocks SIGPIPE on this thread for a run, so that writing to a child that closed its input
 // gives EPIPE instead of ending the application; a SIGPIPE raised meanwhile is consumed.
 class SigpipeBlock {
@@ -160,15 +158,22 @@ int pollTimeoutMilliseconds(Clock::time_point now, Clock::time_point until)
 }
 
 // One run of one child, from spawn to result.
+//
+// The child is never reaped before the run is done with its process group: its exit is
+// seen with WNOWAIT, so while a late SIGKILL may still go to the group, the group's number
+// (the child's own) stays taken and cannot name another group.
 class Run {
 public:
     Run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
-        const QByteArray *input, double timeoutSeconds, std::optional<qint64> outputLimit)
+        const QString &workingFolder, const QByteArray *input, double timeoutSeconds,
+        std::optional<qint64> outputLimit, int exitGraceMilliseconds)
         : m_executable(executable)
         , m_arguments(arguments)
         , m_environment(environment)
+        , m_workingFolder(workingFolder)
         , m_input(input && !input->isEmpty() ? input : nullptr)
         , m_outputLimit(outputLimit)
+        , m_exitGrace(std::max(0, exitGraceMilliseconds))
     {
         if (!std::isfinite(timeoutSeconds) || timeoutSeconds < 0)
             timeoutSeconds = timeoutSeconds > 0 ? 1e7 : 0;
@@ -181,21 +186,42 @@ public:
         if (auto failure = spawn())
             return unexpected(*failure);
         drain();
-        killGroupLater();
+        release();
         if (m_timedOut)
             return unexpected(ProcessRunError::timedOut());
         ProcessResult result;
-        result.exitCode = m_exited ? exitCodeOf(m_status) : -1;
+        result.exitCode = m_exitCode;
         result.standardOutput = std::move(m_stdout);
         result.standardError = std::move(m_stderr);
         result.outputLimitReached = m_limitReached;
+        result.standardErrorCut = m_stderrCut;
+        result.outputCutAtExit = m_cutAtExit;
         return result;
     }
 
 private:
+    enum class Stream { output, error };
+
+    // Why the working folder cannot be entered, or nothing when it can.
+    std::optional<ProcessRunError> workingFolderFailure() const
+    {
+        if (!m_workingFolder.startsWith(u'/'))
+            return ProcessRunError::launchFailed(
+                QStringLiteral("The working folder “%1” is not an absolute path.").arg(m_workingFolder));
+        struct stat info {};
+        if (::stat(QFile::encodeName(m_workingFolder).constData(), &info) != 0)
+            return ProcessRunError::launchFailed(
+                QStringLiteral("The working folder “%1”: %2").arg(m_workingFolder, systemErrorText(errno)));
+        if (!S_ISDIR(info.st_mode))
+            return ProcessRunError::launchFailed(
+                QStringLiteral("The working folder “%1” is not a folder.").arg(m_workingFolder));
+        return std::nullopt;
+    }
+
     std::optional<ProcessRunError> spawn()
     {
         const QByteArray path = m_executable.toUtf8();
+        const QByteArray folder = QFile::encodeName(m_workingFolder);
         std::vector<QByteArray> argumentBytes;
         argumentBytes.reserve(size_t(m_arguments.size()) + 1);
         argumentBytes.push_back(path);
@@ -221,6 +247,10 @@ private:
                 return ProcessRunError::launchFailed(
                     QStringLiteral("An environment value contains a NUL character."));
         }
+        if (hasNul(folder))
+            return ProcessRunError::launchFailed(QStringLiteral("The working folder contains a NUL character."));
+        if (auto failure = workingFolderFailure())
+            return failure;
 
         std::vector<char *> argv;
         for (QByteArray &bytes : argumentBytes)
@@ -258,6 +288,7 @@ private:
         posix_spawn_file_actions_adddup2(&actions, childInput.get(), STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, childError.get(), STDERR_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
         posix_spawnattr_t attributes;
@@ -276,6 +307,9 @@ private:
         posix_spawnattr_destroy(&attributes);
         if (error != 0) {
             m_pid = -1;
+            // The folder may have gone since it was checked: say so rather than blame the program.
+            if (auto failure = workingFolderFailure())
+                return failure;
             return launchFailure(error);
         }
         m_started = Clock::now();
@@ -297,55 +331,87 @@ private:
         m_killAt = now + Milliseconds(SystemProcessRunner::killDelayMilliseconds);
     }
 
+    // Looks at the child without reaping it.
     void checkExit()
     {
         if (m_exited)
             return;
         for (;;) {
-            const pid_t reaped = ::waitpid(m_pid, &m_status, WNOHANG);
-            if (reaped == m_pid) {
+            siginfo_t info {};
+            if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+                if (info.si_pid == 0)
+                    return;
+                m_exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
                 markExited();
                 return;
             }
-            if (reaped == 0)
-                return;
             if (errno == EINTR)
                 continue;
             // Someone else reaped it (SIGCHLD ignored): its status is lost.
-            m_status = -1;
+            m_exitCode = -1;
+            m_reaped = true;
             markExited();
             return;
         }
     }
 
+    // Everything the child wrote before it exited is in the pipes now: it is read at once,
+    // however long this thread was kept from running, before any grace applies.
     void markExited()
     {
         m_exited = true;
         m_exitedAt = Clock::now();
         m_pidfd.close();
         m_stdinWrite.close();
+        // What waits in a pipe now, and one chunk more to see its end: a process left behind
+        // that keeps writing cannot hold the run here.
+        for (auto [descriptor, stream] : {std::pair{&m_stdoutRead, Stream::output}, std::pair{&m_stderrRead, Stream::error}}) {
+            int waiting = 0;
+            if (descriptor->isOpen() && ::ioctl(descriptor->get(), FIONREAD, &waiting) != 0)
+                waiting = 0;
+            readFrom(*descriptor, stream, qint64(waiting) + readChunkSize);
+        }
     }
 
-    // Reads what is there; closes the descriptor when the stream has ended or failed.
-    void readFrom(Descriptor &descriptor, QByteArray &into, bool limited)
+    // Reads until the pipe is empty, has ended or `budget` bytes were taken; closes the
+    // descriptor when the stream has ended or failed.
+    void readFrom(Descriptor &descriptor, Stream stream, qint64 budget)
     {
-        char buffer[readChunkSize];
-        for (int round = 0; round < 4; ++round) {
-            const ssize_t count = ::read(descriptor.get(), buffer, sizeof buffer);
+        QByteArray &into = stream == Stream::output ? m_stdout : m_stderr;
+        qint64 taken = 0;
+        while (descriptor.isOpen() && taken < budget) {
+            // Standard output past its limit is never read: one byte more shows that there is more.
+            qint64 want = readChunkSize;
+            if (stream == Stream::output && m_outputLimit)
+                want = std::min<qint64>(want, std::max<qint64>(0, *m_outputLimit - into.size()) + 1);
+            const bool keeps = stream == Stream::output || into.size() < ProcessResult::standardErrorLimit;
+            if (stream == Stream::error && keeps)
+                want = std::min<qint64>(want, ProcessResult::standardErrorLimit - into.size());
+            const qsizetype before = into.size();
+            char *target = nullptr;
+            if (!keeps) {
+                if (!m_scratch)
+                    m_scratch = std::make_unique<char[]>(size_t(readChunkSize));
+                target = m_scratch.get();
+            } else {
+                if (into.capacity() - before < want)
+                    into.reserve(std::max<qsizetype>(into.capacity() * 2, before + want));
+                into.resize(before + want);
+                target = into.data() + before;
+            }
+            const ssize_t count = ::read(descriptor.get(), target, size_t(want));
+            if (keeps)
+                into.resize(before + std::max<ssize_t>(count, 0));
             if (count > 0) {
-                if (limited && m_outputLimit) {
-                    const qint64 room = std::max<qint64>(0, *m_outputLimit - into.size());
-                    if (count > room) {
-                        into.append(buffer, room);
-                        m_limitReached = true;
-                        descriptor.close();
-                        terminateGroup(Clock::now());
-                        return;
-                    }
+                taken += count;
+                if (!keeps)
+                    m_stderrCut = true;
+                if (stream == Stream::output && m_outputLimit && into.size() > *m_outputLimit) {
+                    into.resize(*m_outputLimit);
+                    m_limitReached = true;
+                    descriptor.close();
+                    terminateGroup(Clock::now());
                 }
-                into.append(buffer, count);
-                if (count < static_cast<ssize_t>(sizeof buffer))
-                    return;
                 continue;
             }
             if (count < 0 && errno == EINTR)
@@ -353,7 +419,6 @@ private:
             if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
             descriptor.close();
-            return;
         }
     }
 
@@ -385,12 +450,17 @@ private:
     {
         SigpipeBlock sigpipeBlock;
         const Clock::time_point deadline = m_started + m_timeout;
+        const Milliseconds grace = m_exitGrace;
         Clock::time_point giveUpAt = Clock::time_point::max();
         if (m_stdinWrite.isOpen())
             writeInput();
 
+        // Without a process descriptor the child is looked at on every wake-up; with one,
+        // only when it says the child has changed.
+        bool childChanged = true;
         for (;;) {
-            checkExit();
+            if (!m_exited && (childChanged || !m_pidfd.isOpen()))
+                checkExit();
             const Clock::time_point now = Clock::now();
             if (!m_exited) {
                 if (!m_terminating && now >= deadline) {
@@ -403,7 +473,7 @@ private:
                     giveUpAt = now + reapGiveUpDelay;
                 }
                 if (m_killSent && now >= giveUpAt) {
-                    leaveToReaper();
+                    m_abandoned = true;
                     return;
                 }
             } else {
@@ -411,13 +481,16 @@ private:
                     return;
                 if (!m_stdoutRead.isOpen() && !m_stderrRead.isOpen())
                     return;
-                if (now >= m_exitedAt + Milliseconds(SystemProcessRunner::exitGraceMilliseconds))
+                // What is still open is held by a process the child left behind.
+                if (now >= m_exitedAt + grace) {
+                    m_cutAtExit = true;
                     return;
+                }
             }
 
             Clock::time_point wakeAt = Clock::time_point::max();
             if (m_exited) {
-                wakeAt = m_exitedAt + Milliseconds(SystemProcessRunner::exitGraceMilliseconds);
+                wakeAt = m_exitedAt + grace;
             } else {
                 wakeAt = m_terminating ? (m_killSent ? giveUpAt : m_killAt) : deadline;
                 if (!m_pidfd.isOpen())
@@ -443,66 +516,70 @@ private:
                 pidIndex = int(count);
                 fds[count++] = {m_pidfd.get(), POLLIN, 0};
             }
+            childChanged = false;
             const int ready = ::poll(fds, count, pollTimeoutMilliseconds(now, wakeAt));
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
-                // poll itself failed: fall back to waiting for the child alone.
+                // poll itself failed: fall back to looking at the child every few milliseconds.
+                childChanged = true;
                 std::this_thread::sleep_for(exitPollInterval);
                 continue;
             }
             if (ready == 0)
                 continue;
             if (stdoutIndex >= 0 && fds[stdoutIndex].revents)
-                readFrom(m_stdoutRead, m_stdout, true);
+                readFrom(m_stdoutRead, Stream::output, readPerWake);
             if (stderrIndex >= 0 && fds[stderrIndex].revents)
-                readFrom(m_stderrRead, m_stderr, false);
+                readFrom(m_stderrRead, Stream::error, readPerWake);
             if (stdinIndex >= 0 && fds[stdinIndex].revents)
                 writeInput();
-            (void)pidIndex; // the exit is picked up by checkExit at the top of the loop
+            childChanged = pidIndex >= 0 && fds[pidIndex].revents;
         }
     }
 
-    // The direct child has gone after the terminate request, but others of its group may
-    // ignore it: they get the kill at its time all the same, from a thread of its own so
-    // that the run returns now. The group is checked often, so the kill is not sent once it
-    // has emptied (its number could then name another group).
-    void killGroupLater()
+    // Reaps the child. When its group was asked to terminate, others of the group may ignore
+    // the request: they get the kill at its time all the same, from a thread of its own so
+    // that the run returns now, and only then is the child reaped, so that the group's number
+    // cannot have been handed to another group meanwhile.
+    void release()
     {
-        if (!m_terminating || m_killSent || ::kill(-m_pid, 0) != 0)
+        if (m_reaped || m_pid <= 0)
             return;
-        const pid_t group = m_pid;
-        const Clock::time_point killAt = m_killAt;
-        std::thread([group, killAt] {
-            for (;;) {
-                if (::kill(-group, 0) != 0)
-                    return;
-                const Clock::time_point now = Clock::now();
-                if (now >= killAt)
-                    break;
-                std::this_thread::sleep_for(std::min<Clock::duration>(killAt - now, Milliseconds(50)));
-            }
-            ::kill(-group, SIGKILL);
-        }).detach();
-    }
-
-    // The child did not die even after SIGKILL; a thread of its own waits for it so that it
-    // does not stay a zombie, and the run returns.
-    void leaveToReaper()
-    {
         const pid_t pid = m_pid;
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        if (m_abandoned) {
+            // The child did not die even after SIGKILL; a thread of its own waits for it so
+            // that it does not stay a zombie.
+            std::thread([pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            return;
+        }
+        if (m_terminating && !m_killSent) {
+            const Clock::time_point killAt = m_killAt;
+            std::thread([pid, killAt] {
+                std::this_thread::sleep_until(killAt);
+                ::kill(-pid, SIGKILL);
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            return;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
 
     const QString &m_executable;
     const QStringList &m_arguments;
     const ProcessEnvironment &m_environment;
+    const QString &m_workingFolder;
     const QByteArray *m_input;
     std::optional<qint64> m_outputLimit;
+    Milliseconds m_exitGrace;
     Clock::duration m_timeout{};
 
     pid_t m_pid = -1;
@@ -513,6 +590,8 @@ private:
     qsizetype m_inputWritten = 0;
     QByteArray m_stdout;
     QByteArray m_stderr;
+    // Where standard error past its limit is read to and dropped; made when first needed.
+    std::unique_ptr<char[]> m_scratch;
 
     Clock::time_point m_started;
     Clock::time_point m_killAt;
@@ -521,24 +600,33 @@ private:
     bool m_killSent = false;
     bool m_timedOut = false;
     bool m_limitReached = false;
+    bool m_stderrCut = false;
+    bool m_cutAtExit = false;
     bool m_exited = false;
-    int m_status = 0;
+    bool m_reaped = false;
+    bool m_abandoned = false;
+    int m_exitCode = -1;
 };
 
 } // namespace
 
 ProcessOutcome SystemProcessRunner::run(const QString &executable, const QStringList &arguments,
-                                        const ProcessEnvironment &environment, double timeoutSeconds,
-                                        std::optional<qint64> outputLimit)
+                                        const ProcessEnvironment &environment, const QString &workingFolder,
+                                        double timeoutSeconds, std::optional<qint64> outputLimit)
 {
-    return Run(executable, arguments, environment, nullptr, timeoutSeconds, outputLimit).execute();
+    return Run(executable, arguments, environment, workingFolder, nullptr, timeoutSeconds, outputLimit,
+               m_exitGraceMilliseconds)
+        .execute();
 }
 
 ProcessOutcome SystemProcessRunner::run(const QString &executable, const QStringList &arguments,
-                                        const ProcessEnvironment &environment, const QByteArray &input,
-                                        double timeoutSeconds, std::optional<qint64> outputLimit)
+                                        const ProcessEnvironment &environment, const QString &workingFolder,
+                                        const QByteArray &input, double timeoutSeconds,
+                                        std::optional<qint64> outputLimit)
 {
-    return Run(executable, arguments, environment, &input, timeoutSeconds, outputLimit).execute();
+    return Run(executable, arguments, environment, workingFolder, &input, timeoutSeconds, outputLimit,
+               m_exitGraceMilliseconds)
+        .execute();
 }
 
 } // namespace quorvel

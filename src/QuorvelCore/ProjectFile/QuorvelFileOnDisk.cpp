@@ -1,6 +1,7 @@
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
+#include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/FileWrite.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
@@ -17,15 +18,25 @@ Error moveError(QuorvelFile::MoveError::Case value)
     return Error{QuorvelFile::MoveError{value}};
 }
 
-std::optional<Error> write(const QString &path, const QString &text)
+// Writes the text while the file is still the version that was read.
+std::optional<Error> write(const QString &path, const QString &text, const FileStamp &readAs)
 {
-    const Expected<void, QString> written = writeFileAtomically(path, text.toUtf8());
-    if (!written)
-        return Error{QuorvelFileOnDisk::WriteError{written.error()}};
-    return std::nullopt;
+    const auto written = replaceFileIfUnchanged(path, text.toUtf8(), readAs);
+    if (written)
+        return std::nullopt;
+    if (written.error().kind == FileWriteError::Kind::changed)
+        return moveError(QuorvelFile::MoveError::changed);
+    return Error{QuorvelFileOnDisk::WriteError{written.error().description}};
 }
 
 } // namespace
+
+QString QuorvelFileOnDisk::TextRefused::message() const
+{
+    if (value == reminder)
+        return QStringLiteral("A reminder needs one line of plain text, 1 to 200 characters long.");
+    return QStringLiteral("A task needs one line of plain text, 1 to 200 characters long.");
+}
 
 QString QuorvelFileOnDisk::Error::message() const
 {
@@ -81,12 +92,15 @@ Expected<bool, Error> QuorvelFileOnDisk::writeStatus(ProjectStatus status, const
     const std::optional<QString> path = file(folder);
     if (!path)
         return false;
-    const std::optional<QString> text = ProjectScanner::readText(*path);
+    FileStamp stamp;
+    const std::optional<QString> text = ProjectScanner::readText(*path, &stamp);
     if (!text)
         return unexpected(Error{QuorvelFile::StatusWriteError{}});
-    const QString changed = QuorvelFile::settingStatus(status, *text);
-    if (changed != *text) {
-        if (std::optional<Error> error = write(*path, changed))
+    const std::optional<QString> changed = QuorvelFile::settingStatus(status, *text);
+    if (!changed)
+        return unexpected(Error{QuorvelFile::StatusWriteError{QuorvelFile::StatusWriteError::notReadBack}});
+    if (*changed != *text) {
+        if (std::optional<Error> error = write(*path, *changed, stamp))
             return unexpected(*error);
     }
     return true;
@@ -98,13 +112,14 @@ Expected<QuorvelFile, Error> QuorvelFileOnDisk::changeFile(
     const std::optional<QString> path = file(folder);
     if (!path)
         return unexpected(moveError(QuorvelFile::MoveError::noFile));
-    const std::optional<QString> text = ProjectScanner::readText(*path);
+    FileStamp stamp;
+    const std::optional<QString> text = ProjectScanner::readText(*path, &stamp);
     if (!text)
         return unexpected(moveError(QuorvelFile::MoveError::unreadable));
     const std::optional<QString> changed = edit(*text);
     if (!changed || *changed == *text)
         return QuorvelFile::parse(*text);
-    if (std::optional<Error> error = write(*path, *changed))
+    if (std::optional<Error> error = write(*path, *changed, stamp))
         return unexpected(*error);
     return QuorvelFile::parse(*changed);
 }
@@ -128,8 +143,11 @@ Expected<QuorvelFile, Error> QuorvelFileOnDisk::moveTask(const QString &task,
 
 Expected<QuorvelFile, Error> QuorvelFileOnDisk::addTask(const QString &task, const QString &folder)
 {
+    const std::optional<QString> cleaned = QuorvelFile::newTaskText(task);
+    if (!cleaned)
+        return unexpected(Error{TextRefused{TextRefused::task}});
     return changeFile(folder, [&](const QString &text) {
-        return QuorvelFile::adding(task, QuorvelFile::Section::next, text);
+        return QuorvelFile::adding(*cleaned, QuorvelFile::Section::next, text);
     });
 }
 
@@ -143,7 +161,8 @@ QuorvelFileOnDisk::copyOpenTasks(const QString &sourceFolder, const QString &pre
     const std::optional<QString> target = file(targetFolder);
     if (!target)
         return std::optional<qsizetype>();
-    const std::optional<QString> text = ProjectScanner::readText(*target);
+    FileStamp stamp;
+    const std::optional<QString> text = ProjectScanner::readText(*target, &stamp);
     if (!text)
         return unexpected(moveError(QuorvelFile::MoveError::unreadable));
 
@@ -156,7 +175,7 @@ QuorvelFileOnDisk::copyOpenTasks(const QString &sourceFolder, const QString &pre
         }
     }
     if (added > 0) {
-        if (std::optional<Error> error = write(*target, changed))
+        if (std::optional<Error> error = write(*target, changed, stamp))
             return unexpected(*error);
     }
     return std::optional<qsizetype>(added);
@@ -165,6 +184,8 @@ QuorvelFileOnDisk::copyOpenTasks(const QString &sourceFolder, const QString &pre
 Expected<QuorvelFile, Error> QuorvelFileOnDisk::addReminder(const Reminder &reminder,
                                                             const QString &folder)
 {
+    if (Reminder::newText(reminder.text) != reminder.text)
+        return unexpected(Error{TextRefused{TextRefused::reminder}});
     return changeFile(folder, [&](const QString &text) {
         return QuorvelFile::addingReminder(reminder, text);
     });

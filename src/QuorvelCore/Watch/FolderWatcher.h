@@ -14,7 +14,9 @@ namespace quorvel {
 // What matters (see isRelevant): entries directly inside a watched folder, and the files of
 // its .git folder that change when a branch, HEAD or a tag moves. Each folder is watched
 // with inotify: the folder itself, its .git folder and every folder under .git/refs (new
-// ones are added as they appear). Changes are merged: the first relevant change opens a
+// ones are added as they appear). A folder that is not there yet, or is deleted or moved
+// away, is waited for in the nearest folder above it and watched again once it is made;
+// its going and its coming each count as a change. Changes are merged: the first relevant change opens a
 // window of the given latency, and one `changed()` is emitted when it closes, however many
 // changes arrived in it. The object lives on the thread that made it, which must run an
 // event loop (the GUI thread); watching starts when it is made and stops when it is

@@ -1,9 +1,11 @@
 #include "QuorvelShared/Foundation/FileRead.h"
 
+#include "QuorvelShared/Foundation/FileDescriptor.h"
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,35 +14,14 @@ namespace quorvel {
 
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 FileReadError errorFor(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return {FileReadError::Kind::missing, systemText(error)};
+        return {FileReadError::Kind::missing, systemErrorText(error)};
     if (error == ELOOP)
-        return {FileReadError::Kind::symbolicLink, systemText(error)};
-    return {FileReadError::Kind::unreadable, systemText(error)};
+        return {FileReadError::Kind::symbolicLink, systemErrorText(error)};
+    return {FileReadError::Kind::unreadable, systemErrorText(error)};
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The length of the well-formed sequence that begins at bytes[i], or the length of
 // its maximal ill-formed subpart (at least 1) with `valid` false.
@@ -86,14 +67,29 @@ inline qsizetype sequenceAt(const unsigned char *bytes, qsizetype size, qsizetyp
     return j - i;
 }
 
-} // namespace
-
-Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes)
+FileStamp stampOf(const struct stat &item)
 {
-    return readRegularNativeFile(QFile::encodeName(path), maxBytes);
+    return {quint64(item.st_dev), quint64(item.st_ino), qint64(item.st_size), qint64(item.st_mtim.tv_sec),
+            qint64(item.st_mtim.tv_nsec)};
 }
 
-Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes)
+} // namespace
+
+std::optional<FileStamp> fileStamp(const QString &path)
+{
+    struct stat item {};
+    if (::lstat(QFile::encodeName(path).constData(), &item) != 0)
+        return std::nullopt;
+    return stampOf(item);
+}
+
+Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes, FileStamp *stamp)
+{
+    return readRegularNativeFile(QFile::encodeName(path), maxBytes, stamp);
+}
+
+Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes,
+                                                          FileStamp *stamp)
 {
     if (name.isEmpty() || name.contains('\0'))
         return unexpected(FileReadError{FileReadError::Kind::missing, {}});
@@ -140,6 +136,8 @@ Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name
     if (total > maxBytes)
         return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
     bytes.truncate(qsizetype(total));
+    if (stamp)
+        *stamp = stampOf(opened);
     return bytes;
 }
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The read rule for files that come from projects and other outside places: the item
 // is examined without following it, only regular files are read, and never more than
 // the limit plus one byte, so a FIFO, a device, a link or a file that keeps growing
@@ -26,11 +28,29 @@ struct FileReadError {
     friend bool operator==(const FileReadError &, const FileReadError &) = default;
 };
 
-// The bytes of a regular file of at most `maxBytes` bytes.
-Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes);
+// What tells one version of a file from another: device, inode, size and time of the
+// last change of its contents.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of the item at the path, not following a symbolic link; nothing when it
+// cannot be examined.
+std::optional<FileStamp> fileStamp(const QString &path);
+
+// The bytes of a regular file of at most `maxBytes` bytes; `stamp`, when given, receives
+// the stamp of the file that was read.
+Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes,
+                                                    FileStamp *stamp = nullptr);
 // The same for a path in the file system's own bytes, which need not be valid UTF-8.
 Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &nativePath,
-                                                          qint64 maxBytes);
+                                                          qint64 maxBytes, FileStamp *stamp = nullptr);
 
 // UTF-8 decoding that never fails: each maximal ill-formed subpart becomes one U+FFFD
 // (the Unicode standard's practice). One leading byte-order mark is removed unless

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvelShared/Foundation/Expected.h"
+#include "QuorvelShared/Foundation/FileRead.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +16,30 @@ namespace quorvel {
 // saying what failed.
 Expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes);
 
+// What went wrong writing a file, for the writes whose callers tell failures apart.
+struct FileWriteError {
+    enum class Kind {
+        failed,  // the system refused; `description` says why
+        changed, // the file is no longer the version that was read
+        exists,  // something is already at the path
+    };
+    Kind kind = Kind::failed;
+    QString description;
+};
+
+// As writeFileAtomically, but only while the file is still the version `readAs` stamps:
+// a file that another program changed after it was read is left as it is (`changed`).
+Expected<void, FileWriteError> replaceFileIfUnchanged(const QString &path, const QByteArray &bytes,
+                                                      const FileStamp &readAs);
+
+// Creates a new file holding the bytes, synced to the disk, never replacing anything at
+// the path (`exists`). A failed write removes the file it created.
+Expected<void, FileWriteError> writeNewFile(const QString &path, const QByteArray &bytes);
+
 // Renames `from` to `to` without ever replacing something at `to`: when `to` exists
-// the move fails and both stay as they were.
+// the move fails and both stay as they were. On a file system that can neither rename
+// without replacing nor make hard links (FAT, some FUSE mounts), the file is copied to
+// a new file at `to` and then removed.
 Expected<void, QString> moveAsideWithoutReplacing(const QString &from, const QString &to);
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "QuorvelShared/Foundation/RecordStream.h"
 
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -15,7 +17,7 @@ namespace {
 
 FileReadError readErrorFor(int error)
 {
-    const QString text = QString::fromLocal8Bit(std::strerror(error));
+    const QString text = systemErrorText(error);
     if (error == ENOENT || error == ENOTDIR)
         return {FileReadError::Kind::missing, text};
     return {FileReadError::Kind::unreadable, text};

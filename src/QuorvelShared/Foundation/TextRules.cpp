@@ -9,23 +9,6 @@ namespace quorvel {
 
 namespace {
 
-// Index of the first and one past the last UTF-16 unit not matching `drop`.
-template<typename Predicate>
-QString trimmedBy(const QString &text, Predicate drop)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    // Every character these predicates accept lies in the Basic Multilingual Plane, so
-    // single UTF-16 units can be tested.
-    while (begin < end && drop(char32_t(text.at(begin).unicode())))
-        ++begin;
-    while (end > begin && drop(char32_t(text.at(end - 1).unicode())))
-        --end;
-    if (begin == 0 && end == text.size())
-        return text;
-    return text.mid(begin, end - begin);
-}
-
 // Maps a UTF-16 unit so that comparing mapped units orders by code point: surrogates
 // (which encode U+10000 and above) move above U+E000..U+FFFF.
 inline char16_t codePointOrderUnit(char16_t unit)
@@ -117,6 +100,11 @@ bool isTrimSpace(char32_t c)
 QString trimmed(const QString &text)
 {
     return trimmedBy(text, isTrimSpace);
+}
+
+bool isSpaceOrTab(char32_t c)
+{
+    return c == U' ' || c == U'\t';
 }
 
 bool isLineBreak(char32_t c)

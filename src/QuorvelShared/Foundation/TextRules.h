@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <string>
 
@@ -15,8 +16,44 @@ namespace quorvel {
 // Line breaks are not trim spaces.
 bool isTrimSpace(char32_t c);
 
+// The text without the code points `drop` accepts at either end. A character above
+// U+FFFF is one code point, never two halves. The one trimming rule: every trim below is
+// this one with its own predicate.
+template<typename Predicate>
+QStringView trimmedBy(QStringView text, Predicate drop)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end) {
+        const char16_t unit = text[begin].unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && begin + 1 < end && text[begin + 1].isLowSurrogate();
+        if (!drop(pair ? QChar::surrogateToUcs4(unit, text[begin + 1].unicode()) : char32_t(unit)))
+            break;
+        begin += pair ? 2 : 1;
+    }
+    while (end > begin) {
+        const char16_t unit = text[end - 1].unicode();
+        const bool pair = QChar::isLowSurrogate(unit) && end - 1 > begin && text[end - 2].isHighSurrogate();
+        if (!drop(pair ? QChar::surrogateToUcs4(text[end - 2].unicode(), unit) : char32_t(unit)))
+            break;
+        end -= pair ? 2 : 1;
+    }
+    return text.mid(begin, end - begin);
+}
+
+// The same for a QString: the text itself (shared, not copied) when nothing is trimmed.
+template<typename Predicate>
+QString trimmedBy(const QString &text, Predicate drop)
+{
+    const QStringView kept = trimmedBy(QStringView(text), drop);
+    return kept.size() == text.size() ? text : kept.toString();
+}
+
 // The text without trim spaces at either end; line breaks stay.
 QString trimmed(const QString &text);
+
+// The space and the tab only, for formats that trim no other white space.
+bool isSpaceOrTab(char32_t c);
 
 // U+000A to U+000D (LF, VT, FF, CR), U+0085 (NEL), U+2028 and U+2029.
 bool isLineBreak(char32_t c);

@@ -28,6 +28,9 @@ qsizetype unfinishedTail(QByteArrayView bytes)
 
 QString decode(QByteArrayView bytes)
 {
+    // Most of what git prints is ASCII, which reads as Latin-1 byte for byte, much faster.
+    if (QtPrivate::isAscii(QLatin1StringView(bytes.data(), bytes.size())))
+        return QString::fromLatin1(bytes.data(), bytes.size());
     // A stateful decoder would hold back an unfinished last character; it becomes one U+FFFD.
     const qsizetype tail = unfinishedTail(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorvelShared/Foundation/TextRules.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -18,28 +20,23 @@ QString decode(QByteArrayView bytes);
 // The first `count` user-perceived characters of the text.
 QString prefix(const QString &text, qsizetype count);
 
-// Splits as Swift's split(separator:maxSplits:omittingEmptySubsequences:) does: at most
-// `maxSplits` splits (negative: no limit); with `omittingEmpty`, empty pieces neither appear
-// nor count as splits, and the rest after the last split is kept as it stands.
+// Splits at `separator` into at most `maxSplits` + 1 pieces (negative: no limit); with
+// `omittingEmpty`, empty pieces neither appear nor count as splits, and the rest after the
+// last split is kept as it stands.
 QList<QStringView> split(QStringView text, QChar separator, qsizetype maxSplits, bool omittingEmpty);
 
-// The text without the characters `isTrimmed` accepts at both ends.
+// The shared trimming rule (quorvel::trimmedBy) for a predicate over UTF-16 units: a
+// character above U+FFFF, which no such predicate names, is never trimmed.
 template<typename Predicate>
 QStringView trimmedBy(QStringView text, Predicate isTrimmed)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmed(text[begin].unicode()))
-        ++begin;
-    while (end > begin && isTrimmed(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
+    return quorvel::trimmedBy(text, [&](char32_t c) { return c <= 0xFFFF && isTrimmed(char16_t(c)); });
 }
 
-// U+000A to U+000D, U+0085, U+2028, U+2029.
+// A line break (quorvel::isLineBreak).
 inline bool isNewline(char16_t c)
 {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return isLineBreak(c);
 }
 
 } // namespace quorvel::gitText

@@ -9,30 +9,6 @@ namespace quorvel {
 
 namespace {
 
-// Removes, at both ends, every code point for which `strip` holds.
-template<typename Predicate>
-QString trimmedBy(const QString &text, Predicate strip)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end) {
-        const char32_t c = QStringView(text).mid(begin).toUcs4().value(0);
-        if (!strip(c))
-            break;
-        begin += QChar::requiresSurrogates(c) ? 2 : 1;
-    }
-    while (end > begin) {
-        qsizetype start = end - 1;
-        if (start > begin && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
-            --start;
-        const char32_t c = QStringView(text).mid(start, end - start).toUcs4().value(0);
-        if (!strip(c))
-            break;
-        end = start;
-    }
-    return text.mid(begin, end - begin);
-}
-
 const QRegularExpression &linkPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(R"(\[([^\]]*)\]\([^)]*\))"),

@@ -1,7 +1,5 @@
 #include "QuorvelShared/ProjectFile/ProjectFileText.h"
 
-#include "QuorvelShared/Foundation/TextRules.h"
-
 #include <QTextBoundaryFinder>
 
 namespace quorvel::projectfile {
@@ -34,15 +32,55 @@ std::optional<QString> fenceRun(const QString &line)
     return line.left(length);
 }
 
-qsizetype editBodyStart(const QStringList &lines)
+std::optional<qsizetype> frontMatterEnd(const QStringList &lines)
 {
-    if (lines.size() < 2 || trimmedWithLineBreaks(lines[0]) != u"---")
-        return 0;
+    if (lines.size() < 2 || trimmed(lines[0]) != u"---")
+        return std::nullopt;
     for (qsizetype index = 1; index < lines.size(); ++index) {
-        if (trimmedWithLineBreaks(lines[index]) == u"---")
-            return index + 1;
+        if (trimmed(lines[index]) == u"---")
+            return index;
     }
-    return 0;
+    return std::nullopt;
+}
+
+QString headingMarker(const QString &line)
+{
+    qsizetype length = 0;
+    while (length < line.size() && line[length] == u'#')
+        ++length;
+    return line.left(length);
+}
+
+SplitText::SplitText(const QStringList &lines)
+{
+    m_nonBlank.resize(lines.size());
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const QString &text = lines[line];
+        qsizetype start = 0;
+        const auto add = [&](qsizetype end) {
+            QString piece = text.mid(start, end - start);
+            if (!trimmed(piece).isEmpty())
+                ++m_nonBlank[line];
+            m_pieces.append(std::move(piece));
+            m_lineOf.append(line);
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (isLineBreak(text[i].unicode())) {
+                add(i);
+                start = i + 1;
+            }
+        }
+        add(text.size());
+    }
+}
+
+bool hasLineBreak(const QString &text)
+{
+    for (const QChar c : text) {
+        if (isLineBreak(c.unicode()))
+            return true;
+    }
+    return false;
 }
 
 bool isBlank(const QString &line)
@@ -52,15 +90,6 @@ bool isBlank(const QString &line)
             return false;
     }
     return true;
-}
-
-QString headingMarker(const QString &line)
-{
-    const QString text = trimmed(line);
-    qsizetype length = 0;
-    while (length < text.size() && text[length] == u'#')
-        ++length;
-    return text.left(length);
 }
 
 void appendSection(QStringList &lines, const std::optional<QString> &fence,
@@ -76,6 +105,11 @@ void appendSection(QStringList &lines, const std::optional<QString> &fence,
     lines.append(marker + u' ' + title + ending);
     lines.append(entry);
     lines.append(QString());
+}
+
+QString lineEnding(const QStringList &lines)
+{
+    return !lines.isEmpty() && lines[0].endsWith(u'\r') ? QStringLiteral("\r") : QString();
 }
 
 } // namespace quorvel::projectfile

@@ -3,6 +3,7 @@
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Markdown/PlainText.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/ProjectFile/ProjectFileEdits.h"
 #include "QuorvelShared/ProjectFile/ProjectFileText.h"
 #include "QuorvelShared/Projects/ProjectName.h"
 #include "QuorvelShared/Projects/ProjectVersion.h"
@@ -14,7 +15,6 @@
 
 namespace quorvel {
 
-using projectfile::fenceRun;
 using projectfile::startsWithBullet;
 
 // ---- Sections and priorities ----
@@ -104,8 +104,18 @@ QString QuorvelFile::MoveError::recoverySuggestion() const
 
 QString QuorvelFile::StatusWriteError::message() const
 {
+    if (value == notReadBack)
+        return QStringLiteral("The status couldn’t be written to QUORVEL.md, because its front "
+                              "matter is laid out in a way Quorvel can’t change safely.");
     return QStringLiteral("QUORVEL.md couldn’t be read. It may be too large, a link to another "
                           "file, or not plain text.");
+}
+
+QString QuorvelFile::StatusWriteError::recoverySuggestion() const
+{
+    if (value == notReadBack)
+        return QStringLiteral("Change the status line of QUORVEL.md by hand.");
+    return {};
 }
 
 // ---- Reader ----
@@ -149,6 +159,68 @@ bool isDash(QChar c)
 
 } // namespace
 
+namespace {
+
+// The reader over the text's lines; with `now`, under the reader's bounds and with the
+// keeping rule of reminders, without it unbounded.
+QuorvelFile readLines(const QStringList &lines, const std::optional<QDateTime> &now)
+{
+    const bool bounded = now.has_value();
+    QuorvelFile file;
+    if (const std::optional<qsizetype> end = projectfile::frontMatterEnd(lines)) {
+        for (qsizetype key = 1; key < *end; ++key)
+            readFrontMatterLine(file, lines[key]);
+    }
+
+    std::optional<QuorvelFile::Section> section;
+    bool inRun = false;
+    bool inReminders = false;
+    QList<Reminder> collected;
+    QSet<Reminder> seen;
+    const QTimeZone zone = userTimeZone();
+
+    projectfile::walkBody(
+        lines,
+        [&](qsizetype, const QString &line) {
+            const QString name = QuorvelFile::headingName(line);
+            section = QuorvelFile::sectionFromRawValue(name);
+            inRun = name == u"run";
+            inReminders = name == u"reminders";
+        },
+        [&](qsizetype index, const QString &line) {
+            if (inRun) {
+                if (!bounded || file.run.size() < QuorvelFile::maxRunCommands) {
+                    if (std::optional<RunCommand> command = QuorvelFile::runCommand(line))
+                        file.run.append(std::move(*command));
+                }
+                return;
+            }
+            if (inReminders) {
+                if (!bounded || collected.size() < QuorvelFile::maxRemindersRead) {
+                    std::optional<Reminder> found = QuorvelFile::reminder(line, zone);
+                    if (found && !seen.contains(*found)) {
+                        seen.insert(*found);
+                        collected.append(std::move(*found));
+                    }
+                }
+                return;
+            }
+            if (!section)
+                return;
+            QList<QuorvelFile::Item> &list = file.items(*section);
+            // A full section takes no more items, so the line need not be read.
+            if (bounded && list.size() >= QuorvelFile::maxItemsPerSection)
+                return;
+            if (std::optional<QuorvelFile::Item> found = QuorvelFile::item(line, bounded ? index + 1 : 0))
+                list.append(std::move(*found));
+        });
+
+    file.reminders = bounded ? Reminder::keeping(collected, QuorvelFile::maxReminders, *now) : collected;
+    return file;
+}
+
+} // namespace
+
 QuorvelFile QuorvelFile::parse(const QString &text)
 {
     return parse(text, QDateTime::currentDateTimeUtc());
@@ -156,79 +228,12 @@ QuorvelFile QuorvelFile::parse(const QString &text)
 
 QuorvelFile QuorvelFile::parse(const QString &text, const QDateTime &now)
 {
-    QuorvelFile file;
-    const QStringList lines = splitAtLineBreaks(text);
+    return readLines(splitAtLineBreaks(text), now);
+}
 
-    qsizetype bodyStart = 0;
-    if (lines.size() >= 2 && trimmed(lines[0]) == u"---") {
-        for (qsizetype index = 1; index < lines.size(); ++index) {
-            if (trimmed(lines[index]) == u"---") {
-                for (qsizetype key = 1; key < index; ++key)
-                    readFrontMatterLine(file, lines[key]);
-                bodyStart = index + 1;
-                break;
-            }
-        }
-    }
-
-    std::optional<Section> section;
-    bool inRun = false;
-    bool inReminders = false;
-    bool inFence = false;
-    QList<Reminder> collected;
-    QSet<Reminder> seen;
-    const QTimeZone zone = userTimeZone();
-
-    for (qsizetype index = bodyStart; index < lines.size(); ++index) {
-        const QString &raw = lines[index];
-        if (raw.isEmpty())
-            continue;
-        const QString line = trimmed(raw);
-        if (line.isEmpty())
-            continue;
-        const QChar first = line[0];
-        if ((first == u'`' || first == u'~') && fenceRun(line)) {
-            inFence = !inFence;
-            continue;
-        }
-        if (inFence)
-            continue;
-        if (first == u'#') {
-            const QString name = headingName(line);
-            section = sectionFromRawValue(name);
-            inRun = name == u"run";
-            inReminders = name == u"reminders";
-            continue;
-        }
-        if (inRun) {
-            if (file.run.size() < maxRunCommands) {
-                if (std::optional<RunCommand> command = runCommand(line))
-                    file.run.append(std::move(*command));
-            }
-            continue;
-        }
-        if (inReminders) {
-            if (collected.size() < maxRemindersRead) {
-                std::optional<Reminder> found = reminder(line, zone);
-                if (found && !seen.contains(*found)) {
-                    seen.insert(*found);
-                    collected.append(std::move(*found));
-                }
-            }
-            continue;
-        }
-        if (!section)
-            continue;
-        QList<Item> &list = file.items(*section);
-        // A full section takes no more items, so the line need not be read.
-        if (list.size() >= maxItemsPerSection)
-            continue;
-        if (std::optional<Item> found = item(line, index + 1))
-            list.append(std::move(*found));
-    }
-
-    file.reminders = Reminder::keeping(collected, maxReminders, now);
-    return file;
+QuorvelFile projectfile::readWithoutBounds(const QString &text)
+{
+    return readLines(splitAtLineBreaks(text), std::nullopt);
 }
 
 QString QuorvelFile::headingName(const QString &line)

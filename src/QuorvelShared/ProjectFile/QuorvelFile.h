@@ -53,26 +53,32 @@ public:
         friend bool operator==(const MoveError &, const MoveError &) = default;
     };
 
-    // The error of writing the status into a file that cannot be read.
+    // The error of writing the status into a file that cannot be read, or whose front
+    // matter would not read back with the new status.
     struct StatusWriteError {
-        enum Case { unreadable };
+        enum Case { unreadable, notReadBack };
         Case value = unreadable;
         QString message() const;
-        QString recoverySuggestion() const { return {}; }
+        QString recoverySuggestion() const;
         friend bool operator==(const StatusWriteError &, const StatusWriteError &) = default;
     };
 
     // Where the task edits find task headings and items, over a file split at line feeds
-    // (indexes from 0).
+    // (indexes from 0). It sees the lines the reader sees, every item of them.
     struct Outline {
         struct Entry {
             qsizetype index = 0;
             Section section = Section::now;
             QString text; // as the reader takes it
+            // The item is the only text of its line (a line feed line can hold several of
+            // the reader's lines, split by other line breaks); only such a line is moved.
+            bool isAlone = true;
             friend bool operator==(const Entry &, const Entry &) = default;
         };
         std::map<Section, qsizetype> headings; // each task section's first heading
         QList<Entry> items;
+        // The leading "#" run of the first task heading, the level of a new section.
+        QString marker = QStringLiteral("##");
         // The run of fence characters ("```", "~~~~") of a fenced block left open at the
         // end of the file, or nothing when every fence is closed.
         std::optional<QString> unclosedFence;
@@ -85,11 +91,14 @@ public:
         struct Entry {
             qsizetype index = 0;
             Reminder reminder;
+            bool isAlone = true; // as in Outline
         };
+        // The places to insert at are lines that hold nothing else (see Outline::Entry).
         std::optional<qsizetype> heading;          // the first Reminders heading
         QList<Entry> entries;                      // reminder lines inside Reminders sections
         std::optional<qsizetype> lastLine;         // last non-blank line inside them
         std::optional<qsizetype> firstTaskHeading; // the first Now/Next/Blocked/Done heading
+        QString firstTaskMarker;                   // the leading "#" run of that heading
         std::optional<QString> unclosedFence;      // as in Outline
 
         explicit ReminderOutline(const QStringList &lines);
@@ -155,27 +164,34 @@ public:
 
     // The text with the front matter's status set: the status line the reader honours
     // rewritten in place, or a status line inserted, or a front matter block put on top.
-    static QString settingStatus(ProjectStatus status, const QString &text);
+    // Nothing when the reader would not see the new status (a front matter it reads
+    // otherwise than the edit can write).
+    static std::optional<QString> settingStatus(ProjectStatus status, const QString &text);
     // The prompt that asks the coding agent to create the file; the variant for a
     // repository that belongs to someone else keeps the files on this computer only.
     static QString setupPrompt(bool onlyOnThisComputer);
     static const QString &setupPrompt();
 
     // ---- Task edits (nothing: no change to make) ----
+    // Every edit checks its result: the reader sees the change it promised and nothing
+    // else, or the edit gives nothing.
 
     // Moves the first item of `from` whose text is `task` into `to`, before the item
     // `before` or at the end of the section. Nothing when the task is not in `from`.
     static std::optional<QString> moving(const QString &task, Section from, Section to,
                                          const std::optional<QString> &before,
                                          const QString &text);
-    // Adds an open task at the end of the section. Nothing when it is already open.
+    // Adds an open task at the end of the section. Nothing when the text reads as nothing,
+    // or as the text of a task that is already open.
     static std::optional<QString> adding(const QString &task, Section section,
                                          const QString &text);
     // Adds each task in turn, skipping those already open.
     static QString adding(const QList<NewTask> &tasks, const QString &text);
     // An item line given the checkbox of `section` ("[ ] ", none, "[x] ").
     static QString rewritten(const QString &line, Section section);
-    // A new task's text, trimmed; nothing when empty, over 200 characters or not plain.
+    // A new task's text, trimmed and made plain (again until it stays the same); nothing
+    // when empty, over 200 characters, not plain text, or when it begins with a character
+    // that joins what stands before it (a combining mark, a variation selector).
     static std::optional<QString> newTaskText(const QString &text);
     // The open tasks of a file, "<prefix>: " before each text when the prefix is not
     // empty, to add to another file.

@@ -1,8 +1,9 @@
 // The reminder edits of QuorvelFile.
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
-#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/ProjectFile/ProjectFileEdits.h"
 #include "QuorvelShared/ProjectFile/ProjectFileText.h"
 
 #include <QTimeZone>
@@ -15,33 +16,31 @@ using namespace projectfile;
 
 QuorvelFile::ReminderOutline::ReminderOutline(const QStringList &lines)
 {
-    bool inFence = false;
+    const SplitText split(lines);
     bool inReminders = false;
     const QTimeZone zone = userTimeZone();
-    for (qsizetype index = editBodyStart(lines); index < lines.size(); ++index) {
-        const QString line = trimmedWithLineBreaks(lines[index]);
-        if (const std::optional<QString> fence = fenceRun(line)) {
-            inFence = !inFence;
-            unclosedFence = inFence ? fence : std::nullopt;
-            continue;
-        }
-        if (inFence)
-            continue;
-        if (line.startsWith(u'#')) {
+    unclosedFence = walkBody(
+        split.pieces(),
+        [&](qsizetype piece, const QString &line) {
             const QString name = headingName(line);
             inReminders = name == u"reminders";
-            if (inReminders && !heading)
-                heading = index;
-            if (sectionFromRawValue(name) && !firstTaskHeading)
-                firstTaskHeading = index;
-            continue;
-        }
-        if (!inReminders || line.isEmpty())
-            continue;
-        lastLine = index;
-        if (std::optional<Reminder> found = reminder(line, zone))
-            entries.append({index, std::move(*found)});
-    }
+            // Only a line that holds nothing but its heading or reminder is a place to
+            // insert at (another piece of the line could open a fence or a section).
+            if (inReminders && !heading && split.isAlone(piece))
+                heading = split.lineOf(piece);
+            if (sectionFromRawValue(name) && !firstTaskHeading && split.isAlone(piece)) {
+                firstTaskHeading = split.lineOf(piece);
+                firstTaskMarker = headingMarker(line);
+            }
+        },
+        [&](qsizetype piece, const QString &line) {
+            if (!inReminders)
+                return;
+            if (split.isAlone(piece))
+                lastLine = split.lineOf(piece);
+            if (std::optional<Reminder> found = reminder(line, zone))
+                entries.append({split.lineOf(piece), std::move(*found), split.isAlone(piece)});
+        });
 }
 
 namespace {
@@ -54,8 +53,9 @@ constexpr int maxCleaningRounds = 3;
 std::optional<Reminder> readableReminder(Reminder reminder)
 {
     for (int round = 0; round < maxCleaningRounds; ++round) {
+        // The key must make one line, and read back as itself.
         const std::optional<Reminder> readBack = QuorvelFile::reminder(u"- "_qs + reminder.key);
-        if (readBack && readBack->key == reminder.key)
+        if (readBack && readBack->key == reminder.key && !hasLineBreak(reminder.key))
             return reminder;
         const std::optional<QString> text = Reminder::newText(reminder.text);
         if (!text)
@@ -65,6 +65,22 @@ std::optional<Reminder> readableReminder(Reminder reminder)
     return std::nullopt;
 }
 
+// The entries with the key; nothing when one of them shares its line with other text,
+// since removing or rewriting that line would change more than the reminder.
+std::optional<QList<QuorvelFile::ReminderOutline::Entry>>
+matchingEntries(const QuorvelFile::ReminderOutline &outline, const QString &key)
+{
+    QList<QuorvelFile::ReminderOutline::Entry> matches;
+    for (const QuorvelFile::ReminderOutline::Entry &entry : outline.entries) {
+        if (entry.reminder.key != key)
+            continue;
+        if (!entry.isAlone)
+            return std::nullopt;
+        matches.append(entry);
+    }
+    return matches;
+}
+
 void removeLines(QStringList &lines, QList<qsizetype> indexes)
 {
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
@@ -72,50 +88,131 @@ void removeLines(QStringList &lines, QList<qsizetype> indexes)
         lines.removeAt(index);
 }
 
+QStringList sortedKeys(const QList<Reminder> &reminders)
+{
+    QStringList keys;
+    for (const Reminder &reminder : reminders)
+        keys.append(reminder.key);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
 } // namespace
 
-std::optional<QString> QuorvelFile::addingReminder(const Reminder &reminder, const QString &text)
+bool projectfile::remindersReadBack(const QString &before, const QString &after,
+                                    const std::optional<QString> &removedKey,
+                                    const std::optional<QString> &addedKey)
 {
-    const std::optional<Reminder> written = readableReminder(reminder);
-    if (!written)
+    QuorvelFile expected = readWithoutBounds(before);
+    QuorvelFile result = readWithoutBounds(after);
+    QStringList keys = sortedKeys(expected.reminders);
+    if (removedKey)
+        keys.removeAll(*removedKey);
+    if (addedKey)
+        keys.append(*addedKey);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (sortedKeys(result.reminders) != keys)
+        return false;
+    expected.reminders.clear();
+    result.reminders.clear();
+    return result == expected;
+}
+
+std::optional<QString> projectfile::addingReminder(const Reminder &reminder, const QString &text,
+                                                   QString *written)
+{
+    const std::optional<Reminder> readable = readableReminder(reminder);
+    if (!readable)
         return std::nullopt;
     QStringList lines = splitAtLineFeeds(text);
-    const ReminderOutline outline(lines);
-    for (const ReminderOutline::Entry &entry : outline.entries) {
-        if (entry.reminder.key == written->key)
+    const QuorvelFile::ReminderOutline outline(lines);
+    for (const QuorvelFile::ReminderOutline::Entry &entry : outline.entries) {
+        if (entry.reminder.key == readable->key)
             return std::nullopt;
     }
-    const QString ending = lines[0].endsWith(u'\r') ? QStringLiteral("\r") : QString();
-    const QString entry = u"- "_qs + written->key + ending;
+    const QString ending = lineEnding(lines);
+    const QString entry = u"- "_qs + readable->key + ending;
     if (outline.lastLine) {
         lines.insert(*outline.lastLine + 1, entry);
     } else if (outline.heading) {
         lines.insert(*outline.heading + 1, entry);
     } else if (outline.firstTaskHeading) {
         const qsizetype at = *outline.firstTaskHeading;
-        const QString marker = headingMarker(lines[at]);
         lines.insert(at, ending);
         lines.insert(at, entry);
-        lines.insert(at, marker + QStringLiteral(" Reminders") + ending);
+        lines.insert(at, outline.firstTaskMarker + QStringLiteral(" Reminders") + ending);
     } else {
         appendSection(lines, outline.unclosedFence, QStringLiteral("##"),
                       QStringLiteral("Reminders"), entry, ending);
     }
+    if (written)
+        *written = readable->key;
+    return lines.join(u'\n');
+}
+
+std::optional<QString> QuorvelFile::addingReminder(const Reminder &reminder, const QString &text)
+{
+    QString key;
+    std::optional<QString> added = projectfile::addingReminder(reminder, text, &key);
+    if (!added || !remindersReadBack(text, *added, std::nullopt, key))
+        return std::nullopt;
+    return added;
+}
+
+std::optional<QString> projectfile::removingReminder(const QString &key, const QString &text)
+{
+    QStringList lines = splitAtLineFeeds(text);
+    const std::optional<QList<QuorvelFile::ReminderOutline::Entry>> matches =
+        matchingEntries(QuorvelFile::ReminderOutline(lines), key);
+    if (!matches || matches->isEmpty())
+        return std::nullopt;
+    QList<qsizetype> indexes;
+    for (const QuorvelFile::ReminderOutline::Entry &entry : *matches)
+        indexes.append(entry.index);
+    removeLines(lines, indexes);
     return lines.join(u'\n');
 }
 
 std::optional<QString> QuorvelFile::removingReminder(const QString &key, const QString &text)
 {
-    QStringList lines = splitAtLineFeeds(text);
-    const ReminderOutline outline(lines);
-    QList<qsizetype> matches;
-    for (const ReminderOutline::Entry &entry : outline.entries) {
-        if (entry.reminder.key == key)
-            matches.append(entry.index);
-    }
-    if (matches.isEmpty())
+    std::optional<QString> removed = projectfile::removingReminder(key, text);
+    if (!removed || !remindersReadBack(text, *removed, key, std::nullopt))
         return std::nullopt;
-    removeLines(lines, matches);
+    return removed;
+}
+
+std::optional<QString> projectfile::reschedulingReminder(const QString &key, const QDateTime &date,
+                                                         const QString &text, QString *movedKey)
+{
+    QStringList lines = splitAtLineFeeds(text);
+    const QuorvelFile::ReminderOutline outline(lines);
+    const std::optional<QList<QuorvelFile::ReminderOutline::Entry>> matches = matchingEntries(outline, key);
+    if (!matches || matches->isEmpty())
+        return std::nullopt;
+    const Reminder &first = matches->first().reminder;
+    const Reminder moved(date, first.text, first.toClaude);
+    const bool mergesIntoAnother =
+        moved.key != key
+        && std::any_of(outline.entries.begin(), outline.entries.end(),
+                       [&](const QuorvelFile::ReminderOutline::Entry &entry) {
+                           return entry.reminder.key == moved.key;
+                       });
+    QList<qsizetype> removed;
+    for (qsizetype match = mergesIntoAnother ? 0 : 1; match < matches->size(); ++match)
+        removed.append((*matches)[match].index);
+    if (!mergesIntoAnother) {
+        const qsizetype index = matches->first().index;
+        lines[index] = QuorvelFile::line(lines[index], date);
+        // A date the line cannot hold (a year of five digits) is no move.
+        const std::optional<Reminder> readBack = QuorvelFile::reminder(trimmedWithLineBreaks(lines[index]));
+        if (!readBack || readBack->key != moved.key)
+            return std::nullopt;
+    }
+    removeLines(lines, removed);
+    if (movedKey)
+        *movedKey = moved.key;
     return lines.join(u'\n');
 }
 
@@ -123,30 +220,11 @@ std::optional<QString> QuorvelFile::reschedulingReminder(const QString &key,
                                                          const QDateTime &date,
                                                          const QString &text)
 {
-    QStringList lines = splitAtLineFeeds(text);
-    const ReminderOutline outline(lines);
-    QList<const ReminderOutline::Entry *> matches;
-    for (const ReminderOutline::Entry &entry : outline.entries) {
-        if (entry.reminder.key == key)
-            matches.append(&entry);
-    }
-    if (matches.isEmpty())
+    QString movedKey;
+    std::optional<QString> moved = projectfile::reschedulingReminder(key, date, text, &movedKey);
+    if (!moved || !remindersReadBack(text, *moved, key, movedKey))
         return std::nullopt;
-    const Reminder &first = matches.first()->reminder;
-    const Reminder moved(date, first.text, first.toClaude);
-    const bool mergesIntoAnother =
-        moved.key != key
-        && std::any_of(outline.entries.begin(), outline.entries.end(),
-                       [&](const ReminderOutline::Entry &entry) {
-                           return entry.reminder.key == moved.key;
-                       });
-    QList<qsizetype> removed;
-    for (qsizetype match = mergesIntoAnother ? 0 : 1; match < matches.size(); ++match)
-        removed.append(matches[match]->index);
-    if (!mergesIntoAnother)
-        lines[matches.first()->index] = line(lines[matches.first()->index], date);
-    removeLines(lines, removed);
-    return lines.join(u'\n');
+    return moved;
 }
 
 QString QuorvelFile::line(const QString &line, const QDateTime &date)
@@ -156,7 +234,9 @@ QString QuorvelFile::line(const QString &line, const QDateTime &date)
         while (position < line.size() && isTrimSpace(line[position].unicode()))
             ++position;
     };
-    skipWhiteSpace();
+    // Everything the reader trims before the bullet, line breaks included.
+    while (position < line.size() && isTrimSpaceOrLineBreak(line[position].unicode()))
+        ++position;
     position = std::min(position + 2, line.size()); // the bullet and its space
     skipWhiteSpace();
     if (QStringView(line).mid(position).startsWith(u"[ ]")) {

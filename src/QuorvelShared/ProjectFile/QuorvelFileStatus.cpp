@@ -2,18 +2,17 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/ProjectFile/ProjectFileEdits.h"
+#include "QuorvelShared/ProjectFile/ProjectFileText.h"
 
 namespace quorvel {
 
+using namespace projectfile;
+
 namespace {
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 // The key line rewritten with `value`, keeping the key's spelling, the gaps around the old
-// value, a trailing comment and a trailing carriage return.
+// value (white space the reader trims), a trailing comment and a trailing carriage return.
 QString rewrittenStatusLine(const QString &line, const QString &value)
 {
     const qsizetype colon = line.indexOf(u':');
@@ -29,11 +28,11 @@ QString rewrittenStatusLine(const QString &line, const QString &value)
         suffix = QStringLiteral("\r");
     }
     qsizetype leading = 0;
-    while (leading < valuePart.size() && isSpaceOrTab(valuePart[leading]))
+    while (leading < valuePart.size() && isTrimSpace(valuePart[leading].unicode()))
         ++leading;
     const QString leadingGap = leading > 0 ? valuePart.left(leading) : QStringLiteral(" ");
     qsizetype trailingStart = valuePart.size();
-    while (trailingStart > leading && isSpaceOrTab(valuePart[trailingStart - 1]))
+    while (trailingStart > leading && isTrimSpace(valuePart[trailingStart - 1].unicode()))
         --trailingStart;
     const QString trailingGap = valuePart.mid(trailingStart);
     return line.left(colon + 1) + leadingGap + value + trailingGap + suffix;
@@ -47,23 +46,15 @@ bool isStatusKeyLine(const QString &line)
 
 } // namespace
 
-QString QuorvelFile::settingStatus(ProjectStatus status, const QString &text)
+std::optional<QString> projectfile::settingStatus(ProjectStatus status, const QString &text)
 {
     QStringList lines = splitAtLineFeeds(text);
-    const QString ending =
-        lines.size() >= 2 && lines[0].endsWith(u'\r') ? QStringLiteral("\r") : QString();
+    const QString ending = lines.size() >= 2 ? lineEnding(lines) : QString();
     const QString value = quorvel::rawValue(status);
 
-    std::optional<qsizetype> closing;
-    if (lines.size() >= 2 && trimmedWithLineBreaks(lines[0]) == u"---") {
-        for (qsizetype index = 1; index < lines.size(); ++index) {
-            if (trimmedWithLineBreaks(lines[index]) == u"---") {
-                closing = index;
-                break;
-            }
-        }
-    }
-
+    // The front matter as the reader finds it, over its lines.
+    const SplitText split(lines);
+    const std::optional<qsizetype> closing = frontMatterEnd(split.pieces());
     if (!closing) {
         const QStringList block{u"---"_qs + ending, u"quorvel: 1"_qs + ending,
                                 u"status: "_qs + value + ending, u"---"_qs + ending, ending};
@@ -74,19 +65,43 @@ QString QuorvelFile::settingStatus(ProjectStatus status, const QString &text)
     // honours, and the one to rewrite, is the last.
     std::optional<qsizetype> statusLine;
     std::optional<qsizetype> markerLine;
-    for (qsizetype index = 1; index < *closing; ++index) {
-        if (isStatusKeyLine(lines[index]))
-            statusLine = index;
-        if (!markerLine && trimmed(lines[index]).toLower().startsWith(u"quorvel:"))
-            markerLine = index;
+    for (qsizetype piece = 1; piece < *closing; ++piece) {
+        const QString &line = split.pieces()[piece];
+        if (isStatusKeyLine(line))
+            statusLine = piece;
+        if (!markerLine && trimmed(line).toLower().startsWith(u"quorvel:"))
+            markerLine = piece;
     }
     if (statusLine) {
-        lines[*statusLine] = rewrittenStatusLine(lines[*statusLine], value);
+        // A status line that shares its line with other text cannot be rewritten alone.
+        if (!split.isAlone(*statusLine))
+            return std::nullopt;
+        const qsizetype index = split.lineOf(*statusLine);
+        lines[index] = rewrittenStatusLine(lines[index], value);
     } else {
-        const qsizetype at = markerLine ? *markerLine + 1 : 1;
-        lines.insert(at, u"status: "_qs + value + ending);
+        // Inserted after the marker line, or after the opening "---"; either must be alone
+        // on its line, or the new line would land after what else that line holds.
+        const qsizetype after = markerLine && split.isAlone(*markerLine) ? *markerLine : 0;
+        if (!split.isAlone(after))
+            return std::nullopt;
+        lines.insert(split.lineOf(after) + 1, u"status: "_qs + value + ending);
     }
     return lines.join(u'\n');
+}
+
+bool projectfile::statusReadsBack(const QString &before, const QString &after, ProjectStatus status)
+{
+    QuorvelFile expected = readWithoutBounds(before);
+    expected.status = status;
+    return readWithoutBounds(after) == expected;
+}
+
+std::optional<QString> QuorvelFile::settingStatus(ProjectStatus status, const QString &text)
+{
+    std::optional<QString> changed = projectfile::settingStatus(status, text);
+    if (!changed || !statusReadsBack(text, *changed, status))
+        return std::nullopt;
+    return changed;
 }
 
 QString QuorvelFile::setupPrompt(bool onlyOnThisComputer)

@@ -1,5 +1,6 @@
 #include "QuorvelShared/Projects/ProjectName.h"
 
+#include "QuorvelShared/Foundation/RegexMatch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Markdown/PlainText.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
@@ -15,20 +16,10 @@ namespace {
 
 constexpr qsizetype maxNameLength = 60;
 
-QRegularExpression pattern(const QString &text)
-{
-    return QRegularExpression(text, QRegularExpression::UseUnicodePropertiesOption);
-}
-
 // The first non-overlapping match, in order, whose capture is a usable name.
 std::optional<QString> firstMatch(const QString &text, const QRegularExpression &regex)
 {
-    auto matches = regex.globalMatch(text);
-    while (matches.hasNext()) {
-        if (auto name = ProjectName::clean(matches.next().captured(1)))
-            return name;
-    }
-    return std::nullopt;
+    return firstAcceptedCapture(text, regex, [](const QString &capture) { return ProjectName::clean(capture); });
 }
 
 QString unescapedXml(QString text)
@@ -56,8 +47,8 @@ std::optional<QString> ProjectName::nameInFile(const QString &fileName, const QS
 {
     if (fileName == "project.pbxproj"_L1) {
         static const auto quoted =
-            pattern(uR"re(INFOPLIST_KEY_CFBundleDisplayName = "((?:[^"\\]|\\.)*)";)re"_s);
-        static const auto bare = pattern(uR"re(INFOPLIST_KEY_CFBundleDisplayName = ([^";\s]+);)re"_s);
+            unicodePattern(uR"re(INFOPLIST_KEY_CFBundleDisplayName = "((?:[^"\\]|\\.)*)";)re"_s);
+        static const auto bare = unicodePattern(uR"re(INFOPLIST_KEY_CFBundleDisplayName = ([^";\s]+);)re"_s);
         if (auto name = firstMatch(text, quoted)) {
             name->replace("\\\""_L1, "\""_L1);
             name->replace("\\\\"_L1, "\\"_L1);
@@ -67,15 +58,15 @@ std::optional<QString> ProjectName::nameInFile(const QString &fileName, const QS
     }
     if (fileName == "project.yml"_L1) {
         // (*ANY): every line-break character ends a line for "^" and "$".
-        static const auto regex = pattern(
+        static const auto regex = unicodePattern(
             uR"re((*ANY)(?m)^\s*(?:INFOPLIST_KEY_)?CFBundleDisplayName:\s*["']?([^"'\n]+?)["']?\s*$)re"_s);
         return firstMatch(text, regex);
     }
     if (fileName == "Info.plist"_L1) {
         static const auto displayName =
-            pattern(uR"re(<key>CFBundleDisplayName</key>\s*<string>([^<]+)</string>)re"_s);
+            unicodePattern(uR"re(<key>CFBundleDisplayName</key>\s*<string>([^<]+)</string>)re"_s);
         static const auto bundleName =
-            pattern(uR"re(<key>CFBundleName</key>\s*<string>([^<]+)</string>)re"_s);
+            unicodePattern(uR"re(<key>CFBundleName</key>\s*<string>([^<]+)</string>)re"_s);
         auto name = firstMatch(text, displayName);
         if (!name)
             name = firstMatch(text, bundleName);
@@ -84,7 +75,7 @@ std::optional<QString> ProjectName::nameInFile(const QString &fileName, const QS
         return std::nullopt;
     }
     if (fileName == "package.json"_L1) {
-        static const auto regex = pattern(uR"re("productName"\s*:\s*"([^"]+)")re"_s);
+        static const auto regex = unicodePattern(uR"re("productName"\s*:\s*"([^"]+)")re"_s);
         return firstMatch(text, regex);
     }
     return std::nullopt;
@@ -107,7 +98,7 @@ std::optional<QString> ProjectName::titleFromReadme(const QString &readme)
             return std::nullopt;
         if (plain.toLower() == "readme"_L1)
             return std::nullopt;
-        static const auto separator = pattern(uR"re(:\s| [—–-] )re"_s);
+        static const auto separator = unicodePattern(uR"re(:\s| [—–-] )re"_s);
         const auto match = separator.match(plain);
         return clean(match.hasMatch() ? plain.left(match.capturedStart()) : plain);
     }

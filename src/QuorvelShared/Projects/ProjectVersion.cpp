@@ -1,5 +1,6 @@
 #include "QuorvelShared/Projects/ProjectVersion.h"
 
+#include "QuorvelShared/Foundation/RegexMatch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
@@ -49,20 +50,10 @@ std::optional<QDateTime> tagDate(const QString &text)
                                           Qt::UTC);
 }
 
-QRegularExpression pattern(const QString &text)
-{
-    return QRegularExpression(text, QRegularExpression::UseUnicodePropertiesOption);
-}
-
-// The first match whose capture normalizes, trying every non-overlapping match in order.
+// The first non-overlapping match, in order, whose capture is a version.
 std::optional<QString> firstMatch(const QString &text, const QRegularExpression &regex)
 {
-    auto matches = regex.globalMatch(text);
-    while (matches.hasNext()) {
-        if (auto version = ProjectVersion::normalize(matches.next().captured(1)))
-            return version;
-    }
-    return std::nullopt;
+    return firstAcceptedCapture(text, regex, [](const QString &capture) { return ProjectVersion::normalize(capture); });
 }
 
 // The version of a TOML file read from the wanted tables: the first version line in them
@@ -147,20 +138,20 @@ std::optional<QString> ProjectVersion::versionInFile(const QString &fileName, co
 {
     using namespace Qt::StringLiterals;
     if (fileName == "project.pbxproj"_L1) {
-        static const auto regex = pattern(uR"re(MARKETING_VERSION = "?([^";\s]+)"?;)re"_s);
+        static const auto regex = unicodePattern(uR"re(MARKETING_VERSION = "?([^";\s]+)"?;)re"_s);
         return firstMatch(text, regex);
     }
     if (fileName == "project.yml"_L1) {
-        static const auto regex = pattern(uR"re(MARKETING_VERSION:\s*["']?([^"'\s]+))re"_s);
+        static const auto regex = unicodePattern(uR"re(MARKETING_VERSION:\s*["']?([^"'\s]+))re"_s);
         return firstMatch(text, regex);
     }
     if (fileName == "Info.plist"_L1) {
         static const auto regex =
-            pattern(uR"re(<key>CFBundleShortVersionString</key>\s*<string>([^<]+)</string>)re"_s);
+            unicodePattern(uR"re(<key>CFBundleShortVersionString</key>\s*<string>([^<]+)</string>)re"_s);
         return firstMatch(text, regex);
     }
     if (fileName == "package.json"_L1) {
-        static const auto regex = pattern(uR"re("version"\s*:\s*"([^"]+)")re"_s);
+        static const auto regex = unicodePattern(uR"re("version"\s*:\s*"([^"]+)")re"_s);
         return firstMatch(text, regex);
     }
     if (fileName == "Cargo.toml"_L1)
@@ -169,15 +160,15 @@ std::optional<QString> ProjectVersion::versionInFile(const QString &fileName, co
         return tomlVersion(text, {"project"_L1, "tool.poetry"_L1});
     if (fileName == "pubspec.yaml"_L1) {
         // (*ANY): every line-break character ends a line, as in the other files' readers.
-        static const auto regex = pattern(uR"re((*ANY)(?m)^version:\s*["']?([^"'\s+]+))re"_s);
+        static const auto regex = unicodePattern(uR"re((*ANY)(?m)^version:\s*["']?([^"'\s+]+))re"_s);
         return firstMatch(text, regex);
     }
     if (fileName == "build.gradle"_L1 || fileName == "build.gradle.kts"_L1) {
-        static const auto regex = pattern(uR"re(versionName\s*=?\s*"([^"]+)")re"_s);
+        static const auto regex = unicodePattern(uR"re(versionName\s*=?\s*"([^"]+)")re"_s);
         return firstMatch(text, regex);
     }
     if (fileName.endsWith(".csproj"_L1)) {
-        static const auto regex = pattern(uR"re(<Version>([^<]+)</Version>)re"_s);
+        static const auto regex = unicodePattern(uR"re(<Version>([^<]+)</Version>)re"_s);
         return firstMatch(text, regex);
     }
     return std::nullopt;

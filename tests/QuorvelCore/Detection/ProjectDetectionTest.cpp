@@ -23,12 +23,13 @@ ProjectVersion fromFile(const QString &number, const QString &path)
     return ProjectVersion{number, ProjectVersion::ProjectFile{path}};
 }
 
-// The path of a tool, or empty when it is not installed.
+// The path of a tool of scripts/packages.txt; a missing one fails the test.
 QString tool(const QString &name)
 {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
         path = QStandardPaths::findExecutable(name, {QDir::homePath() + u"/.cargo/bin"_qs});
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString() << " is missing; scripts/setup installs it";
     return path;
 }
 
@@ -69,8 +70,7 @@ void expectPlistProject(const TempDir &root)
 TEST(ProjectDetection, PackageJsonWrittenByNpm)
 {
     const QString npm = tool(u"npm"_qs);
-    if (npm.isEmpty())
-        GTEST_SKIP() << "npm is not installed";
+    ASSERT_FALSE(npm.isEmpty());
     TempDir root;
     TempDir home;
     const QString web = root.mkdir(u"web"_qs);
@@ -82,8 +82,7 @@ TEST(ProjectDetection, PackageJsonWrittenByNpm)
 TEST(ProjectDetection, CargoTomlWrittenByCargo)
 {
     const QString cargo = tool(u"cargo"_qs);
-    if (cargo.isEmpty())
-        GTEST_SKIP() << "cargo is not installed";
+    ASSERT_FALSE(cargo.isEmpty());
     TempDir root;
     TempDir home;
     run(cargo, {u"new"_qs, u"--vcs"_qs, u"none"_qs, u"engine"_qs}, root.path(), home);
@@ -93,8 +92,7 @@ TEST(ProjectDetection, CargoTomlWrittenByCargo)
 TEST(ProjectDetection, InfoPlistWrittenByPlistlib)
 {
     const QString python = tool(u"python3"_qs);
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(python.isEmpty());
     TempDir root;
     TempDir home;
     run(python,

@@ -1,6 +1,7 @@
 #include "QuorvelCore/Git/GitInspector.h"
 
 #include "GitTestRunner.h"
+#include "support/QStringPrinter.h"
 #include "support/TempGitRepository.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,8 @@ TEST(GitCommitDetailTest, CutsAPatchIntoFiles)
         "+++ b/name with space.txt\t\n@@ -1 +1 @@\n"
         "diff --git \"a/tab\\there \\\"q\\\".txt\" \"b/tab\\there \\\"q\\\".txt\"\n"
         "--- \"a/tab\\there \\\"q\\\".txt\"\n+++ \"b/tab\\there \\\"q\\\".txt\"\n"
-        "diff --git \"a/\\303\\274.bin\" \"b/\\303\\274.bin\"\nBinary files differ\n\n");
+        "diff --git \"a/\\303\\274.bin\" \"b/\\303\\274.bin\"\nBinary files differ\n"
+        "diff --git a/a.txt b/copy.txt\nsimilarity index 100%\ncopy from a.txt\ncopy to copy.txt\n\n");
     const QList<GitFileDiff> diffs = GitFileDiff::parse(patch, QStringLiteral("Staged"));
     EXPECT_EQ(pathsAndChanges(diffs),
               (QList<std::pair<QString, Change>>{{QStringLiteral("x"), Change::added},
@@ -97,7 +99,8 @@ TEST(GitCommitDetailTest, CutsAPatchIntoFiles)
                                                  {QStringLiteral("img.png"), Change::modified},
                                                  {QStringLiteral("name with space.txt"), Change::modified},
                                                  {QStringLiteral("tab\there \"q\".txt"), Change::modified},
-                                                 {QStringLiteral("ü.bin"), Change::modified}}));
+                                                 {QStringLiteral("ü.bin"), Change::modified},
+                                                 {QStringLiteral("copy.txt"), Change::renamed}}));
     EXPECT_TRUE(diffs[0].patch.startsWith(QStringLiteral("diff --git a/x b/x\n")));
     EXPECT_TRUE(diffs[0].patch.endsWith(QStringLiteral("+++ b/not-a-path")));
     EXPECT_EQ(diffs[3].patch, QStringLiteral("diff --git a/img.png b/img.png\nBinary files a/img.png and b/img.png differ"));
@@ -107,6 +110,16 @@ TEST(GitCommitDetailTest, CutsAPatchIntoFiles)
     EXPECT_EQ(GitFileDiff::headerPath(QStringLiteral("diff --git a/img.png b/img.png")), QStringLiteral("img.png"));
     EXPECT_EQ(GitFileDiff::headerPath(QStringLiteral("diff --git a/b")), QStringLiteral("a/b"));
     EXPECT_EQ(GitFileDiff::headerPath(QStringLiteral("diff --git odd")), QStringLiteral("odd"));
+    // Never half a character: the same name twice is that name; two names give whole characters.
+    EXPECT_EQ(GitFileDiff::headerPath(QStringLiteral("diff --git a/😀 b/😀")), QStringLiteral("😀"));
+    EXPECT_EQ(GitFileDiff::headerPath(QStringLiteral("diff --git a/a b c b/a b c")), QStringLiteral("a b c"));
+    for (const QString &line : {QStringLiteral("diff --git a/😀 b/a"), QStringLiteral("diff --git a/😀😀😀 b/x"),
+                                QStringLiteral("diff --git a/e\u0301e\u0301e\u0301 b/z")}) {
+        const QString path = GitFileDiff::headerPath(line);
+        EXPECT_EQ(QString::fromUtf8(path.toUtf8()), path) << "a lone surrogate in " << qPrintable(line);
+        EXPECT_TRUE(line.mid(13).startsWith(path) && !path.isEmpty()) << qPrintable(path);
+        EXPECT_FALSE(path.endsWith(u'e')) << "an accent cut off its letter";
+    }
     EXPECT_TRUE(GitFileDiff::parse(QStringLiteral("only statistics\n"), std::nullopt).isEmpty());
 }
 
@@ -140,21 +153,71 @@ TEST(GitCommitDetailTest, CommitDetailOfARealCommit)
     EXPECT_TRUE(detail->patch.contains(QStringLiteral("files changed")));
 
     const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
-                             QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent")};
-    const QList<RecordingRunner::Call> calls = git.runner->calls();
-    ASSERT_EQ(calls.size(), 2);
+                             QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent"),
+                             QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/")};
+    // The names, the statistics and the patch, each from a run of its own.
     const QStringList quotePath{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
     const QStringList end{hash, QStringLiteral("--")};
-    const QStringList names = quotePath
-        + QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
-                      QStringLiteral("--format=%B%x00")}
-        + common + end;
-    const QStringList patch = quotePath
-        + QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--patch"),
-                      QStringLiteral("--stat")}
-        + common + end;
-    EXPECT_EQ(calls[0].arguments.mid(5), names);
-    EXPECT_EQ(calls[1].arguments.mid(5), patch);
+    QList<QStringList> expectedCommands{
+        quotePath
+            + QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
+                          QStringLiteral("--format=%B%x00")}
+            + common + end,
+        quotePath + QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--stat")} + common + end,
+        quotePath + QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--patch")} + common + end};
+    QList<QStringList> commands = git.runner->commands();
+    std::sort(commands.begin(), commands.end());
+    std::sort(expectedCommands.begin(), expectedCommands.end());
+    EXPECT_EQ(commands, expectedCommands);
+}
+
+TEST(GitCommitDetailTest, CopiesFoundByTheUsersSettingKeepTheirNewPath)
+{
+    TempGitRepository repository;
+    QByteArray lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "line " + QByteArray::number(i) + '\n';
+    repository.write(QStringLiteral("a.txt"), lines);
+    repository.commitAll(QStringLiteral("first"));
+    repository.write(QStringLiteral("copy.txt"), lines);
+    repository.write(QStringLiteral("a.txt"), lines + "one more\n");
+    const QString hash = repository.commitAll(QStringLiteral("copied"));
+    repository.git({QStringLiteral("config"), QStringLiteral("diff.renames"), QStringLiteral("copies")});
+
+    RealGit git;
+    const auto detail = git.inspector.commitDetail(repository.path(), hash);
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->patch.contains(QStringLiteral("\ncopy to copy.txt\n"))) << "git found the copy";
+    const QList<std::pair<QString, Change>> expected{{QStringLiteral("a.txt"), Change::modified},
+                                                     {QStringLiteral("copy.txt"), Change::renamed}};
+    EXPECT_EQ(pathsAndChanges(detail->files), expected);
+    EXPECT_EQ(pathsAndChanges(detail->diffs), expected);
+}
+
+TEST(GitCommitDetailTest, TheUsersDiffPrefixSettingsLeaveThePathsAlone)
+{
+    // Settings that change the "a/" and "b/" before the names Git prints.
+    for (const char *setting : {"diff.noprefix", "diff.mnemonicPrefix"}) {
+        TempGitRepository repository;
+        repository.write(QStringLiteral("text.txt"), "one\n");
+        repository.write(QStringLiteral("image.bin"), bytes("\x89PNG\0\x01"));
+        repository.commitAll(QStringLiteral("first"));
+        repository.write(QStringLiteral("text.txt"), "two\n");
+        repository.write(QStringLiteral("image.bin"), bytes("\x89PNG\0\x02"));
+        const QString hash = repository.commitAll(QStringLiteral("second"));
+        repository.write(QStringLiteral("text.txt"), "three\n");
+        repository.git({QStringLiteral("config"), QString::fromLatin1(setting), QStringLiteral("true")});
+
+        RealGit git;
+        const QList<std::pair<QString, Change>> expected{{QStringLiteral("image.bin"), Change::modified},
+                                                         {QStringLiteral("text.txt"), Change::modified}};
+        const auto detail = git.inspector.commitDetail(repository.path(), hash);
+        ASSERT_TRUE(detail) << setting;
+        EXPECT_EQ(pathsAndChanges(detail->diffs), expected) << setting;
+        const auto changes = git.inspector.uncommittedChanges(repository.path());
+        ASSERT_TRUE(changes) << setting;
+        EXPECT_EQ(pathsAndChanges(changes->diffs), expected.mid(1)) << setting;
+    }
 }
 
 TEST(GitCommitDetailTest, CommitDetailRefusesBadHashesAndReportsUnknownOnes)
@@ -184,6 +247,8 @@ TEST(GitCommitDetailTest, CommitPatchIsCutAtTheCap)
         auto runner = std::make_shared<RecordingRunner>([output = output](const RecordingRunner::Call &call) {
             if (call.arguments.contains(QStringLiteral("--name-status")))
                 return ProcessOutcome(processResult(0, bytes("msg\0M\0f\0")));
+            if (call.arguments.contains(QStringLiteral("--stat")))
+                return ProcessOutcome(processResult(0));
             return ProcessOutcome(processResult(0, output));
         });
         const auto detail = GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).commitDetail(QStringLiteral("/r"), QString(40, u'1'));
@@ -191,7 +256,11 @@ TEST(GitCommitDetailTest, CommitPatchIsCutAtTheCap)
         EXPECT_EQ(detail->isTruncated, truncated);
         EXPECT_EQ(detail->patch.toUtf8().size(), truncated ? 400000 - 1 + 3 : 400000);
         EXPECT_EQ(detail->patch.endsWith(QChar::ReplacementCharacter), truncated);
-        EXPECT_EQ(runner->calls().last().outputLimit, 400001);
+        for (const RecordingRunner::Call &call : runner->calls()) {
+            if (!call.arguments.contains(QStringLiteral("--name-status"))) {
+                EXPECT_EQ(call.outputLimit, 400001) << qPrintable(call.arguments.join(u' '));
+            }
+        }
     }
 
     // A real file far over the cap: the run stops at the limit and the result says so.
@@ -234,16 +303,25 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
     EXPECT_EQ(both->diffs[0].id(), QStringLiteral("Staged|a file.txt"));
     EXPECT_EQ(both->diffs[1].id(), QStringLiteral("Not staged|a file.txt"));
     EXPECT_TRUE(both->patch.contains(QStringLiteral("\nNot staged\n\n")));
-    const QStringList tail{QStringLiteral("--patch"), QStringLiteral("--stat"), QStringLiteral("--no-ext-diff"),
-                           QStringLiteral("--no-textconv"), QStringLiteral("--no-color"), QStringLiteral("--")};
-    EXPECT_EQ(git.runner->commands(),
-              (QList<QStringList>{
-                  {QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
-                   QStringLiteral("--includes"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")},
-                  QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
-                              QStringLiteral("--ignore-submodules=all"), QStringLiteral("--cached")} + tail,
-                  QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
-                              QStringLiteral("--ignore-submodules=all")} + tail}));
+    // The filter query, then the statistics and the patch of each group from runs of their own.
+    const QStringList tail{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
+                           QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/"), QStringLiteral("--")};
+    const QStringList cached{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
+                             QStringLiteral("--ignore-submodules=all"), QStringLiteral("--cached")};
+    const QStringList worktree{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
+                               QStringLiteral("--ignore-submodules=all")};
+    QList<QStringList> expected{cached + QStringList{QStringLiteral("--stat")} + tail,
+                                cached + QStringList{QStringLiteral("--patch")} + tail,
+                                worktree + QStringList{QStringLiteral("--stat")} + tail,
+                                worktree + QStringList{QStringLiteral("--patch")} + tail};
+    QList<QStringList> commands = git.runner->commands();
+    ASSERT_EQ(commands.size(), 5);
+    EXPECT_EQ(commands.takeFirst(),
+              (QStringList{QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
+                           QStringLiteral("--includes"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")}));
+    std::sort(commands.begin(), commands.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(commands, expected);
 
     repository.git({QStringLiteral("config"), QStringLiteral("filter.a=b.smudge"), QStringLiteral("cat")});
     const auto refused = git.inspector.uncommittedChanges(repository.path());
@@ -253,14 +331,55 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
                              "turn off, so Git wasn’t run."));
 }
 
+TEST(GitCommitDetailTest, AConflictedFileDuringAMergeIsADiffOfItsOwn)
+{
+    // Git shows a conflicted file as a combined diff ("diff --cc"), and lists it in the
+    // staged changes as an unmerged path: neither may run into a neighbouring file's diff.
+    TempGitRepository repository;
+    repository.write(QStringLiteral("a.txt"), "one\n");
+    repository.write(QStringLiteral("m.txt"), "base\n");
+    repository.write(QStringLiteral("z.txt"), "one\n");
+    repository.commitAll(QStringLiteral("first"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+    repository.write(QStringLiteral("m.txt"), "theirs\n");
+    repository.commitAll(QStringLiteral("theirs"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")});
+    repository.write(QStringLiteral("m.txt"), "ours\n");
+    repository.commitAll(QStringLiteral("ours"));
+    repository.gitStatus({QStringLiteral("merge"), QStringLiteral("other")});
+    repository.write(QStringLiteral("a.txt"), "two\n");
+    repository.write(QStringLiteral("z.txt"), "two\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("a.txt"), QStringLiteral("z.txt")});
+    repository.write(QStringLiteral("a.txt"), "three\n");
+    repository.write(QStringLiteral("z.txt"), "three\n");
+
+    RealGit git;
+    const auto changes = git.inspector.uncommittedChanges(repository.path());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(pathsAndChanges(changes->diffs),
+              (QList<std::pair<QString, Change>>{{QStringLiteral("a.txt"), Change::modified},
+                                                 {QStringLiteral("m.txt"), Change::modified},
+                                                 {QStringLiteral("z.txt"), Change::modified},
+                                                 {QStringLiteral("m.txt"), Change::modified},
+                                                 {QStringLiteral("a.txt"), Change::modified},
+                                                 {QStringLiteral("z.txt"), Change::modified}}));
+    for (const GitFileDiff &diff : changes->diffs) {
+        const QString other = diff.path == u"m.txt" ? QStringLiteral("a.txt") : QStringLiteral("m.txt");
+        EXPECT_FALSE(diff.patch.contains(other)) << qPrintable(diff.id()) << "\n" << qPrintable(diff.patch);
+    }
+    EXPECT_EQ(changes->diffs[1].patch, QStringLiteral("* Unmerged path m.txt"));
+    EXPECT_TRUE(changes->diffs[3].patch.startsWith(QStringLiteral("diff --cc m.txt\n")));
+    EXPECT_TRUE(changes->diffs[3].patch.contains(QStringLiteral("+<<<<<<<")));
+}
+
 TEST(GitCommitDetailTest, UncommittedDiffsShareTheCap)
 {
     const QByteArray staged = chunk(QStringLiteral("first"), 300000).toUtf8() + '\n';
     const QByteArray unstaged = chunk(QStringLiteral("second"), 200000).toUtf8() + '\n'
         + chunk(QStringLiteral("third"), 50).toUtf8() + '\n';
     auto runner = std::make_shared<RecordingRunner>([&](const RecordingRunner::Call &call) {
-        if (call.arguments.contains(QStringLiteral("config")))
-            return ProcessOutcome(processResult(1));
+        if (call.arguments.contains(QStringLiteral("config")) || call.arguments.contains(QStringLiteral("--stat")))
+            return ProcessOutcome(processResult(call.arguments.contains(QStringLiteral("config")) ? 1 : 0));
         return ProcessOutcome(processResult(0, call.arguments.contains(QStringLiteral("--cached")) ? staged : unstaged));
     });
     const auto changes = GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).uncommittedChanges(QStringLiteral("/r"));
@@ -271,4 +390,39 @@ TEST(GitCommitDetailTest, UncommittedDiffsShareTheCap)
     EXPECT_EQ(changes->diffs[0].patch.size(), 300000);
     EXPECT_EQ(changes->diffs[1].patch.size(), 100000);
     EXPECT_EQ(changes->diffs[1].group, QStringLiteral("Not staged"));
+}
+
+TEST(GitCommitDetailTest, StatisticsLargerThanTheCapLeaveThePerFileDiffs)
+{
+    // The statistics of some 20,000 changed files are larger than the cap on their own.
+    QByteArray statistics;
+    for (int i = 0; statistics.size() <= 560000; ++i)
+        statistics += " src/file" + QByteArray::number(i) + ".txt | 2 +-\n";
+    const QByteArray patch =
+        (chunk(QStringLiteral("src/file0.txt"), 200) + u'\n' + chunk(QStringLiteral("src/file1.txt"), 200) + u'\n').toUtf8();
+    auto runner = std::make_shared<RecordingRunner>([&](const RecordingRunner::Call &call) {
+        if (call.arguments.contains(QStringLiteral("config")))
+            return ProcessOutcome(processResult(1));
+        if (call.arguments.contains(QStringLiteral("--name-status")))
+            return ProcessOutcome(processResult(0, bytes("msg\0M\0src/file0.txt\0M\0src/file1.txt\0")));
+        if (call.arguments.contains(QStringLiteral("--stat")))
+            return ProcessOutcome(processResult(0, statistics.left(call.outputLimit.value_or(statistics.size()))));
+        return ProcessOutcome(processResult(0, patch));
+    });
+    const GitInspector inspector(runner, QStringLiteral("/usr/bin/git"), 10);
+
+    const auto commit = inspector.commitDetail(QStringLiteral("/r"), QString(40, u'1'));
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(pathsAndChanges(commit->diffs),
+              (QList<std::pair<QString, Change>>{{QStringLiteral("src/file0.txt"), Change::modified},
+                                                 {QStringLiteral("src/file1.txt"), Change::modified}}));
+    EXPECT_TRUE(commit->isTruncated);
+    EXPECT_LE(commit->patch.toUtf8().size(), 400000);
+
+    const auto changes = inspector.uncommittedChanges(QStringLiteral("/r"));
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->diffs.size(), 4);
+    EXPECT_EQ(changes->diffs[2].id(), QStringLiteral("Not staged|src/file0.txt"));
+    EXPECT_TRUE(changes->isTruncated);
+    EXPECT_LE(changes->patch.toUtf8().size(), 400000);
 }

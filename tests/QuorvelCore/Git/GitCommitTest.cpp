@@ -66,6 +66,25 @@ TEST(GitCommitTest, ParsesRecordsAndDropsThoseThatDoNotRead)
     EXPECT_EQ(separated[0].subject, QStringLiteral("x") + QChar(0x1F) + QStringLiteral("y"));
 }
 
+TEST(GitCommitTest, TextsAlikeInTheirStartStayApart)
+{
+    // Texts that recur are made once and shared; alike ones must not be mistaken for each other.
+    const QString one = QStringLiteral("abcdef01") + QString(32, u'1');
+    const QString two = QStringLiteral("abcdef01") + QString(32, u'2');
+    const QByteArray log = record({one, two, QString(), QStringLiteral("Ann"), QStringLiteral("3"), QStringLiteral("a")})
+        + record({two, one + u' ' + two, QString(), QStringLiteral("Anna"), QStringLiteral("2"), QStringLiteral("b")})
+        + record({one, QString(), QString(), QStringLiteral("Ann"), QStringLiteral("1"), QStringLiteral("c")});
+    const QList<GitCommit> commits = GitCommit::parse(log);
+    ASSERT_EQ(commits.size(), 3);
+    EXPECT_EQ(commits[0].hash, one);
+    EXPECT_EQ(commits[0].parents, QStringList{two});
+    EXPECT_EQ(commits[1].hash, two);
+    EXPECT_EQ(commits[1].parents, (QStringList{one, two}));
+    EXPECT_EQ(commits[1].author, QStringLiteral("Anna"));
+    EXPECT_EQ(commits[2].hash, one);
+    EXPECT_EQ(commits[2].author, QStringLiteral("Ann"));
+}
+
 TEST(GitCommitTest, IsValidHashTakesFortyOrSixtyFourLowerCaseDigits)
 {
     EXPECT_TRUE(GitCommit::isValidHash(QString(40, u'0')));

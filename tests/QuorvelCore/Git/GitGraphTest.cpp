@@ -65,6 +65,12 @@ TEST(GitGraphTest, LaysOutLanesAndLines)
         {"a parent listed above its child keeps its lane open",
          {commit("P"), commit("C", {"P"}), commit("D")},
          {{0, {}}, {0, {out(0)}}, {1, {through(0)}}}},
+        {"hashes alike in their first characters are still told apart",
+         {commit("M", {"abcd1111", "abcd2222"}), commit("abcd2222", {"abcd1111"}), commit("abcd1111")},
+         {{0, {out(0), out(1)}}, {1, {into(1), through(0), out(1)}}, {0, {into(0), into(1)}}}},
+        {"short and empty hashes",
+         {commit("ab", {"a", ""}), commit("a", {""}), commit("")},
+         {{0, {out(0), out(1)}}, {0, {into(0), out(0)}}, {0, {}}}},
     };
     for (const auto &c : cases) {
         const QList<GitGraphRow> rows = GitGraph::layout(c.commits);

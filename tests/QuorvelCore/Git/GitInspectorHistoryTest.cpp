@@ -76,11 +76,10 @@ TEST(GitInspectorHistoryTest, InspectsFoldersThatAreNoRepositoryOrHaveNoCommits)
     ASSERT_TRUE(unborn.isRepository());
     EXPECT_EQ(unborn.snapshot()->headCommit, std::nullopt);
     EXPECT_EQ(unborn.snapshot()->lastCommit, std::nullopt);
-    const QList<QStringList> commands = git.runner->commands();
-    ASSERT_EQ(commands.size(), 3) << "filter query, status and remotes only";
-    EXPECT_EQ(commands[0].value(0), QStringLiteral("config"));
-    EXPECT_EQ(commands[1].value(0), QStringLiteral("status"));
-    EXPECT_EQ(commands[2].value(0), QStringLiteral("remote"));
+    EXPECT_EQ(git.runner->subcommands(),
+              (QStringList{QStringLiteral("config"), QStringLiteral("remote"), QStringLiteral("status")}))
+        << "filter query, status and remotes only";
+    EXPECT_EQ(git.runner->commands().value(0).value(0), QStringLiteral("config")) << "the filter query comes first";
 }
 
 TEST(GitInspectorHistoryTest, FiltersOfTheRepositoryAreSwitchedOffOrRefused)
@@ -96,12 +95,12 @@ TEST(GitInspectorHistoryTest, FiltersOfTheRepositoryAreSwitchedOffOrRefused)
     {
         const EnvironmentGuard environment("GIT_CONFIG_GLOBAL", global);
         EXPECT_TRUE(git.inspector.inspect(repository.path()).isRepository());
-        EXPECT_EQ(git.runner->commands().value(1).value(0), QStringLiteral("status"));
+        EXPECT_EQ(git.runner->command(QStringLiteral("status")).value(0), QStringLiteral("status"));
 
         repository.git({QStringLiteral("config"), QStringLiteral("filter.Tool.clean"), QStringLiteral("cat")});
         git.runner->clear();
         EXPECT_TRUE(git.inspector.inspect(repository.path()).isRepository());
-        EXPECT_EQ(git.runner->commands().value(1).mid(0, 3),
+        EXPECT_EQ(git.runner->command(QStringLiteral("status")).mid(0, 3),
                   (QStringList{QStringLiteral("-c"), QStringLiteral("filter.Tool.clean="), QStringLiteral("-c")}));
     }
 
@@ -201,6 +200,16 @@ TEST(GitInspectorHistoryTest, LatestVersionTag)
     ASSERT_TRUE(version);
     EXPECT_EQ(version->number, QStringLiteral("1.10.0"));
     EXPECT_EQ(version->source, (ProjectVersion::Source{ProjectVersion::GitTag{QStringLiteral("v1.10.0"), at(1700000000)}}));
+
+    // A release candidate sorts below its release, a pre-release of a later version above both.
+    TempGitRepository releases;
+    releases.commitAll(QStringLiteral("first"), 1700000000);
+    releases.git({QStringLiteral("tag"), QStringLiteral("v1.0.0-rc1")});
+    releases.git({QStringLiteral("tag"), QStringLiteral("v1.0.0")});
+    EXPECT_EQ(git.inspector.latestVersionTag(releases.path()).value_or(ProjectVersion{}).number, QStringLiteral("1.0.0"));
+    releases.git({QStringLiteral("tag"), QStringLiteral("v1.1.0-beta")});
+    EXPECT_EQ(git.inspector.latestVersionTag(releases.path()).value_or(ProjectVersion{}).number,
+              QStringLiteral("1.1.0-beta"));
 
     TempDir plain;
     EXPECT_EQ(git.inspector.latestVersionTag(plain.path()), std::nullopt);

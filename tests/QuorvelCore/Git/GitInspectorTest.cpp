@@ -1,9 +1,15 @@
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/Git/GitRunScheduler.h"
 
 #include "GitTestRunner.h"
 #include "support/EnvironmentGuard.h"
+#include "support/TempDir.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace quorvel;
 using quorvel::test::EnvironmentGuard;
@@ -198,12 +204,17 @@ TEST(GitInspectorTest, InspectionRunsFailuresIntoValues)
     ASSERT_TRUE(inspection.isRepository());
     EXPECT_EQ(inspection.snapshot()->lastCommit, std::nullopt);
     EXPECT_TRUE(inspection.snapshot()->remotes.isEmpty());
-    EXPECT_EQ(runner->commands(),
+    // The filter query first, the status and the remotes at once, the last commit once the
+    // status has shown one.
+    QList<QStringList> commands = runner->commands();
+    ASSERT_EQ(commands.size(), 4);
+    std::sort(commands.begin() + 1, commands.begin() + 3);
+    EXPECT_EQ(commands,
               (QList<QStringList>{args({"config", "-z", "--show-scope", "--includes", "--get-regexp", "^filter\\."}),
+                                  args({"remote", "-v"}),
                                   args({"status", "--ignore-submodules=all", "--porcelain=v2", "--branch", "-z",
                                         "--untracked-files=normal"}),
-                                  args({"log", "-1", "--no-show-signature", "--format=%h%x00%ct%x00%s"}),
-                                  args({"remote", "-v"})}));
+                                  args({"log", "-1", "--no-show-signature", "--format=%h%x00%ct%x00%s"})}));
 }
 
 TEST(GitInspectorTest, LastCommitKeepsTwoHundredCharactersAndTheSubjectsNuls)
@@ -267,4 +278,44 @@ TEST(GitInspectorTest, FolderThatIsNoAbsolutePathIsNeverHandedToGit)
     }
     for (const RecordingRunner::Call &call : runner->calls())
         EXPECT_EQ(call.arguments.value(5), QStringLiteral("config")) << "only the filter query may run";
+}
+
+TEST(GitInspectorTest, GitStartsInTheFolderItReads)
+{
+    test::TempDir dir;
+    auto runner = std::make_shared<RecordingRunner>();
+    const GitInspector inspector(runner, QStringLiteral("/usr/bin/git"), 10);
+    EXPECT_EQ(inspector.inspect(dir.path()), GitInspection::notARepository());
+    ASSERT_FALSE(runner->calls().isEmpty());
+    for (const RecordingRunner::Call &call : runner->calls())
+        EXPECT_EQ(call.workingFolder, dir.path());
+
+    // A folder that is not there is Git's to report, not a failure to start Git.
+    runner->clear();
+    const GitInspection missing = inspector.inspect(dir.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(missing.isFailed());
+    EXPECT_EQ(missing.error()->kind, GitInspectionError::Kind::failed);
+    EXPECT_TRUE(missing.error()->message().contains(u"cannot change to")) << qPrintable(missing.error()->message());
+    for (const RecordingRunner::Call &call : runner->calls())
+        EXPECT_EQ(call.workingFolder, QStringLiteral("/"));
+}
+
+TEST(GitInspectorTest, RunsThatDoNotWaitForEachOtherRunAtOnce)
+{
+    // After the filter query, the status and the remotes are asked for at the same time.
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    auto runner = std::make_shared<RecordingRunner>([&](const RecordingRunner::Call &call) {
+        const int now = ++running;
+        for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+        }
+        // Give the other run time to start, then answer.
+        for (int i = 0; i < 200 && mostAtOnce < 2; ++i)
+            QThread::msleep(5);
+        --running;
+        return ProcessOutcome(processResult(0, call.arguments.contains(QStringLiteral("status")) ? statusWithHead
+                                                                                                : QByteArray()));
+    });
+    EXPECT_TRUE(GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).inspect(folder).isRepository());
+    EXPECT_EQ(mostAtOnce, std::min(2, GitRunScheduler::concurrency()));
 }

@@ -73,11 +73,21 @@ TEST(GitLocalExcludeTest, AddingAppendsOnlyMissingPatternsUnderAHeader)
          QStringLiteral(" \t/QUORVEL.md  \n") + header + QStringLiteral("\n/CLAUDE.local.md\n")},
         {"unanchored and commented lines do not count", QStringLiteral("QUORVEL.md\n# /CLAUDE.local.md\n"),
          QStringLiteral("QUORVEL.md\n# /CLAUDE.local.md\n") + block},
-        {"both present, split by CR and LS", QStringLiteral("/QUORVEL.md\r/CLAUDE.local.md\u2028x"), std::nullopt},
+        {"both present with CR LF endings", QStringLiteral("/QUORVEL.md\r\n/CLAUDE.local.md \r\n"), std::nullopt},
+        {"a lone CR or LS splits no line for Git", QStringLiteral("/QUORVEL.md\r/CLAUDE.local.md\u2028x"),
+         QStringLiteral("/QUORVEL.md\r/CLAUDE.local.md\u2028x\n") + block},
         {"earlier block complete", block, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GitLocalExclude::adding(patterns, c.text), c.result) << c.name;
+
+    // A folder whose name holds a line or paragraph separator gets its block once.
+    for (const QString &prefix : {QStringLiteral("a\u2028b/"), QStringLiteral("c\u2029d/")}) {
+        const QStringList named = GitLocalExclude::patterns(prefix);
+        const std::optional<QString> first = GitLocalExclude::adding(named, QString());
+        ASSERT_TRUE(first);
+        EXPECT_EQ(GitLocalExclude::adding(named, *first), std::nullopt) << qPrintable(prefix);
+    }
 }
 
 TEST(GitLocalExcludeTest, GitAnswersAreCheckedBeforeAnythingIsWritten)

@@ -16,6 +16,8 @@ public:
         QString executable;
         QStringList arguments;
         ProcessEnvironment environment;
+        QString workingFolder;
+        std::optional<QByteArray> input;
         double timeout = 0;
         std::optional<qint64> outputLimit;
     };
@@ -25,16 +27,17 @@ public:
     explicit RecordingRunner(Responder responder = {}) : m_responder(std::move(responder)) {}
 
     ProcessOutcome run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
-                       double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt) override
+                       const QString &workingFolder, double timeoutSeconds,
+                       std::optional<qint64> outputLimit = std::nullopt) override
     {
-        const Call call{executable, arguments, environment, timeoutSeconds, outputLimit};
-        {
-            QMutexLocker locker(&m_mutex);
-            m_calls.append(call);
-        }
-        if (m_responder)
-            return m_responder(call);
-        return m_real.run(executable, arguments, environment, timeoutSeconds, outputLimit);
+        return record({executable, arguments, environment, workingFolder, std::nullopt, timeoutSeconds, outputLimit});
+    }
+
+    ProcessOutcome run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
+                       const QString &workingFolder, const QByteArray &input, double timeoutSeconds,
+                       std::optional<qint64> outputLimit = std::nullopt) override
+    {
+        return record({executable, arguments, environment, workingFolder, input, timeoutSeconds, outputLimit});
     }
 
     QList<Call> calls() const
@@ -52,6 +55,32 @@ public:
         return result;
     }
 
+    // The first run's arguments (as commands() gives them) that hold `subcommand`.
+    QStringList command(const QString &subcommand) const
+    {
+        for (const QStringList &arguments : commands()) {
+            if (arguments.contains(subcommand))
+                return arguments;
+        }
+        return {};
+    }
+
+    // The subcommands run, sorted: runs that start at once come in no fixed order.
+    QStringList subcommands() const
+    {
+        QStringList result;
+        for (const QStringList &arguments : commands()) {
+            for (const QString &argument : arguments) {
+                if (!argument.startsWith(u'-') && !argument.contains(u'=')) {
+                    result.append(argument);
+                    break;
+                }
+            }
+        }
+        result.sort();
+        return result;
+    }
+
     void clear()
     {
         QMutexLocker locker(&m_mutex);
@@ -59,6 +88,21 @@ public:
     }
 
 private:
+    ProcessOutcome record(const Call &call)
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_calls.append(call);
+        }
+        if (m_responder)
+            return m_responder(call);
+        if (call.input)
+            return m_real.run(call.executable, call.arguments, call.environment, call.workingFolder, *call.input,
+                              call.timeout, call.outputLimit);
+        return m_real.run(call.executable, call.arguments, call.environment, call.workingFolder, call.timeout,
+                          call.outputLimit);
+    }
+
     Responder m_responder;
     SystemProcessRunner m_real;
     mutable QMutex m_mutex;

@@ -73,7 +73,7 @@ TEST(HostileRepositoryTest, ReadingARepositoryRunsNoneOfItsPrograms)
     EXPECT_TRUE(git.latestVersionTag(folder));
     EXPECT_EQ(git.committedText(folder, QStringLiteral("a.txt"), QDateTime::fromSecsSinceEpoch(1700000050, Qt::UTC)),
               QStringLiteral("one\n"));
-    EXPECT_TRUE(git.commonGitFolder(folder));
+    EXPECT_TRUE(git.workingCopy(folder));
     EXPECT_TRUE(git.keepStatusFileOutOfGit(folder));
     const ProjectFolder main{QUuid::createUuid(), QStringLiteral("main"), folder, {}, {}, {}};
     const ProjectFolder again{QUuid::createUuid(), QStringLiteral("again"), folder, {}, {}, {}};

@@ -1,4 +1,5 @@
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/Git/GitRunScheduler.h"
 #include "QuorvelCore/Git/ProjectGit.h"
 
 #include "GitTestRunner.h"
@@ -6,6 +7,7 @@
 
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
@@ -31,14 +33,29 @@ public:
         GitHistoryResult<QList<QDateTime>> dates = QList<QDateTime>();
         std::optional<QString> gitFolder;
         int delayMilliseconds = 0;
+        qint64 indexSize = 0;
     };
     QHash<QString, Folder> folders;
     mutable std::atomic<int> running{0};
     mutable std::atomic<int> mostAtOnce{0};
     mutable std::atomic<int> gitFolderQueries{0};
+    mutable QMutex startMutex;
+    mutable QWaitCondition startsChanged;
+    mutable QStringList inspectionsStarted;
+    // The first inspections wait until this many have started, so that the order in which
+    // they were handed out is the order recorded, however late a busy machine runs a thread.
+    int firstRound = 0;
 
     GitInspection inspect(const QString &folder) const override
     {
+        {
+            QMutexLocker locker(&startMutex);
+            inspectionsStarted.append(folder);
+            startsChanged.wakeAll();
+            QDeadlineTimer deadline(10000);
+            while (inspectionsStarted.size() < firstRound && startsChanged.wait(&startMutex, deadline)) {
+            }
+        }
         const Folder answer = enter(folder);
         return answer.inspection;
     }
@@ -50,10 +67,13 @@ public:
     {
         return enter(folder).dates;
     }
-    std::optional<QString> commonGitFolder(const QString &folder) const override
+    std::optional<GitWorkingCopy> workingCopy(const QString &folder) const override
     {
         ++gitFolderQueries;
-        return folders.value(folder).gitFolder;
+        const Folder answer = folders.value(folder);
+        if (!answer.gitFolder)
+            return std::nullopt;
+        return GitWorkingCopy{*answer.gitFolder, *answer.gitFolder, answer.indexSize, true};
     }
     GitHistoryResult<GitCommitDetail> commitDetail(const QString &, const QString &) const override { return GitCommitDetail(); }
     GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &) const override { return GitCommitDetail(); }
@@ -114,9 +134,10 @@ const GitChangedFile renamed{QStringLiteral("new.txt"), GitChangedFile::Renamed{
 
 } // namespace
 
-TEST(ProjectGitTest, InspectsFoldersEightAtATimeInTheOrderGiven)
+TEST(ProjectGitTest, InspectsFoldersLargestFirstAndAnswersInTheOrderGiven)
 {
     FakeGit git;
+    git.firstRound = GitRunScheduler::concurrency();
     QList<ProjectFolder> folders;
     const QUuid mainID = QUuid::createUuid();
     for (int i = 0; i < 20; ++i) {
@@ -126,6 +147,7 @@ TEST(ProjectGitTest, InspectsFoldersEightAtATimeInTheOrderGiven)
         if (i % 2 == 0) {
             answer.inspection = GitInspection::repository(snapshot(i));
             answer.gitFolder = QStringLiteral("/git/%1").arg(i);
+            answer.indexSize = i * 1000; // later repositories are larger
         }
         git.folders.insert(folders.last().path, answer);
     }
@@ -138,9 +160,22 @@ TEST(ProjectGitTest, InspectsFoldersEightAtATimeInTheOrderGiven)
         EXPECT_EQ(result[i].inspection.isRepository(), i % 2 == 0);
         EXPECT_EQ(result[i].gitFolder, i % 2 == 0 ? QStringLiteral("/git/%1").arg(i) : QString());
     }
-    EXPECT_EQ(git.gitFolderQueries, 10) << "asked for repositories only";
-    EXPECT_LE(git.mostAtOnce, ProjectGit::maximumParallelRuns);
-    EXPECT_GE(git.mostAtOnce, 2);
+    EXPECT_EQ(git.gitFolderQueries, 20) << "every folder's working copy is known before any inspection";
+    EXPECT_LE(git.mostAtOnce, GitRunScheduler::concurrency());
+    EXPECT_GE(git.mostAtOnce, std::min(2, GitRunScheduler::concurrency()));
+    // The largest repository starts in the first round, the smallest never before it.
+    const QStringList started = git.inspectionsStarted;
+    ASSERT_EQ(started.size(), 20);
+    EXPECT_LT(started.indexOf(folders[18].path), GitRunScheduler::concurrency());
+    EXPECT_LT(started.indexOf(folders[18].path), started.indexOf(folders[2].path));
+    // However the pool's threads wake for the runs handed to them, every time.
+    for (int round = 0; round < 8; ++round) {
+        FakeGit again;
+        again.firstRound = git.firstRound;
+        again.folders = git.folders;
+        inspect(again, folders, mainID);
+        EXPECT_LT(again.inspectionsStarted.indexOf(folders[18].path), GitRunScheduler::concurrency()) << round;
+    }
 
     EXPECT_TRUE(inspect(git, {}, mainID).isEmpty());
     EXPECT_EQ(inspectCombined(git, {}, mainID), GitInspection::notARepository());
@@ -156,7 +191,7 @@ TEST(ProjectGitTest, OneFolderAloneIsReturnedUnchanged)
     const GitInspection alone = inspectCombined(git, {extra}, QUuid::createUuid());
     ASSERT_TRUE(alone.isRepository());
     EXPECT_EQ(alone.snapshot()->changedFiles, QList<GitChangedFile>{renamed});
-    EXPECT_EQ(git.gitFolderQueries, 0);
+    EXPECT_EQ(git.gitFolderQueries, 0) << "nothing to fold";
 
     // Beside a main folder that is no repository, its paths carry its name.
     const ProjectFolder main = folder(QStringLiteral("main"));
@@ -265,7 +300,8 @@ TEST(ProjectGitTest, TwoFoldersOfOneRealWorkingCopyCountOnce)
     other.commitAll(QStringLiteral("elsewhere"), 1700000050);
     other.write(QStringLiteral("todo.txt"), "x\n");
 
-    const GitInspector git(std::make_shared<RecordingRunner>(), QStringLiteral("/usr/bin/git"), 30);
+    auto runner = std::make_shared<RecordingRunner>();
+    const GitInspector git(runner, QStringLiteral("/usr/bin/git"), 30);
     const ProjectFolder main{QUuid::createUuid(), QStringLiteral("project"), repository.path(), {}, {}, {}};
     const ProjectFolder app{QUuid::createUuid(), QStringLiteral("app"), repository.dir().filePath(QStringLiteral("app")), {}, {}, {}};
     const ProjectFolder tools{QUuid::createUuid(), QStringLiteral("tools"), other.path(), {}, {}, {}};
@@ -276,6 +312,16 @@ TEST(ProjectGitTest, TwoFoldersOfOneRealWorkingCopyCountOnce)
     EXPECT_EQ(combined.snapshot()->changedFiles,
               (QList<GitChangedFile>{{QStringLiteral("app/changed.c"), GitChangedFile::Untracked{}},
                                      {QStringLiteral("tools/todo.txt"), GitChangedFile::Untracked{}}}));
+    // The two folders of one working copy were folded before anything ran: one status each.
+    QStringList statusFolders;
+    for (const RecordingRunner::Call &call : runner->calls()) {
+        if (call.arguments.contains(QStringLiteral("status")))
+            statusFolders << call.workingFolder;
+    }
+    statusFolders.sort();
+    QStringList expectedFolders{repository.path(), other.path()};
+    expectedFolders.sort();
+    EXPECT_EQ(statusFolders, expectedFolders);
 
     const QStringList paths{main.path, app.path, tools.path};
     const auto commits = recentCommits(git, paths, 10);

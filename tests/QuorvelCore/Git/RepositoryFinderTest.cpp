@@ -1,7 +1,7 @@
 #include "QuorvelCore/Git/RepositoryFinder.h"
 
-#include "support/RootGuard.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 
@@ -68,15 +68,30 @@ TEST(RepositoryFinder, ReportsFoldersItCouldNotList)
     EXPECT_EQ(file.unlistedFolders, QStringList{dir.filePath("file")});
 }
 
-TEST(RepositoryFinder, ReportsAnUnreadableSubfolder)
+TEST(RepositoryFinder, FoldersItCannotExamineAreReportedNotDropped)
 {
-    QUORVEL_SKIP_IF_ROOT();
+    // A repository two levels down that cannot be entered, beside one that can; a folder
+    // that can be listed but not searched, holding a repository; a folder that cannot be
+    // opened at all.
     TempDir dir;
-    dir.mkdir("open/repo/.git");
-    dir.mkdir("locked/repo/.git");
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0), 0);
-    const auto found = RepositoryFinder::search(dir.path());
-    ::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0755);
-    EXPECT_EQ(relative(dir, found.repositories), QStringList{"open/repo"});
-    EXPECT_EQ(found.unlistedFolders, QStringList{dir.filePath("locked")});
+    dir.mkdir("group/locked/.git");
+    dir.mkdir("group/open/.git");
+    dir.mkdir("docs/repo/.git");
+    dir.mkdir("sealed/repo/.git");
+    for (const auto &[folder, mode] : {std::pair{"group/locked", 0}, std::pair{"docs", 0644}, std::pair{"sealed", 0}})
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(folder)).constData(), mode_t(mode)), 0);
+    ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+
+    const RepositoryFinder::Result expected{
+        {dir.filePath("group/open")},
+        {dir.filePath("docs"), dir.filePath("group/locked"), dir.filePath("sealed")}};
+    EXPECT_EQ(test::runUnprivileged([&] { return RepositoryFinder::search(dir.path()) == expected ? 0 : 1; }), 0);
+    // The start itself cannot be looked into.
+    EXPECT_EQ(test::runUnprivileged([&] {
+                  return RepositoryFinder::search(dir.filePath("sealed"))
+                          == RepositoryFinder::Result{{}, {dir.filePath("sealed")}}
+                      ? 0
+                      : 1;
+              }),
+              0);
 }

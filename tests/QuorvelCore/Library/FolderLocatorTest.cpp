@@ -3,8 +3,8 @@
 #include "QuorvelCore/Files/Trash.h"
 
 #include "support/EnvironmentGuard.h"
-#include "support/RootGuard.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,11 +57,14 @@ TEST(FolderLocator, AnswersForWhatIsAtThePath)
 
 TEST(FolderLocator, UnreadableFolder)
 {
-    QUORVEL_SKIP_IF_ROOT();
     TempDir dir;
     const QString folder = dir.mkdir("locked");
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
-    EXPECT_EQ(FolderLocator().check(folder, std::nullopt), FolderAvailability::unreadable());
+    ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+    EXPECT_EQ(test::runUnprivileged([&] {
+                  return FolderLocator().check(folder, std::nullopt) == FolderAvailability::unreadable() ? 0 : 1;
+              }),
+              0);
     ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
 

@@ -156,6 +156,44 @@ TEST(LibraryStorage, MovesAsideWhatItCannotUse)
     }
 }
 
+TEST(LibraryStorage, FollowsALibraryKeptElsewhere)
+{
+    TempDir dir;
+    const LibraryStorage storage = storageIn(dir);
+    dir.write("synced/library.json", LibraryStorage::encode(sampleLibrary()));
+    dir.mkdir("Quorvel");
+    ASSERT_TRUE(QFile::link("../synced/library.json", storage.fileURL()));
+
+    auto loaded = storage.load();
+    ASSERT_TRUE(loaded) << qPrintable(loaded.error().message());
+    ASSERT_EQ(loaded->kind, LibraryStorage::LoadResult::Kind::loaded);
+    EXPECT_EQ(LibraryStorage::encode(loaded->data), LibraryStorage::encode(sampleLibrary()));
+    LibraryData changed = sampleLibrary();
+    changed.inbox.clear();
+    ASSERT_TRUE(storage.save(changed));
+    EXPECT_TRUE(QFileInfo(storage.fileURL()).isSymLink());
+    EXPECT_EQ(dir.read("synced/library.json"), LibraryStorage::encode(changed));
+    EXPECT_EQ(LibraryStorage::encode(storage.read().value_or(LibraryData{})), LibraryStorage::encode(changed));
+
+    // An unusable file moves aside where it is; the link stays and the next save writes
+    // a fresh file where it leads.
+    dir.write("synced/library.json", "{}");
+    auto moved = storage.load();
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->kind, LibraryStorage::LoadResult::Kind::movedAside);
+    EXPECT_EQ(moved->backupPath, dir.filePath("synced/library.unreadable-2026-05-04T09-30-00Z.json"));
+    EXPECT_TRUE(QFileInfo(storage.fileURL()).isSymLink());
+    ASSERT_TRUE(storage.save(changed));
+    EXPECT_EQ(dir.read("synced/library.json"), LibraryStorage::encode(changed));
+
+    // A link that leads to itself is neither read nor replaced.
+    const LibraryStorage looped(dir.filePath("loop.json"));
+    ASSERT_TRUE(QFile::link("loop.json", looped.fileURL()));
+    EXPECT_FALSE(looped.load());
+    EXPECT_FALSE(looped.save(changed));
+    EXPECT_TRUE(QFileInfo(looped.fileURL()).isSymLink());
+}
+
 TEST(LibraryStorage, VersionsAndExtraKeys)
 {
     TempDir dir;
@@ -212,4 +250,23 @@ TEST(LibraryStorage, DefaultLocation)
     const auto file = LibraryStorage::defaultFileURL();
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, dir.filePath("data/library.json"));
+}
+
+TEST(LibraryStorage, ClaudeRunFolderIsPrivateAndInTheDataFolder)
+{
+    TempDir dir;
+    const EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.filePath("data"));
+    const auto folder = LibraryStorage::claudeRunFolder();
+    // A link in its place is never followed.
+    TempDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir.filePath("data/other")));
+    ASSERT_TRUE(QFile::rename(dir.filePath("data/claude-run"), dir.filePath("data/moved")));
+    ASSERT_TRUE(QFile::rename(dir.filePath("data/other"), dir.filePath("data/claude-run")));
+    const auto linked = LibraryStorage::claudeRunFolder();
+
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, dir.filePath("data/claude-run"));
+    EXPECT_EQ(QFileInfo(*folder).permissions() & (QFile::ReadGroup | QFile::ExeOther), QFile::Permissions());
+    ASSERT_FALSE(linked);
+    EXPECT_TRUE(linked.error().message().contains(u"symbolic link")) << qPrintable(linked.error().message());
 }

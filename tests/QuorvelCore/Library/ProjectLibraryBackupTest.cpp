@@ -81,6 +81,22 @@ TEST(ProjectLibraryBackup, RestoreKeepsACopyAndWritesAtOnce)
     EXPECT_EQ(dir.read("data/library.json"), LibraryStorage::encode(backup));
 }
 
+TEST(ProjectLibraryBackup, RestoresWithinOneSecondKeepEveryCopy)
+{
+    TempDir dir;
+    ProjectLibrary library{LibraryStorage(dir.filePath("data/library.json"))};
+    library.addInboxIdea("The original", "");
+    const QByteArray original = library.exportData();
+    library.setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(9, 30, 0), Qt::UTC); });
+    const LibraryData backup = backupWithOneProject(dir.mkdir("restored"));
+    const QString stem = dir.filePath("data/library.before-restore-2026-05-04T09-30-00Z");
+    EXPECT_EQ(library.restore(backup).valueOr(std::nullopt), stem + ".json");
+    EXPECT_EQ(library.restore(backup).valueOr(std::nullopt), stem + "-2.json");
+    EXPECT_EQ(library.restore(backup).valueOr(std::nullopt), stem + "-3.json");
+    EXPECT_EQ(dir.read("data/library.before-restore-2026-05-04T09-30-00Z.json"), original);
+    EXPECT_EQ(dir.read("data/library.before-restore-2026-05-04T09-30-00Z-2.json"), LibraryStorage::encode(backup));
+}
+
 TEST(ProjectLibraryBackup, RestoreWithoutStorageOrWhileBlocked)
 {
     TempDir dir;

@@ -1,11 +1,11 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
+#include "support/ManualDebounceTimer.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,18 +70,21 @@ TEST(ProjectLibrary, SavesOnceAfterABurstOfChanges)
 {
     TempDir dir;
     ProjectLibrary library(storageIn(dir), {}, 300ms);
+    auto timer = std::make_unique<test::ManualDebounceTimer>();
+    test::ManualDebounceTimer &saveTimer = *timer;
+    library.setSaveTimer(std::move(timer));
     QSignalSpy saved(&library, &ProjectLibrary::saved);
 
     library.addInboxIdea("one", "");
-    QTest::qWait(200);
-    library.addInboxIdea("two", "");
-    QTest::qWait(150); // past the first change's delay, not the second's
+    EXPECT_TRUE(saveTimer.isActive());
+    EXPECT_EQ(saveTimer.delay(), 300ms);
+    library.addInboxIdea("two", ""); // starts the delay again
+    EXPECT_EQ(saveTimer.starts(), 2);
     EXPECT_EQ(saved.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/library.json")));
-    ASSERT_TRUE(saved.wait(2000));
+    saveTimer.fire();
     EXPECT_EQ(saved.count(), 1);
-    QTest::qWait(400);
-    EXPECT_EQ(saved.count(), 1);
+    EXPECT_FALSE(library.hasPendingSave());
     EXPECT_EQ(storageIn(dir).read()->inbox.size(), 2);
 
     // Saving at once cancels the pending save.
@@ -89,9 +92,20 @@ TEST(ProjectLibrary, SavesOnceAfterABurstOfChanges)
     library.saveNow();
     EXPECT_EQ(saved.count(), 2);
     EXPECT_FALSE(library.hasPendingSave());
-    QTest::qWait(400);
+    saveTimer.fire();
     EXPECT_EQ(saved.count(), 2);
     EXPECT_EQ(storageIn(dir).read()->inbox.first().title, "three");
+}
+
+TEST(ProjectLibrary, TheApplicationsTimerSavesAfterTheDelay)
+{
+    TempDir dir;
+    ProjectLibrary library(storageIn(dir), {}, 50ms);
+    QSignalSpy saved(&library, &ProjectLibrary::saved);
+    library.addInboxIdea("one", "");
+    EXPECT_TRUE(library.hasPendingSave());
+    ASSERT_TRUE(saved.wait(10'000));
+    EXPECT_EQ(storageIn(dir).read()->inbox.size(), 1);
 }
 
 TEST(ProjectLibrary, SavesTheSameBytesTwiceAndLoadsThemBack)

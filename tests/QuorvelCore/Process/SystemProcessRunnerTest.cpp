@@ -18,10 +18,11 @@ namespace quorvel {
 namespace {
 
 const QString sh = QStringLiteral("/bin/sh");
+const QString root = QStringLiteral("/");
 
 ProcessOutcome shell(const QString &script, double timeout = 20, std::optional<qint64> limit = std::nullopt)
 {
-    return SystemProcessRunner().run(sh, {QStringLiteral("-c"), script}, {}, timeout, limit);
+    return SystemProcessRunner().run(sh, {QStringLiteral("-c"), script}, {}, root, timeout, limit);
 }
 
 QByteArray patternBytes(qsizetype size, int seed)
@@ -49,7 +50,7 @@ TEST(SystemProcessRunnerTest, ReturnsBothStreamsByteForByteWithTheExitStatus)
 
 TEST(SystemProcessRunnerTest, ChildWithoutInputSeesItsEndAtOnce)
 {
-    const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, 20);
+    const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, root, 20);
     ASSERT_TRUE(outcome.hasValue());
     EXPECT_EQ(outcome->exitCode, 0);
     EXPECT_TRUE(outcome->standardOutput.isEmpty());
@@ -60,7 +61,7 @@ TEST(SystemProcessRunnerTest, InputArrivesExactlyAndIsEchoedWhileStillBeingWritt
     // Far more than a pipe holds: cat writes back while input is still going in, so a
     // runner that wrote all input before reading would block.
     for (const QByteArray &input : {QByteArray("a\0b\n", 4), patternBytes(3 * 1024 * 1024, 7)}) {
-        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, input, 30);
+        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, root, input, 30);
         ASSERT_TRUE(outcome.hasValue());
         EXPECT_EQ(outcome->exitCode, 0);
         EXPECT_TRUE(outcome->standardOutput == input) << "input of " << input.size() << " bytes";
@@ -72,22 +73,72 @@ TEST(SystemProcessRunnerTest, ChildThatNeverReadsItsInputNeitherBlocksNorEndsThe
     const QByteArray input = patternBytes(4 * 1024 * 1024, 1);
     // Exits at once without reading: the writes hit a closed pipe.
     const auto closed = SystemProcessRunner().run(sh, {QStringLiteral("-c"), QStringLiteral("exec 0<&-; echo gone")},
-                                                  {}, input, 20);
+                                                  {}, root, input, 20);
     ASSERT_TRUE(closed.hasValue());
     EXPECT_EQ(closed->standardOutput, QByteArray("gone\n"));
     // Never reads and never exits: the time-out still ends it.
     const auto stuck =
-        SystemProcessRunner().run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, input, 0.3);
+        SystemProcessRunner().run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, root, input, 0.3);
     ASSERT_FALSE(stuck.hasValue());
     EXPECT_EQ(stuck.error(), ProcessRunError::timedOut());
 }
 
-TEST(SystemProcessRunnerTest, MegabytesOnStandardErrorDoNotHang)
+TEST(SystemProcessRunnerTest, ChildStartsInTheFolderItIsGiven)
 {
-    const auto outcome = shell(QStringLiteral("head -c 5M /dev/zero >&2; echo done"));
-    ASSERT_TRUE(outcome.hasValue());
-    EXPECT_EQ(outcome->standardError.size(), 5 * 1024 * 1024);
-    EXPECT_EQ(outcome->standardOutput, QByteArray("done\n"));
+    // The application's own working folder never reaches the child.
+    test::TempDir dir;
+    const QString applicationFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/etc")));
+    const auto inFolder = SystemProcessRunner().run(QStringLiteral("/bin/pwd"), {QStringLiteral("-P")}, {}, dir.path(), 20);
+    const auto withInput =
+        SystemProcessRunner().run(QStringLiteral("/bin/pwd"), {QStringLiteral("-P")}, {}, QStringLiteral("/usr"), "x", 20);
+    QDir::setCurrent(applicationFolder);
+    ASSERT_TRUE(inFolder.hasValue());
+    EXPECT_EQ(inFolder->standardOutput, dir.path().toUtf8() + '\n');
+    ASSERT_TRUE(withInput.hasValue());
+    EXPECT_EQ(withInput->standardOutput, QByteArray("/usr\n"));
+
+    // A folder that is relative, missing or no folder at all starts nothing.
+    const QString file = dir.write(QStringLiteral("file"), "x");
+    for (const QString &folder : {QString(), QStringLiteral("etc"), dir.filePath(QStringLiteral("gone")), file}) {
+        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/pwd"), {}, {}, folder, 20);
+        ASSERT_FALSE(outcome.hasValue()) << qPrintable(folder);
+        EXPECT_EQ(outcome.error().kind, ProcessRunError::Kind::launchFailed);
+        EXPECT_TRUE(outcome.error().text.contains(u"working folder")) << qPrintable(outcome.error().text);
+    }
+}
+
+TEST(SystemProcessRunnerTest, StandardErrorIsKeptUpToItsLimit)
+{
+    const auto flood = shell(QStringLiteral("head -c 8M /dev/zero >&2; echo done"), 60, 10);
+    ASSERT_TRUE(flood.hasValue());
+    EXPECT_EQ(flood->standardError.size(), ProcessResult::standardErrorLimit);
+    EXPECT_TRUE(flood->standardErrorCut);
+    EXPECT_EQ(flood->standardOutput, QByteArray("done\n"));
+    EXPECT_EQ(flood->exitCode, 0) << "the child is never cut off for what it says on standard error";
+
+    const auto exact = shell(QStringLiteral("head -c 1M /dev/zero >&2"));
+    ASSERT_TRUE(exact.hasValue());
+    EXPECT_EQ(exact->standardError.size(), ProcessResult::standardErrorLimit);
+    EXPECT_FALSE(exact->standardErrorCut);
+}
+
+TEST(SystemProcessRunnerTest, EverythingWrittenBeforeTheExitIsRead)
+{
+    // With no grace at all, only reading what sits in the pipes when the exit is seen keeps
+    // the tail of many small writes.
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i)
+        expected += "line " + QByteArray::number(i) + '\n';
+    const QString script =
+        QStringLiteral("i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; echo \"line $i\" >&2; i=$((i+1)); done");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto outcome = SystemProcessRunner(0).run(sh, {QStringLiteral("-c"), script}, {}, root, 20);
+        ASSERT_TRUE(outcome.hasValue());
+        ASSERT_EQ(outcome->standardOutput, expected) << "attempt " << attempt;
+        ASSERT_EQ(outcome->standardError, expected) << "attempt " << attempt;
+        EXPECT_FALSE(outcome->outputCutAtExit);
+    }
 }
 
 TEST(SystemProcessRunnerTest, ProgramsThatCannotStartFailToLaunch)
@@ -109,12 +160,12 @@ TEST(SystemProcessRunnerTest, ProgramsThatCannotStartFailToLaunch)
         {sh, {QStringLiteral("-c"), QStringLiteral("true")}, {{"A=B", "c"}}},
     };
     for (const auto &c : cases) {
-        const auto outcome = SystemProcessRunner().run(c.executable, c.arguments, c.environment, 20);
+        const auto outcome = SystemProcessRunner().run(c.executable, c.arguments, c.environment, root, 20);
         ASSERT_FALSE(outcome.hasValue()) << qPrintable(c.executable);
         EXPECT_EQ(outcome.error().kind, ProcessRunError::Kind::launchFailed);
         EXPECT_FALSE(outcome.error().text.isEmpty());
     }
-    const auto missing = SystemProcessRunner().run(QStringLiteral("/nonexistent/program"), {}, {}, 20);
+    const auto missing = SystemProcessRunner().run(QStringLiteral("/nonexistent/program"), {}, {}, root, 20);
     EXPECT_TRUE(missing.error().text.contains(QStringLiteral("No such file or directory")))
         << qPrintable(missing.error().text);
 }
@@ -122,14 +173,14 @@ TEST(SystemProcessRunnerTest, ProgramsThatCannotStartFailToLaunch)
 TEST(SystemProcessRunnerTest, EnvironmentIsExactlyTheGivenOne)
 {
     const auto given = SystemProcessRunner().run(
-        QStringLiteral("/usr/bin/env"), {}, {{"B_VAR", "two words"}, {"A_VAR", "é=1"}, {"EMPTY", ""}}, 20);
+        QStringLiteral("/usr/bin/env"), {}, {{"B_VAR", "two words"}, {"A_VAR", "é=1"}, {"EMPTY", ""}}, root, 20);
     ASSERT_TRUE(given.hasValue());
     QStringList lines = QString::fromUtf8(given->standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.sort();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("A_VAR=é=1"), QStringLiteral("B_VAR=two words"),
                                   QStringLiteral("EMPTY=")}));
 
-    const auto empty = SystemProcessRunner().run(QStringLiteral("/usr/bin/env"), {}, {}, 20);
+    const auto empty = SystemProcessRunner().run(QStringLiteral("/usr/bin/env"), {}, {}, root, 20);
     ASSERT_TRUE(empty.hasValue());
     EXPECT_EQ(empty->standardOutput, QByteArray());
 }
@@ -151,7 +202,7 @@ TEST(SystemProcessRunnerTest, ChildStartsInItsOwnGroupWithCleanSignalsAndNoExtra
 
     const auto signalState = SystemProcessRunner().run(
         QStringLiteral("/bin/grep"), {QStringLiteral("-E"), QStringLiteral("^Sig(Ign|Blk)"), QStringLiteral("/proc/self/status")},
-        {}, 20);
+        {}, root, 20);
     const auto descriptors = shell(QStringLiteral("test -e /proc/$$/fd/%1 && echo open || echo closed").arg(leaked));
     const auto group = shell(QStringLiteral("echo $$; cut -d' ' -f5 /proc/$$/stat"));
 
@@ -222,6 +273,18 @@ bool processRuns(pid_t pid)
     return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z';
 }
 
+// Whether `condition` becomes true within five seconds.
+template<typename Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
 TEST(SystemProcessRunnerTest, GroupMemberThatIgnoresTerminateIsKilledAfterTheShellEnds)
 {
     // The shell dies of the terminate request at once, but the sleeper it left behind in
@@ -240,12 +303,7 @@ TEST(SystemProcessRunnerTest, GroupMemberThatIgnoresTerminateIsKilledAfterTheShe
         const auto outcome = shell(QString::fromUtf8(c.script).arg(pidFile), c.timeout, c.limit);
         const pid_t sleeper = dir.read(QStringLiteral("pid")).trimmed().toInt();
         ASSERT_GT(sleeper, 0) << c.script;
-        bool gone = false;
-        for (int i = 0; i < 100 && !gone; ++i) {
-            gone = !processRuns(sleeper);
-            if (!gone)
-                QThread::msleep(50);
-        }
+        const bool gone = eventually([&] { return !processRuns(sleeper); });
         if (!gone)
             ::kill(sleeper, SIGKILL);
         EXPECT_TRUE(gone) << c.script;
@@ -270,9 +328,36 @@ TEST(SystemProcessRunnerTest, GrandchildHoldingTheOutputDoesNotKeepTheRunWaiting
     const auto outcome = shell(QStringLiteral("sleep 60 & echo $!; exit 4"), 20);
     ASSERT_TRUE(outcome.hasValue());
     EXPECT_EQ(outcome->exitCode, 4);
+    EXPECT_TRUE(outcome->outputCutAtExit) << "the sleeper still held the output";
     const pid_t sleeper = outcome->standardOutput.trimmed().toInt();
     ASSERT_GT(sleeper, 0);
     ::kill(sleeper, SIGKILL);
+}
+
+TEST(SystemProcessRunnerTest, ChildStaysUnreapedUntilItsGroupHasBeenKilled)
+{
+    // The shell dies of the terminate request while a member of its group ignores it. Until
+    // that member has been killed, the shell's number names the group, so the shell must not
+    // be reaped (its number could go to a new group that the late kill would then hit).
+    test::TempDir dir;
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    const auto outcome =
+        shell(QStringLiteral("(trap '' TERM; exec sleep 30) & echo $$ $! > \"%1\"; wait").arg(pids), 0.5);
+    ASSERT_FALSE(outcome.hasValue());
+    const QList<QByteArray> ids = dir.read(QStringLiteral("pids")).trimmed().split(' ');
+    ASSERT_EQ(ids.size(), 2);
+    const pid_t shellPid = ids[0].toInt();
+    const pid_t sleeper = ids[1].toInt();
+    ASSERT_GT(shellPid, 0);
+    ASSERT_GT(sleeper, 0);
+
+    EXPECT_TRUE(processRuns(sleeper));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(shellPid))) << "reaped before the group was killed";
+    const bool gone =
+        eventually([&] { return !processRuns(sleeper) && !QFile::exists(QStringLiteral("/proc/%1").arg(shellPid)); });
+    if (!gone)
+        ::kill(sleeper, SIGKILL);
+    EXPECT_TRUE(gone) << "the sleeper is killed and the shell reaped afterwards";
 }
 
 TEST(SystemProcessRunnerTest, OutputLimitKeepsThatManyBytesAndEndsTheChild)
@@ -304,7 +389,7 @@ TEST(SystemProcessRunnerTest, ConcurrentRunsKeepTheirOwnStreams)
         seeds << i;
     const QList<bool> results = QtConcurrent::blockingMapped(seeds, [](int seed) {
         const QByteArray input = patternBytes(300 * 1024 + seed, seed);
-        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, input, 30);
+        const auto outcome = SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, root, input, 30);
         return outcome.hasValue() && outcome->standardOutput == input;
     });
     EXPECT_EQ(results, QList<bool>(8, true));
@@ -319,10 +404,10 @@ TEST(SystemProcessRunnerTest, RunsLeaveNoDescriptorsBehind)
 {
     const int before = openDescriptorCount();
     for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, QByteArray("x"), 20).hasValue());
+        ASSERT_TRUE(SystemProcessRunner().run(QStringLiteral("/bin/cat"), {}, {}, root, QByteArray("x"), 20).hasValue());
         ASSERT_TRUE(shell(QStringLiteral("yes"), 20, 10).hasValue());
     }
-    EXPECT_FALSE(SystemProcessRunner().run(QStringLiteral("/nonexistent"), {}, {}, 20).hasValue());
+    EXPECT_FALSE(SystemProcessRunner().run(QStringLiteral("/nonexistent"), {}, {}, root, 20).hasValue());
     EXPECT_FALSE(shell(QStringLiteral("sleep 30"), 0.05).hasValue());
     EXPECT_EQ(openDescriptorCount(), before);
 }

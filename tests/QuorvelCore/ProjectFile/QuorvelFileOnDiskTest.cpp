@@ -1,5 +1,5 @@
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
-#include "support/RootGuard.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TimeZoneGuard.h"
 
@@ -7,6 +7,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +177,63 @@ TEST_F(QuorvelFileOnDiskTest, StatusIsWrittenOnlyWhenItChanges)
     EXPECT_EQ(info.st_mode & 0777, 0640u); // the atomic write keeps the permissions
 }
 
+TEST_F(QuorvelFileOnDiskTest, AStatusTheReaderWouldNotSeeIsNotReportedAsWritten)
+{
+    const QByteArray shared = "---\nname: A\rstatus: idea\n---\n";
+    const QString path = dir.write(u"QUORVEL.md"_qs, shared);
+    const auto result = QuorvelFileOnDisk::writeStatus(ProjectStatus::active, dir.path());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().reason,
+              decltype(result.error().reason)(QuorvelFile::StatusWriteError{QuorvelFile::StatusWriteError::notReadBack}));
+    EXPECT_FALSE(result.error().recoverySuggestion().isEmpty());
+    EXPECT_EQ(dir.read(u"QUORVEL.md"_qs), shared);
+}
+
+TEST_F(QuorvelFileOnDiskTest, TextsThatCannotStandOnALineAreRefused)
+{
+    dir.write(u"QUORVEL.md"_qs, sample);
+    for (const QString &task : {u"b\n---\nstatus: archived\n---"_qs, u"**"_qs, u"x"_qs.repeated(201)}) {
+        const auto added = QuorvelFileOnDisk::addTask(task, dir.path());
+        ASSERT_FALSE(added);
+        EXPECT_EQ(added.error().reason, decltype(added.error().reason)(QuorvelFileOnDisk::TextRefused{}));
+    }
+    for (const QString &text : {u"Pay\n## Now"_qs, u"**Pay**"_qs, u"claude: Pay"_qs}) {
+        const auto added = QuorvelFileOnDisk::addReminder(Reminder(berlin(6, 8), text, false), dir.path());
+        ASSERT_FALSE(added);
+        EXPECT_EQ(added.error().message(), u"A reminder needs one line of plain text, 1 to 200 characters long.");
+    }
+    EXPECT_EQ(dir.read(u"QUORVEL.md"_qs), sample);
+    // A text that only needs cleaning is added clean.
+    const auto cleaned = QuorvelFileOnDisk::addTask(u"  **Ship** it "_qs, dir.path());
+    ASSERT_TRUE(cleaned);
+    EXPECT_TRUE(dir.read(u"QUORVEL.md"_qs).contains("- [ ] b\n- [ ] Ship it\n"));
+}
+
+TEST_F(QuorvelFileOnDiskTest, AChangeMadeAfterTheReadIsNeverOverwritten)
+{
+    const QString path = dir.write(u"QUORVEL.md"_qs, sample);
+    // Another program appends while the edit runs, between the read and the write.
+    const auto result = QuorvelFileOnDisk::changeFile(dir.path(), [&](const QString &text) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::Append));
+        file.write("- [ ] from the agent\n");
+        file.close();
+        return std::optional<QString>(text + u"- [ ] mine\n"_qs);
+    });
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is(MoveError::changed));
+    EXPECT_EQ(dir.read(u"QUORVEL.md"_qs), sample + "- [ ] from the agent\n");
+
+    // The same for a file replaced by a new one.
+    const auto replaced = QuorvelFileOnDisk::changeFile(dir.path(), [&](const QString &text) {
+        dir.write(u"QUORVEL.md"_qs, "# Rewritten\n");
+        return std::optional<QString>(text + u"x\n"_qs);
+    });
+    ASSERT_FALSE(replaced);
+    EXPECT_TRUE(replaced.error().is(MoveError::changed));
+    EXPECT_EQ(dir.read(u"QUORVEL.md"_qs), "# Rewritten\n");
+}
+
 TEST_F(QuorvelFileOnDiskTest, TaskOperations)
 {
     const auto noFile = QuorvelFileOnDisk::moveTask(u"a"_qs, Section::now, Section::done,
@@ -254,16 +313,23 @@ TEST_F(QuorvelFileOnDiskTest, ReminderOperations)
 
 TEST_F(QuorvelFileOnDiskTest, AFailedWriteIsReportedAndLeavesTheFile)
 {
-    QUORVEL_SKIP_IF_ROOT();
-    const QString path = dir.write(u"ro/QUORVEL.md"_qs, sample);
-    const QString folder = dir.filePath(u"ro"_qs);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const auto result = QuorvelFileOnDisk::addTask(u"c"_qs, folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(std::holds_alternative<QuorvelFileOnDisk::WriteError>(result.error().reason));
-    EXPECT_FALSE(result.error().message().isEmpty());
-    EXPECT_EQ(dir.read(u"ro/QUORVEL.md"_qs), sample);
+    dir.write(u"QUORVEL.md"_qs, sample);
+    // A file size limit below the file's size makes the write fail, for root too.
+    const int status = test::runInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+        const auto result = QuorvelFileOnDisk::addTask(u"c"_qs, dir.path());
+        if (result)
+            return 1;
+        return std::holds_alternative<QuorvelFileOnDisk::WriteError>(result.error().reason)
+                && !result.error().message().isEmpty()
+            ? 0
+            : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read(u"QUORVEL.md"_qs), sample);
 }
 
 } // namespace

@@ -164,6 +164,110 @@ TEST(FolderWatcherTest, GitFolderCreatedAfterTheWatchBeganIsWatched)
     EXPECT_TRUE(nextChange(spy));
 }
 
+TEST(FolderWatcherTest, FolderThatAppearsLaterIsWatched)
+{
+    // Two levels of the path are missing when the watching begins.
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("events/claude"));
+    const auto watcher = FolderWatcher::changes(root, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+    dir.write(QStringLiteral("unrelated.txt"), "x");
+    dir.mkdir(QStringLiteral("events"));
+    EXPECT_TRUE(quiet(spy)) << "nothing of the folder exists yet";
+    dir.mkdir(QStringLiteral("events/claude"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared";
+    dir.write(QStringLiteral("events/claude/tab.jsonl"), "{}\n");
+    EXPECT_TRUE(nextChange(spy));
+}
+
+TEST(FolderWatcherTest, AFileInTheWayOfTheFolderIsWaitedOut)
+{
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("events/claude"));
+    const auto watcher = FolderWatcher::changes(root, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+    dir.write(QStringLiteral("events"), "a file where the folder goes");
+    EXPECT_TRUE(quiet(spy));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("events"))));
+    dir.mkdir(QStringLiteral("events/claude"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared once the file had gone";
+    dir.write(QStringLiteral("events/claude/tab.jsonl"), "{}\n");
+    EXPECT_TRUE(nextChange(spy));
+}
+
+TEST(FolderWatcherTest, FolderThatAppearsLaterThroughALinkIsWatched)
+{
+    // ~/.claude kept with the user's dotfiles is a link; its sessions folder comes later,
+    // made there or itself a link.
+    TempDir home;
+    TempDir dotfiles;
+    ASSERT_TRUE(QFile::link(dotfiles.path(), home.filePath(QStringLiteral(".claude"))));
+    const QString made = home.filePath(QStringLiteral(".claude/sessions"));
+    const QString linked = home.filePath(QStringLiteral("events"));
+    const auto watcher = FolderWatcher::changes(QStringList{made, linked}, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    dotfiles.mkdir(QStringLiteral("sessions"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared behind the link";
+    dotfiles.write(QStringLiteral("sessions/a.json"), "{}");
+    EXPECT_TRUE(nextChange(spy));
+
+    const QString target = dotfiles.mkdir(QStringLiteral("events"));
+    ASSERT_TRUE(QFile::link(target, linked));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared as a link";
+    dotfiles.write(QStringLiteral("events/tab.jsonl"), "{}\n");
+    EXPECT_TRUE(nextChange(spy));
+}
+
+TEST(FolderWatcherTest, FolderDeletedOrMovedAwayAndMadeAgainIsWatched)
+{
+    TempDir dir;
+    const QString root = dir.mkdir(QStringLiteral("sessions"));
+    const auto watcher = FolderWatcher::changes(root, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    EXPECT_TRUE(nextChange(spy)) << "the folder went";
+    dir.mkdir(QStringLiteral("sessions"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder came back";
+    dir.write(QStringLiteral("sessions/a.json"), "{}");
+    EXPECT_TRUE(nextChange(spy));
+
+    ASSERT_TRUE(QDir().rename(root, dir.filePath(QStringLiteral("old sessions"))));
+    EXPECT_TRUE(nextChange(spy));
+    dir.mkdir(QStringLiteral("sessions"));
+    EXPECT_TRUE(nextChange(spy));
+    dir.write(QStringLiteral("old sessions/b.json"), "{}");
+    EXPECT_TRUE(quiet(spy)) << "the folder moved away is no longer the watched one";
+    dir.write(QStringLiteral("sessions/b.json"), "{}");
+    EXPECT_TRUE(nextChange(spy));
+}
+
+TEST(FolderWatcherTest, RefFoldersThatGoGiveTheirShareOfTheBudgetBack)
+{
+    // Far more ref folders come and go over time (a fetch that prunes many namespaced
+    // branches) than the budget of one root allows at once.
+    TempGitRepository repository;
+    repository.commitAll(QStringLiteral("first"));
+    const QString heads = repository.dir().filePath(QStringLiteral(".git/refs/heads"));
+    const auto makeFolders = [&](const QString &space) {
+        for (int i = 0; i < 1200; ++i)
+            ASSERT_TRUE(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(heads, space).arg(i)));
+    };
+    makeFolders(QStringLiteral("old"));
+    const auto watcher = FolderWatcher::changes(repository.path(), latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    ASSERT_TRUE(QDir(heads + QStringLiteral("/old")).removeRecursively());
+    EXPECT_TRUE(nextChange(spy));
+    makeFolders(QStringLiteral("new"));
+    EXPECT_TRUE(nextChange(spy));
+    QTest::qWait(quietMilliseconds);
+    spy.clear();
+    append(heads + QStringLiteral("/new/1199/branch"), "0000000000000000000000000000000000000000\n");
+    EXPECT_TRUE(nextChange(spy)) << "the last new ref folder is watched";
+}
+
 TEST(FolderWatcherTest, BurstOfChangesGivesOneSignal)
 {
     TempDir dir;

@@ -1,7 +1,7 @@
 #include "QuorvelShared/Foundation/FileRead.h"
 
-#include "support/RootGuard.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 
@@ -60,11 +60,13 @@ TEST(FileRead, RefusesWhatIsNotARegularFile)
 
 TEST(FileRead, UnreadableFile)
 {
-    QUORVEL_SKIP_IF_ROOT();
     const test::TempDir dir;
     const QString path = dir.write("secret", "x");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    EXPECT_EQ(failure(readRegularFile(path, 100)), Kind::unreadable);
+    ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+    EXPECT_EQ(test::runUnprivileged([&] { return failure(readRegularFile(path, 100)) == Kind::unreadable ? 0 : 1; }), 0);
+    // A file that opens but fails to read: the memory of this process at address 0.
+    EXPECT_EQ(failure(readRegularFile(QStringLiteral("/proc/self/mem"), 100)), Kind::unreadable);
 }
 
 TEST(FileRead, BoundsWhatArrivesNotOnlyTheReportedSize)

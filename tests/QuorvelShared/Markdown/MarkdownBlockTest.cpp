@@ -2,7 +2,6 @@
 #include "QuorvelShared/Markdown/MarkdownFence.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -145,21 +144,17 @@ TEST(MarkdownFence, OpensAndCloses)
     EXPECT_FALSE(fence.closes(u""));
 }
 
-// The README files that Debian installs parse without trouble, into at most one block per line.
+// README files that packages of scripts/packages.txt install parse without trouble, into at
+// most one block per line.
 TEST(MarkdownBlock, ParsesRealReadmeFiles)
 {
-    QDirIterator files(u"/usr/share/doc"_qs, {u"README*.md"_qs, u"README.markdown"_qs}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    int parsed = 0;
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
+    for (const QString &path : {u"/usr/share/doc/git/README.md"_qs, u"/usr/share/doc/ccache/README.md"_qs,
+                                u"/usr/share/doc/fonts-dejavu-core/README.md"_qs}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " comes with a listed package";
         const QString text = QString::fromUtf8(file.read(1'000'000));
         const Blocks blocks = MarkdownBlock::parse(text);
+        EXPECT_GE(blocks.size(), 3) << path.toStdString();
         EXPECT_LE(blocks.size(), text.count(u'\n') + 1);
-        ++parsed;
     }
-    if (parsed == 0)
-        GTEST_SKIP() << "no Markdown files under /usr/share/doc";
 }

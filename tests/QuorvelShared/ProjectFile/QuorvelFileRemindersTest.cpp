@@ -77,6 +77,19 @@ TEST_F(QuorvelFileRemindersTest, AddingFindsItsPlace)
     }
 }
 
+TEST_F(QuorvelFileRemindersTest, TheNewHeadingTakesTheLevelTheOutlineSaw)
+{
+    // The task heading after a line ending "\n\r" starts with a carriage return that the
+    // outline trims; the marker must not lose its "#" to it.
+    EXPECT_EQ(QuorvelFile::addingReminder(reminder(4, 9, "Call"), text("\n\r## Now\n- [ ] a\n")),
+              text("\n## Reminders\n- 2026-05-04 09:00 Call\n\n\r## Now\n- [ ] a\n"));
+    // A reminder that shares its line with a heading is neither removed nor moved alone.
+    const QString shared = text("## Reminders\n- 2026-05-04 09:00 Call\r## Now\n");
+    EXPECT_EQ(QuorvelFile::removingReminder(u"2026-05-04 09:00 Call"_qs, shared), std::nullopt);
+    EXPECT_EQ(QuorvelFile::reschedulingReminder(u"2026-05-04 09:00 Call"_qs, local(5, 9, 0), shared),
+              std::nullopt);
+}
+
 TEST_F(QuorvelFileRemindersTest, AddingNeverHidesTheLineInsideAnOpenFence)
 {
     const std::optional<QString> after =

@@ -36,9 +36,10 @@ TEST(QuorvelFileStatusTest, SettingStatusRewritesInsertsOrPrepends)
         {"---\nstatus:active\n---\n", ProjectStatus::active, "---\nstatus: active\n---\n"},
     };
     for (const Case &c : cases) {
-        const QString after = QuorvelFile::settingStatus(c.status, QString::fromUtf8(c.before));
-        EXPECT_EQ(after, QString::fromUtf8(c.after)) << c.before;
-        EXPECT_EQ(QuorvelFile::parse(after).status, c.status) << c.before;
+        const std::optional<QString> after = QuorvelFile::settingStatus(c.status, QString::fromUtf8(c.before));
+        ASSERT_TRUE(after) << c.before;
+        EXPECT_EQ(*after, QString::fromUtf8(c.after)) << c.before;
+        EXPECT_EQ(QuorvelFile::parse(*after).status, c.status) << c.before;
     }
 }
 
@@ -46,9 +47,27 @@ TEST(QuorvelFileStatusTest, TheLineTheReaderHonoursIsRewritten)
 {
     // The reader keeps the last status line, so that is the one that must change.
     const QString text = u"---\nstatus: active\nname: A\nSTATUS: idea\n---\n"_qs;
-    const QString after = QuorvelFile::settingStatus(ProjectStatus::shipped, text);
+    const std::optional<QString> after = QuorvelFile::settingStatus(ProjectStatus::shipped, text);
     EXPECT_EQ(after, u"---\nstatus: active\nname: A\nSTATUS: shipped\n---\n");
-    EXPECT_EQ(QuorvelFile::parse(after).status, ProjectStatus::shipped);
+}
+
+TEST(QuorvelFileStatusTest, TheFrontMatterIsTheOneTheReaderFinds)
+{
+    // A line separator before the first "---" is a line of its own for the reader, so the
+    // text has no front matter: a new block goes on top.
+    const QString separated = u"\u2028---\nstatus: paused\n---\n"_qs;
+    const std::optional<QString> prepended = QuorvelFile::settingStatus(ProjectStatus::active, separated);
+    ASSERT_TRUE(prepended);
+    EXPECT_TRUE(prepended->endsWith(separated));
+    EXPECT_EQ(QuorvelFile::parse(*prepended).status, ProjectStatus::active);
+
+    // A status line that a carriage return puts on the line of another key cannot be
+    // rewritten alone, and a status inserted above it would be overruled by it.
+    EXPECT_EQ(QuorvelFile::settingStatus(ProjectStatus::active, u"---\nname: A\rstatus: idea\n---\n"_qs),
+              std::nullopt);
+    // One after a blank carriage-return line is rewritten.
+    EXPECT_EQ(QuorvelFile::settingStatus(ProjectStatus::active, u"---\n\rstatus: idea\n---\n"_qs),
+              u"---\n\rstatus: active\n---\n");
 }
 
 TEST(QuorvelFileStatusTest, SetupPromptVariants)

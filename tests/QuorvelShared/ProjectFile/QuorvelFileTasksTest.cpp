@@ -1,4 +1,5 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
+#include "QuorvelShared/ProjectFile/ProjectFileEdits.h"
 
 #include "support/QStringPrinter.h"
 
@@ -133,6 +134,79 @@ TEST(QuorvelFileTasksTest, ANewSectionIsNeverAppendedInsideAnOpenFence)
     EXPECT_EQ(QuorvelFile::parse(*moved).done.value(0).text, u"a");
 }
 
+TEST(QuorvelFileTasksTest, MovedTasksKeepTheIndentationTheReaderTrims)
+{
+    // A no-break space or a line separator before the bullet is indentation too: taking
+    // it for the bullet would lose the task.
+    EXPECT_EQ(QuorvelFile::moving(u"task"_qs, Section::now, Section::done, std::nullopt,
+                                  u"## Now\n\u00A0- [ ] task\n"_qs),
+              u"## Now\n\n## Done\n\u00A0- [x] task\n");
+    EXPECT_EQ(QuorvelFile::moving(u"task"_qs, Section::now, Section::next, std::nullopt,
+                                  u"## Now\n\u2003\u2028- [ ] task\n## Next\n"_qs),
+              u"## Now\n## Next\n\u2003\u2028- [ ] task\n");
+}
+
+TEST(QuorvelFileTasksTest, EditsSeeTheLinesTheReaderSees)
+{
+    // A carriage return alone splits a line for the reader: here it closes the fence, so a
+    // new section must not close it again (which would open a fence and hide the task).
+    const std::optional<QString> added =
+        QuorvelFile::adding(u"b"_qs, Section::next, u"## Now\n- [ ] a\n```\r```\n"_qs);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, u"## Now\n- [ ] a\n```\r```\n\n## Next\n- [ ] b\n");
+    EXPECT_EQ(QuorvelFile::parse(*added).next.value(0).text, u"b");
+
+    // A heading that shares its line with another is no place to insert after: the task
+    // would land under the other heading.
+    const std::optional<QString> apart =
+        QuorvelFile::adding(u"b"_qs, Section::next, u"## Next\r## Ideas\n- [ ] x\n"_qs);
+    ASSERT_TRUE(apart);
+    EXPECT_EQ(QuorvelFile::parse(*apart).next.value(0).text, u"b");
+
+    // A task that shares its line with another cannot be moved alone.
+    EXPECT_EQ(QuorvelFile::moving(u"a"_qs, Section::now, Section::done, std::nullopt,
+                                  u"## Now\n- [ ] a\r- [ ] b\n"_qs),
+              std::nullopt);
+}
+
+TEST(QuorvelFileTasksTest, AddedTextsAreComparedAsTheBoardShowsThem)
+{
+    // Markdown that reads as nothing is never written; emphasis does not make a second task.
+    EXPECT_EQ(QuorvelFile::adding(u"**"_qs, Section::now, u"## Now\n"_qs), std::nullopt);
+    const std::optional<QString> once = QuorvelFile::adding(u"**Fix** build"_qs, Section::now, u"## Now\n"_qs);
+    ASSERT_TRUE(once);
+    EXPECT_EQ(QuorvelFile::adding(u"**Fix** build"_qs, Section::now, *once), std::nullopt);
+    EXPECT_EQ(QuorvelFile::adding(u"Fix build"_qs, Section::next, *once), std::nullopt);
+    // Moving a task whose text begins like a checkbox would change its text.
+    EXPECT_EQ(QuorvelFile::moving(u"[x] a"_qs, Section::now, Section::blocked, std::nullopt,
+                                  u"## Now\n- [ ] [x] a\n"_qs),
+              std::nullopt);
+}
+
+TEST(QuorvelFileTasksTest, ChecksRefuseResultsTheReaderReadsOtherwise)
+{
+    using namespace projectfile;
+    const QString file = text("---\nstatus: idea\n---\n## Now\n- [ ] a\n- [ ] b\n## Done\n");
+    // Each result differs from the promise in one way.
+    EXPECT_FALSE(statusReadsBack(file, text("---\nstatus: active\n---\n## Now\n- [ ] a\n"), ProjectStatus::active));
+    EXPECT_FALSE(statusReadsBack(file, file, ProjectStatus::active));
+    EXPECT_TRUE(statusReadsBack(file, text("---\nstatus: active\n---\n## Now\n- [ ] a\n- [ ] b\n## Done\n"),
+                                ProjectStatus::active));
+    EXPECT_FALSE(moveReadsBack(file, text("## Now\n- [ ] b\n## Done\n- [x] a\n"), u"a"_qs, Section::now,
+                               Section::done)); // the front matter went
+    EXPECT_FALSE(moveReadsBack(file, text("---\nstatus: idea\n---\n## Now\n- [ ] b\n## Done\n- [ ] a\n"),
+                               u"a"_qs, Section::now, Section::done)); // not checked
+    EXPECT_TRUE(moveReadsBack(file, text("---\nstatus: idea\n---\n## Now\n- [ ] b\n## Done\n- [x] a\n"),
+                              u"a"_qs, Section::now, Section::done));
+    EXPECT_FALSE(additionReadsBack(file, text("---\nstatus: idea\n---\n## Now\n- [ ] a\n- [ ] c\n## Done\n"),
+                                   u"c"_qs, Section::now)); // b went
+    EXPECT_FALSE(additionReadsBack(file, file + u"- [ ] c\n"_qs, u"c"_qs, Section::now)); // into Done
+    const QString reminders = text("## Reminders\n- 2026-05-04 09:00 a\n- 2026-05-05 09:00 b\n");
+    EXPECT_FALSE(remindersReadBack(reminders, text("## Reminders\n"), u"2026-05-04 09:00 a"_qs, std::nullopt));
+    EXPECT_TRUE(remindersReadBack(reminders, text("## Reminders\n- 2026-05-05 09:00 b\n"),
+                                  u"2026-05-04 09:00 a"_qs, std::nullopt));
+}
+
 TEST(QuorvelFileTasksTest, NewTaskText)
 {
     EXPECT_EQ(QuorvelFile::newTaskText(u"  Ship it \u00A0"_qs), u"Ship it");
@@ -141,6 +215,14 @@ TEST(QuorvelFileTasksTest, NewTaskText)
     EXPECT_FALSE(QuorvelFile::newTaskText(u"   "_qs));
     EXPECT_FALSE(QuorvelFile::newTaskText(u"Ship\n"_qs));
     EXPECT_FALSE(QuorvelFile::newTaskText(u"Ship\u200B"_qs));
+    // Plain until it stays plain: "[[a](b)](c)" needs two passes.
+    EXPECT_EQ(QuorvelFile::newTaskText(u" **Fix** [[a](b)](c) "_qs), u"Fix a");
+    EXPECT_FALSE(QuorvelFile::newTaskText(u"**"_qs));
+    // A first character that joins the space after the bullet would hide the task.
+    for (const QString &joining : {u"\u0301a"_qs, u"\uFE0Fa"_qs, u"\u200Da"_qs, u"\U0001F3FBa"_qs})
+        EXPECT_FALSE(QuorvelFile::newTaskText(joining)) << joining.toStdString();
+    EXPECT_FALSE(QuorvelFile::adding(u"\u0301a"_qs, Section::blocked, u"## Blocked\n"_qs));
+    EXPECT_EQ(QuorvelFile::newTaskText(u"a\u0301"_qs), u"a\u0301");
 }
 
 TEST(QuorvelFileTasksTest, TasksToCopy)

@@ -265,7 +265,7 @@ TEST(QuorvelFileTest, BadInputNeverBreaksTheReader)
     const QString added = QuorvelFile::adding(u"c"_qs, Section::now, hostile).value_or(QString());
     EXPECT_TRUE(added.startsWith(u"## Now\n- [ ] a\0b\n"_qs));
     EXPECT_TRUE(added.contains(QChar(0xD800)));
-    EXPECT_TRUE(QuorvelFile::settingStatus(ProjectStatus::idea, hostile).endsWith(hostile));
+    EXPECT_TRUE(QuorvelFile::settingStatus(ProjectStatus::idea, hostile).value_or(QString()).endsWith(hostile));
     for (const QString &text : {QString(), u"-"_qs, u"\r"_qs, u"\n\n"_qs, hostile}) {
         EXPECT_FALSE(QuorvelFile::moving(u"x"_qs, Section::now, Section::done, std::nullopt, text));
         EXPECT_FALSE(QuorvelFile::removingReminder(u"x"_qs, text));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "QuorvelShared/Foundation/FutureContinuation.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QThreadPool>
+
+#include <utility>
+
+// How pages call the blocking core (processes, Git, file scans) without ever waiting on
+// the GUI thread: the work runs as a QFuture on a named pool, and its result comes back on
+// the page's own thread through onFinished(), bound to a context object, so that a page
+// that has closed never receives a result. Loads of one kind go through LoadCoalescer.
+//
+//   AsyncGit git(appGitInspector);                     // Async/AsyncGit.h
+//   async::onFinished(git.inspect(folder), this, [this](const GitInspection &inspection) {
+//       showStatus(inspection);                         // on this page's thread, only while it lives
+//   });
+//
+// Use onFinished, or continueOn (Foundation/FutureContinuation.h) for a continued future,
+// rather than QFuture::then(context, …): in Qt 6.4 the latter asserts when the context is
+// destroyed before the work ends, instead of dropping the call.
+namespace quorvel::async {
+
+// The pool on which Git operations run (their git processes are scheduled by
+// GitRunScheduler); its threads mostly wait for a child.
+QThreadPool &gitPool();
+// The pool on which other outside programs run.
+QThreadPool &processPool();
+
+// Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
+// `context`, once the future has finished, unless `context` has been destroyed by then or
+// the future was cancelled: continueOn() without a continued future. Call it on the
+// context's own thread.
+template<typename T, typename Function>
+void onFinished(const QFuture<T> &future, QObject *context, Function &&function)
+{
+    continueOn(context, future, std::forward<Function>(function));
+}
+
+} // namespace quorvel::async
