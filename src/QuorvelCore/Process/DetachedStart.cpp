@@ -1,5 +1,7 @@
 #include "QuorvelCore/Process/DetachedStart.h"
 
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -15,16 +17,6 @@
 extern char **environ;
 
 namespace quorvel {
-
-namespace {
-
-QString errorText(int error)
-{
-    const char *description = strerrordesc_np(error);
-    return description ? QString::fromUtf8(description) : QStringLiteral("Error %1").arg(error);
-}
-
-} // namespace
 
 Expected<void, QString> startDetached(const QString &executable, const QStringList &arguments,
                                       const QString &workingFolder)
@@ -67,7 +59,7 @@ Expected<void, QString> startDetached(const QString &executable, const QStringLi
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return unexpected(errorText(error));
+        return unexpected(systemErrorText(error));
     // The program may run for hours: a small thread waits for exactly this child.
     std::thread([pid] {
         int status = 0;

@@ -1,5 +1,7 @@
 #include "QuorvelCore/Terminal/PtyProcess.h"
 
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -25,12 +27,6 @@ namespace quorvel {
 namespace {
 
 constexpr int killDelayMilliseconds = 2000;
-
-QString errorText(int error)
-{
-    const char *description = strerrordesc_np(error);
-    return description ? QString::fromUtf8(description) : QStringLiteral("Error %1").arg(error);
-}
 
 int openPidfd(pid_t pid)
 {
@@ -146,18 +142,18 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
     // The master is close-on-exec from the start, so no other child inherits it.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) {
-        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(errorText(errno));
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
         return false;
     }
     char slaveName[128];
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(errorText(errno));
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
         ::close(master);
         return false;
     }
     const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
-        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(errorText(errno));
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
         ::close(master);
         return false;
     }
@@ -166,7 +162,7 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
 
     const pid_t pid = ::fork();
     if (pid < 0) {
-        m_error = QStringLiteral("The shell couldn’t be started: %1.").arg(errorText(errno));
+        m_error = QStringLiteral("The shell couldn’t be started: %1.").arg(systemErrorText(errno));
         ::close(slave);
         ::close(master);
         return false;

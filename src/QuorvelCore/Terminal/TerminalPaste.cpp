@@ -1,5 +1,7 @@
 #include "QuorvelCore/Terminal/TerminalPaste.h"
 
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include "QuorvelShared/Foundation/CacheFolder.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
@@ -80,12 +82,6 @@ QString fishEscaped(const std::u32string &scalars)
         }
     }
     return result;
-}
-
-QString errorText(int error)
-{
-    const char *description = strerrordesc_np(error);
-    return description ? QString::fromUtf8(description) : QStringLiteral("Error %1").arg(error);
 }
 
 qint64 nanoseconds(const timespec &time)
@@ -199,7 +195,7 @@ Expected<QString, QString> savePastedImage(const QByteArray &png, const QString 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return unexpected(QStringLiteral("The picture couldn’t be saved in %1: %2.").arg(folder, errorText(errno)));
+            return unexpected(QStringLiteral("The picture couldn’t be saved in %1: %2.").arg(folder, systemErrorText(errno)));
         }
         qsizetype written = 0;
         while (written < png.size()) {
@@ -210,14 +206,14 @@ Expected<QString, QString> savePastedImage(const QByteArray &png, const QString 
                 const int error = result < 0 ? errno : EIO;
                 ::close(fd);
                 ::unlink(QFile::encodeName(path).constData());
-                return unexpected(QStringLiteral("The picture couldn’t be saved in %1: %2.").arg(folder, errorText(error)));
+                return unexpected(QStringLiteral("The picture couldn’t be saved in %1: %2.").arg(folder, systemErrorText(error)));
             }
             written += result;
         }
         if (::close(fd) != 0) {
             const int error = errno;
             ::unlink(QFile::encodeName(path).constData());
-            return unexpected(QStringLiteral("The picture couldn’t be saved in %1: %2.").arg(folder, errorText(error)));
+            return unexpected(QStringLiteral("The picture couldn’t be saved in %1: %2.").arg(folder, systemErrorText(error)));
         }
         return path;
     }

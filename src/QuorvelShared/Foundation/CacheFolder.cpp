@@ -1,5 +1,7 @@
 #include "QuorvelShared/Foundation/CacheFolder.h"
 
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -11,16 +13,6 @@
 
 namespace quorvel {
 
-namespace {
-
-QString errorText(int error)
-{
-    const char *description = strerrordesc_np(error);
-    return description ? QString::fromUtf8(description) : QStringLiteral("Error %1").arg(error);
-}
-
-} // namespace
-
 Expected<void, QString> makePrivateFolderPath(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
@@ -28,7 +20,7 @@ Expected<void, QString> makePrivateFolderPath(const QString &path)
         const QByteArray prefix = slash < 0 ? bytes : bytes.left(slash);
         if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
             return unexpected(QStringLiteral("The folder %1 couldn’t be made: %2.")
-                                  .arg(QFile::decodeName(prefix), errorText(errno)));
+                                  .arg(QFile::decodeName(prefix), systemErrorText(errno)));
         if (slash < 0)
             return {};
     }
@@ -49,7 +41,7 @@ Expected<QString, QString> privateCacheFolder(const QString &name)
     const QByteArray bytes = QFile::encodeName(path);
     struct stat status {};
     if (::lstat(bytes.constData(), &status) != 0)
-        return unexpected(QStringLiteral("The folder %1 couldn’t be read: %2.").arg(path, errorText(errno)));
+        return unexpected(QStringLiteral("The folder %1 couldn’t be read: %2.").arg(path, systemErrorText(errno)));
     if (S_ISLNK(status.st_mode))
         return unexpected(QStringLiteral("%1 is a symbolic link, not a folder of ours.").arg(path));
     if (!S_ISDIR(status.st_mode))
@@ -57,7 +49,7 @@ Expected<QString, QString> privateCacheFolder(const QString &name)
     if (status.st_uid != ::geteuid())
         return unexpected(QStringLiteral("%1 belongs to another user.").arg(path));
     if ((status.st_mode & 07777) != 0700 && ::chmod(bytes.constData(), 0700) != 0)
-        return unexpected(QStringLiteral("The folder %1 couldn’t be made private: %2.").arg(path, errorText(errno)));
+        return unexpected(QStringLiteral("The folder %1 couldn’t be made private: %2.").arg(path, systemErrorText(errno)));
     return path;
 }
 
