@@ -248,8 +248,12 @@ static void TerminalOpenAndStop100Tabs(benchmark::State &state)
         sessions.close(project.id);
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 2500)
+        while (settle.elapsed() < 2500) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
+            // Stopped views go with deleteLater, which runs only when control returns to an
+            // event loop; this benchmark has none of its own.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     };
     round();
     const qint64 residentBefore = residentBytes();

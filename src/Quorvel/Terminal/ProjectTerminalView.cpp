@@ -42,6 +42,8 @@ namespace {
 
 constexpr int scrollbackLines = 10000;
 constexpr int frameMilliseconds = 16;
+constexpr int floodFrameMilliseconds = 40;
+constexpr qint64 floodBytes = 256 * 1024;
 constexpr int fontPixelSize = 12;
 
 TerminalTheme sharedTheme = TerminalTheme::quorvel;
@@ -340,6 +342,7 @@ void ProjectTerminalView::output(const char *data, qsizetype size)
 {
     // A view the user scrolled back stays on the lines being read while output arrives.
     const bool scrolledBack = m_scrollOffset > 0;
+    m_bytesSincePaint += size;
     const qint64 before = m_surface->linesPushed();
     m_surface->feed(data, size);
     const qint64 difference = m_surface->linesPushed() - before;
@@ -353,9 +356,10 @@ void ProjectTerminalView::output(const char *data, qsizetype size)
 void ProjectTerminalView::scheduleRepaint()
 {
     m_dirty = true;
-    // Hidden tabs keep reading but never paint; showing them paints once.
+    // Hidden tabs keep reading but never paint; showing them paints once. While output
+    // floods in, fewer frames leave more time for reading it.
     if (isVisible() && !m_paintTimer->isActive())
-        m_paintTimer->start();
+        m_paintTimer->start(m_lastFrameBytes > floodBytes ? floodFrameMilliseconds : frameMilliseconds);
 }
 
 void ProjectTerminalView::showEvent(QShowEvent *event)
@@ -415,6 +419,7 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
 {
     ++m_paintCount;
     m_dirty = false;
+    m_lastFrameBytes = std::exchange(m_bytesSincePaint, 0);
     QPainter painter(this);
     const QColor base = palette().color(QPalette::Base);
     painter.fillRect(rect(), base);
@@ -427,6 +432,10 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
     const bool showCursor = m_surface->isCursorVisible() && m_scrollOffset + m_surface->cursorRow() < rowCount;
     std::vector<TerminalCell> cells;
     QString run;
+    constexpr std::uint16_t fontStyleFlags = TerminalStyle::bold | TerminalStyle::italic | TerminalStyle::underline
+                                             | TerminalStyle::doubleUnderline | TerminalStyle::strike;
+    std::uint16_t currentFontFlags = 0;
+    QColor currentPen;
     for (int row = 0; row < rowCount; ++row) {
         const int line = row - m_scrollOffset;
         m_surface->line(line, cells);
@@ -470,26 +479,36 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
             if (background != base)
                 painter.fillRect(area, background);
             run.clear();
+            bool hasInk = false;
             for (int i = column; i < end; ++i) {
                 const TerminalCell &cell = cells[size_t(i)];
                 if (cell.width == 0)
                     continue;
-                if (cell.count == 0)
+                if (cell.count == 0) {
                     run += QLatin1Char(' ');
-                else
+                } else if (cell.count == 1 && cell.characters[0] < 0x10000) {
+                    run += QChar(char16_t(cell.characters[0]));
+                    hasInk = hasInk || cell.characters[0] != U' ';
+                } else {
                     run += QString::fromUcs4(cell.characters, cell.count);
-            }
-            if (!run.trimmed().isEmpty()) {
-                painter.setFont((first.style.flags & TerminalStyle::bold) ? m_boldFont : m_font);
-                if (first.style.flags & (TerminalStyle::italic | TerminalStyle::underline | TerminalStyle::strike
-                                         | TerminalStyle::doubleUnderline)) {
-                    QFont styled = painter.font();
-                    styled.setItalic(first.style.flags & TerminalStyle::italic);
-                    styled.setUnderline(first.style.flags & (TerminalStyle::underline | TerminalStyle::doubleUnderline));
-                    styled.setStrikeOut(first.style.flags & TerminalStyle::strike);
-                    painter.setFont(styled);
+                    hasInk = true;
                 }
-                painter.setPen(foreground);
+            }
+            if (hasInk) {
+                // Fonts change only with the style's font flags: setting one is costly.
+                const std::uint16_t fontFlags = first.style.flags & fontStyleFlags;
+                if (fontFlags != currentFontFlags) {
+                    QFont styled = (fontFlags & TerminalStyle::bold) ? m_boldFont : m_font;
+                    styled.setItalic(fontFlags & TerminalStyle::italic);
+                    styled.setUnderline(fontFlags & (TerminalStyle::underline | TerminalStyle::doubleUnderline));
+                    styled.setStrikeOut(fontFlags & TerminalStyle::strike);
+                    painter.setFont(styled);
+                    currentFontFlags = fontFlags;
+                }
+                if (foreground != currentPen) {
+                    painter.setPen(foreground);
+                    currentPen = foreground;
+                }
                 if (simple || first.width != 2)
                     painter.drawText(QPointF(area.left(), y + m_ascent), run);
                 else

@@ -182,6 +182,8 @@ private:
     std::array<QColor, 16> m_palette;
     bool m_dirty = true;
     qint64 m_paintCount = 0;
+    qint64 m_bytesSincePaint = 0;
+    qint64 m_lastFrameBytes = 0;
     QString m_preedit;
     std::optional<Position> m_selectionAnchor;
     std::optional<Position> m_selectionEnd;

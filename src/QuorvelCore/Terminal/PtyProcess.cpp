@@ -98,7 +98,7 @@ private:
 
 } // namespace
 
-PtyProcess::PtyProcess(QObject *parent) : QObject(parent), m_buffer(new char[readChunkSize]) {}
+PtyProcess::PtyProcess(QObject *parent) : QObject(parent), m_buffer(new char[readBudgetPerTurn]) {}
 
 PtyProcess::~PtyProcess()
 {
@@ -219,24 +219,26 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
 
 void PtyProcess::readAvailable()
 {
-    for (int i = 0; i < readsPerTurn && m_master >= 0; ++i) {
-        const ssize_t count = ::read(m_master, m_buffer.get(), size_t(readChunkSize));
+    // The terminal hands out a few kilobytes per read: reading on until it is empty (or the
+    // budget of one turn is spent) and passing it on at once keeps the cost per byte low.
+    qsizetype filled = 0;
+    bool ended = false;
+    while (m_master >= 0 && filled < readBudgetPerTurn) {
+        const ssize_t count = ::read(m_master, m_buffer.get() + filled, size_t(readBudgetPerTurn - filled));
         if (count > 0) {
-            if (m_outputHandler)
-                m_outputHandler(m_buffer.get(), count);
-            if (count < readChunkSize)
-                return;
+            filled += count;
             continue;
         }
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0 && errno == EAGAIN)
-            return;
         // EIO: every holder of the terminal's other side has gone.
-        if (m_readNotifier)
-            m_readNotifier->setEnabled(false);
-        return;
+        ended = !(count < 0 && errno == EAGAIN);
+        break;
     }
+    if (filled > 0 && m_outputHandler)
+        m_outputHandler(m_buffer.get(), filled);
+    if (ended && m_readNotifier)
+        m_readNotifier->setEnabled(false);
 }
 
 void PtyProcess::write(const QByteArray &bytes)

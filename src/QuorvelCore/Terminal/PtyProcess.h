@@ -16,8 +16,8 @@ namespace quorvel {
 // with default signal dispositions, an empty signal mask and no descriptor above 2, in the
 // folder it is given, with exactly the environment it is given; when the folder or the
 // program can't be used it prints one line and exits 127, so the tab ends instead of
-// running somewhere else. Output is read in chunks of up to 64 KB when the master is
-// readable, a few chunks per turn of the event loop; writes never block (what the child
+// running somewhere else. Output is read when the master is readable, up to 96 KB per turn
+// of the event loop, and handed on in one piece; writes never block (what the child
 // does not take yet waits in a queue). The child's exit is seen through its pidfd, and
 // only that pid is waited for. Lives on the thread that made it (the GUI thread).
 class PtyProcess : public QObject {
@@ -60,9 +60,8 @@ public:
     // SIGKILL two seconds later when the shell still lives; the child is always reaped.
     void stop();
 
-    // How many chunks one readable event may read before the event loop gets a turn.
-    static constexpr int readsPerTurn = 4;
-    static constexpr qsizetype readChunkSize = 64 * 1024;
+    // How much one readable event may read before the event loop gets a turn.
+    static constexpr qsizetype readBudgetPerTurn = 96 * 1024;
 
 signals:
     // The child ended (after its last output was read); the exit status is not used.
