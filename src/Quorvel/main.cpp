@@ -32,11 +32,13 @@ int main(int argc, char *argv[])
     // One running copy per data folder: a later start hands over to the first and ends.
     std::optional<quorvel::InstanceLock> lock;
     std::optional<QString> socket;
+    bool holdsLock = false;
     if (const auto folder = quorvel::LibraryStorage::dataFolder()) {
         lock.emplace(*folder);
         socket = quorvel::InstanceLock::socketPath(*folder);
         switch (lock->acquire()) {
         case quorvel::InstanceLock::State::held:
+            holdsLock = true;
             break;
         case quorvel::InstanceLock::State::heldElsewhere: {
             if (socket && quorvel::handOverToRunningInstance(*socket, quorvel::launcherActivationToken()))
@@ -75,6 +77,6 @@ int main(int argc, char *argv[])
     // SIGTERM, SIGINT and SIGHUP end the application like a quit, without a question.
     QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &QApplication::quit);
 
-    quorvel::QuorvelApp quorvel({socket, std::nullopt});
+    quorvel::QuorvelApp quorvel({socket, std::nullopt, holdsLock});
     return app.exec();
 }

@@ -4,9 +4,9 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
-#include <optional>
 
 namespace quorvel {
 
@@ -20,6 +20,7 @@ class GitHubAccounts;
 class ContentView;
 class GitInspecting;
 class MainWindow;
+class ProjectLauncher;
 class ProjectLibrary;
 class Settings;
 class SettingsView;
@@ -39,6 +40,9 @@ public:
         std::optional<QString> activationSocket;
         // Whether the desktop shows a system tray; absent asks Qt.
         std::optional<bool> hasSystemTray;
+        // Whether this process holds the instance lock: only then does it prepare the
+        // agents' hooks folder, which clears the events files of an earlier run.
+        bool holdsInstanceLock = false;
     };
 
     explicit QuorvelApp(const Options &options, QObject *parent = nullptr);
@@ -70,6 +74,7 @@ private:
     std::shared_ptr<GitInspecting> m_git;
     std::unique_ptr<ClaudeHistory> m_claudeHistory;
     std::unique_ptr<CodexHistory> m_codexHistory;
+    std::unique_ptr<ProjectLauncher> m_launcher;
     std::unique_ptr<AppState> m_state;
     QNetworkAccessManager *m_gitHubSession = nullptr;
     std::unique_ptr<GitHubAccounts> m_gitHub;

@@ -8,6 +8,7 @@
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -57,15 +58,6 @@ struct AppStateFixture {
         return *state;
     }
 };
-
-// Runs the event loop until the condition holds (at most 30 s).
-inline bool waitUntil(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(30000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // Runs the event loop until the future is done (at most 30 s).
 template<typename T> bool finish(const QFuture<T> &future)
