@@ -110,14 +110,9 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     m_delegate->onRemoteNotification = [] {};
     m_delegate->openSettings = [this] { openSettings(); };
 
-    // When the application ends, however it ends: the library is written at once, then
-    // every terminal tab is closed (the agents' owners hear of it once).
     ProjectLibrary *library = m_library.get();
     TerminalSessions *terminals = &m_state->terminals();
-    connect(qApp, &QCoreApplication::aboutToQuit, library, [library, terminals] {
-        library->saveNow();
-        terminals->closeAll();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, library, [library, terminals] { endRun(*library, *terminals); });
     // A logout asks the same question as a quit.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (manager.allowsInteraction() && !m_delegate->applicationShouldTerminate())
@@ -214,6 +209,12 @@ void QuorvelApp::requestQuit()
 {
     if (m_delegate->applicationShouldTerminate())
         QCoreApplication::quit();
+}
+
+void QuorvelApp::endRun(ProjectLibrary &library, TerminalSessions &terminals)
+{
+    library.saveNow();
+    terminals.closeAll();
 }
 
 SettingsView *QuorvelApp::openSettings()

@@ -24,6 +24,7 @@ class ProjectLauncher;
 class ProjectLibrary;
 class Settings;
 class SettingsView;
+class TerminalSessions;
 class TrayToday;
 
 // The windowed application: builds the services in their order and hands them to
@@ -62,6 +63,11 @@ public:
     void requestQuit();
     // Opens the Settings window on the tab the state holds, or brings it to the front.
     SettingsView *openSettings();
+
+    // The work done when the application ends, however it ends: the library is written at
+    // once, and only then is every terminal tab closed (the agents' owners hear of it once),
+    // so that nothing a closing tab sets off can keep the library from being saved.
+    static void endRun(ProjectLibrary &library, TerminalSessions &terminals);
 
 private:
     bool hasSystemTray() const;

@@ -42,6 +42,8 @@ struct AppStateFixture {
 
     // The update feed and key the state's updater gets; absent takes the build's.
     std::optional<AppUpdater::BuildValues> updateBuild;
+    // The launcher the state opens outside applications with; absent: the desktop's.
+    ProjectLauncher *launcher = nullptr;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
@@ -54,6 +56,7 @@ struct AppStateFixture {
         services.claudeHistory = claudeHistory.get();
         services.codexHistory = codexHistory.get();
         services.updateBuild = updateBuild;
+        services.launcher = launcher;
         state = std::make_unique<AppState>(services);
         return *state;
     }

@@ -4,6 +4,7 @@
 
 #include "support/EnvironmentGuard.h"
 #include "support/QStringPrinter.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,33 +20,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-
-// Records what the launcher asks of the desktop.
-struct RecordingWorkspace : WorkspaceOpening {
-    QStringList installed;
-    QStringList calls;
-    bool fails = false;
-
-    std::optional<QString> urlForApplication(const QString &identifier) override
-    {
-        return installed.contains(identifier) ? std::optional("/apps/" + identifier) : std::nullopt;
-    }
-    Expected<void, QString> open(const QList<QUrl> &urls, const QString &application) override
-    {
-        calls << "open " + urls.first().toString() + " with " + application;
-        return fails ? Expected<void, QString>(unexpected(QStringLiteral("It crashed."))) : Expected<void, QString>();
-    }
-    bool open(const QUrl &url) override
-    {
-        calls << "open " + url.toString();
-        return !fails;
-    }
-    Expected<void, QString> openApplication(const QString &application) override
-    {
-        calls << "start " + application;
-        return {};
-    }
-};
 
 bool waitForFile(const QString &path)
 {
