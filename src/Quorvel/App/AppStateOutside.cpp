@@ -37,13 +37,7 @@ void AppState::launchFailed(const LaunchError &error, const std::optional<QUuid>
 
 void AppState::openTerminal(const Project &project)
 {
-    TerminalApp chosen = TerminalApp::terminal();
-    for (const TerminalApp &installed : m_launcher->installedTerminals()) {
-        if (installed.bundleIdentifier == m_terminalBundleIdentifier) {
-            chosen = installed;
-            break;
-        }
-    }
+    const TerminalApp chosen = TerminalApp::chosen(m_launcher->installedTerminals(), m_terminalBundleIdentifier);
     if (const auto opened = m_launcher->openTerminal(currentProject(project).folderPath, chosen); !opened)
         launchFailed(opened.error(), project.id);
 }

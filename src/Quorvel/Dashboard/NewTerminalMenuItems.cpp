@@ -1,6 +1,7 @@
 #include "Quorvel/Dashboard/NewTerminalMenuItems.h"
 
 #include "Quorvel/App/AppState.h"
+#include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -8,8 +9,10 @@
 
 namespace quorvel {
 
-void addNewTerminalMenuItems(QMenu &menu, AppState &state, const Project &project)
+void addNewTerminalMenuItems(QMenu &menu, AppState &state, const Project &shown)
 {
+    // The folders as the library has them now: the caller's copy may be older.
+    const Project project = state.library().project(shown.id).value_or(shown);
     const QPointer<AppState> target(&state);
     for (const ProjectFolder &folder : project.folders()) {
         QString title = folder.id == project.id ? folder.name + QStringLiteral(" (Main)") : folder.name;

@@ -9,7 +9,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Workspace/InstalledApps.h"
-#include "Quorvel/Workspace/WorkspaceActions.h"
+#include "Quorvel/Workspace/InstalledApps.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QActionGroup>
@@ -399,10 +399,10 @@ QMenu *Sidebar::makeStatusFilterMenu()
 QMenu *Sidebar::makeContextMenu(const Project &project)
 {
     using Entry = SidebarMenuEntry::Kind;
-    const CodingAgent agent = WorkspaceActions::codingAgent(m_state);
+    const CodingAgent agent = m_state.codingAgent();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<SidebarMenuEntry> entries = sidebarMenuEntries(project, agent, WorkspaceActions::chosenTerminal(m_state).name,
+    const QList<SidebarMenuEntry> entries = sidebarMenuEntries(project, agent, InstalledAppsCache::of(m_state).chosenTerminal().name,
                                                                InstalledAppsCache::of(m_state).current().t3CodeInstalled);
     for (const SidebarMenuEntry &entry : entries) {
         if (entry.kind == Entry::divider) {
@@ -414,13 +414,13 @@ QMenu *Sidebar::makeContextMenu(const Project &project)
             switch (kind) {
             case Entry::start:
                 state.setSelection(SidebarItem::project(project.id));
-                WorkspaceActions::startAgent(state, agent, project);
+                state.startAgent(agent, project);
                 break;
-            case Entry::openInFileManager: WorkspaceActions::openInFileManager(state, project); break;
-            case Entry::openInTerminal: WorkspaceActions::openTerminal(state, project); break;
-            case Entry::openInT3Code: WorkspaceActions::openInT3Code(state, project); break;
+            case Entry::openInFileManager: state.openInFileManager(project); break;
+            case Entry::openInTerminal: state.openTerminal(project); break;
+            case Entry::openInT3Code: state.openInT3Code(project); break;
             case Entry::openOnGitHub:
-                WorkspaceActions::openOnGitHub(state, project.linkedRepositories().constFirst().repository);
+                state.openOnGitHub(project.linkedRepositories().constFirst().repository);
                 break;
             case Entry::addFolder: state.pickFolder(FolderPurpose::addFolder(project.id)); break;
             case Entry::remove: state.setPendingRemoval(project); break;

@@ -60,6 +60,31 @@ QString KeyTable::text(const QKeySequence &key)
     return key.toString(QKeySequence::NativeText);
 }
 
+bool KeyTable::isReservedInTerminal(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers chord =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (chord.testFlag(Qt::ShiftModifier)) {
+        // The shifted symbols of the digit row, read as their digits (US layout).
+        static const int shiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,  Qt::Key_At,
+                                            Qt::Key_NumberSign, Qt::Key_Dollar,  Qt::Key_Percent,
+                                            Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,
+                                            Qt::Key_ParenLeft};
+        for (int digit = 0; digit < 10; ++digit) {
+            if (key == shiftedDigits[digit])
+                key = Qt::Key_0 + digit;
+        }
+    }
+    const QKeyCombination pressed(chord, Qt::Key(key));
+    for (int command = 0; command <= int(Command::refresh); ++command) {
+        for (const QKeySequence &sequence : shortcuts(Command(command), true)) {
+            if (sequence.count() == 1 && sequence[0] == pressed)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool KeyTable::isTerminal(const QWidget *widget)
 {
     for (; widget; widget = widget->parentWidget()) {

@@ -42,6 +42,11 @@ public:
     static QString text(Command command);
     static QString text(const QKeySequence &key);
 
+    // Whether a focused terminal leaves the key to the application: it is the main or other
+    // key of a command while a terminal has the focus. Shifted digits count as the digit
+    // (Ctrl+Shift+0 arrives as Ctrl+Shift+")").
+    static bool isReservedInTerminal(int key, Qt::KeyboardModifiers modifiers);
+
     // Whether the widget, or one that holds it, is a terminal (it carries the dynamic
     // property "quorvelTerminal" set to true).
     static bool isTerminal(const QWidget *widget);

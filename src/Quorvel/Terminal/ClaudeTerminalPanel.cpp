@@ -2,6 +2,7 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/NewTerminalMenuItems.h"
+#include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Terminal/ClaudeActivityViews.h"
 #include "Quorvel/Terminal/TerminalHost.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
@@ -98,6 +99,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     row->addWidget(m_start);
 
     m_newTerminal = iconButton(tr("New Terminal"), QStringLiteral("list-add"), toolbar);
+    const QString newTerminalKey = KeyTable::text(KeyTable::Command::newTerminal);
     connect(m_newTerminal, &QToolButton::clicked, this, [target, shown] {
         if (target)
             target->newTerminal(shown, std::nullopt);
@@ -111,9 +113,9 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
         });
         m_newTerminal->setMenu(folders);
         m_newTerminal->setPopupMode(QToolButton::MenuButtonPopup);
-        m_newTerminal->setToolTip(tr("Open another terminal (Ctrl+Shift+T), or choose its folder"));
+        m_newTerminal->setToolTip(tr("Open another terminal (%1), or choose its folder").arg(newTerminalKey));
     } else {
-        m_newTerminal->setToolTip(tr("Open another terminal (Ctrl+Shift+T)"));
+        m_newTerminal->setToolTip(tr("Open another terminal (%1)").arg(newTerminalKey));
     }
     row->addWidget(m_newTerminal);
 
@@ -128,7 +130,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     row->addWidget(m_more);
 
     auto *hide = iconButton(tr("Hide Terminal"), QStringLiteral("view-right-close"), toolbar);
-    hide->setToolTip(tr("Hide the terminal (Ctrl+`)"));
+    hide->setToolTip(tr("Hide the terminal (%1)").arg(KeyTable::text(KeyTable::Command::toggleTerminal)));
     connect(hide, &QToolButton::clicked, this, [target] {
         if (target)
             target->setShowsTerminalPanel(false);

@@ -1,5 +1,6 @@
 #include "Quorvel/Terminal/ProjectTerminalView.h"
 
+#include "Quorvel/Shell/KeyTable.h"
 #include "QuorvelCore/Terminal/PtyProcess.h"
 #include "QuorvelCore/Terminal/TerminalFont.h"
 #include "QuorvelCore/Terminal/TerminalKeys.h"
@@ -164,6 +165,8 @@ ProjectTerminalView::ProjectTerminalView(QWidget *parent)
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     setAccessibleName(tr("Terminal"));
+    // The menus switch to their terminal keys while this has the focus.
+    setProperty(KeyTable::terminalProperty, true);
 
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
@@ -553,7 +556,7 @@ bool ProjectTerminalView::event(QEvent *event)
         const bool terminalOwn = (chord == (Qt::ControlModifier | Qt::ShiftModifier)
                                   && (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_W))
                                  || (chord == Qt::ShiftModifier && key->key() == Qt::Key_Insert);
-        if (terminalOwn || !TerminalKeys::isReservedChord(key->key(), key->modifiers())) {
+        if (terminalOwn || !KeyTable::isReservedInTerminal(key->key(), key->modifiers())) {
             event->accept();
             return true;
         }
@@ -590,7 +593,7 @@ void ProjectTerminalView::keyPressEvent(QKeyEvent *event)
         paste();
         return;
     }
-    if (TerminalKeys::isReservedChord(key, event->modifiers())) {
+    if (KeyTable::isReservedInTerminal(key, event->modifiers())) {
         event->ignore();
         return;
     }

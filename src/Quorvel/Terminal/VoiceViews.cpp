@@ -1,5 +1,6 @@
 #include "Quorvel/Terminal/VoiceViews.h"
 
+#include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "Quorvel/Terminal/VoiceInput.h"
 
@@ -44,9 +45,10 @@ void VoiceButton::refresh()
     if (!available)
         setToolTip(tr("Voice input needs the app built with PocketSphinx"));
     else if (listening)
-        setToolTip(tr("Stop and type what you said (Ctrl+Alt+V)"));
+        setToolTip(tr("Stop and type what you said (%1)").arg(KeyTable::text(KeyTable::Command::talkInTerminal)));
     else
-        setToolTip(tr("Talk instead of typing (Ctrl+Alt+V). It stays on this computer."));
+        setToolTip(tr("Talk instead of typing (%1). It stays on this computer.")
+                       .arg(KeyTable::text(KeyTable::Command::talkInTerminal)));
     QPalette colors = palette();
     colors.setColor(QPalette::ButtonText, listening ? QColor(Qt::red) : QApplication::palette().color(QPalette::ButtonText));
     setPalette(colors);

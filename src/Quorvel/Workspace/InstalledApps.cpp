@@ -1,47 +1,12 @@
 #include "Quorvel/Workspace/InstalledApps.h"
 
 #include "Quorvel/App/AppState.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
+#include "QuorvelShared/Foundation/UuidText.h"
 
 #include <QGuiApplication>
 
 namespace quorvel {
-
-namespace {
-
-// No launcher is part of the application yet: it finds nothing installed.
-InstalledApps readFromLauncher()
-{
-    return {};
-}
-
-} // namespace
-
-OutsideApp defaultTerminal()
-{
-    return {QStringLiteral("x-terminal-emulator"), QStringLiteral("Terminal")};
-}
-
-OutsideApp InstalledApps::chosenTerminal(const QString &terminalID) const
-{
-    for (const OutsideApp &terminal : terminals) {
-        if (terminal.id == terminalID)
-            return terminal;
-    }
-    return defaultTerminal();
-}
-
-std::optional<OutsideApp> InstalledApps::suggestedEditor(const std::optional<QString> &lastChosenID) const
-{
-    if (lastChosenID) {
-        for (const OutsideApp &editor : editors) {
-            if (editor.id == *lastChosenID)
-                return editor;
-        }
-    }
-    if (editors.isEmpty())
-        return std::nullopt;
-    return editors.first();
-}
 
 InstalledAppsCache &InstalledAppsCache::of(AppState &state)
 {
@@ -51,17 +16,32 @@ InstalledAppsCache &InstalledAppsCache::of(AppState &state)
 }
 
 InstalledAppsCache::InstalledAppsCache(AppState &state)
-    : QObject(&state), m_reader(readFromLauncher), m_current(m_reader())
+    : QObject(&state),
+      m_state(state),
+      m_reader([&launcher = state.launcher()] {
+          return InstalledApps {launcher.installedTerminals(), launcher.installedEditors(),
+                                launcher.isT3CodeInstalled()};
+      })
 {
+    m_current = m_reader();
+    m_read.start();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
         if (applicationState == Qt::ApplicationActive)
             refresh();
     });
 }
 
+const InstalledApps &InstalledAppsCache::current()
+{
+    if (m_read.hasExpired(keepMilliseconds))
+        refresh();
+    return m_current;
+}
+
 void InstalledAppsCache::refresh()
 {
     InstalledApps apps = m_reader();
+    m_read.start();
     if (apps == m_current)
         return;
     m_current = std::move(apps);
@@ -72,6 +52,20 @@ void InstalledAppsCache::setReader(Reader reader)
 {
     m_reader = std::move(reader);
     refresh();
+}
+
+TerminalApp InstalledAppsCache::chosenTerminal()
+{
+    return TerminalApp::chosen(current().terminals, m_state.terminalBundleIdentifier());
+}
+
+std::optional<EditorApp> InstalledAppsCache::suggestedEditor(const ProjectFolder &folder)
+{
+    const auto chosen = m_state.editorChoices().constFind(uuidText(folder.id));
+    return ProjectLauncher::suggestedEditor(current().editors, folder.path,
+                                            chosen == m_state.editorChoices().constEnd()
+                                                ? std::nullopt
+                                                : std::optional<QString>(*chosen));
 }
 
 } // namespace quorvel

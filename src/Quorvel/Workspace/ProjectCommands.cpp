@@ -7,7 +7,9 @@
 #include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Workspace/RunMenus.h"
-#include "Quorvel/Workspace/WorkspaceActions.h"
+#include "Quorvel/Dashboard/NewTerminalMenuItems.h"
+#include "Quorvel/Workspace/InstalledApps.h"
+#include "Quorvel/Terminal/VoiceInput.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QApplication>
@@ -42,14 +44,14 @@ ProjectMenuState ProjectMenuState::make(const Input &input)
 {
     const bool hasProject = input.project.has_value();
     const bool usable = hasProject && input.usable;
-    const QList<OutsideApp> &editors = input.apps.editors;
+    const QList<EditorApp> &editors = input.apps.editors;
     ProjectMenuState state;
 
     if (hasProject && input.project->isMultiFolder() && !editors.isEmpty()) {
         state.editorSubmenu = EditorSubmenu::folderEditors;
     } else if (hasProject && editors.size() >= 2) {
         state.editorSubmenu = EditorSubmenu::otherEditors;
-        for (const OutsideApp &editor : editors) {
+        for (const EditorApp &editor : editors) {
             if (editor != input.suggestedEditor)
                 state.otherEditors.append(editor);
         }
@@ -63,7 +65,7 @@ ProjectMenuState ProjectMenuState::make(const Input &input)
     if (!state.runIsSubmenu && hasProject)
         state.runCommand = firstRunCommand(input.commands, input.otherScripts);
 
-    const std::optional<OutsideApp> suggested = hasProject ? input.suggestedEditor : std::nullopt;
+    const std::optional<EditorApp> suggested = hasProject ? input.suggestedEditor : std::nullopt;
     const QString editorSubmenuTitle = state.editorSubmenu == EditorSubmenu::folderEditors
                                            ? QStringLiteral("Open Folder in Editor")
                                            : QStringLiteral("Open in Other Editor");
@@ -108,17 +110,6 @@ const ProjectMenuItem &ProjectMenuState::item(ProjectSlot slot) const
     return items.at(qsizetype(slot));
 }
 
-QList<NewTerminalMenuItem> newTerminalMenuItems(const Project &project,
-                                                const std::function<bool(const QUuid &folderID)> &isUsable)
-{
-    QList<NewTerminalMenuItem> items;
-    for (const ProjectFolder &folder : project.folders()) {
-        items.append({folder, folder.id == project.id ? folder.name + QStringLiteral(" (Main)") : folder.name,
-                      isUsable(folder.id)});
-    }
-    return items;
-}
-
 ProjectCommands::ProjectCommands(QMenuBar *menuBar, QWidget *window, AppState &state, QObject *parent)
     : QObject(parent),
       m_state(state),
@@ -155,19 +146,19 @@ ProjectCommands::ProjectCommands(QMenuBar *menuBar, QWidget *window, AppState &s
     };
     AppState &s = m_state;
     add(ProjectSlot::openInFileManager,
-        [this] { withProject([this](const Project &p) { WorkspaceActions::openInFileManager(m_state, p); }); });
+        [this] { withProject([this](const Project &p) { m_state.openInFileManager(p); }); });
     add(ProjectSlot::openInTerminal,
-        [this] { withProject([this](const Project &p) { WorkspaceActions::openTerminal(m_state, p); }); });
+        [this] { withProject([this](const Project &p) { m_state.openTerminal(p); }); });
     add(ProjectSlot::openInEditor, [this] {
-        withProject([this](const Project &p) { WorkspaceActions::openInEditor(m_state, p.mainFolder(), p); });
+        withProject([this](const Project &p) { m_state.openInEditor(p.mainFolder(), p); });
     });
     add(ProjectSlot::openInT3Code,
-        [this] { withProject([this](const Project &p) { WorkspaceActions::openInT3Code(m_state, p); }); });
+        [this] { withProject([this](const Project &p) { m_state.openInT3Code(p); }); });
     add(ProjectSlot::openOnGitHub, [this] {
         withProject([this](const Project &p) {
             const QList<Project::LinkedRepository> linked = p.linkedRepositories();
             if (!linked.isEmpty())
-                WorkspaceActions::openOnGitHub(m_state, linked.first().repository);
+                m_state.openOnGitHub(linked.first().repository);
         });
     });
     add(ProjectSlot::run, [this] {
@@ -176,20 +167,20 @@ ProjectCommands::ProjectCommands(QMenuBar *menuBar, QWidget *window, AppState &s
             if (!insights)
                 return;
             if (const auto command = firstRunCommand(insights->runCommands, insights->otherScripts))
-                WorkspaceActions::run(m_state, *command, p);
+                m_state.run(*command, p);
         });
     });
     add(ProjectSlot::startAgent, [this] {
         withProject([this](const Project &p) {
-            WorkspaceActions::startAgent(m_state, WorkspaceActions::codingAgent(m_state), p);
+            m_state.startAgent(m_state.codingAgent(), p);
         });
     });
     add(ProjectSlot::talkInTerminal,
-        [this] { withProject([this](const Project &p) { WorkspaceActions::toggleVoiceInput(m_state, p); }); });
+        [this] { withProject([this](const Project &p) { m_state.toggleVoiceInput(p); }); });
     add(ProjectSlot::terminalPanel, [&s] { s.setShowsTerminalPanel(!s.showsTerminalPanel()); });
     add(ProjectSlot::onlyTerminal, [&s] { s.setShowsOnlyTerminal(!s.showsOnlyTerminal()); });
     add(ProjectSlot::newTerminal,
-        [this] { withProject([this](const Project &p) { WorkspaceActions::newTerminal(m_state, p); }); });
+        [this] { withProject([this](const Project &p) { m_state.newTerminal(p); }); });
     add(ProjectSlot::addFolder,
         [this] { withProject([this](const Project &p) { m_state.pickFolder(FolderPurpose::addFolder(p.id)); }); });
     add(ProjectSlot::refresh, [&s] { s.refreshFromMenu(); });
@@ -233,14 +224,14 @@ ProjectMenuState::Input ProjectCommands::input() const
     ProjectMenuState::Input input;
     input.project = m_state.selectedProject();
     input.apps = InstalledAppsCache::of(m_state).current();
-    input.terminal = WorkspaceActions::chosenTerminal(m_state);
-    input.agent = WorkspaceActions::codingAgent(m_state);
-    input.voiceInputAvailable = WorkspaceActions::isVoiceInputAvailable();
+    input.terminal = InstalledAppsCache::of(m_state).chosenTerminal();
+    input.agent = m_state.codingAgent();
+    input.voiceInputAvailable = VoiceInput::isAvailable();
     input.showsTerminalPanel = m_state.showsTerminalPanel();
     input.showsOnlyTerminal = m_state.showsOnlyTerminal();
     if (input.project) {
         input.usable = m_state.library().availability(input.project->id).isUsable();
-        input.suggestedEditor = WorkspaceActions::suggestedEditor(m_state, input.project->mainFolder());
+        input.suggestedEditor = InstalledAppsCache::of(m_state).suggestedEditor(input.project->mainFolder());
         if (const std::optional<ProjectInsights> insights = m_state.insights().insights(*input.project)) {
             input.commands = insights->runCommands;
             input.otherScripts = insights->otherScripts;
@@ -323,7 +314,7 @@ void ProjectCommands::fillEditorSubmenu()
             *m_editorSubmenu, m_state, *project,
             folderEditorMenus(
                 *project, InstalledAppsCache::of(m_state).current().editors,
-                [this](const ProjectFolder &folder) { return WorkspaceActions::suggestedEditor(m_state, folder); },
+                [this](const ProjectFolder &folder) { return InstalledAppsCache::of(m_state).suggestedEditor(folder); },
                 [this](const QUuid &id) { return m_state.library().availability(id).isUsable(); }));
     } else {
         RunMenus::fillEditors(*m_editorSubmenu, m_state, *project, editorMenuItems(m_shown.otherEditors));
@@ -349,15 +340,7 @@ void ProjectCommands::fillNewTerminalSubmenu()
     const std::optional<Project> project = m_state.selectedProject();
     if (!project)
         return;
-    const QList<NewTerminalMenuItem> items = newTerminalMenuItems(
-        *project, [this](const QUuid &id) { return m_state.library().availability(id).isUsable(); });
-    for (const NewTerminalMenuItem &item : items) {
-        QAction *action = m_newTerminalSubmenu->addAction(mnemonicSafe(item.title), this,
-                                                          [this, project = *project, folder = item.folder] {
-                                                              WorkspaceActions::newTerminal(m_state, project, folder);
-                                                          });
-        action->setEnabled(item.enabled);
-    }
+    addNewTerminalMenuItems(*m_newTerminalSubmenu, m_state, *project);
 }
 
 } // namespace quorvel

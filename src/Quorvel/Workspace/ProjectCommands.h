@@ -74,8 +74,8 @@ struct ProjectMenuState {
         std::optional<Project> project {};
         // The project's main folder can be used.
         bool usable = false;
-        OutsideApp terminal {};
-        std::optional<OutsideApp> suggestedEditor {};
+        TerminalApp terminal {};
+        std::optional<EditorApp> suggestedEditor {};
         InstalledApps apps {};
         QList<RunCommand> commands {};
         QList<RunCommand> otherScripts {};
@@ -91,7 +91,7 @@ struct ProjectMenuState {
     QList<ProjectMenuItem> items;
     EditorSubmenu editorSubmenu = EditorSubmenu::none;
     // The editors of "Open in Other Editor": the installed ones less the suggested one.
-    QList<OutsideApp> otherEditors;
+    QList<EditorApp> otherEditors;
     // Run is a submenu (two or more commands and scripts), else one item for `runCommand`.
     bool runIsSubmenu = false;
     std::optional<RunCommand> runCommand;
@@ -99,16 +99,6 @@ struct ProjectMenuState {
 
     const ProjectMenuItem &item(ProjectSlot slot) const;
 };
-
-// One item per folder of a project ("(Main)" after the main folder's name), each opening a
-// new terminal there, disabled while its folder cannot be used.
-struct NewTerminalMenuItem {
-    ProjectFolder folder;
-    QString title;
-    bool enabled = true;
-};
-QList<NewTerminalMenuItem> newTerminalMenuItems(const Project &project,
-                                                const std::function<bool(const QUuid &folderID)> &isUsable);
 
 // The View menu's group and the Project menu of the main window. Their actions stay in
 // place while the menus are closed, so that keys work; titles, presence and enabled state

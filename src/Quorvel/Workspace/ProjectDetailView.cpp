@@ -6,7 +6,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Workspace/InstalledApps.h"
-#include "Quorvel/Workspace/WorkspaceActions.h"
+#include "Quorvel/Workspace/InstalledApps.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
 
@@ -173,8 +173,8 @@ ProjectDetailView::ProjectDetailView(AppState &state, const Project &project, QW
             m_state.setStatus(*status, m_project);
     });
     connect(m_fileManager, &QPushButton::clicked, this,
-            [this] { WorkspaceActions::openInFileManager(m_state, m_project); });
-    connect(m_terminal, &QPushButton::clicked, this, [this] { WorkspaceActions::openTerminal(m_state, m_project); });
+            [this] { m_state.openInFileManager(m_project); });
+    connect(m_terminal, &QPushButton::clicked, this, [this] { m_state.openTerminal(m_project); });
     for (auto signal : {&ProjectLibrary::projectsChanged, &ProjectLibrary::folderAvailabilityChanged})
         connect(&state.library(), signal, m_update, &CoalescedUpdate::request);
     connect(&InstalledAppsCache::of(state), &InstalledAppsCache::changed, m_update, &CoalescedUpdate::request);
@@ -202,7 +202,7 @@ void ProjectDetailView::refresh()
     }
     m_status->setCurrentIndex(m_status->findData(rawValue(project.status)));
     showPath();
-    m_terminal->setText(mnemonicSafe(QStringLiteral("Open in ") + WorkspaceActions::chosenTerminal(m_state).name));
+    m_terminal->setText(mnemonicSafe(QStringLiteral("Open in ") + InstalledAppsCache::of(m_state).chosenTerminal().name));
 
     const FolderAvailability availability = m_state.library().availability(m_project.id);
     const std::optional<FolderProblem> problem = folderProblem(availability);

@@ -13,9 +13,9 @@
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/ProjectRow.h"
 #include "Quorvel/Style/PlainText.h"
+#include "Quorvel/Terminal/ClaudeTerminalPanel.h"
 #include "Quorvel/Workspace/InstalledApps.h"
 #include "Quorvel/Workspace/ScanLoop.h"
-#include "Quorvel/Workspace/WorkspaceActions.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Watch/FolderWatcher.h"
@@ -29,12 +29,6 @@ namespace quorvel {
 namespace {
 
 constexpr double watchLatencySeconds = 1.0;
-
-// The project's terminal tabs. The terminal panel is not part of the application yet.
-QWidget *makeTerminalPanel(AppState &, const Project &, QWidget *parent)
-{
-    return new EmptyPage(QStringLiteral("Terminal"), parent);
-}
 
 } // namespace
 
@@ -76,7 +70,7 @@ ProjectWorkspaceView::ProjectWorkspaceView(AppState &state, const Project &proje
       m_toolbar(new WorkspaceToolbar(state, project.id)),
       m_split(new QSplitter(Qt::Horizontal, this)),
       m_tabHolder(new QWidget(m_split)),
-      m_panel(makeTerminalPanel(state, project, m_split)),
+      m_panel(new ClaudeTerminalPanel(project, state, m_split)),
       m_update(new CoalescedUpdate(this, [this] { update(); }))
 {
     setObjectName(QStringLiteral("workspace"));
@@ -142,7 +136,7 @@ WorkspaceToolbarState ProjectWorkspaceView::toolbarState(const Project &project,
         input.otherScripts = insights->otherScripts;
     }
     input.apps = InstalledAppsCache::of(m_state).current();
-    input.suggestedEditor = WorkspaceActions::suggestedEditor(m_state, project.mainFolder());
+    input.suggestedEditor = InstalledAppsCache::of(m_state).suggestedEditor(project.mainFolder());
     return WorkspaceToolbarState::make(input);
 }
 
@@ -250,7 +244,7 @@ void ProjectWorkspaceView::presentRun()
     connect(box, &QMessageBox::finished, this, [this, box, run] {
         // The confirming action reads the pending run, so it goes first.
         if (box->clickedButton() == run)
-            WorkspaceActions::confirmRun(m_state);
+            m_state.confirmRun();
         m_state.setPendingRun(std::nullopt);
     });
     m_runBox = box;

@@ -1,8 +1,9 @@
 #include "Quorvel/Workspace/RunMenus.h"
 
+#include "Quorvel/App/AppState.h"
 #include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Style/PlainText.h"
-#include "Quorvel/Workspace/WorkspaceActions.h"
+#include "Quorvel/Workspace/InstalledApps.h"
 
 #include <QFontDatabase>
 #include <QMenu>
@@ -116,7 +117,7 @@ private:
     QMenu &m_menu;
 };
 
-QString editorTitle(const OutsideApp &editor)
+QString editorTitle(const EditorApp &editor)
 {
     return QStringLiteral("Open in ") + editor.name;
 }
@@ -175,25 +176,25 @@ RunButtonModel RunButtonModel::make(const QList<RunCommand> &commands, const QLi
     return model;
 }
 
-QList<EditorMenuItem> editorMenuItems(const QList<OutsideApp> &editors)
+QList<EditorMenuItem> editorMenuItems(const QList<EditorApp> &editors)
 {
     QList<EditorMenuItem> items;
-    for (const OutsideApp &editor : editors)
+    for (const EditorApp &editor : editors)
         items.append({editor, editorTitle(editor)});
     return items;
 }
 
-QList<FolderEditorMenu> folderEditorMenus(const Project &project, const QList<OutsideApp> &editors,
-                                          const std::function<std::optional<OutsideApp>(const ProjectFolder &)> &suggested,
+QList<FolderEditorMenu> folderEditorMenus(const Project &project, const QList<EditorApp> &editors,
+                                          const std::function<std::optional<EditorApp>(const ProjectFolder &)> &suggested,
                                           const std::function<bool(const QUuid &folderID)> &isUsable)
 {
     QList<FolderEditorMenu> menus;
     for (const ProjectFolder &folder : project.folders()) {
         FolderEditorMenu menu {folder, isUsable(folder.id), {}};
-        const std::optional<OutsideApp> first = suggested(folder);
+        const std::optional<EditorApp> first = suggested(folder);
         if (first)
             menu.items.append({*first, editorTitle(*first)});
-        for (const OutsideApp &editor : editors) {
+        for (const EditorApp &editor : editors) {
             if (editor != first)
                 menu.items.append({editor, editorTitle(editor)});
         }
@@ -202,8 +203,8 @@ QList<FolderEditorMenu> folderEditorMenus(const Project &project, const QList<Ou
     return menus;
 }
 
-EditorButtonModel EditorButtonModel::make(const Project &project, const QList<OutsideApp> &editors,
-                                          const std::optional<OutsideApp> &suggestedForProject, bool folderIsUsable)
+EditorButtonModel EditorButtonModel::make(const Project &project, const QList<EditorApp> &editors,
+                                          const std::optional<EditorApp> &suggestedForProject, bool folderIsUsable)
 {
     const QString key = KeyTable::text(KeyTable::Command::openInEditor);
     EditorButtonModel model;
@@ -246,7 +247,7 @@ void fill(QMenu &menu, AppState &state, const Project &project, const RunMenuIte
     const auto add = [&state, &project](QMenu &into, const RunMenuItem &item) {
         auto *action = new RunMenuItemAction(item, &into);
         QObject::connect(action, &QAction::triggered, &into, [&state, project, command = item.command] {
-            WorkspaceActions::run(state, command, project);
+            state.run(command, project);
         });
         into.addAction(action);
     };
@@ -264,7 +265,7 @@ void fillEditors(QMenu &menu, AppState &state, const Project &project, const QLi
 {
     for (const EditorMenuItem &item : items) {
         menu.addAction(mnemonicSafe(item.title), &menu, [&state, project, editor = item.editor] {
-            WorkspaceActions::openInEditor(state, project.mainFolder(), project, editor);
+            state.openInEditor(project.mainFolder(), project, editor);
         });
     }
 }
@@ -277,7 +278,7 @@ void fillFolderEditors(QMenu &menu, AppState &state, const Project &project, con
         for (const EditorMenuItem &item : folderMenu.items) {
             submenu->addAction(mnemonicSafe(item.title), submenu,
                                [&state, project, folder = folderMenu.folder, editor = item.editor] {
-                                   WorkspaceActions::openInEditor(state, folder, project, editor);
+                                   state.openInEditor(folder, project, editor);
                                });
         }
     }

@@ -60,11 +60,11 @@ struct RunButtonModel {
 
 // "Open in <editor>" for an editor.
 struct EditorMenuItem {
-    OutsideApp editor;
+    EditorApp editor;
     QString title;
     friend bool operator==(const EditorMenuItem &, const EditorMenuItem &) = default;
 };
-QList<EditorMenuItem> editorMenuItems(const QList<OutsideApp> &editors);
+QList<EditorMenuItem> editorMenuItems(const QList<EditorApp> &editors);
 
 // One folder's submenu of editors: the folder's suggested editor first, then the others in
 // their order; disabled while the folder cannot be used.
@@ -74,8 +74,8 @@ struct FolderEditorMenu {
     QList<EditorMenuItem> items;
     friend bool operator==(const FolderEditorMenu &, const FolderEditorMenu &) = default;
 };
-QList<FolderEditorMenu> folderEditorMenus(const Project &project, const QList<OutsideApp> &editors,
-                                          const std::function<std::optional<OutsideApp>(const ProjectFolder &)> &suggested,
+QList<FolderEditorMenu> folderEditorMenus(const Project &project, const QList<EditorApp> &editors,
+                                          const std::function<std::optional<EditorApp>(const ProjectFolder &)> &suggested,
                                           const std::function<bool(const QUuid &folderID)> &isUsable);
 
 // The toolbar's editor control: for a multi-folder project with editors a menu of folder
@@ -87,10 +87,10 @@ struct EditorButtonModel {
     bool enabled = false;
     QString toolTip;
     // The button's editor.
-    std::optional<OutsideApp> editor;
+    std::optional<EditorApp> editor;
 
-    static EditorButtonModel make(const Project &project, const QList<OutsideApp> &editors,
-                                  const std::optional<OutsideApp> &suggestedForProject, bool folderIsUsable);
+    static EditorButtonModel make(const Project &project, const QList<EditorApp> &editors,
+                                  const std::optional<EditorApp> &suggestedForProject, bool folderIsUsable);
     friend bool operator==(const EditorButtonModel &, const EditorButtonModel &) = default;
 };
 

@@ -7,7 +7,7 @@
 #include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
-#include "Quorvel/Workspace/WorkspaceActions.h"
+#include "Quorvel/Workspace/InstalledApps.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QEvent>
@@ -159,17 +159,17 @@ WorkspaceToolbar::WorkspaceToolbar(AppState &state, const QUuid &projectID, QWid
         if (m_shown.run.isMenu || !m_shown.run.command)
             return;
         if (const auto project = this->project())
-            WorkspaceActions::run(m_state, *m_shown.run.command, *project);
+            m_state.run(*m_shown.run.command, *project);
     });
     connect(m_editor, &QToolButton::clicked, this, [this] {
         if (m_shown.editor.form != EditorButtonModel::Form::button || !m_shown.editor.editor)
             return;
         if (const auto project = this->project())
-            WorkspaceActions::openInEditor(m_state, project->mainFolder(), *project, m_shown.editor.editor);
+            m_state.openInEditor(project->mainFolder(), *project, m_shown.editor.editor);
     });
     connect(m_t3Code, &QToolButton::clicked, this, [this] {
         if (const auto project = this->project())
-            WorkspaceActions::openInT3Code(m_state, *project);
+            m_state.openInT3Code(*project);
     });
     connect(m_terminal, &QToolButton::clicked, this,
             [this] { m_state.setShowsTerminalPanel(!m_state.showsTerminalPanel()); });
@@ -260,13 +260,13 @@ void WorkspaceToolbar::fillEditorMenu()
     const std::optional<Project> project = this->project();
     if (!project)
         return;
-    const QList<OutsideApp> editors = InstalledAppsCache::of(m_state).current().editors;
+    const QList<EditorApp> editors = InstalledAppsCache::of(m_state).current().editors;
     if (project->isMultiFolder()) {
         RunMenus::fillFolderEditors(
             *menu, m_state, *project,
             folderEditorMenus(
                 *project, editors,
-                [this](const ProjectFolder &folder) { return WorkspaceActions::suggestedEditor(m_state, folder); },
+                [this](const ProjectFolder &folder) { return InstalledAppsCache::of(m_state).suggestedEditor(folder); },
                 [this](const QUuid &id) { return m_state.library().availability(id).isUsable(); }));
     } else {
         RunMenus::fillEditors(*menu, m_state, *project, editorMenuItems(editors));

@@ -54,7 +54,7 @@ struct WorkspaceToolbarState {
         QList<RunCommand> commands;
         QList<RunCommand> otherScripts;
         InstalledApps apps;
-        std::optional<OutsideApp> suggestedEditor;
+        std::optional<EditorApp> suggestedEditor;
     };
 
     static WorkspaceToolbarState make(const Input &input);

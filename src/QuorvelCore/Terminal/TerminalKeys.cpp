@@ -6,8 +6,6 @@ namespace quorvel::TerminalKeys {
 
 namespace {
 
-constexpr Qt::KeyboardModifiers chordModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
 VTermKey specialKey(int key, bool keypad)
 {
     if (keypad) {
@@ -69,31 +67,6 @@ int vtermModifiers(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier)
         result |= VTERM_MOD_CTRL;
     return result;
-}
-
-bool isReservedChord(int key, Qt::KeyboardModifiers modifiers)
-{
-    const Qt::KeyboardModifiers chord = modifiers & chordModifiers;
-    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
-    if (chord == ctrlShift) {
-        switch (key) {
-        case Qt::Key_T: case Qt::Key_W: case Qt::Key_C: case Qt::Key_V: case Qt::Key_N: case Qt::Key_Q:
-        case Qt::Key_O: case Qt::Key_R: case Qt::Key_M: case Qt::Key_E: case Qt::Key_0: case Qt::Key_ParenRight:
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (chord == ctrlAlt)
-        return key == Qt::Key_V || key == Qt::Key_E || key == Qt::Key_G || key == Qt::Key_C;
-    if (chord == (ctrlAlt | Qt::ShiftModifier))
-        return key == Qt::Key_T;
-    if (chord == Qt::ControlModifier)
-        return key == Qt::Key_QuoteLeft || key == Qt::Key_Comma;
-    if (chord == Qt::ShiftModifier)
-        return key == Qt::Key_Insert;
-    return false;
 }
 
 bool send(VTerm *terminal, int key, Qt::KeyboardModifiers modifiers, const QString &text)

@@ -12,16 +12,6 @@ struct VTerm;
 // character send that character, as xterm does. Main thread.
 namespace quorvel::TerminalKeys {
 
-// Whether the chord belongs to the application, not the program in a focused terminal.
-// These are the application key table's terminal chords: new terminal Ctrl+Shift+T,
-// close tab Ctrl+Shift+W, copy and paste Ctrl+Shift+C / Ctrl+Shift+V, Shift+Insert, the
-// terminal panel Ctrl+`, voice input Ctrl+Alt+V, and the chords the table gives instead of
-// plain Ctrl ones while a terminal has focus (Ctrl+Shift+N, Ctrl+Shift+Q, Ctrl+Shift+O,
-// Ctrl+Shift+R, Ctrl+Shift+M, Ctrl+Shift+E, Ctrl+Shift+0, Ctrl+Alt+E/G/C,
-// Ctrl+Alt+Shift+T, Ctrl+,). Every other key goes to the program, Ctrl+C, Ctrl+W and Ctrl+T
-// included.
-bool isReservedChord(int key, Qt::KeyboardModifiers modifiers);
-
 // libvterm's modifier bits (VTermModifier) for Shift, Alt and Ctrl.
 int vtermModifiers(Qt::KeyboardModifiers modifiers);
 

@@ -1,11 +1,11 @@
 #include "AppStateFixture.h"
+#include "StubPrograms.h"
 
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Terminal/TerminalSurface.h"
 #include "QuorvelShared/Foundation/UuidText.h"
 #include "QuorvelShared/Projects/RunCommand.h"
 
-#include "support/EnvironmentGuard.h"
 #include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -19,47 +19,21 @@ using namespace quorvel::test;
 
 namespace {
 
-// An agent run as the stub scripts on the tab shell's PATH record it: the folder it ran in
-// and its arguments, one by one.
-struct AgentRun {
-    QString agent;
-    QString folder;
-    QStringList arguments;
-};
-
 // A project whose main folder holds an inside repository, with extra folders whose paths
 // hold a single quote and a backslash and one that has gone; the tabs' login shell finds
 // stub `claude` and `codex` scripts first on its PATH.
 struct AgentsFixture {
     AppStateFixture app;
     EnvironmentGuard environment;
-    QString log;
+    StubPrograms programs;
     QUuid id;
     ProjectFolder inside, quoted, backslash, gone;
-    qsizetype seen = 0;
 
-    explicit AgentsFixture(const QString &shell)
+    explicit AgentsFixture(const QString &shell) : programs(app.data, environment, {"claude", "codex"})
     {
         TempDir &dir = app.data;
-        const QString home = dir.mkdir("home");
-        const QString bin = dir.mkdir("bin");
-        log = dir.filePath("agents.log");
-        for (const QString agent : {"claude", "codex"}) {
-            dir.write("bin/" + agent, QString("#!/bin/sh\n{ printf 'agent=" + agent
-                                          + "\\n%s\\n' \"$PWD\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
-                                            "echo end; } >> '"
-                                          + log + "'\n").toUtf8());
-            QFile::setPermissions(dir.filePath("bin/" + agent), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        // Login shells set PATH from the system's profile, then read the user's.
-        dir.write("home/.profile", ("PATH='" + bin + "':$PATH\nexport PATH\n").toUtf8());
-        dir.mkdir("home/.config/fish");
-        dir.write("home/.config/fish/config.fish", ("set -gx PATH '" + bin + "' $PATH\n").toUtf8());
         environment.set("QUORVEL_DATA_DIR", dir.mkdir("quorvel"));
-        environment.set("HOME", home);
-        environment.set("XDG_CONFIG_HOME", home + "/.config");
         environment.set("SHELL", shell);
-        environment.unset("LANG");
         app.make();
 
         ProjectLibrary &library = *app.library;
@@ -92,32 +66,7 @@ struct AgentsFixture {
     Project project() const { return *app.library->project(id); }
     qsizetype tabCount() const { return app.state->terminals().tabs(id).tabs().size(); }
 
-    // The next agent run recorded (waiting for it); nothing when none comes.
-    std::optional<AgentRun> nextRun()
-    {
-        QList<AgentRun> runs;
-        const auto read = [&] {
-            runs.clear();
-            QFile file(log);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            AgentRun run;
-            for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-                if (line.startsWith("agent="))
-                    run = {line.mid(6), {}, {}};
-                else if (line == "end")
-                    runs.append(run);
-                else if (line.startsWith('[') && line.endsWith(']'))
-                    run.arguments.append(line.mid(1, line.size() - 2));
-                else if (run.folder.isEmpty())
-                    run.folder = line;
-            }
-            return runs.size() > seen;
-        };
-        if (!waitUntil(read))
-            return std::nullopt;
-        return runs[seen++];
-    }
+    std::optional<ProgramRun> nextRun() { return programs.next(); }
 };
 
 QStringList claudeDirectories(const QStringList &folders)
@@ -138,14 +87,14 @@ TEST_P(AppStateAgents, CommandLinesStartInTheRightFolderWithTheOtherFolders)
     state.startAgent(CodingAgent::claude, fixture.project());
     auto run = fixture.nextRun();
     ASSERT_TRUE(run) << fixture.screen().toStdString();
-    EXPECT_EQ(run->agent, "claude");
+    EXPECT_EQ(run->program, "claude");
     EXPECT_EQ(run->folder, main);
     EXPECT_EQ(run->arguments, claudeDirectories({fixture.quoted.path, fixture.backslash.path}));
 
     state.startAgent(CodingAgent::codex, fixture.project());
     run = fixture.nextRun();
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->agent, "codex");
+    EXPECT_EQ(run->program, "codex");
     EXPECT_EQ(run->arguments,
               QStringList({"--add-dir", fixture.quoted.path, "--add-dir", fixture.backslash.path}));
 
@@ -188,7 +137,7 @@ TEST_P(AppStateAgents, CommandLinesStartInTheRightFolderWithTheOtherFolders)
     state.chat(task, QuorvelFile::Section::done, fixture.project());
     run = fixture.nextRun();
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->agent, "codex");
+    EXPECT_EQ(run->program, "codex");
     EXPECT_EQ(run->folder, main);
     ASSERT_GE(run->arguments.size(), 2);
     EXPECT_EQ(run->arguments[run->arguments.size() - 2], "--");

@@ -110,9 +110,9 @@ TEST(ProjectTerminalView, ShiftReturnAndReservedChords)
     QTest::keyClick(&terminal.view, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(closeCalls, 2);
     QTest::keyClick(&terminal.view, Qt::Key_A);
-    // ESC CR twice; Shift+Alt+Return is Alt+Return (ESC CR from the key table too, but
-    // through libvterm); Ctrl+C, Ctrl+W, Ctrl+T reach the program; Ctrl+Shift+W does not.
-    const QByteArray bytes = terminal.received(9);
+    // ESC CR twice; Shift+Alt+Return goes through libvterm (CSI 13;4u); Ctrl+C, Ctrl+W,
+    // Ctrl+T reach the program; Ctrl+Shift+W does not. Everything up to the last "a".
+    const QByteArray bytes = terminal.received(15);
     EXPECT_TRUE(bytes.startsWith("\x1b\r\x1b\r")) << bytes.toHex().toStdString();
     EXPECT_TRUE(bytes.endsWith("\x03\x17\x14" "a")) << bytes.toHex().toStdString();
 }

@@ -189,6 +189,8 @@ TEST(MainWindowContent, MenuKeysFireWithTheMenusClosed)
     QTest::keyClick(&window, Qt::Key_QuoteLeft, Qt::ControlModifier);
     EXPECT_FALSE(fixture.state->showsTerminalPanel());
     EXPECT_FALSE(fixture.state->showsOnlyTerminal());
+    // The hidden panel's terminal gives up the focus, and with it the terminal's keys.
+    fixture.settle();
 
     const qint64 generation = fixture.state->refreshGeneration();
     QTest::keyClick(&window, Qt::Key_F5);

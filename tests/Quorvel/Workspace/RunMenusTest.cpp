@@ -121,16 +121,16 @@ TEST(RunMenus, RealDiscoveryOfAnNpmProjectFillsTheMenu)
 
 TEST(RunMenus, EditorControlsFollowFoldersAndInstalledEditors)
 {
-    const OutsideApp code {"code", "VS Code"};
-    const OutsideApp zed {"dev.zed.Zed", "Zed"};
+    const EditorApp code {"code", "VS Code"};
+    const EditorApp zed {"dev.zed.Zed", "Zed"};
     const struct {
         const char *name;
         int extraFolders;
-        QList<OutsideApp> editors;
-        std::optional<OutsideApp> suggested;
+        QList<EditorApp> editors;
+        std::optional<EditorApp> suggested;
         EditorButtonModel::Form form;
         bool enabled;
-        std::optional<OutsideApp> editor;
+        std::optional<EditorApp> editor;
         QString toolTip;
     } cases[] = {
         {"no editor", 0, {}, std::nullopt, EditorButtonModel::Form::button, false, std::nullopt,

@@ -197,8 +197,8 @@ TEST(WorkspaceToolbarState, TabsFolderMenuAndTerminalButtons)
 
 TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
 {
-    const OutsideApp code {"code", "VS Code"};
-    const OutsideApp zed {"dev.zed.Zed", "Zed"};
+    const EditorApp code {"code", "VS Code"};
+    const EditorApp zed {"dev.zed.Zed", "Zed"};
     const RunCommand deploy = *RunCommand::make("deploy", "./deploy.sh", true);
     const RunCommand lint = *RunCommand::make("lint", "npm run lint");
     Project linked = makeProject("Atlas", ProjectStatus::active, 1);
@@ -216,7 +216,7 @@ TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
         ProjectMenuState::Input input;
         QList<Expect> expected;
     } cases[] = {
-        {"no project", {std::nullopt, false, defaultTerminal(), std::nullopt, {}, {}, {}},
+        {"no project", {std::nullopt, false, TerminalApp::terminal(), std::nullopt, {}, {}, {}},
          {{Slot::openInFileManager, "Open in File Manager", true, false},
           {Slot::openInTerminal, "Open in Terminal", true, false},
           {Slot::openInEditor, "Open in Editor", true, false},
@@ -247,7 +247,7 @@ TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
           {Slot::locateFolder, "Locate Folder…", true, true},
           {Slot::remove, "Remove from Quorvel…", true, true}}},
         {"usable, two editors, one suggested",
-         {makeProject("Solo"), true, defaultTerminal(), zed, {{}, {code, zed}, false}, {lint}, {deploy}},
+         {makeProject("Solo"), true, TerminalApp::terminal(), zed, {{}, {code, zed}, false}, {lint}, {deploy}},
          {{Slot::openInEditor, "Open in Zed", true, true},
           {Slot::editorSubmenu, "Open in Other Editor", true, true},
           {Slot::run, "Run", true, true},
@@ -258,7 +258,7 @@ TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
           {Slot::locateFolder, "Locate Folder…", false, true},
           {Slot::openOnGitHub, "Open on GitHub", true, false}}},
         {"one editor, one folder: no submenu; nothing to run",
-         {makeProject("Solo"), true, defaultTerminal(), code, {{}, {code}, false}},
+         {makeProject("Solo"), true, TerminalApp::terminal(), code, {{}, {code}, false}},
          {{Slot::editorSubmenu, "Open in Other Editor", false, true}, {Slot::run, "Run", true, false}}},
     };
     for (const auto &c : cases) {
@@ -273,7 +273,7 @@ TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
         }
     }
     // Keys as the table gives them.
-    const ProjectMenuState keys = ProjectMenuState::make({makeProject("k"), true, defaultTerminal()});
+    const ProjectMenuState keys = ProjectMenuState::make({makeProject("k"), true, TerminalApp::terminal()});
     EXPECT_EQ(keys.item(Slot::openInTerminal).key, QKeySequence("Ctrl+Alt+Shift+T"));
     EXPECT_EQ(keys.item(Slot::run).key, QKeySequence("Ctrl+Shift+R"));
     EXPECT_EQ(keys.item(Slot::terminalPanel).key, QKeySequence("Ctrl+`"));
@@ -281,10 +281,10 @@ TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
 
     // "Open in Other Editor" leaves out the suggested editor only.
     const ProjectMenuState others =
-        ProjectMenuState::make({makeProject("o"), true, defaultTerminal(), zed, {{}, {code, zed}, false}});
-    EXPECT_EQ(others.otherEditors, QList<OutsideApp> {code});
+        ProjectMenuState::make({makeProject("o"), true, TerminalApp::terminal(), zed, {{}, {code, zed}, false}});
+    EXPECT_EQ(others.otherEditors, QList<EditorApp> {code});
     // Run is a submenu at two commands and scripts.
-    EXPECT_TRUE(ProjectMenuState::make({makeProject("r"), true, defaultTerminal(), {}, {}, {lint}, {deploy}}).runIsSubmenu);
+    EXPECT_TRUE(ProjectMenuState::make({makeProject("r"), true, TerminalApp::terminal(), {}, {}, {lint}, {deploy}}).runIsSubmenu);
 }
 
 TEST(ViewMenuItems, KeysRenumberWhenTabsAreHidden)
