@@ -203,7 +203,7 @@ ProjectCommands::ProjectCommands(QMenuBar *menuBar, QWidget *window, AppState &s
     connect(m_newTerminalSubmenu, &QMenu::aboutToShow, this, &ProjectCommands::fillNewTerminalSubmenu);
     for (auto signal : {&AppState::selectionChanged, &AppState::tabLayoutChanged, &AppState::showsTerminalPanelChanged,
                         &AppState::showsOnlyTerminalChanged, &AppState::editorChoicesChanged,
-                        &AppState::codingAgentChanged})
+                        &AppState::codingAgentChanged, &AppState::terminalBundleIdentifierChanged})
         connect(&state, signal, m_update, &CoalescedUpdate::request);
     for (auto signal : {&ProjectLibrary::projectsChanged, &ProjectLibrary::folderAvailabilityChanged})
         connect(&state.library(), signal, m_update, &CoalescedUpdate::request);

@@ -178,6 +178,7 @@ ProjectDetailView::ProjectDetailView(AppState &state, const Project &project, QW
     for (auto signal : {&ProjectLibrary::projectsChanged, &ProjectLibrary::folderAvailabilityChanged})
         connect(&state.library(), signal, m_update, &CoalescedUpdate::request);
     connect(&InstalledAppsCache::of(state), &InstalledAppsCache::changed, m_update, &CoalescedUpdate::request);
+    connect(&state, &AppState::terminalBundleIdentifierChanged, m_update, &CoalescedUpdate::request);
     refresh();
 }
 

@@ -62,6 +62,34 @@ TEST(AppCommands, TheMenusAndTheirShortcuts)
     EXPECT_EQ(commands.fileMenu()->actions().last()->shortcut(), QKeySequence("Ctrl+Shift+Q"));
 }
 
+TEST(KeyTable, AFocusedTerminalLeavesOnlyTheTablesTerminalKeysToTheApplication)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool reserved;
+    } cases[] = {
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_N, Qt::ControlModifier, false},
+        {Qt::Key_Q, Qt::ControlModifier, false},
+        {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_T, Qt::ControlModifier, false},
+        {Qt::Key_R, Qt::ControlModifier, false},
+        {Qt::Key_F5, Qt::NoModifier, false},
+        {Qt::Key_QuoteLeft, Qt::ControlModifier, true},
+        {Qt::Key_V, Qt::ControlModifier | Qt::AltModifier, true},
+        {Qt::Key_T, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, true},
+        // Ctrl+Shift+0 arrives as the shifted symbol.
+        {Qt::Key_ParenRight, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_C, Qt::ControlModifier, false},
+        {Qt::Key_A, Qt::NoModifier, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KeyTable::isReservedInTerminal(c.key, c.modifiers | Qt::KeypadModifier), c.reserved)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+}
+
 TEST(AppCommands, CheckForUpdatesFollowsWhetherACheckCanStart)
 {
     test::LoopbackHttpServer server;
