@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/NewTerminalMenuItems.h"
 #include "Quorvel/Shell/KeyTable.h"
+#include "Quorvel/Style/Style.h"
 #include "Quorvel/Terminal/ClaudeActivityViews.h"
 #include "Quorvel/Terminal/TerminalHost.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
@@ -39,7 +40,7 @@ QToolButton *iconButton(const QString &text, const QString &icon, QWidget *paren
     auto *button = new QToolButton(parent);
     button->setText(text);
     button->setAccessibleName(text);
-    button->setIcon(QIcon::fromTheme(icon));
+    button->setIcon(symbolIcon(icon, parent->palette().color(QPalette::ButtonText)));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     return button;
@@ -61,7 +62,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
     auto *titleIcon = new QLabel(toolbar);
-    titleIcon->setPixmap(QIcon::fromTheme(QStringLiteral("utilities-terminal")).pixmap(16, 16));
+    titleIcon->setPixmap(symbolIcon(QStringLiteral("terminal"), palette().color(QPalette::WindowText)).pixmap(16, 16));
     auto *title = new QLabel(tr("Terminal"), toolbar);
     QFont headline = title->font();
     headline.setBold(true);
@@ -84,7 +85,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
 
     m_start = new QToolButton(toolbar);
     m_start->setText(tr("Start Chat"));
-    m_start->setIcon(QIcon::fromTheme(QStringLiteral("starred")));
+    m_start->setIcon(symbolIcon(QStringLiteral("sparkles"), palette().color(QPalette::ButtonText)));
     m_start->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_start->setPopupMode(QToolButton::MenuButtonPopup);
     auto *agents = new QMenu(m_start);
@@ -98,7 +99,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     });
     row->addWidget(m_start);
 
-    m_newTerminal = iconButton(tr("New Terminal"), QStringLiteral("list-add"), toolbar);
+    m_newTerminal = iconButton(tr("New Terminal"), QStringLiteral("plus"), toolbar);
     const QString newTerminalKey = KeyTable::text(KeyTable::Command::newTerminal);
     connect(m_newTerminal, &QToolButton::clicked, this, [target, shown] {
         if (target)
@@ -119,7 +120,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     }
     row->addWidget(m_newTerminal);
 
-    m_more = iconButton(tr("More"), QStringLiteral("view-more"), toolbar);
+    m_more = iconButton(tr("More"), QStringLiteral("ellipsis.circle"), toolbar);
     auto *more = new QMenu(m_more);
     connect(more, &QMenu::aboutToShow, this, [this, more] {
         more->clear();
@@ -129,7 +130,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     m_more->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(m_more);
 
-    auto *hide = iconButton(tr("Hide Terminal"), QStringLiteral("view-right-close"), toolbar);
+    auto *hide = iconButton(tr("Hide Terminal"), QStringLiteral("rectangle.righthalf.inset.filled"), toolbar);
     hide->setToolTip(tr("Hide the terminal (%1)").arg(KeyTable::text(KeyTable::Command::toggleTerminal)));
     connect(hide, &QToolButton::clicked, this, [target] {
         if (target)
@@ -179,7 +180,7 @@ QWidget *ClaudeTerminalPanel::emptyState(const QString &title, const QList<QPair
     auto *layout = new QVBoxLayout(state);
     layout->addStretch(1);
     auto *icon = new QLabel(state);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("utilities-terminal")).pixmap(48, 48));
+    icon->setPixmap(symbolIcon(QStringLiteral("terminal"), secondaryTextColor(palette())).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     auto *label = new QLabel(title, state);
     label->setAlignment(Qt::AlignCenter);

@@ -46,6 +46,8 @@ constexpr int frameMilliseconds = 16;
 constexpr int floodFrameMilliseconds = 40;
 constexpr qint64 floodBytes = 256 * 1024;
 constexpr int fontPixelSize = 12;
+// The blank edge around the character grid, so that text never touches the panel's sides.
+constexpr int gridInset = 6;
 
 TerminalTheme sharedTheme = TerminalTheme::quorvel;
 
@@ -395,8 +397,8 @@ void ProjectTerminalView::updateGeometryOfGrid()
 {
     const int barWidth = m_scrollBar->sizeHint().width();
     m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
-    const int newColumns = std::max(2, int((width() - barWidth) / m_cellWidth));
-    const int newRows = std::max(2, int(height() / m_cellHeight));
+    const int newColumns = std::max(2, int((width() - barWidth - 2 * gridInset) / m_cellWidth));
+    const int newRows = std::max(2, int((height() - 2 * gridInset) / m_cellHeight));
     if (newColumns == m_surface->columns() && newRows == m_surface->rows())
         return;
     m_surface->resize(newRows, newColumns);
@@ -426,6 +428,7 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QColor base = palette().color(QPalette::Base);
     painter.fillRect(rect(), base);
+    painter.translate(gridInset, gridInset);
     painter.setFont(m_font);
 
     const int rowCount = rows();
@@ -630,8 +633,8 @@ QVariant ProjectTerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return QRectF(m_surface->cursorColumn() * m_cellWidth, (m_surface->cursorRow() + m_scrollOffset) * m_cellHeight,
-                      m_cellWidth, m_cellHeight)
+        return QRectF(gridInset + m_surface->cursorColumn() * m_cellWidth,
+                      gridInset + (m_surface->cursorRow() + m_scrollOffset) * m_cellHeight, m_cellWidth, m_cellHeight)
             .toRect();
     case Qt::ImFont:
         return m_font;
@@ -694,8 +697,8 @@ void ProjectTerminalView::wheelEvent(QWheelEvent *event)
 
 QPoint ProjectTerminalView::cellAt(const QPointF &point) const
 {
-    const int column = std::clamp(int(point.x() / m_cellWidth), 0, columns() - 1);
-    const int row = std::clamp(int(point.y() / m_cellHeight), 0, rows() - 1);
+    const int column = std::clamp(int((point.x() - gridInset) / m_cellWidth), 0, columns() - 1);
+    const int row = std::clamp(int((point.y() - gridInset) / m_cellHeight), 0, rows() - 1);
     return {column, row};
 }
 

@@ -1,5 +1,6 @@
 #include "Quorvel/Terminal/TerminalTabBar.h"
 
+#include "Quorvel/Style/Style.h"
 #include "Quorvel/Terminal/ClaudeActivityViews.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 
@@ -128,8 +129,6 @@ void TerminalTabBar::rebuild()
         auto *select = new QToolButton(item);
         select->setAutoRaise(true);
         select->setObjectName(QStringLiteral("select"));
-        select->setCheckable(true);
-        select->setChecked(selected);
         select->setForegroundRole(item->foregroundRole());
         auto *selectLayout = new QHBoxLayout(select);
         selectLayout->setContentsMargins(2, 0, 2, 0);
@@ -138,7 +137,7 @@ void TerminalTabBar::rebuild()
             selectLayout->addWidget(new ClaudeActivityDot(*activity, select), 0, Qt::AlignVCenter);
         if (tab.runName) {
             auto *play = new QLabel(select);
-            play->setPixmap(QIcon::fromTheme(QStringLiteral("media-playback-start")).pixmap(12, 12));
+            play->setPixmap(symbolIcon(QStringLiteral("play.fill"), palette().color(item->foregroundRole())).pixmap(12, 12));
             selectLayout->addWidget(play, 0, Qt::AlignVCenter);
         }
         auto *title = new QLabel(tab.title(), select);
@@ -160,7 +159,7 @@ void TerminalTabBar::rebuild()
         auto *close = new QToolButton(item);
         close->setObjectName(QStringLiteral("close"));
         close->setAutoRaise(true);
-        close->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+        close->setIcon(symbolIcon(QStringLiteral("xmark"), palette().color(QPalette::ButtonText)));
         close->setIconSize(QSize(10, 10));
         const QString closeTitle = QStringLiteral("Close ") + tab.title();
         close->setToolTip(Qt::convertFromPlainText(closeTitle));
@@ -172,8 +171,12 @@ void TerminalTabBar::rebuild()
         itemLayout->addWidget(select);
         itemLayout->addWidget(close);
         m_rowLayout->addWidget(item);
+        // Shown now, not on the layout's later turn, so that the row's height counts it.
+        item->show();
     }
     m_rowLayout->addStretch(1);
+    // As tall as the tabs: the scroll area would take a default height of its own.
+    m_scroll->setFixedHeight(m_row->sizeHint().height());
 }
 
 } // namespace quorvel

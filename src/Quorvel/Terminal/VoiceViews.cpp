@@ -1,6 +1,7 @@
 #include "Quorvel/Terminal/VoiceViews.h"
 
 #include "Quorvel/Shell/KeyTable.h"
+#include "Quorvel/Style/Style.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "Quorvel/Terminal/VoiceInput.h"
 
@@ -41,7 +42,8 @@ void VoiceButton::refresh()
     setEnabled(available);
     setText(listening ? tr("Stop and Type") : tr("Talk"));
     setAccessibleName(text());
-    setIcon(QIcon::fromTheme(listening ? QStringLiteral("media-record") : QStringLiteral("audio-input-microphone")));
+    setIcon(symbolIcon(listening ? QStringLiteral("record.circle") : QStringLiteral("mic"),
+                       listening ? QColor(Qt::red) : palette().color(QPalette::ButtonText)));
     if (!available)
         setToolTip(tr("Voice input needs the app built with PocketSphinx"));
     else if (listening)
@@ -68,7 +70,7 @@ VoiceBar::VoiceBar(const Project &project, VoiceInput &voice, TerminalSessions &
     listeningRow->setContentsMargins(10, 6, 10, 6);
     listeningRow->setSpacing(8);
     auto *wave = new QLabel(m_listening);
-    wave->setPixmap(QIcon::fromTheme(QStringLiteral("audio-input-microphone")).pixmap(14, 14));
+    wave->setPixmap(symbolIcon(QStringLiteral("mic"), palette().color(QPalette::WindowText)).pixmap(14, 14));
     m_words = new QLabel(m_listening);
     m_words->setTextFormat(Qt::PlainText);
     m_words->setWordWrap(true);
@@ -94,7 +96,7 @@ VoiceBar::VoiceBar(const Project &project, VoiceInput &voice, TerminalSessions &
     problemRow->setContentsMargins(10, 6, 10, 6);
     problemRow->setSpacing(8);
     auto *muted = new QLabel(m_problemRow);
-    muted->setPixmap(QIcon::fromTheme(QStringLiteral("microphone-sensitivity-muted")).pixmap(14, 14));
+    muted->setPixmap(symbolIcon(QStringLiteral("mic.slash"), palette().color(QPalette::WindowText)).pixmap(14, 14));
     m_problem = new QLabel(m_problemRow);
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);

@@ -267,15 +267,17 @@ TEST(ProjectTerminalView, ThemeFontAndPalette)
     view.surface().feed("\x1b[41m  ");
     QImage shot(view.size(), QImage::Format_RGB32);
     view.render(&shot);
-    EXPECT_EQ(QColor(shot.pixel(1, 1)), QColor(0xE0908C)) << "the dark palette's red";
+    // Inside the first cell, past the blank edge around the grid.
+    const QPoint firstCell(8, 8);
+    EXPECT_EQ(QColor(shot.pixel(firstCell)), QColor(0xE0908C)) << "the dark palette's red";
     QPalette light;
     light.setColor(QPalette::Base, Qt::white);
     light.setColor(QPalette::Text, Qt::black);
     view.setPalette(light);
     view.render(&shot);
-    EXPECT_EQ(QColor(shot.pixel(1, 1)), QColor(0xB04A4A)) << "the light palette's red";
+    EXPECT_EQ(QColor(shot.pixel(firstCell)), QColor(0xB04A4A)) << "the light palette's red";
     ProjectTerminalView::setTheme(TerminalTheme::system);
     view.render(&shot);
-    EXPECT_EQ(QColor(shot.pixel(1, 1)), QColor(0x990001)) << "the standard red";
+    EXPECT_EQ(QColor(shot.pixel(firstCell)), QColor(0x990001)) << "the standard red";
     ProjectTerminalView::setTheme(TerminalTheme::quorvel);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -75,6 +76,10 @@ TEST(TerminalTabBar, SelectsAndClosesWithoutAsking)
 
     items[2]->click();
     EXPECT_EQ(sessions.tabs(project.id).selectedID(), ids[2]);
+    // Rebuilt while shown, the bar stays as tall as its tabs.
+    QApplication::processEvents();
+    const QToolButton *rebuilt = bar.findChildren<QToolButton *>("select").first();
+    EXPECT_GE(bar.findChild<QScrollArea *>()->height(), rebuilt->parentWidget()->sizeHint().height());
     sessions.selectTab(ids[1], project.id);
 
     // Closing the selected middle tab, whose shell runs: stopped and removed at once, and
