@@ -6,6 +6,7 @@
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "Quorvel/Update/Updater.h"
+#include "Quorvel/Workspace/InstalledApps.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
 
@@ -59,7 +60,11 @@ QWidget *trailingButton(QPushButton *button)
 } // namespace
 
 GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSystemTray, QWidget *parent)
-    : QWidget(parent), m_state(state), m_menuBarToday(new QCheckBox(QStringLiteral("Show projects that need me in the system tray")))
+    : QWidget(parent),
+      m_state(state),
+      m_terminal(new QComboBox),
+      m_theme(new QComboBox),
+      m_menuBarToday(new QCheckBox(QStringLiteral("Show projects that need me in the system tray")))
 {
     setObjectName(QStringLiteral("generalSettings"));
     auto *layout = new QVBoxLayout(this);
@@ -67,8 +72,14 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
 
     auto *apps = new SettingsSection(new SettingsHeader(
         QStringLiteral("Apps"),
-        QStringLiteral("The system tray icon lists the projects that need you, so you can check without opening the "
-                       "window.")));
+        QStringLiteral("“Open in Terminal” opens a new window of the chosen app in the project folder. The system "
+                       "tray icon lists the projects that need you, so you can check without opening the window.")));
+    fillTerminals();
+    connect(m_terminal, &QComboBox::activated, this,
+            [this](int index) { m_state.setTerminalBundleIdentifier(m_terminal->itemData(index).toString()); });
+    connect(&state, &AppState::terminalBundleIdentifierChanged, this, &GeneralSettings::fillTerminals);
+    connect(&InstalledAppsCache::of(state), &InstalledAppsCache::changed, this, &GeneralSettings::fillTerminals);
+    apps->rows()->addRow(QStringLiteral("Open projects in"), m_terminal);
     m_menuBarToday->setChecked(state.showsMenuBarToday());
     connect(m_menuBarToday, &QCheckBox::toggled, &state, &AppState::setShowsMenuBarToday);
     connect(&state, &AppState::showsMenuBarTodayChanged, m_menuBarToday,
@@ -79,6 +90,26 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
         apps->addWide(new SettingsFooter(QStringLiteral("Your desktop has no system tray.")));
     }
     layout->addWidget(apps);
+
+    // No font ships with the build: the text promises prompt icons only with the font installed.
+    auto *terminal = new SettingsSection(new SettingsHeader(
+        QStringLiteral("Terminal"),
+        QStringLiteral("Quorvel’s theme uses soft colors for light and dark mode, and JetBrains Mono Nerd Font, with "
+                       "the icons that prompt themes such as Starship and Powerlevel10k draw, when that font is "
+                       "installed. System uses the system’s monospaced font and standard terminal colors; prompt "
+                       "icons may show as boxes.")));
+    for (const TerminalTheme theme : TerminalThemes::allCases)
+        m_theme->addItem(TerminalThemes::title(theme), TerminalThemes::rawValue(theme));
+    const auto showTheme = [this] {
+        m_theme->setCurrentIndex(m_theme->findData(TerminalThemes::rawValue(m_state.terminalTheme())));
+    };
+    showTheme();
+    connect(m_theme, &QComboBox::activated, this, [this](int index) {
+        m_state.setTerminalTheme(TerminalThemes::allCases.value(index, TerminalTheme::quorvel));
+    });
+    connect(&state, &AppState::terminalThemeChanged, m_theme, showTheme);
+    terminal->rows()->addRow(QStringLiteral("Theme"), m_theme);
+    layout->addWidget(terminal);
 
     auto *agent = new SettingsSection(new SettingsHeader(
         QStringLiteral("Coding agent"),
@@ -144,6 +175,25 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
     data->setFooter(QStringLiteral("Kept only on this computer. Back up with File › Export Backup… (Ctrl+Shift+E)."));
     layout->addWidget(data);
     layout->addStretch();
+}
+
+void GeneralSettings::fillTerminals()
+{
+    QList<TerminalApp> options = InstalledAppsCache::of(m_state).current().terminals;
+    if (!options.contains(TerminalApp::terminal()))
+        options.prepend(TerminalApp::terminal());
+    const TerminalApp shown = TerminalApp::chosen(options, m_state.terminalBundleIdentifier());
+    m_terminal->clear();
+    for (const TerminalApp &app : options)
+        m_terminal->addItem(app.name, app.bundleIdentifier);
+    m_terminal->setCurrentIndex(m_terminal->findData(shown.bundleIdentifier));
+}
+
+void GeneralSettings::showEvent(QShowEvent *event)
+{
+    // Applications installed or removed since the page was last shown.
+    QWidget::showEvent(event);
+    fillTerminals();
 }
 
 } // namespace quorvel

@@ -13,9 +13,11 @@ namespace quorvel {
 
 class AppState;
 
-// The General page: the tray's Today switch, the coding agent the start buttons run, update
-// checks (only when the build offers updates) and where the library file is. Every control writes straight into AppState or
-// the updater, which save and apply the value; the page keeps no state.
+// The General page: the outside terminal application and the tray's Today switch, the look
+// of the embedded terminals, the coding agent the start buttons run, update checks (only
+// when the build offers updates) and where the library file is. Every control writes
+// straight into AppState or the updater, which save and apply the value; the page keeps no
+// state.
 class GeneralSettings : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +25,9 @@ public:
     // is disabled, its value kept.
     GeneralSettings(AppState &state, std::function<bool()> hasSystemTray, QWidget *parent = nullptr);
 
+    QComboBox *terminalPicker() const { return m_terminal; }
     QCheckBox *menuBarTodayToggle() const { return m_menuBarToday; }
+    QComboBox *themePicker() const { return m_theme; }
     QComboBox *agentPicker() const { return m_agent; }
     // Absent without an update controller.
     QCheckBox *checksAutomaticallyToggle() const { return m_checksAutomatically; }
@@ -31,8 +35,17 @@ public:
     // Absent without a library file.
     QLabel *libraryPath() const { return m_libraryPath; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The installed terminal applications as options (the default terminal first when it
+    // is not among them), showing the chosen one while it is installed, else the default.
+    void fillTerminals();
+
     AppState &m_state;
+    QComboBox *m_terminal;
+    QComboBox *m_theme;
     QCheckBox *m_menuBarToday;
     QComboBox *m_agent = nullptr;
     QCheckBox *m_checksAutomatically = nullptr;

@@ -2,6 +2,7 @@
 #include "Quorvel/Settings/PagesSettings.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "Quorvel/Settings/SettingsView.h"
+#include "Quorvel/Workspace/InstalledApps.h"
 
 #include "../App/AppStateFixture.h"
 
@@ -108,6 +109,56 @@ TEST(SettingsView, TheGeneralPageFollowsTheTrayUpdatesAndLibrary)
     GeneralSettings without(noUpdates, [] { return true; });
     EXPECT_EQ(without.checksAutomaticallyToggle(), nullptr);
     EXPECT_EQ(without.libraryPath(), nullptr) << "and without a library file, no file row";
+}
+
+TEST(SettingsView, TheGeneralPageOffersTheInstalledTerminalsAndTheThemes)
+{
+    AppStateFixture fixture;
+    AppState &state = fixture.make();
+    const TerminalApp kitty {"kitty", "kitty"};
+    const TerminalApp konsole {"org.kde.konsole", "Konsole"};
+    const auto options = [](const QComboBox *picker) {
+        QStringList names;
+        for (int i = 0; i < picker->count(); ++i)
+            names << picker->itemText(i);
+        return names;
+    };
+    const struct {
+        const char *name;
+        QList<TerminalApp> installed;
+        QString stored;
+        QStringList options;
+        QString shown;
+    } cases[] = {
+        {"the default installed: the list as it is", {kitty, TerminalApp::terminal(), konsole}, "org.kde.konsole",
+         {"kitty", "Terminal", "Konsole"}, "Konsole"},
+        {"the default missing: first", {kitty, konsole}, "kitty", {"Terminal", "kitty", "Konsole"}, "kitty"},
+        {"none found: the default alone", {}, "kitty", {"Terminal"}, "Terminal"},
+        {"the stored one removed: the default shows", {konsole}, "kitty", {"Terminal", "Konsole"}, "Terminal"},
+    };
+    for (const auto &c : cases) {
+        InstalledAppsCache::of(state).setReader([&c] { return InstalledApps {c.installed, {}, false}; });
+        state.setTerminalBundleIdentifier(c.stored);
+        GeneralSettings page(state, [] { return true; });
+        EXPECT_EQ(options(page.terminalPicker()), c.options) << c.name;
+        EXPECT_EQ(page.terminalPicker()->currentText(), c.shown) << c.name;
+        EXPECT_EQ(state.terminalBundleIdentifier(), c.stored) << c.name << ": showing writes nothing";
+    }
+
+    GeneralSettings page(state, [] { return true; });
+    emit page.terminalPicker()->activated(1);
+    EXPECT_EQ(state.terminalBundleIdentifier(), "org.kde.konsole");
+    EXPECT_EQ(fixture.settings->stringValue("terminalBundleIdentifier"), u"org.kde.konsole"_qs);
+    InstalledAppsCache::of(state).setReader([&] { return InstalledApps {{konsole, kitty}, {}, false}; });
+    EXPECT_EQ(options(page.terminalPicker()), QStringList({"Terminal", "Konsole", "kitty"})) << "a new list shows";
+    EXPECT_EQ(page.terminalPicker()->currentText(), "Konsole");
+
+    EXPECT_EQ(options(page.themePicker()), QStringList({"Quorvel", "System"}));
+    emit page.themePicker()->activated(1);
+    EXPECT_EQ(state.terminalTheme(), TerminalTheme::system);
+    EXPECT_EQ(fixture.settings->stringValue("terminalTheme"), u"system"_qs);
+    state.setTerminalTheme(TerminalTheme::quorvel);
+    EXPECT_EQ(page.themePicker()->currentText(), "Quorvel") << "a change made elsewhere shows";
 }
 
 TEST(SettingsView, ThePagesPageWritesTheLayoutsAndShowsEverythingAgain)
