@@ -113,7 +113,7 @@ void BM_ProjectMenuAndToolbar(benchmark::State &bench)
     ProjectMenuState::Input menu;
     menu.project = project;
     menu.usable = true;
-    menu.terminal = apps.chosenTerminal(QStringLiteral("kitty"));
+    menu.terminal = TerminalApp::chosen(apps.terminals, QStringLiteral("kitty"));
     menu.suggestedEditor = apps.editors.at(2);
     menu.apps = apps;
     menu.commands = commands;
