@@ -37,15 +37,13 @@ std::optional<QString> answersFile(const ProjectLibrary &library)
     return QFileInfo(*file).absolutePath() + QStringLiteral("/claude-answers.json");
 }
 
-// The desktop's launcher: applications found by their desktop entries, addresses opened
-// by the desktop's handler.
-std::unique_ptr<ProjectLauncher> desktopLauncher()
+} // namespace
+
+std::unique_ptr<ProjectLauncher> AppState::desktopLauncher()
 {
     return std::make_unique<ProjectLauncher>(
         std::make_shared<DesktopWorkspace>([](const QUrl &url) { return QDesktopServices::openUrl(url); }));
 }
-
-} // namespace
 
 AppState::AppState(const Services &services, QObject *parent)
     : QObject(parent),

@@ -73,7 +73,7 @@ public:
         std::shared_ptr<GitInspecting> git;
         ClaudeHistory *claudeHistory = nullptr;
         CodexHistory *codexHistory = nullptr;
-        // Opens projects in outside applications; created by the state when absent.
+        // Opens projects in outside applications; the desktop's (desktopLauncher()) when absent.
         ProjectLauncher *launcher = nullptr;
         // The agents' hooks folder, prepared by a copy of the application that holds the
         // instance lock; absent: the agents in the tabs run without hooks.
@@ -96,6 +96,9 @@ public:
     using RepositorySearch = std::function<RepositoryFinder::Result(const QString &folder)>;
 
     explicit AppState(const Services &services, QObject *parent = nullptr);
+    // The desktop's launcher: applications found by their desktop entries, addresses opened
+    // by the desktop's default handlers.
+    static std::unique_ptr<ProjectLauncher> desktopLauncher();
     ~AppState() override;
 
     // Services.

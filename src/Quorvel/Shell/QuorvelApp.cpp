@@ -22,7 +22,6 @@
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/GitHub/KeychainCredentialStore.h"
 #include "QuorvelCore/GitHub/URLSessionHTTPClient.h"
-#include "QuorvelCore/Launcher/DesktopWorkspace.h"
 #include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
@@ -32,7 +31,6 @@
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -41,7 +39,6 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <cstdio>
 #include <ctime>
@@ -77,8 +74,7 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
             QStringLiteral("Quorvel couldn’t find its Application Support folder, so changes won’t be saved."));
 
     m_git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-    m_launcher = std::make_unique<ProjectLauncher>(
-        std::make_shared<DesktopWorkspace>([](const QUrl &url) { return QDesktopServices::openUrl(url); }));
+    m_launcher = AppState::desktopLauncher();
 
     // The agents' histories; nothing is read until asked.
     m_claudeHistory = std::make_unique<ClaudeHistory>(homeFolder() + QStringLiteral("/.claude/projects"));
