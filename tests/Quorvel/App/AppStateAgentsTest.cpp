@@ -130,6 +130,14 @@ TEST_P(AppStateAgents, CommandLinesStartInTheRightFolderWithTheOtherFolders)
     run = fixture.nextRun();
     ASSERT_TRUE(run);
     EXPECT_EQ(run->arguments.mid(0, 2), QStringList({"--resume", uuidText(session).toLower()}));
+    // A Codex session its history does not place resumes in the main folder (the history is
+    // read off the GUI thread).
+    state.runCodex(fixture.project(), uuidText(session));
+    run = fixture.nextRun();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->program, "codex");
+    EXPECT_EQ(run->folder, main);
+    EXPECT_EQ(run->arguments.mid(run->arguments.size() - 2), QStringList({"resume", uuidText(session).toLower()}));
 
     // A Codex task under Done with a backslash and a quote reaches Codex as written.
     state.setCodingAgent(CodingAgent::codex);
