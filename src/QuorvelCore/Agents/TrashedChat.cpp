@@ -18,11 +18,15 @@ QString fileUrl(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
-// A file URL's path; the empty text for anything else, which names no item.
+// An absolute file URL's path; the empty text for anything else (another scheme, or a path
+// that is not absolute, which would read differently once written back), which names no item.
 QString pathOfUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return path.startsWith(u'/') ? path : QString();
 }
 
 } // namespace

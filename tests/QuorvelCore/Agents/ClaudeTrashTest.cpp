@@ -230,3 +230,15 @@ TEST(ClaudeTrash, StoredListRoundTripsAndFailsWhole)
     EXPECT_FALSE(TrashedChat::decodeList("not json"));
     EXPECT_TRUE(TrashedChat::decodeList("[]").value().isEmpty());
 }
+
+TEST(ClaudeTrash, StoredMovesNameOnlyAbsolutePaths)
+{
+    // A file URL whose path is not absolute names no item, and reads the same once written back.
+    const QByteArray stored = R"([{"id":"a","title":"t","projectPath":"/p","deletedAt":0,"moves":[)"
+                              R"({"original":"file:e:///home/me/x.jsonl","trashed":"file:relative/x"},)"
+                              R"({"original":"https://example.com/x","trashed":"file:///t/x"}]}])";
+    const QList<TrashedChat> chats = TrashedChat::decodeList(stored).value();
+    ASSERT_EQ(chats.size(), 1);
+    EXPECT_EQ(chats[0].moves, (QList<TrashedChat::Move>{{"", ""}, {"", "/t/x"}}));
+    EXPECT_EQ(TrashedChat::decodeList(TrashedChat::encodeList(chats)).value(), chats);
+}
