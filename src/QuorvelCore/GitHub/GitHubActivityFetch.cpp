@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPromise>
+
+#include <mutex>
 
 namespace quorvel {
 
@@ -234,6 +237,61 @@ QFuture<GitHubResult<QList<Item>>> withReviewers(const GitHubAPI &api, const QLi
     });
 }
 
+// The three parts of one activity fetch, gathered as each ends. The parts' continuations are
+// all attached when the parts are made: attaching one later, from the thread of another
+// part, to a part that is ending at that moment on a third thread can run it twice (Qt 6.4
+// runs a continuation set on a future whose finish is under way, and the finish runs it
+// again), which crashes.
+struct ActivityJoin {
+    using ItemsPart = GitHubResult<Part<QList<Item>>>;
+    using RunPart = GitHubResult<Part<std::optional<WorkflowRun>>>;
+    using Result = GitHubResult<GitHubActivity>;
+
+    ActivityJoin(CancellationToken fetch, GitHubClock clock) : fetch(std::move(fetch)), clock(std::move(clock)) {}
+
+    template<typename T>
+    void arrive(std::optional<T> ActivityJoin::*slot, T part)
+    {
+        std::optional<Result> result;
+        bool cancels = false;
+        {
+            const std::lock_guard locker(lock);
+            this->*slot = std::move(part);
+            if (pulls && !*pulls)
+                cancels = true;
+            else if (pulls && issues && !*issues)
+                cancels = true;
+            if (pulls && issues && runs)
+                result = combined();
+        }
+        if (cancels)
+            fetch.cancel();
+        if (result) {
+            promise.addResult(std::move(*result));
+            promise.finish();
+        }
+    }
+
+    Result combined() const
+    {
+        if (!*pulls)
+            return unexpected(pulls->error());
+        if (!*issues)
+            return unexpected(issues->error());
+        if (!*runs)
+            return unexpected(runs->error());
+        return GitHubActivity{**pulls, **issues, **runs, clock()};
+    }
+
+    std::mutex lock;
+    std::optional<ItemsPart> pulls;
+    std::optional<ItemsPart> issues;
+    std::optional<RunPart> runs;
+    QPromise<Result> promise;
+    const CancellationToken fetch;
+    const GitHubClock clock;
+};
+
 } // namespace
 
 QFuture<GitHubResult<GitHubActivity>> GitHubAPI::activity(const GitHubRepository &repository, const QString &token,
@@ -283,30 +341,16 @@ QFuture<GitHubResult<GitHubActivity>> GitHubAPI::activity(const GitHubRepository
                 return wrapped(GitHubResult<Latest>(latest), QStringLiteral("Actions"));
             });
 
-    // Awaited as pulls, issues, runs: the first failure in that order is the fetch's, and
-    // the parts not yet awaited are cancelled and awaited before it is reported.
-    using Result = GitHubResult<GitHubActivity>;
-    const auto failAfter = [fetch](GitHubError error, auto... rest) {
-        fetch.cancel();
-        return QtFuture::whenAll(rest...).then([error](auto) { return Result(unexpected(error)); });
-    };
-    return pulls
-        .then([issues, runs, failAfter, fetch, clock = m_clock](ItemsPart pullPart) mutable -> QFuture<Result> {
-            if (!pullPart)
-                return failAfter(pullPart.error(), issues, runs);
-            return issues
-                .then([runs, failAfter, pullPart, clock](ItemsPart issuePart) mutable -> QFuture<Result> {
-                    if (!issuePart)
-                        return failAfter(issuePart.error(), runs);
-                    return runs.then([pullPart, issuePart, clock](RunPart runPart) -> Result {
-                        if (!runPart)
-                            return unexpected(runPart.error());
-                        return GitHubActivity{*pullPart, *issuePart, *runPart, clock()};
-                    });
-                })
-                .unwrap();
-        })
-        .unwrap();
+    // Joined as they arrive: the first failure in the order pulls, issues, runs is the fetch's;
+    // once it is known the parts still running are cancelled, and it is reported when all
+    // three have ended.
+    const auto join = std::make_shared<ActivityJoin>(fetch, m_clock);
+    QFuture<GitHubResult<GitHubActivity>> joined = join->promise.future();
+    join->promise.start();
+    pulls.then([join](ItemsPart part) { join->arrive(&ActivityJoin::pulls, std::move(part)); });
+    issues.then([join](ItemsPart part) { join->arrive(&ActivityJoin::issues, std::move(part)); });
+    runs.then([join](RunPart part) { join->arrive(&ActivityJoin::runs, std::move(part)); });
+    return joined;
 }
 
 } // namespace quorvel
