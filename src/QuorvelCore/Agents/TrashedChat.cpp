@@ -3,6 +3,7 @@
 #include "QuorvelShared/Foundation/ReferenceDate.h"
 #include "QuorvelShared/Foundation/StrictJson.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QUrl>
@@ -18,15 +19,16 @@ QString fileUrl(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
-// An absolute file URL's path; the empty text for anything else (another scheme, or a path
-// that is not absolute, which would read differently once written back), which names no item.
+// The absolute path a local file URL names, cleaned ("///a/./b" is "/a/b"); the empty text,
+// which names no item, for anything else: another scheme, a host, or a path that is not
+// absolute. Only such paths read the same once written back as URLs.
 QString pathOfUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isLocalFile())
+    if (!url.isLocalFile() || !url.host().isEmpty())
         return {};
     const QString path = url.toLocalFile();
-    return path.startsWith(u'/') ? path : QString();
+    return path.startsWith(u'/') ? QDir::cleanPath(path) : QString();
 }
 
 } // namespace
