@@ -1,21 +1,75 @@
-#include "Quorvel/Shell/MainWindow.h"
+#include "Quorvel/BuildValues.h"
+#include "Quorvel/Shell/LaunchMode.h"
 #include "Quorvel/Shell/QuitSignals.h"
+#include "Quorvel/Shell/QuorvelApp.h"
+#include "QuorvelCore/App/InstanceLock.h"
+#include "QuorvelCore/Library/LibraryStorage.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    // Before anything else, so that a signal during start-up ends the process cleanly.
     quorvel::QuitSignals::install();
+
+    switch (quorvel::chooseMode(quorvel::rawArguments(argc, argv))) {
+    case quorvel::LaunchMode::iCloudCheck:
+        std::fputs("quorvel: --icloud-check is not available in this build yet.\n", stderr);
+        return 1;
+    case quorvel::LaunchMode::phoneCommand:
+        std::fputs("quorvel: --phone-command is not available in this build yet.\n", stderr);
+        return 1;
+    case quorvel::LaunchMode::windowed:
+        break;
+    }
+
+    // One running copy per data folder: a later start hands over to the first and ends.
+    std::optional<quorvel::InstanceLock> lock;
+    std::optional<QString> socket;
+    if (const auto folder = quorvel::LibraryStorage::dataFolder()) {
+        lock.emplace(*folder);
+        socket = quorvel::InstanceLock::socketPath(*folder);
+        switch (lock->acquire()) {
+        case quorvel::InstanceLock::State::held:
+            break;
+        case quorvel::InstanceLock::State::heldElsewhere: {
+            if (socket && quorvel::handOverToRunningInstance(*socket, quorvel::launcherActivationToken()))
+                return 0;
+            const char *message = "Quorvel is already running, but it isn’t responding.";
+            std::fprintf(stderr, "quorvel: %s\n", message);
+            QApplication app(argc, argv);
+            quorvel::QuitSignals quitSignals;
+            QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &QApplication::quit);
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvel"), QString::fromUtf8(message));
+            box.setInformativeText(QStringLiteral("Quit the running Quorvel, then open it again."));
+            box.open();
+            app.exec();
+            return 1;
+        }
+        case quorvel::InstanceLock::State::unavailable:
+            std::fprintf(stderr, "quorvel: running without the one-copy lock: %s\n", qPrintable(lock->problem()));
+            socket.reset();
+            break;
+        }
+        if (!socket)
+            std::fputs("quorvel: the activation socket's path is too long; a second start can't reach this one.\n",
+                       stderr);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
+    QApplication::setApplicationVersion(QString::fromLatin1(quorvel::build::version));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(quorvel::build::appID));
+    QApplication::setQuitOnLastWindowClosed(false);
 
     quorvel::QuitSignals quitSignals;
+    // SIGTERM, SIGINT and SIGHUP end the application like a quit, without a question.
     QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &QApplication::quit);
 
-    quorvel::MainWindow window;
-    window.show();
+    quorvel::QuorvelApp quorvel({socket, std::nullopt});
     return app.exec();
 }

@@ -77,8 +77,8 @@ struct MermaidScene {
 
     // The scene as a one-page PDF whose page is the scene's size in points (a fractional side
     // rounded up to a whole point, as PDF page layouts keep whole points), scene points at one
-    // PDF unit each from the top left; empty when the size is not positive and finite or no PDF
-    // can be made.
+    // PDF unit each from the top left; empty when the size is not positive and finite, a side
+    // passes 2,147,483,647 points, or no PDF can be made.
     QByteArray pdfData() const;
 
     // The scene as an SVG document, one element a line.

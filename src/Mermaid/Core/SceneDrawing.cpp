@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mermaid {
 
@@ -185,6 +186,9 @@ QByteArray MermaidScene::pdfData() const
         writer.setResolution(72);
         // Page layouts keep whole points: a fractional side is rounded up so nothing is cut.
         const QSizeF page(std::ceil(size.width()), std::ceil(size.height()));
+        // They hold them as int: past that the page would silently become 0 × 0.
+        if (page.width() > std::numeric_limits<int>::max() || page.height() > std::numeric_limits<int>::max())
+            return QByteArray();
         writer.setPageLayout(QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter;

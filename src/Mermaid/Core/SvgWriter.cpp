@@ -28,19 +28,41 @@ QString svgNumber(double value)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
+namespace {
+
+// Whether XML 1.0 can hold the UTF-16 unit as a character of its own: not the control
+// characters but tab, line feed and carriage return, not a surrogate (a pair is taken whole
+// before this is asked), not U+FFFE or U+FFFF.
+bool isXmlCharacter(char16_t unit)
+{
+    if (unit < 0x20)
+        return unit == 0x09 || unit == 0x0A || unit == 0x0D;
+    return (unit < 0xD800 || unit > 0xDFFF) && unit != 0xFFFE && unit != 0xFFFF;
+}
+
+} // namespace
+
 QString escapeText(const QString &text)
 {
     QString result;
     result.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char('&'))
-            result += QStringLiteral("&amp;");
-        else if (c == QLatin1Char('<'))
-            result += QStringLiteral("&lt;");
-        else if (c == QLatin1Char('>'))
-            result += QStringLiteral("&gt;");
-        else
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             result += c;
+            result += text.at(++i);
+        } else if (c == QLatin1Char('&')) {
+            result += QStringLiteral("&amp;");
+        } else if (c == QLatin1Char('<')) {
+            result += QStringLiteral("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            result += QStringLiteral("&gt;");
+        } else if (!isXmlCharacter(c.unicode())) {
+            // Not even a character reference can carry it; the document stays well-formed.
+            result += QChar(QChar::ReplacementCharacter);
+        } else {
+            result += c;
+        }
     }
     return result;
 }

@@ -11,8 +11,9 @@ namespace mermaid {
 // 3.14, 0.13, -2.5; "-0" and a number that is not finite are written "0".
 QString svgNumber(double value);
 
-// "&", "<" and ">" escaped for XML text content; everything else, quotation marks included,
-// unchanged.
+// "&", "<" and ">" escaped for XML text content, and every character XML cannot hold (control
+// characters but tab, line feed and carriage return; unpaired surrogates; U+FFFE and U+FFFF)
+// replaced by U+FFFD; everything else, quotation marks included, unchanged.
 QString escapeText(const QString &text);
 
 namespace SvgPath {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mermaid::FlowchartLayoutLayered {
 
@@ -56,18 +57,89 @@ bool hasText(const std::optional<QString> &label)
     return label && !label->isEmpty();
 }
 
-// Refuses a chart whose layout graph would grow past the bound: the layered layout multiplies
-// every edge's rank span by 2h + 1 for h levels of subgraph nesting, doubles it for edge labels,
-// and gives every subgraph border nodes along the ranks it spans.
+// The ranks a ranking of least total edge length (as the layered layout's) is likely to give, so
+// that the nodes it makes can be counted beforehand: the built-in layout's longest-path ranks,
+// then, from the bottom up, each node with no more incoming than outgoing edges pulled down
+// towards its successors, which shortens its edges in all. An estimate, never above the
+// longest-path ranks' total length.
+FlowchartLayout::Ranks estimatedRanks(const FlowchartAST &chart, const std::vector<FlowEdge> &edges)
+{
+    const QSet<FlowchartLayout::EdgeKey> reversed =
+        FlowchartLayout::breakCycles(chart.nodeOrder, FlowchartLayout::buildAdjacency(chart.nodeOrder, edges));
+    FlowchartLayout::Ranks ranks = FlowchartLayout::assignRanks(chart.nodeOrder, edges, reversed);
+    // Each node's edges as the ranking orients them: the lower end and the length of those below.
+    QHash<QString, std::vector<std::pair<QString, int>>> below;
+    QHash<QString, int> incoming;
+    for (const FlowEdge &edge : edges) {
+        const bool turned = reversed.contains(FlowchartLayout::EdgeKey{edge.from, edge.to});
+        below[turned ? edge.to : edge.from].emplace_back(turned ? edge.from : edge.to, minimumLength(edge));
+        ++incoming[turned ? edge.from : edge.to];
+    }
+    QStringList bottomUp = chart.nodeOrder;
+    std::stable_sort(bottomUp.begin(), bottomUp.end(),
+                     [&ranks](const QString &a, const QString &b) { return ranks.value(a) > ranks.value(b); });
+    for (const QString &id : bottomUp) {
+        const auto found = below.constFind(id);
+        if (found == below.constEnd() || incoming.value(id) > int(found->size()))
+            continue;
+        int lowest = std::numeric_limits<int>::max();
+        for (const auto &[lower, length] : *found)
+            lowest = std::min(lowest, ranks.value(lower) - length);
+        if (lowest > ranks.value(id))
+            ranks[id] = lowest;
+    }
+    return ranks;
+}
+
+// Refuses a chart whose layout graph would grow past the bound. The layered layout spreads every
+// rank over 2 × (2h + 1) ranks of its own for h levels of subgraph nesting (two for edge labels),
+// puts a dummy node on each rank an edge crosses and two border nodes on each rank a subgraph
+// spans. Edges are counted at the length their ends' estimated ranks give them (at least their
+// own), subgraphs at the ranks their members cover: a chart whose edges must run past many ranks
+// costs far more than its node count suggests.
 void refuseWhenTooLarge(const FlowchartAST &chart, const SubgraphTree &tree)
 {
     const qint64 nesting = 2 * qint64(tree.nestingLevels()) + 1;
-    qint64 size = chart.nodeOrder.size() + 2 * nesting * qint64(tree.ids().size());
+    const qint64 base = chart.nodeOrder.size() + 2 * nesting * qint64(tree.ids().size());
+    std::vector<FlowEdge> edges;
+    qint64 size = base;
     for (const FlowEdge &edge : chart.edges) {
         if (size > maximumGraphSize)
             break;
-        if (edge.from != edge.to)
+        if (edge.from != edge.to) {
+            edges.push_back(edge);
             size += 2 * qint64(minimumLength(edge)) * nesting;
+        }
+    }
+    if (size > maximumGraphSize)
+        throw MermaidError::layout(QStringLiteral("it is too large"));
+
+    const FlowchartLayout::Ranks ranks = estimatedRanks(chart, edges);
+    size = base;
+    for (const FlowEdge &edge : edges) {
+        const qint64 span = std::abs(qint64(ranks.value(edge.to)) - ranks.value(edge.from));
+        size += 2 * std::max<qint64>(minimumLength(edge), span) * nesting;
+    }
+    // The lowest and highest rank of the nodes each subgraph holds directly, then with its
+    // descendants'.
+    std::vector<std::optional<std::pair<int, int>>> own(size_t(tree.ids().size()));
+    for (qsizetype i = 0; i < tree.ids().size(); ++i) {
+        for (const QString &id : chart.subgraphs.constFind(tree.ids().at(i))->nodeIDs) {
+            const int rank = ranks.value(id);
+            auto &extent = own[size_t(i)];
+            extent = extent ? std::pair(std::min(extent->first, rank), std::max(extent->second, rank))
+                            : std::pair(rank, rank);
+        }
+    }
+    for (int i = 0; i < int(tree.ids().size()) && size <= maximumGraphSize; ++i) {
+        std::optional<std::pair<int, int>> extent;
+        for (int member : tree.withDescendants(i)) {
+            if (const auto &range = own[size_t(member)])
+                extent = extent ? std::pair(std::min(extent->first, range->first), std::max(extent->second, range->second))
+                                : *range;
+        }
+        if (extent)
+            size += 4 * nesting * (qint64(extent->second) - extent->first);
     }
     if (size > maximumGraphSize)
         throw MermaidError::layout(QStringLiteral("it is too large"));

@@ -13,8 +13,9 @@ namespace mermaid::FlowchartLayoutLayered {
 PositionedFlowchart layout(const FlowchartAST &chart);
 
 // The largest layout graph the adapter builds, counted as the chart's nodes plus, with f = 2 ×
-// subgraph nesting levels + 1, 2 × f for every subgraph and 2 × the edge's minimum rank span × f
-// for every edge.
+// subgraph nesting levels + 1, 2 × f for every subgraph and 4 × f for each rank its members
+// span, and 2 × f for each rank every edge spans (at least its minimum), in an estimate of the
+// ranks the layered layout gives.
 inline constexpr qint64 maximumGraphSize = 20'000;
 
 } // namespace mermaid::FlowchartLayoutLayered

@@ -155,10 +155,10 @@ void parseTransitionOrState(const QString &text, ParserState &state, int line)
     state.ensureNode(*left->name, FlowNodeShape::roundRect, std::nullopt);
 }
 
-// Returns the statement that follows a "{" on the same line, if any.
-std::optional<QString> parseStateDecl(const QString &text, ParserState &state)
+// Reads a "state" statement from the scanner. True when it opened a composite, with the scanner
+// after the "{" and a further statement possibly following there.
+bool parseStateDecl(Scanner &scanner, ParserState &state)
 {
-    Scanner scanner(text);
     scanner.readIdentifier();
     scanner.skipSpaces();
     std::optional<QString> id;
@@ -169,15 +169,15 @@ std::optional<QString> parseStateDecl(const QString &text, ParserState &state)
         scanner.skipSpaces();
         const std::optional<QString> as = scanner.readIdentifier();
         if (!as || as->toLower() != QLatin1String("as"))
-            return std::nullopt;
+            return false;
         scanner.skipSpaces();
         id = scanner.readIdentifier();
         if (!id)
-            return std::nullopt;
+            return false;
     } else {
         id = scanner.readIdentifier();
         if (!id)
-            return std::nullopt;
+            return false;
         scanner.skipSpaces();
         if (scanner.peekString(QStringLiteral("<<"))) {
             scanner.pos += 2;
@@ -207,14 +207,13 @@ std::optional<QString> parseStateDecl(const QString &text, ParserState &state)
         }
         state.scopeStack.append(*id);
         ++scanner.pos;
-        const QString rest = quorvel::trimmed(scanner.rest());
-        return rest.isEmpty() ? std::nullopt : std::optional(rest);
+        return true;
     }
     if (state.ensureNode(*id, shape, description))
-        return std::nullopt;
+        return false;
     FlowNode &node = state.chart.nodes[*id];
     if (node.shape != FlowNodeShape::roundRect)
-        return std::nullopt;
+        return false;
     if (shape == FlowNodeShape::roundRect) {
         if (description && node.label == node.id)
             node.label = *description;
@@ -222,7 +221,7 @@ std::optional<QString> parseStateDecl(const QString &text, ParserState &state)
         node.shape = shape;
         node.label = description.value_or(QString());
     }
-    return std::nullopt;
+    return false;
 }
 
 void parseNote(const QString &text, ParserState &state, int line)
@@ -264,55 +263,90 @@ bool isIgnoredKeyword(const QString &word)
     return word.startsWith(QLatin1String("acctitle")) || word.startsWith(QLatin1String("accdescr"));
 }
 
-// One statement; returns the statement that follows on the same line after a "}" or a "{".
-std::optional<QString> parseOneStatement(QString text, ParserState &state, int line)
+bool isTrimSpace(const QString &character)
 {
-    if (text.endsWith(QLatin1Char(';'))) {
-        text.chop(1);
-        text = quorvel::trimmed(text);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    const Scanner scanner(text);
-    if (is(scanner.peek(), '}')) {
-        if (!state.scopeStack.isEmpty())
-            state.scopeStack.removeLast();
-        const QString rest = quorvel::trimmed(text.mid(1));
-        return rest.isEmpty() ? std::nullopt : std::optional(rest);
-    }
-    if (text == QLatin1String("--"))
-        return std::nullopt;
-    const QStringList words = whiteSpaceWords(text);
-    const QString first = words.isEmpty() ? QString() : words.first().toLower();
-    if (isIgnoredKeyword(first))
-        return std::nullopt;
-    if (first == QLatin1String("direction")) {
-        if (words.size() < 2)
-            return std::nullopt;
-        if (const auto direction = flowDirectionFromRawValue(words.at(1).toUpper())) {
-            if (const std::optional<QString> current = state.scope())
-                state.chart.subgraphs[*current].direction = direction;
-            else
-                state.chart.direction = *direction;
-        }
-        return std::nullopt;
-    }
-    if (first == QLatin1String("note")) {
-        parseNote(text, state, line);
-        return std::nullopt;
-    }
-    if (first == QLatin1String("state"))
-        return parseStateDecl(text, state);
-    parseTransitionOrState(text, state, line);
-    return std::nullopt;
+    return character.size() == 1 && quorvel::isTrimSpace(character.at(0).unicode());
 }
 
-// A line may hold several statements ("} }", "state A { B"): they are taken one after another.
+// Narrows the scanner to the next statement of its line: spaces and tabs trimmed at both ends,
+// then one ";" at the end dropped and the end trimmed again. The end of the line only moves
+// back, so the statements of one line are taken in time proportional to its length.
+void trimStatement(Scanner &scanner)
+{
+    while (!scanner.atEnd() && isTrimSpace(scanner.peek()))
+        ++scanner.pos;
+    const auto trimEnd = [&scanner] {
+        while (scanner.chars.size() > scanner.pos && isTrimSpace(scanner.chars.last()))
+            scanner.chars.removeLast();
+    };
+    trimEnd();
+    if (scanner.chars.size() > scanner.pos && is(scanner.chars.last(), ';')) {
+        scanner.chars.removeLast();
+        trimEnd();
+    }
+}
+
+// The statement's first word, split at Unicode White_Space like whiteSpaceWords, read only as
+// far as that word goes.
+QString firstWord(const Scanner &scanner)
+{
+    QString word;
+    for (qsizetype i = scanner.pos; i < scanner.chars.size(); ++i) {
+        for (QChar c : scanner.chars.at(i)) {
+            if (!quorvel::isTrimSpaceOrLineBreak(c.unicode()))
+                word += c;
+            else if (!word.isEmpty())
+                return word;
+        }
+    }
+    return word;
+}
+
+// The statements of one trimmed line. A "}" and the "{" of a composite may be followed by a
+// further statement on the same line ("} }", "state A { B"): they are read one after another
+// from one scanner over the line.
 void parseStatement(const QString &text, ParserState &state, int line)
 {
-    std::optional<QString> next = text;
-    while (next)
-        next = parseOneStatement(*next, state, line);
+    Scanner scanner(text);
+    while (true) {
+        trimStatement(scanner);
+        if (scanner.atEnd())
+            return;
+        if (is(scanner.peek(), '}')) {
+            if (!state.scopeStack.isEmpty())
+                state.scopeStack.removeLast();
+            ++scanner.pos;
+            continue;
+        }
+        if (scanner.chars.size() - scanner.pos == 2 && is(scanner.peek(), '-') && is(scanner.peek(1), '-'))
+            return;
+        const QString first = firstWord(scanner).toLower();
+        if (isIgnoredKeyword(first))
+            return;
+        if (first == QLatin1String("state")) {
+            if (parseStateDecl(scanner, state))
+                continue;
+            return;
+        }
+        const QString statement = scanner.rest();
+        if (first == QLatin1String("direction")) {
+            const QStringList words = whiteSpaceWords(statement);
+            if (words.size() < 2)
+                return;
+            if (const auto direction = flowDirectionFromRawValue(words.at(1).toUpper())) {
+                if (const std::optional<QString> current = state.scope())
+                    state.chart.subgraphs[*current].direction = direction;
+                else
+                    state.chart.direction = *direction;
+            }
+            return;
+        }
+        if (first == QLatin1String("note"))
+            parseNote(statement, state, line);
+        else
+            parseTransitionOrState(statement, state, line);
+        return;
+    }
 }
 
 // The first state inside a composite, searched depth-first through nested composites.

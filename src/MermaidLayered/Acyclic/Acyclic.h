@@ -18,7 +18,4 @@ std::vector<Edge> greedyFAS(const LayoutGraph &g);
 // Every edge that closes a cycle during one depth-first walk in node order.
 std::vector<Edge> dfsFAS(const LayoutGraph &g);
 
-// Sets the counter that names reversed edges back to 0. For tests only.
-void resetReverseIdCounter();
-
 } // namespace mermaid::layered::Acyclic

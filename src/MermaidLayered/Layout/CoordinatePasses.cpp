@@ -1,5 +1,8 @@
 #include "MermaidLayered/Layout/CoordinatePasses.h"
 
+#include "MermaidLayered/Layout/LabelInternals.h"
+#include "MermaidLayered/Util/GraphUtil.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,23 +12,24 @@ namespace mermaid::layered::LayeredLayout {
 namespace {
 
 using RankDirection = LayoutOptions::RankDirection;
+using Point = LayeredEdgeLabel::Point;
 
 template<typename Fn>
 void forEachNodeLabel(const LayoutGraph &g, Fn fn)
 {
-    for (const std::string &v : g.nodes()) {
-        if (auto label = g.node(v))
+    g.forEachNodeAt([&](int v) {
+        if (const auto &label = g.labelAt(v))
             fn(*label);
-    }
+    });
 }
 
 template<typename Fn>
 void forEachEdgeLabel(const LayoutGraph &g, Fn fn)
 {
-    for (const Edge &e : g.edges()) {
-        if (auto label = g.edge(e))
+    g.forEachEdgeAt([&](int e) {
+        if (const auto &label = g.edgeLabelAt(e))
             fn(*label);
-    }
+    });
 }
 
 } // namespace
@@ -34,46 +38,54 @@ void adjustCoordinateSystem(LayoutGraph &g, RankDirection rankdir)
 {
     if (rankdir != RankDirection::leftRight && rankdir != RankDirection::rightLeft)
         return;
-    forEachNodeLabel(g, [](LayeredNodeLabel &n) { std::swap(n.width, n.height); });
+    forEachNodeLabel(g, [](LayeredNodeLabel &n) {
+        std::swap(n.width, n.height);
+        // A self loop is out of the graph until its placeholder is routed; its text must enter the
+        // layout's frame now like every other edge's, since the way back swaps it with the rest.
+        const auto &origin = internal(n).origin;
+        if (internal(n).dummy == LayeredNodeLabel::DummyType::selfedge && origin && origin->label)
+            std::swap(origin->label->width, origin->label->height);
+    });
     forEachEdgeLabel(g, [](LayeredEdgeLabel &e) { std::swap(e.width, e.height); });
 }
 
 void removeBorderNodes(LayoutGraph &g)
 {
-    for (const std::string &v : g.nodes()) {
-        if (g.isLeaf(v))
-            continue;
-        const auto n = g.node(v);
-        if (!n || !n->borderTop || !n->borderBottom)
-            continue;
-        const auto top = g.node(*n->borderTop);
-        const auto bottom = g.node(*n->borderBottom);
+    g.forEachNodeAt([&](int v) {
+        const auto &n = g.labelAt(v);
+        if (g.isLeafAt(v) || !n || !internal(*n).extras)
+            return;
+        const auto &extras = internal(*n).extra();
+        if (!extras.borderTop || !extras.borderBottom)
+            return;
+        const auto top = g.node(*extras.borderTop);
+        const auto bottom = g.node(*extras.borderBottom);
         if (!top || !bottom)
-            continue;
+            return;
         int64_t rank = 0;
-        if (n->maxRank)
-            rank = *n->maxRank;
-        else if (!n->borderLeft.empty())
-            rank = n->borderLeft.rbegin()->first;
-        const auto leftName = n->borderLeft.find(rank);
-        const auto rightName = n->borderRight.find(rank);
-        if (leftName == n->borderLeft.end() || rightName == n->borderRight.end())
-            continue;
+        if (extras.maxRank)
+            rank = *extras.maxRank;
+        else if (!extras.borderLeft.empty())
+            rank = extras.borderLeft.rbegin()->first;
+        const auto leftName = extras.borderLeft.find(rank);
+        const auto rightName = extras.borderRight.find(rank);
+        if (leftName == extras.borderLeft.end() || rightName == extras.borderRight.end())
+            return;
         const auto left = g.node(leftName->second);
         const auto right = g.node(rightName->second);
         if (!left || !right)
-            continue;
+            return;
         // The border chains need not be straight: the last rank may keep its initial order, where
         // the borders can stand closer together than on the ranks that hold the members. Take the
         // outermost left and right border of every positioned rank, so that the box holds them all.
         double leftX = left->x;
         double rightX = right->x;
-        for (const auto &[borderRank, name] : n->borderLeft) {
+        for (const auto &[borderRank, name] : extras.borderLeft) {
             const auto border = g.node(name);
             if (border && border->rank >= 0)
                 leftX = std::min(leftX, border->x);
         }
-        for (const auto &[borderRank, name] : n->borderRight) {
+        for (const auto &[borderRank, name] : extras.borderRight) {
             const auto border = g.node(name);
             if (border && border->rank >= 0)
                 rightX = std::max(rightX, border->x);
@@ -82,23 +94,54 @@ void removeBorderNodes(LayoutGraph &g)
         n->height = std::abs(bottom->y - top->y);
         n->x = leftX + n->width * 0.5;
         n->y = top->y + n->height * 0.5;
-    }
+    });
 
-    std::vector<std::string> borders;
-    for (const std::string &v : g.nodes()) {
-        const auto label = g.node(v);
-        if (label && label->dummy == LayeredNodeLabel::DummyType::border)
+    std::vector<int> borders;
+    g.forEachNodeAt([&](int v) {
+        const auto &label = g.labelAt(v);
+        if (label && internal(*label).dummy == LayeredNodeLabel::DummyType::border)
             borders.push_back(v);
-    }
-    for (const std::string &v : borders)
-        g.removeNode(v);
+    });
+    for (const int v : borders)
+        g.removeNodeAt(v);
+}
+
+void placeRemainingEdgeLabels(LayoutGraph &g)
+{
+    g.forEachEdgeAt([&](int e) {
+        const auto &label = g.edgeLabelAt(e);
+        if (!label || internal(*label).hasLabelPosition || !(label->width > 0 || label->height > 0))
+            return;
+        const auto &nv = g.labelAt(g.tailAt(e));
+        const auto &nw = g.labelAt(g.headAt(e));
+        if (!nv || !nw)
+            return;
+        Point at;
+        const auto &points = label->points;
+        if (!points.empty()) {
+            const std::size_t middle = points.size() / 2;
+            at = points.size() % 2 != 0 ? points[middle]
+                                        : Point{(points[middle - 1].x + points[middle].x) * 0.5,
+                                                (points[middle - 1].y + points[middle].y) * 0.5};
+        } else if (nv->x != nw->x || nv->y != nw->y) {
+            const Point from = GraphUtil::intersectRect(nv->x, nv->y, nv->width, nv->height, {nw->x, nw->y});
+            const Point to = GraphUtil::intersectRect(nw->x, nw->y, nw->width, nw->height, {nv->x, nv->y});
+            at = {(from.x + to.x) * 0.5, (from.y + to.y) * 0.5};
+        } else {
+            // Ends on one centre cannot be clipped; the layout fails when it clips them.
+            return;
+        }
+        label->x = at.x;
+        label->y = at.y;
+        internal(*label).hasLabelPosition = true;
+    });
 }
 
 void fixupEdgeLabelCoords(LayoutGraph &g)
 {
     using LabelPosition = LayeredNodeLabel::LabelPosition;
     forEachEdgeLabel(g, [](LayeredEdgeLabel &e) {
-        if (!e.hasLabelPosition)
+        if (!internal(e).hasLabelPosition)
             return;
         if (e.labelpos == LabelPosition::left) {
             e.width -= e.labeloffset;
@@ -175,9 +218,14 @@ DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy)
     };
     forEachNodeLabel(g, [&](const LayeredNodeLabel &n) { extend(n.x, n.y, n.width, n.height); });
     forEachEdgeLabel(g, [&](const LayeredEdgeLabel &e) {
-        if (e.hasLabelPosition)
+        if (internal(e).hasLabelPosition)
             extend(e.x, e.y, e.width, e.height);
     });
+    // Nothing measured (a graph without nodes): the drawing is its margins around the origin.
+    if (std::isinf(minX)) {
+        minX = 0;
+        minY = 0;
+    }
     minX -= marginx;
     minY -= marginy;
 
@@ -190,7 +238,7 @@ DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy)
             p.x -= minX;
             p.y -= minY;
         }
-        if (e.hasLabelPosition) {
+        if (internal(e).hasLabelPosition) {
             e.x -= minX;
             e.y -= minY;
         }
@@ -198,54 +246,31 @@ DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy)
     return DrawingSize{marginx + (maxX - minX), marginy + (maxY - minY)};
 }
 
-LayeredEdgeLabel::Point clipAtBox(double cx, double cy, double width, double height, const LayeredEdgeLabel::Point &point)
-{
-    const double dx = point.x - cx;
-    const double dy = point.y - cy;
-    if (dx == 0 && dy == 0)
-        throw GraphError::intersectionAtRectangleCenter();
-    const double hw = width * 0.5;
-    const double hh = height * 0.5;
-    double sx = 0;
-    double sy = 0;
-    if (std::abs(dy) * hw > std::abs(dx) * hh) {
-        sy = dy < 0 ? -hh : hh;
-        sx = sy * dx / dy;
-    } else if (dx == 0) {
-        // Only a box without width gets here: the line runs straight up or down its centre line.
-        sy = dy < 0 ? -hh : hh;
-    } else {
-        sx = dx < 0 ? -hw : hw;
-        sy = sx * dy / dx;
-    }
-    return LayeredEdgeLabel::Point{cx + sx, cy + sy};
-}
-
 void assignNodeIntersects(LayoutGraph &g)
 {
-    for (const Edge &e : g.edges()) {
-        const auto label = g.edge(e);
-        const auto nv = g.node(e.v);
-        const auto nw = g.node(e.w);
+    g.forEachEdgeAt([&](int e) {
+        const auto &label = g.edgeLabelAt(e);
+        const auto &nv = g.labelAt(g.tailAt(e));
+        const auto &nw = g.labelAt(g.headAt(e));
         if (!label || !nv || !nw)
-            continue;
-        LayeredEdgeLabel::Point p1{nw->x, nw->y};
-        LayeredEdgeLabel::Point p2{nv->x, nv->y};
+            return;
+        Point p1{nw->x, nw->y};
+        Point p2{nv->x, nv->y};
         if (!label->points.empty()) {
             p1 = label->points.front();
             p2 = label->points.back();
         }
-        const auto start = clipAtBox(nv->x, nv->y, nv->width, nv->height, p1);
-        const auto end = clipAtBox(nw->x, nw->y, nw->width, nw->height, p2);
+        const Point start = GraphUtil::intersectRect(nv->x, nv->y, nv->width, nv->height, p1);
+        const Point end = GraphUtil::intersectRect(nw->x, nw->y, nw->width, nw->height, p2);
         label->points.insert(label->points.begin(), start);
         label->points.push_back(end);
-    }
+    });
 }
 
 void reversePointsForReversedEdges(LayoutGraph &g)
 {
     forEachEdgeLabel(g, [](LayeredEdgeLabel &e) {
-        if (e.reversed)
+        if (internal(e).reversed)
             std::reverse(e.points.begin(), e.points.end());
     });
 }
@@ -253,22 +278,18 @@ void reversePointsForReversedEdges(LayoutGraph &g)
 void checkFiniteCoordinates(const LayoutGraph &g)
 {
     auto finite = [](double value) { return std::isfinite(value); };
-    for (const std::string &v : g.nodes()) {
-        const auto n = g.node(v);
-        if (n && !(finite(n->x) && finite(n->y) && finite(n->width) && finite(n->height)))
+    forEachNodeLabel(g, [&](const LayeredNodeLabel &n) {
+        if (!(finite(n.x) && finite(n.y) && finite(n.width) && finite(n.height)))
             throw GraphError::nonFiniteCoordinate();
-    }
-    for (const Edge &e : g.edges()) {
-        const auto label = g.edge(e);
-        if (!label)
-            continue;
-        if (!finite(label->x) || !finite(label->y))
+    });
+    forEachEdgeLabel(g, [&](const LayeredEdgeLabel &label) {
+        if (!finite(label.x) || !finite(label.y))
             throw GraphError::nonFiniteCoordinate();
-        for (const auto &p : label->points) {
+        for (const auto &p : label.points) {
             if (!finite(p.x) || !finite(p.y))
                 throw GraphError::nonFiniteCoordinate();
         }
-    }
+    });
 }
 
 } // namespace mermaid::layered::LayeredLayout

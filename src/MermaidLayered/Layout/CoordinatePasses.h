@@ -17,17 +17,17 @@ struct DrawingSize {
 
 void adjustCoordinateSystem(LayoutGraph &g, LayoutOptions::RankDirection rankdir);
 void removeBorderNodes(LayoutGraph &g);
+// Gives a text position to every edge text that no dummy carried (an edge whose ranks do not
+// increase, such as one that touches a subgraph): the middle of its route, or between the two
+// boxes where the route has no points yet.
+void placeRemainingEdgeLabels(LayoutGraph &g);
 void fixupEdgeLabelCoords(LayoutGraph &g);
 void undoCoordinateSystem(LayoutGraph &g, LayoutOptions::RankDirection rankdir);
 DrawingSize translateGraph(LayoutGraph &g, double marginx, double marginy);
-// Throws GraphError::intersectionAtRectangleCenter when a route point lies on its end's centre.
+// Clips both ends of every edge at its nodes' boxes (GraphUtil::intersectRect). Throws
+// GraphError::intersectionAtRectangleCenter when a route point lies on its end's centre.
 void assignNodeIntersects(LayoutGraph &g);
 void reversePointsForReversedEdges(LayoutGraph &g);
-
-// Where the line from the centre of a box towards point leaves the box. A box of width or height 0
-// gives the centre, or the point on its one non-zero side. Throws
-// GraphError::intersectionAtRectangleCenter when point is the centre.
-LayeredEdgeLabel::Point clipAtBox(double cx, double cy, double width, double height, const LayeredEdgeLabel::Point &point);
 
 // Throws GraphError::nonFiniteCoordinate when a node's centre or size, an edge's route point or
 // text centre is not a finite number.

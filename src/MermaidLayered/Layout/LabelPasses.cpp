@@ -1,5 +1,6 @@
 #include "MermaidLayered/Layout/LabelPasses.h"
 
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Util/GraphUtil.h"
 
 namespace mermaid::layered::LabelPasses {
@@ -11,50 +12,52 @@ using Point = LayeredEdgeLabel::Point;
 void makeSpaceForEdgeLabels(LayoutGraph &g, LayoutOptions &options)
 {
     options.ranksep = options.ranksep * 0.5;
-    for (const auto &e : g.edges()) {
-        const auto label = g.edge(e);
+    const bool vertical = options.rankdir == Direction::topBottom || options.rankdir == Direction::bottomTop;
+    g.forEachEdgeAt([&](int e) {
+        const auto &label = g.edgeLabelAt(e);
         if (!label)
-            continue;
+            return;
         label->minlen = label->minlen * 2;
         if (label->labelpos != LayeredNodeLabel::LabelPosition::center) {
-            if (options.rankdir == Direction::topBottom || options.rankdir == Direction::bottomTop)
+            if (vertical)
                 label->width = label->width + label->labeloffset;
             else
                 label->height = label->height + label->labeloffset;
         }
-    }
+    });
 }
 
 SelfEdgeMap removeSelfEdges(LayoutGraph &g)
 {
     SelfEdgeMap result;
-    for (const auto &e : g.edges()) {
-        if (e.v != e.w)
-            continue;
-        auto label = g.edge(e);
-        if (!label)
-            continue;
-        result[e.v].push_back(SelfEdge{e, std::move(label)});
-        g.removeEdge(e);
+    std::vector<int> loops;
+    g.forEachEdgeAt([&](int e) {
+        if (g.tailAt(e) == g.headAt(e) && g.edgeLabelAt(e))
+            loops.push_back(e);
+    });
+    for (const int e : loops) {
+        result[g.nameAt(g.tailAt(e))].push_back(SelfEdge{g.edgeAt(e), g.edgeLabelAt(e)});
+        g.removeEdgeAt(e);
     }
     return result;
 }
 
 void injectEdgeLabelProxies(LayoutGraph &g)
 {
-    for (const auto &e : g.edges()) {
-        const auto label = g.edge(e);
-        if (!label || !(label->width > 0) || !(label->height > 0))
-            continue;
-        const auto v = g.node(e.v);
-        const auto w = g.node(e.w);
-        if (!v || !w)
-            continue;
+    std::vector<int> withText;
+    g.forEachEdgeAt([&](int e) {
+        const auto &label = g.edgeLabelAt(e);
+        if (label && label->width > 0 && label->height > 0 && g.labelAt(g.tailAt(e)) && g.labelAt(g.headAt(e)))
+            withText.push_back(e);
+    });
+    for (const int e : withText) {
+        const int64_t vRank = g.labelAt(g.tailAt(e))->rank;
+        const int64_t wRank = g.labelAt(g.headAt(e))->rank;
         auto proxy = std::make_shared<LayeredNodeLabel>(0, 0);
-        proxy->dummy = Dummy::edgeProxy;
-        proxy->rank = v->rank + (w->rank - v->rank) / 2;
-        proxy->edgeRef = e;
-        g.setNode(GraphUtil::uniqueId(g, "_ep"), proxy);
+        internal(*proxy).dummy = Dummy::edgeProxy;
+        internal(*proxy).origin = makeOrigin(g.edgeAt(e), nullptr);
+        proxy->rank = vRank + (wRank - vRank) / 2;
+        g.ensureNode(GraphUtil::uniqueId(g, "_ep"), std::move(proxy));
     }
 }
 
@@ -62,60 +65,67 @@ void assignRankMinMax(LayoutGraph &g)
 {
     if (!g.isCompound())
         return;
-    for (const auto &v : g.nodes()) {
-        const auto label = g.node(v);
-        if (!label || !label->borderTop || !label->borderBottom)
-            continue;
-        const auto top = g.node(*label->borderTop);
-        const auto bottom = g.node(*label->borderBottom);
+    g.forEachNodeAt([&](int v) {
+        const auto &label = g.labelAt(v);
+        if (!label || !internal(*label).extras)
+            return;
+        auto &extras = internal(*label).extra();
+        if (!extras.borderTop || !extras.borderBottom)
+            return;
+        const auto top = g.node(*extras.borderTop);
+        const auto bottom = g.node(*extras.borderBottom);
         if (!top || !bottom)
-            continue;
-        label->minRank = top->rank;
-        label->maxRank = bottom->rank;
-    }
+            return;
+        extras.minRank = top->rank;
+        extras.maxRank = bottom->rank;
+    });
 }
 
 void removeEdgeLabelProxies(LayoutGraph &g)
 {
-    std::vector<std::string> proxies;
-    for (const auto &v : g.nodes()) {
-        const auto label = g.node(v);
-        if (!label || label->dummy != Dummy::edgeProxy)
-            continue;
-        if (label->edgeRef) {
-            if (const auto edgeLabel = g.edge(*label->edgeRef))
-                edgeLabel->labelRank = label->rank;
+    std::vector<int> proxies;
+    g.forEachNodeAt([&](int v) {
+        const auto &label = g.labelAt(v);
+        if (!label || internal(*label).dummy != Dummy::edgeProxy)
+            return;
+        if (const auto &origin = internal(*label).origin) {
+            if (const auto edgeLabel = g.edge(origin->edge))
+                internal(*edgeLabel).labelRank = label->rank;
         }
         proxies.push_back(v);
-    }
-    for (const auto &v : proxies)
-        g.removeNode(v);
+    });
+    for (const int v : proxies)
+        g.removeNodeAt(v);
 }
 
 void insertSelfEdges(LayoutGraph &g, const SelfEdgeMap &selfEdges)
 {
-    const Layering layers = GraphUtil::buildLayerMatrix(g);
+    std::vector<const std::vector<SelfEdge> *> loopsOf(static_cast<std::size_t>(g.nodeIndexEnd()), nullptr);
+    for (const auto &[v, loops] : selfEdges) {
+        if (const int i = g.indexOf(v); i != LayoutGraph::none)
+            loopsOf[static_cast<std::size_t>(i)] = &loops;
+    }
+    const IndexLayering layers = GraphUtil::layerMatrixAt(g);
     for (const auto &layer : layers) {
         int64_t shift = 0;
         for (std::size_t index = 0; index < layer.size(); ++index) {
-            const auto &v = layer[index];
-            const auto node = g.node(v);
+            const int v = layer[index];
+            const auto node = g.labelAt(v);
             if (!node)
                 continue;
             const auto i = static_cast<int64_t>(index);
             node->order = i + shift;
-            const auto found = selfEdges.find(v);
-            if (found == selfEdges.end())
+            const auto *loops = loopsOf[static_cast<std::size_t>(v)];
+            if (!loops)
                 continue;
-            for (const SelfEdge &selfEdge : found->second) {
+            for (const SelfEdge &selfEdge : *loops) {
                 ++shift;
                 auto placeholder = std::make_shared<LayeredNodeLabel>(selfEdge.label->width, selfEdge.label->height);
                 placeholder->rank = node->rank;
                 placeholder->order = i + shift;
-                placeholder->dummy = Dummy::selfedge;
-                placeholder->edgeObj = selfEdge.edge;
-                placeholder->edgeLabel = selfEdge.label;
-                g.setNode(GraphUtil::uniqueId(g, "_se"), placeholder);
+                internal(*placeholder).dummy = Dummy::selfedge;
+                internal(*placeholder).origin = makeOrigin(selfEdge.edge, selfEdge.label);
+                g.ensureNode(GraphUtil::uniqueId(g, "_se"), std::move(placeholder));
             }
         }
     }
@@ -123,20 +133,26 @@ void insertSelfEdges(LayoutGraph &g, const SelfEdgeMap &selfEdges)
 
 void positionSelfEdges(LayoutGraph &g)
 {
-    for (const auto &u : g.nodes()) {
-        const auto d = g.node(u);
-        if (!d || d->dummy != Dummy::selfedge || !d->edgeObj || !d->edgeLabel)
+    std::vector<int> placeholders;
+    g.forEachNodeAt([&](int u) {
+        const auto &d = g.labelAt(u);
+        if (d && internal(*d).dummy == Dummy::selfedge && internal(*d).origin && internal(*d).origin->label)
+            placeholders.push_back(u);
+    });
+    for (const int u : placeholders) {
+        const auto d = g.labelAt(u);
+        const auto origin = internal(*d).origin;
+        const Edge &edge = origin->edge;
+        const int v = g.indexOf(edge.v);
+        if (v == LayoutGraph::none || !g.labelAt(v))
             continue;
-        const Edge edge = *d->edgeObj;
-        const auto n = g.node(edge.v);
-        if (!n)
-            continue;
-        const auto label = d->edgeLabel;
+        const auto n = g.labelAt(v);
+        const auto &label = origin->label;
         g.setEdge(edge.v, edge.w, label, edge.name);
         const double dy = n->height * 0.5;
         const double xr = n->x + n->width * 0.5;
         const double dx = d->x - xr;
-        g.removeNode(u);
+        g.removeNodeAt(u);
         label->points = {
             Point{xr + (dx + dx) / 3, n->y - dy},
             Point{xr + dx * 5 / 6, n->y - dy},
@@ -146,7 +162,7 @@ void positionSelfEdges(LayoutGraph &g)
         };
         label->x = d->x;
         label->y = d->y;
-        label->hasLabelPosition = true;
+        internal(*label).hasLabelPosition = true;
     }
 }
 

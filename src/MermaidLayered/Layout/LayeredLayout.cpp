@@ -2,6 +2,7 @@
 
 #include "MermaidLayered/Acyclic/Acyclic.h"
 #include "MermaidLayered/Layout/CoordinatePasses.h"
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Layout/LabelPasses.h"
 #include "MermaidLayered/Nesting/NestingGraph.h"
 #include "MermaidLayered/Normalize/Normalize.h"
@@ -37,39 +38,45 @@ LayoutGraph buildLayoutGraph(const LayoutGraph &graph, const std::shared_ptr<Lay
     LayoutGraph g(GraphOptions{true, true, true});
     g.setGraph(options);
 
-    for (const std::string &v : graph.nodes()) {
-        if (const auto source = graph.node(v)) {
+    graph.forEachNodeAt([&](int v) {
+        const std::string &name = graph.nameAt(v);
+        if (const auto &source = graph.labelAt(v)) {
             auto label = std::make_shared<LayeredNodeLabel>(source->width, source->height);
             label->rank = source->rank;
             label->order = source->order;
             label->x = source->x;
             label->y = source->y;
-            label->dummy = source->dummy;
-            label->edgeSource = source->edgeSource;
-            label->edgeTarget = source->edgeTarget;
-            label->edgeName = source->edgeName;
-            label->borderType = source->borderType;
-            label->borderTop = source->borderTop;
-            label->borderBottom = source->borderBottom;
-            label->borderLeft = source->borderLeft;
-            label->borderRight = source->borderRight;
-            label->minRank = source->minRank;
-            label->maxRank = source->maxRank;
-            g.setNode(v, std::move(label));
+            const auto &from = internal(*source);
+            auto &to = internal(*label);
+            to.dummy = from.dummy;
+            to.borderType = from.borderType;
+            // The edge a dummy stood for, without its label object.
+            if (from.origin)
+                to.origin = makeOrigin(from.origin->edge, nullptr);
+            if (from.extras) {
+                auto &extras = to.extra();
+                extras.borderTop = from.extras->borderTop;
+                extras.borderBottom = from.extras->borderBottom;
+                extras.borderLeft = from.extras->borderLeft;
+                extras.borderRight = from.extras->borderRight;
+                extras.minRank = from.extras->minRank;
+                extras.maxRank = from.extras->maxRank;
+            }
+            g.setNode(name, std::move(label));
         } else {
-            g.setNode(v);
+            g.setNode(name);
         }
-        if (graph.isCompound()) {
-            if (const auto parent = graph.parent(v))
-                g.setParent(v, parent);
-        }
-    }
+        if (graph.isCompound() && graph.parentAt(v) != LayoutGraph::none)
+            g.setParent(name, graph.nameAt(graph.parentAt(v)));
+    });
 
-    for (const Edge &e : graph.edges()) {
-        const auto source = graph.edge(e);
+    graph.forEachEdgeAt([&](int e) {
+        const std::string &v = graph.nameAt(graph.tailAt(e));
+        const std::string &w = graph.nameAt(graph.headAt(e));
+        const auto &source = graph.edgeLabelAt(e);
         if (!source) {
-            g.setEdge(e.v, e.w, nullptr, e.name);
-            continue;
+            g.setEdge(v, w, nullptr, graph.edgeNameAt(e));
+            return;
         }
         auto label = std::make_shared<LayeredEdgeLabel>(source->minlen, source->weight);
         label->width = source->width;
@@ -79,10 +86,11 @@ LayoutGraph buildLayoutGraph(const LayoutGraph &graph, const std::shared_ptr<Lay
         label->x = source->x;
         label->y = source->y;
         label->points = source->points;
-        label->reversed = source->reversed;
-        label->forwardName = source->forwardName;
-        g.setEdge(e.v, e.w, std::move(label), e.name);
-    }
+        internal(*label).reversed = internal(*source).reversed;
+        if (const auto &forwardName = internal(*source).forwardName())
+            internal(*label).name().forwardName = forwardName;
+        g.setEdge(v, w, std::move(label), graph.edgeNameAt(e));
+    });
     return g;
 }
 
@@ -95,12 +103,12 @@ void runLayout(LayoutGraph &g, LayoutOptions &o)
 
     LayoutGraph rankingCopy = GraphUtil::asNonCompoundGraph(g);
     Rank::run(rankingCopy, o.ranker, o.customRanker);
-    for (const std::string &v : rankingCopy.nodes()) {
-        const auto from = rankingCopy.node(v);
-        const auto to = g.node(v);
+    rankingCopy.forEachNodeAt([&](int v) {
+        const auto &from = rankingCopy.labelAt(v);
+        const auto to = g.node(rankingCopy.nameAt(v));
         if (from && to)
             to->rank = from->rank;
-    }
+    });
 
     LabelPasses::injectEdgeLabelProxies(g);
     GraphUtil::removeEmptyRanks(g);
@@ -119,6 +127,7 @@ void runLayout(LayoutGraph &g, LayoutOptions &o)
     removeBorderNodes(g);
     for (const std::string &firstDummy : dummyChains)
         Normalize::undoChain(g, firstDummy);
+    placeRemainingEdgeLabels(g);
     fixupEdgeLabelCoords(g);
     undoCoordinateSystem(g, o.rankdir);
     const DrawingSize size = translateGraph(g, o.marginx, o.marginy);
@@ -136,28 +145,32 @@ void runLayout(LayoutGraph &g, LayoutOptions &o)
 
 void updateInputGraph(LayoutGraph &graph, const LayoutGraph &layoutGraph)
 {
-    for (const std::string &v : graph.nodes()) {
-        const auto target = graph.node(v);
-        const auto source = layoutGraph.node(v);
-        if (!target || !source)
-            continue;
+    graph.forEachNodeAt([&](int v) {
+        const auto &target = graph.labelAt(v);
+        const int at = layoutGraph.indexOf(graph.nameAt(v));
+        if (!target || at == LayoutGraph::none || !layoutGraph.labelAt(at))
+            return;
+        const auto &source = layoutGraph.labelAt(at);
         target->x = source->x;
         target->y = source->y;
         target->rank = source->rank;
-        if (!layoutGraph.isLeaf(v)) {
+        if (!layoutGraph.isLeafAt(at)) {
             target->width = source->width;
             target->height = source->height;
         }
-    }
-    for (const Edge &e : graph.edges()) {
-        const auto target = graph.edge(e);
-        const auto source = layoutGraph.edge(e.v, e.w, e.name);
-        if (!target || !source)
-            continue;
+    });
+    graph.forEachEdgeAt([&](int e) {
+        const auto &target = graph.edgeLabelAt(e);
+        if (!target)
+            return;
+        const auto source =
+            layoutGraph.edge(graph.nameAt(graph.tailAt(e)), graph.nameAt(graph.headAt(e)), graph.edgeNameAt(e));
+        if (!source)
+            return;
         target->points = source->points;
         target->x = source->x;
         target->y = source->y;
-    }
+    });
     const auto from = layoutGraph.graphLabelAs<LayoutOptions>();
     const auto to = graph.graphLabelAs<LayoutOptions>();
     if (from && to) {

@@ -74,6 +74,67 @@ std::optional<Enum> lookupValue(const RawTable<Enum, N> &table, std::string_view
 
 } // namespace
 
+LayeredNodeLabel::LayeredNodeLabel(const LayeredNodeLabel &other)
+    : width(other.width)
+    , height(other.height)
+    , x(other.x)
+    , y(other.y)
+    , rank(other.rank)
+    , order(other.order)
+{
+    m_internal.dummy = other.m_internal.dummy;
+    m_internal.labelpos = other.m_internal.labelpos;
+    m_internal.borderType = other.m_internal.borderType;
+    m_internal.origin = other.m_internal.origin;
+    if (other.m_internal.extras)
+        m_internal.extras = std::make_unique<Extras>(*other.m_internal.extras);
+}
+
+LayeredNodeLabel &LayeredNodeLabel::operator=(const LayeredNodeLabel &other)
+{
+    if (this != &other)
+        *this = LayeredNodeLabel(other);
+    return *this;
+}
+
+const LayeredNodeLabel::Extras &LayeredNodeLabel::Internal::extra() const
+{
+    static const Extras defaults;
+    return extras ? *extras : defaults;
+}
+
+LayeredEdgeLabel::LayeredEdgeLabel(const LayeredEdgeLabel &other)
+    : minlen(other.minlen)
+    , weight(other.weight)
+    , width(other.width)
+    , height(other.height)
+    , labelpos(other.labelpos)
+    , labeloffset(other.labeloffset)
+    , points(other.points)
+    , x(other.x)
+    , y(other.y)
+{
+    m_internal.hasLabelPosition = other.m_internal.hasLabelPosition;
+    m_internal.reversed = other.m_internal.reversed;
+    m_internal.nestingEdge = other.m_internal.nestingEdge;
+    m_internal.labelRank = other.m_internal.labelRank;
+    if (other.m_internal.names)
+        m_internal.names = std::make_unique<Names>(*other.m_internal.names);
+}
+
+LayeredEdgeLabel &LayeredEdgeLabel::operator=(const LayeredEdgeLabel &other)
+{
+    if (this != &other)
+        *this = LayeredEdgeLabel(other);
+    return *this;
+}
+
+const std::optional<std::string> &LayeredEdgeLabel::Internal::forwardName() const
+{
+    static const std::optional<std::string> none;
+    return names ? names->forwardName : none;
+}
+
 std::string_view rawValue(LayeredNodeLabel::DummyType value) { return lookupRaw(dummyTypes, value); }
 std::string_view rawValue(LayeredNodeLabel::LabelPosition value) { return lookupRaw(labelPositions, value); }
 std::string_view rawValue(LayeredNodeLabel::BorderType value) { return lookupRaw(borderTypes, value); }

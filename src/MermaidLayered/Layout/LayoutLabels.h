@@ -15,8 +15,9 @@ namespace mermaid::layered {
 
 class LayeredEdgeLabel;
 
-// The label of a node: its box size going in, its centre and rank coming out. The fields after
-// `order` are the layout's own bookkeeping; callers leave them alone.
+// The label of a node: its box size going in; its centre and rank coming out (and, for a compound
+// node, the size of the box around its members). What the layout's phases note on a node beyond
+// these fields is kept inside the label and visible only to the layout module.
 class LayeredNodeLabel {
 public:
     enum class DummyType { edge, edgeLabel, edgeProxy, border, root, selfedge };
@@ -28,6 +29,11 @@ public:
         , height(height)
     {
     }
+    LayeredNodeLabel(const LayeredNodeLabel &other);
+    LayeredNodeLabel &operator=(const LayeredNodeLabel &other);
+    LayeredNodeLabel(LayeredNodeLabel &&) noexcept = default;
+    LayeredNodeLabel &operator=(LayeredNodeLabel &&) noexcept = default;
+    ~LayeredNodeLabel() = default;
 
     double width = 0;
     double height = 0;
@@ -36,33 +42,56 @@ public:
     int64_t rank = 0;
     int64_t order = 0;
 
-    // Internal to the layout.
-    std::optional<DummyType> dummy;
-    std::optional<std::string> edgeSource;
-    std::optional<std::string> edgeTarget;
-    std::optional<std::string> edgeName;
-    std::optional<LabelPosition> labelpos;
-    std::optional<std::string> parent;
-    std::optional<BorderType> borderType;
-    std::optional<int64_t> minRank;
-    std::optional<int64_t> maxRank;
-    std::map<int64_t, std::string> borderLeft;
-    std::map<int64_t, std::string> borderRight;
-    std::optional<std::string> borderTop;
-    std::optional<std::string> borderBottom;
-    double paddingLeft = 0;
-    double paddingRight = 0;
-    double paddingTop = 0;
-    double paddingBottom = 0;
-    int64_t low = 0;
-    int64_t lim = 0;
-    std::optional<Edge> edgeRef;
-    std::shared_ptr<LayeredEdgeLabel> edgeLabel;
-    std::optional<Edge> edgeObj;
+private:
+    friend struct LabelInternals;
+
+    // The edge that a long-edge, self-edge or proxy dummy stands for, with its label object: one
+    // record shared by all the dummies of that edge. It serves as the dummy's edge source, target
+    // and name, its edge object and edge label, and a proxy's edge reference.
+    struct Origin {
+        Edge edge;
+        std::shared_ptr<LayeredEdgeLabel> label;
+    };
+    // Fields that only compound nodes use, and declared fields no phase sets; allocated when first
+    // written.
+    struct Extras {
+        std::optional<int64_t> minRank;
+        std::optional<int64_t> maxRank;
+        std::map<int64_t, std::string> borderLeft;
+        std::map<int64_t, std::string> borderRight;
+        std::optional<std::string> borderTop;
+        std::optional<std::string> borderBottom;
+        std::optional<std::string> parent;
+        double paddingLeft = 0;
+        double paddingRight = 0;
+        double paddingTop = 0;
+        double paddingBottom = 0;
+        int64_t low = 0;
+        int64_t lim = 0;
+    };
+    struct Internal {
+        std::optional<DummyType> dummy;
+        std::optional<LabelPosition> labelpos;
+        std::optional<BorderType> borderType;
+        std::shared_ptr<const Origin> origin;
+        std::unique_ptr<Extras> extras;
+
+        // The extras, created when missing.
+        Extras &extra()
+        {
+            if (!extras)
+                extras = std::make_unique<Extras>();
+            return *extras;
+        }
+        // The extras, or their defaults.
+        const Extras &extra() const;
+    };
+    Internal m_internal;
 };
 
 // The label of an edge: minimum rank span, weight and text-box size going in; the route and the
-// text centre coming out. The fields after `y` are the layout's own bookkeeping.
+// text centre coming out. What the layout's phases note on an edge beyond these fields is kept
+// inside the label and visible only to the layout module.
 class LayeredEdgeLabel {
 public:
     struct Point {
@@ -77,6 +106,11 @@ public:
         , weight(weight)
     {
     }
+    LayeredEdgeLabel(const LayeredEdgeLabel &other);
+    LayeredEdgeLabel &operator=(const LayeredEdgeLabel &other);
+    LayeredEdgeLabel(LayeredEdgeLabel &&) noexcept = default;
+    LayeredEdgeLabel &operator=(LayeredEdgeLabel &&) noexcept = default;
+    ~LayeredEdgeLabel() = default;
 
     int64_t minlen = 1;
     int64_t weight = 1;
@@ -88,17 +122,36 @@ public:
     double x = 0;
     double y = 0;
 
-    // Internal to the layout.
-    bool hasLabelPosition = false;
-    bool reversed = false;
-    std::optional<std::string> forwardName;
-    std::optional<std::string> next;
-    std::optional<int64_t> labelRank;
-    bool nestingEdge = false;
+private:
+    friend struct LabelInternals;
+
+    // Names only a reversed edge carries; allocated when first written.
+    struct Names {
+        std::optional<std::string> forwardName;
+        std::optional<std::string> next;
+    };
+    struct Internal {
+        bool hasLabelPosition = false;
+        bool reversed = false;
+        bool nestingEdge = false;
+        std::optional<int64_t> labelRank;
+        std::unique_ptr<Names> names;
+
+        Names &name()
+        {
+            if (!names)
+                names = std::make_unique<Names>();
+            return *names;
+        }
+        const std::optional<std::string> &forwardName() const;
+    };
+    Internal m_internal;
 };
 
 using LayoutGraph = Graph<LayeredNodeLabel, LayeredEdgeLabel>;
 using Layering = std::vector<std::vector<std::string>>;
+// A layering by node index of the graph it was taken from.
+using IndexLayering = std::vector<std::vector<int>>;
 
 // The settings of one layout, and the drawing size it produced.
 class LayoutOptions {
@@ -122,8 +175,11 @@ public:
     double width = 0;
     double height = 0;
 
-    // Internal to the layout.
-    int64_t nodeRankFactor = 1;
+private:
+    friend struct LabelInternals;
+
+    // The nesting phase's rank factor, read when empty ranks are removed.
+    int64_t m_nodeRankFactor = 1;
 };
 
 // Raw text values of the enumerations, and the way back (exact, case-sensitive; unknown text gives none).

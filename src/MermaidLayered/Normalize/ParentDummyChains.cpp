@@ -1,42 +1,42 @@
 #include "MermaidLayered/Normalize/ParentDummyChains.h"
 
+#include "MermaidLayered/Layout/LabelInternals.h"
+
 #include <algorithm>
-#include <unordered_map>
 
 namespace mermaid::layered::ParentDummyChains {
 
 namespace {
 
+constexpr int none = LayoutGraph::none;
+
 struct PostorderNumber {
     int64_t low = 0;
     int64_t lim = 0;
 };
-using PostorderNumbers = std::unordered_map<std::string, PostorderNumber>;
 
-// Post-order positions over the compound hierarchy, with an explicit stack.
-PostorderNumbers computePostorder(const LayoutGraph &g)
+// Post-order positions over the compound hierarchy by node index, with an explicit stack.
+std::vector<PostorderNumber> computePostorder(const LayoutGraph &g)
 {
-    PostorderNumbers result;
+    std::vector<PostorderNumber> result(static_cast<std::size_t>(g.nodeIndexEnd()));
     int64_t lim = 0;
     struct Frame {
-        std::string v;
-        std::vector<std::string> children;
-        std::size_t next;
+        int v;
+        // The child to visit next.
+        int child;
         int64_t low;
     };
     std::vector<Frame> stack;
-    const auto topLevel = g.children();
-    for (const auto &root : *topLevel) {
-        stack.push_back(Frame{root, g.children(root).value_or(std::vector<std::string>{}), 0, lim});
+    for (int root = g.firstChildAt(none); root != none; root = g.nextSiblingAt(root)) {
+        stack.push_back(Frame{root, g.firstChildAt(root), lim});
         while (!stack.empty()) {
             Frame &top = stack.back();
-            if (top.next < top.children.size()) {
-                std::string child = top.children[top.next++];
-                auto grandchildren = g.children(child).value_or(std::vector<std::string>{});
-                stack.push_back(Frame{std::move(child), std::move(grandchildren), 0, lim});
+            if (const int child = top.child; child != none) {
+                top.child = g.nextSiblingAt(child);
+                stack.push_back(Frame{child, g.firstChildAt(child), lim});
                 continue;
             }
-            result[top.v] = PostorderNumber{top.low, lim};
+            result[static_cast<std::size_t>(top.v)] = PostorderNumber{top.low, lim};
             ++lim;
             stack.pop_back();
         }
@@ -45,41 +45,34 @@ PostorderNumbers computePostorder(const LayoutGraph &g)
 }
 
 struct PathResult {
-    std::vector<std::optional<std::string>> path;
-    std::optional<std::string> lca;
+    std::vector<int> path;
+    int lca = none;
 };
 
-PathResult findPath(const LayoutGraph &g, const PostorderNumbers &numbers, const std::string &v,
-                    const std::string &w)
+PathResult findPath(const LayoutGraph &g, const std::vector<PostorderNumber> &numbers, int v, int w)
 {
     PathResult result;
-    const auto vNumber = numbers.find(v);
-    const auto wNumber = numbers.find(w);
-    if (vNumber == numbers.end() || wNumber == numbers.end())
-        return result;
-    const int64_t low = std::min(vNumber->second.low, wNumber->second.low);
-    const int64_t lim = std::max(vNumber->second.lim, wNumber->second.lim);
+    const PostorderNumber &vNumber = numbers[static_cast<std::size_t>(v)];
+    const PostorderNumber &wNumber = numbers[static_cast<std::size_t>(w)];
+    const int64_t low = std::min(vNumber.low, wNumber.low);
+    const int64_t lim = std::max(vNumber.lim, wNumber.lim);
 
-    std::optional<std::string> parent = v;
+    int parent = v;
     do {
-        parent = g.parent(*parent);
+        parent = g.parentAt(parent);
         result.path.push_back(parent);
-        if (!parent)
+        if (parent == none)
             break;
-        const auto found = numbers.find(*parent);
-        if (found != numbers.end() && found->second.low <= low && found->second.lim >= lim)
+        const PostorderNumber &found = numbers[static_cast<std::size_t>(parent)];
+        if (found.low <= low && found.lim >= lim)
             break;
     } while (true);
     result.lca = parent;
 
-    std::vector<std::string> down;
-    std::optional<std::string> current = g.parent(w);
-    while (current && current != result.lca) {
-        down.push_back(*current);
-        current = g.parent(*current);
-    }
-    for (auto it = down.rbegin(); it != down.rend(); ++it)
-        result.path.emplace_back(*it);
+    const std::size_t upward = result.path.size();
+    for (int current = g.parentAt(w); current != none && current != result.lca; current = g.parentAt(current))
+        result.path.push_back(current);
+    std::reverse(result.path.begin() + static_cast<std::ptrdiff_t>(upward), result.path.end());
     return result;
 }
 
@@ -90,49 +83,54 @@ void run(LayoutGraph &g, const std::vector<std::string> &dummyChains)
     // Without any parent there is no subgraph for a dummy to join.
     if (!g.isNested())
         return;
-    const PostorderNumbers numbers = computePostorder(g);
+    const std::vector<PostorderNumber> numbers = computePostorder(g);
     for (const auto &start : dummyChains) {
-        const auto first = g.node(start);
-        if (!first || !first->edgeSource || !first->edgeTarget)
+        int v = g.indexOf(start);
+        if (v == none || !g.labelAt(v) || !internal(*g.labelAt(v)).origin)
             continue;
-        const std::string target = *first->edgeTarget;
-        const PathResult found = findPath(g, numbers, *first->edgeSource, target);
+        const Edge &edge = internal(*g.labelAt(v)).origin->edge;
+        const int source = g.indexOf(edge.v);
+        const int target = g.indexOf(edge.w);
+        if (source == none || target == none)
+            continue;
+        const PathResult found = findPath(g, numbers, source, target);
         const auto &path = found.path;
         std::size_t pathIdx = 0;
         bool ascending = true;
-        std::string v = start;
         while (v != target) {
-            const auto label = g.node(v);
+            const auto &label = g.labelAt(v);
             if (!label)
                 break;
             const int64_t rank = label->rank;
-            std::optional<std::string> pathV;
+            int pathV = none;
             if (ascending) {
-                while (pathIdx < path.size() && path[pathIdx] && path[pathIdx] != found.lca) {
-                    const auto pathLabel = g.node(*path[pathIdx]);
-                    if (!pathLabel || !pathLabel->maxRank || !(*pathLabel->maxRank < rank))
+                while (pathIdx < path.size() && path[pathIdx] != none && path[pathIdx] != found.lca) {
+                    const auto &pathLabel = g.labelAt(path[pathIdx]);
+                    const auto &maxRank = pathLabel ? internal(*pathLabel).extra().maxRank : std::nullopt;
+                    if (!maxRank || !(*maxRank < rank))
                         break;
                     ++pathIdx;
                 }
-                pathV = pathIdx < path.size() ? path[pathIdx] : std::nullopt;
+                pathV = pathIdx < path.size() ? path[pathIdx] : none;
                 if (pathV == found.lca)
                     ascending = false;
             }
             if (!ascending) {
-                while (pathIdx + 1 < path.size() && path[pathIdx + 1]) {
-                    const auto pathLabel = g.node(*path[pathIdx + 1]);
-                    if (!pathLabel || !pathLabel->minRank || !(*pathLabel->minRank <= rank))
+                while (pathIdx + 1 < path.size() && path[pathIdx + 1] != none) {
+                    const auto &pathLabel = g.labelAt(path[pathIdx + 1]);
+                    const auto &minRank = pathLabel ? internal(*pathLabel).extra().minRank : std::nullopt;
+                    if (!minRank || !(*minRank <= rank))
                         break;
                     ++pathIdx;
                 }
-                pathV = pathIdx < path.size() ? path[pathIdx] : std::nullopt;
+                pathV = pathIdx < path.size() ? path[pathIdx] : none;
             }
-            if (pathV)
-                g.setParent(v, *pathV);
-            const auto successors = g.successors(v);
-            if (!successors || successors->empty())
+            if (pathV != none)
+                g.setParentAt(v, pathV);
+            const int out = g.firstOutAt(v);
+            if (out == none)
                 break;
-            v = successors->front();
+            v = g.headAt(out);
         }
     }
 }

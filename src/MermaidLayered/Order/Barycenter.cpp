@@ -1,31 +1,37 @@
 #include "MermaidLayered/Order/Barycenter.h"
 
+#include "MermaidLayered/Order/SortSubgraph.h"
+
 namespace mermaid::layered::Barycenter {
 
-std::vector<Entry> calculate(const LayoutGraph &g, const std::vector<std::string> &movable)
+std::vector<Entry> calculate(const LayoutGraph &g, const std::vector<int> &movable)
 {
-    std::vector<Entry> entries;
-    entries.reserve(movable.size());
-    for (const std::string &v : movable) {
-        const auto inEdges = g.inEdges(v);
-        if (!inEdges || inEdges->empty()) {
-            entries.push_back(Entry{v, std::nullopt, 0, 0});
-            continue;
+    // The movable nodes as a layer graph of their own, counted as the twin sort counts them.
+    BuildLayerGraph::LayerGraph lg;
+    std::vector<int> local(static_cast<std::size_t>(g.nodeIndexEnd()), BuildLayerGraph::none);
+    const auto localOf = [&](int v) {
+        int &at = local[static_cast<std::size_t>(v)];
+        if (at == BuildLayerGraph::none) {
+            const auto &label = g.labelAt(v);
+            at = lg.addNode(v, label ? label->order : 0);
+            lg.setLabelled(at, label != nullptr);
         }
-        double sum = 0;
-        int64_t weight = 0;
-        for (const Edge &e : *inEdges) {
-            const auto edgeLabel = g.edge(e);
-            const auto nodeU = g.node(e.v);
-            if (!edgeLabel || !nodeU)
-                continue;
-            sum += static_cast<double>(edgeLabel->weight * nodeU->order);
-            weight += edgeLabel->weight;
-        }
-        if (weight >= 1)
-            entries.push_back(Entry{v, sum / static_cast<double>(weight), weight, 0});
-        else
-            entries.push_back(Entry{v, std::nullopt, 0, 0});
+        return at;
+    };
+    std::vector<int> movableLocal;
+    for (const int v : movable)
+        movableLocal.push_back(localOf(v));
+    for (const int v : movable) {
+        g.forEachInEdgeAt(v, [&](int e) {
+            const auto &label = g.edgeLabelAt(e);
+            lg.addEdge(localOf(g.tailAt(e)), localOf(v), label ? label->weight : 0);
+        });
+    }
+    lg.finish();
+    std::vector<Entry> entries = SortSubgraph::calculateLayerBarycenters(lg, movableLocal);
+    for (Entry &entry : entries) {
+        entry.v = lg.node(entry.v);
+        entry.i = 0;
     }
     return entries;
 }

@@ -9,9 +9,10 @@
 
 namespace mermaid::layered::Barycenter {
 
-// One movable node of a sort: the weighted mean order of its neighbours on the fixed rank.
+// One movable node of a sort: the weighted mean order of its neighbours on the fixed rank. v is a
+// node of the graph being sorted (a layer graph's local node, or a layout graph's node index).
 struct Entry {
-    std::string v;
+    int v = -1;
     std::optional<double> barycenter;
     int64_t weight = 0;
     // Index in the list of movable nodes.
@@ -20,9 +21,9 @@ struct Entry {
     friend bool operator==(const Entry &, const Entry &) = default;
 };
 
-// One entry per movable node of the layout graph, in order; in-edges without a label are skipped
-// and every entry's i is 0.
-std::vector<Entry> calculate(const LayoutGraph &g, const std::vector<std::string> &movable);
+// One entry per movable node of the layout graph (node indices), in order; in-edges without a
+// label are skipped and every entry's i is 0.
+std::vector<Entry> calculate(const LayoutGraph &g, const std::vector<int> &movable);
 
 // Folds other's barycenter into target, weighted by both weights.
 void merge(Entry &target, const Entry &other);

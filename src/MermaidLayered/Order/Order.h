@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace mermaid::layered::Order {
@@ -19,13 +18,14 @@ using CustomOrder = std::function<void(LayoutGraph &, const Layering &)>;
 void run(LayoutGraph &g, bool disableOptimization = false, const CustomOrder &customOrder = nullptr);
 
 // One layer graph per given rank, in the order of the ranks.
-std::vector<BuildLayerGraph::Result> buildLayerGraphs(const LayoutGraph &g, const std::vector<int64_t> &ranks,
-                                                      const std::string &relationship);
+std::vector<BuildLayerGraph::LayerGraph> buildLayerGraphs(const LayoutGraph &g, const std::vector<int64_t> &ranks,
+                                                          const std::string &relationship);
 
 // Writes each node's index in its layer as its order; nodes not in the layering keep theirs.
 void assignOrder(LayoutGraph &g, const Layering &layering);
+void assignOrderAt(LayoutGraph &g, const IndexLayering &layering);
 
 // Re-sorts every layer graph in turn against its already placed neighbouring rank.
-void sweepLayerGraphs(LayoutGraph &g, std::vector<BuildLayerGraph::Result> &layerGraphs, bool biasRight);
+void sweepLayerGraphs(LayoutGraph &g, std::vector<BuildLayerGraph::LayerGraph> &layerGraphs, bool biasRight);
 
 } // namespace mermaid::layered::Order

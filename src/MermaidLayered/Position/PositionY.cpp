@@ -8,18 +8,14 @@ namespace mermaid::layered::PositionY {
 
 void run(LayoutGraph &g, double ranksep)
 {
-    const Layering layering = GraphUtil::buildLayerMatrix(g);
+    const IndexLayering layering = GraphUtil::layerMatrixAt(g, true);
     double y = 0;
     for (const auto &layer : layering) {
         double height = 0;
-        for (const std::string &v : layer) {
-            if (auto label = g.node(v))
-                height = std::max(height, label->height);
-        }
-        for (const std::string &v : layer) {
-            if (auto label = g.node(v))
-                label->y = y + height * 0.5;
-        }
+        for (const int v : layer)
+            height = std::max(height, g.labelAt(v)->height);
+        for (const int v : layer)
+            g.labelAt(v)->y = y + height * 0.5;
         y += height + ranksep;
     }
 }

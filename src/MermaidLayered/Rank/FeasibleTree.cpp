@@ -1,132 +1,122 @@
 #include "MermaidLayered/Rank/FeasibleTree.h"
 
-#include "MermaidLayered/Rank/RankGraph.h"
-
 #include <algorithm>
 #include <limits>
 #include <queue>
 
 namespace mermaid::layered::FeasibleTree {
 
-IndexedTree buildIndexedByPasses(RankGraph &g)
+Tree::Tree(const RankGraph &g)
+    : graph(g)
+    , inTree(static_cast<std::size_t>(g.nodeCount()), 0)
+    , incident(static_cast<std::size_t>(g.nodeCount()))
+    , low(static_cast<std::size_t>(g.nodeCount()), 0)
+    , lim(static_cast<std::size_t>(g.nodeCount()), 0)
+    , parent(static_cast<std::size_t>(g.nodeCount()), -1)
+    , parentEdge(static_cast<std::size_t>(g.nodeCount()), -1)
+    , size(static_cast<std::size_t>(g.nodeCount()), 1)
+    , inPart(static_cast<std::size_t>(g.nodeCount()), 0)
 {
-    IndexedTree tree;
-    const int n = g.nodeCount();
-    if (n == 0)
-        return tree;
-    std::vector<bool> inTree(static_cast<std::size_t>(n), false);
-    std::vector<std::vector<int>> nodeEdges(static_cast<std::size_t>(n));
-    for (int v = 0; v < n; ++v)
-        nodeEdges[static_cast<std::size_t>(v)] = g.nodeEdges(v);
-
-    const auto add = [&](int v) {
-        inTree[static_cast<std::size_t>(v)] = true;
-        tree.nodes.push_back(v);
-    };
-    add(0);
-
-    // Grows the tree along tight edges from v, depth first, with an explicit stack.
-    struct Frame {
-        int v;
-        std::size_t next;
-    };
-    std::vector<Frame> stack;
-    const auto grow = [&](int start) {
-        stack.push_back(Frame{start, 0});
-        while (!stack.empty()) {
-            Frame &top = stack.back();
-            const auto &edges = nodeEdges[static_cast<std::size_t>(top.v)];
-            if (top.next >= edges.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const int e = edges[top.next++];
-            const auto &edge = g.edges[static_cast<std::size_t>(e)];
-            const int w = edge.v == top.v ? edge.w : edge.v;
-            if (inTree[static_cast<std::size_t>(w)] || g.slack(e) != 0)
-                continue;
-            const int v = top.v;
-            add(w);
-            tree.edges.emplace_back(v, w);
-            stack.push_back(Frame{w, 0});
-        }
-    };
-
-    while (true) {
-        const std::vector<int> passNodes = tree.nodes;
-        for (int v : passNodes)
-            grow(v);
-        if (static_cast<int>(tree.nodes.size()) >= n)
-            break;
-
-        int best = -1;
-        int64_t bestSlack = std::numeric_limits<int64_t>::max();
-        for (std::size_t e = 0; e < g.edges.size(); ++e) {
-            const auto &edge = g.edges[e];
-            if (inTree[static_cast<std::size_t>(edge.v)] == inTree[static_cast<std::size_t>(edge.w)])
-                continue;
-            const int64_t slack = g.slack(static_cast<int>(e));
-            if (slack < bestSlack) {
-                bestSlack = slack;
-                best = static_cast<int>(e);
-            }
-        }
-        if (best < 0)
-            break;
-        const auto &edge = g.edges[static_cast<std::size_t>(best)];
-        const int64_t delta = inTree[static_cast<std::size_t>(edge.v)] ? bestSlack : -bestSlack;
-        for (int v : tree.nodes) {
-            if (g.labelled[static_cast<std::size_t>(v)])
-                g.rank[static_cast<std::size_t>(v)] += delta;
-        }
-    }
-    return tree;
 }
 
-// The same tree as buildIndexedByPasses, without its passes over every tree node and every edge
-// per added boundary edge. Boundary edges wait in two heaps, one per side of the tree they leave
+void Tree::addNode(int v)
+{
+    if (inTree[static_cast<std::size_t>(v)])
+        return;
+    inTree[static_cast<std::size_t>(v)] = 1;
+    nodes.push_back(v);
+}
+
+int Tree::addEdge(int v, int w)
+{
+    if (graph.nameLess(w, v))
+        std::swap(v, w);
+    const int id = static_cast<int>(edges.size());
+    edges.push_back(Edge{v, w, 0, true});
+    incident[static_cast<std::size_t>(v)].push_back(id);
+    incident[static_cast<std::size_t>(w)].push_back(id);
+    return id;
+}
+
+void Tree::removeEdge(int id)
+{
+    Edge &edge = edges[static_cast<std::size_t>(id)];
+    edge.alive = false;
+    negatives.erase(id);
+    for (const int end : {edge.a, edge.b}) {
+        auto &list = incident[static_cast<std::size_t>(end)];
+        list.erase(std::find(list.begin(), list.end(), id));
+    }
+}
+
+void Tree::setCutValue(int id, int64_t value)
+{
+    edges[static_cast<std::size_t>(id)].cutvalue = value;
+    if (value < 0)
+        negatives.insert(id);
+    else
+        negatives.erase(id);
+}
+
+// Grows the tree by tight edges and, while it does not span g, shifts it to make the boundary
+// edge of least slack tight. Boundary edges wait in two heaps, one per side of the tree they leave
 // from, keyed so that shifting the whole tree needs no update: for an edge leaving from its source
 // the slack is key − shift, for one leaving from its target key + shift. After a shift, only the
 // tree nodes of the edges that became tight can grow the tree, and they grow it in tree order,
-// exactly as a pass over every tree node would.
-IndexedTree buildIndexed(RankGraph &g)
+// exactly as a pass over every tree node would. So the tree is the one of repeated whole passes
+// over the tree and every edge, without those passes.
+Tree buildTree(RankGraph &g)
 {
-    IndexedTree tree;
+    Tree tree(g);
     const int n = g.nodeCount();
     if (n == 0)
         return tree;
     const auto N = static_cast<std::size_t>(n);
-    std::vector<bool> inTree(N, false);
     std::vector<int> treeIndex(N, -1);
     using Entry = std::pair<int64_t, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> fromSource;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> fromTarget;
+    // How far the tree has moved: a labelled tree node's rank is g.rank + shift until the end, so
+    // that a shift costs nothing.
     int64_t shift = 0;
+    const auto rankOf = [&](int v) {
+        const auto i = static_cast<std::size_t>(v);
+        return g.rank[i] + (tree.inTree[i] != 0 && g.labelled[i] ? shift : 0);
+    };
+    const auto slackOf = [&](int e) {
+        const auto &edge = g.edges[static_cast<std::size_t>(e)];
+        if (!edge.labelled || !g.labelled[static_cast<std::size_t>(edge.v)] || !g.labelled[static_cast<std::size_t>(edge.w)])
+            return int64_t{0};
+        return rankOf(edge.w) - rankOf(edge.v) - edge.minlen;
+    };
 
     const auto alwaysTight = [&g](const RankGraph::EdgeEntry &edge) {
         return !edge.labelled || !g.labelled[static_cast<std::size_t>(edge.v)]
             || !g.labelled[static_cast<std::size_t>(edge.w)];
     };
     const auto add = [&](int v) {
-        inTree[static_cast<std::size_t>(v)] = true;
         treeIndex[static_cast<std::size_t>(v)] = static_cast<int>(tree.nodes.size());
-        tree.nodes.push_back(v);
-        for (const auto *list : {&g.in[static_cast<std::size_t>(v)], &g.out[static_cast<std::size_t>(v)]}) {
-            for (int e : *list) {
-                const auto &edge = g.edges[static_cast<std::size_t>(e)];
-                const int other = edge.v == v ? edge.w : edge.v;
-                if (inTree[static_cast<std::size_t>(other)] || alwaysTight(edge))
-                    continue;
-                if (edge.v == v)
-                    fromSource.emplace(g.slack(e) + shift, e);
-                else
-                    fromTarget.emplace(g.slack(e) - shift, e);
-            }
-        }
+        if (g.labelled[static_cast<std::size_t>(v)])
+            g.rank[static_cast<std::size_t>(v)] -= shift;
+        tree.addNode(v);
+        const auto enqueue = [&](int e) {
+            const auto &edge = g.edges[static_cast<std::size_t>(e)];
+            const int other = edge.v == v ? edge.w : edge.v;
+            if (tree.hasNode(other) || alwaysTight(edge))
+                return;
+            if (edge.v == v)
+                fromSource.emplace(slackOf(e) + shift, e);
+            else
+                fromTarget.emplace(slackOf(e) - shift, e);
+        };
+        for (const int e : g.inEdges(v))
+            enqueue(e);
+        for (const int e : g.outEdges(v))
+            enqueue(e);
     };
     const auto isBoundary = [&](int e) {
         const auto &edge = g.edges[static_cast<std::size_t>(e)];
-        return inTree[static_cast<std::size_t>(edge.v)] != inTree[static_cast<std::size_t>(edge.w)];
+        return tree.hasNode(edge.v) != tree.hasNode(edge.w);
     };
     const auto clean = [&](auto &heap) {
         while (!heap.empty() && !isBoundary(heap.top().second))
@@ -138,13 +128,14 @@ IndexedTree buildIndexed(RankGraph &g)
         std::size_t next;
     };
     std::vector<Frame> stack;
+    // Grows the tree along tight edges from start, depth first, visiting each node's in-edges and
+    // then its out-edges (a self loop once), as nodeEdges lists them.
     const auto grow = [&](int start) {
         stack.push_back(Frame{start, 0});
         while (!stack.empty()) {
             Frame &top = stack.back();
-            const auto &in = g.in[static_cast<std::size_t>(top.v)];
-            const auto &out = g.out[static_cast<std::size_t>(top.v)];
-            // In-edges, then out-edges without self loops, as nodeEdges lists them.
+            const auto in = g.inEdges(top.v);
+            const auto out = g.outEdges(top.v);
             int e = -1;
             while (top.next < in.size() + out.size()) {
                 const std::size_t i = top.next++;
@@ -160,11 +151,11 @@ IndexedTree buildIndexed(RankGraph &g)
             }
             const auto &edge = g.edges[static_cast<std::size_t>(e)];
             const int w = edge.v == top.v ? edge.w : edge.v;
-            if (inTree[static_cast<std::size_t>(w)] || g.slack(e) != 0)
+            if (tree.hasNode(w) || slackOf(e) != 0)
                 continue;
             const int v = top.v;
             add(w);
-            tree.edges.emplace_back(v, w);
+            tree.addEdge(v, w);
             stack.push_back(Frame{w, 0});
         }
     };
@@ -191,12 +182,7 @@ IndexedTree buildIndexed(RankGraph &g)
             }
         }
         const auto &edge = g.edges[static_cast<std::size_t>(best)];
-        const int64_t delta = inTree[static_cast<std::size_t>(edge.v)] ? bestSlack : -bestSlack;
-        for (int v : tree.nodes) {
-            if (g.labelled[static_cast<std::size_t>(v)])
-                g.rank[static_cast<std::size_t>(v)] += delta;
-        }
-        shift += delta;
+        shift += tree.hasNode(edge.v) ? bestSlack : -bestSlack;
 
         // The tree ends of every boundary edge that is now tight, in tree order.
         std::vector<int> starts;
@@ -215,7 +201,7 @@ IndexedTree buildIndexed(RankGraph &g)
                     continue;
                 }
                 const auto &tight = g.edges[static_cast<std::size_t>(entry.second)];
-                starts.push_back(inTree[static_cast<std::size_t>(tight.v)] ? tight.v : tight.w);
+                starts.push_back(tree.hasNode(tight.v) ? tight.v : tight.w);
             }
             for (const Entry &entry : negative)
                 heap.push(entry);
@@ -229,6 +215,10 @@ IndexedTree buildIndexed(RankGraph &g)
         for (int v : starts)
             grow(v);
     }
+    for (const int v : tree.nodes) {
+        if (g.labelled[static_cast<std::size_t>(v)])
+            g.rank[static_cast<std::size_t>(v)] += shift;
+    }
     return tree;
 }
 
@@ -236,12 +226,12 @@ TreeGraph build(LayoutGraph &g)
 {
     TreeGraph result(GraphOptions{.directed = false, .multigraph = false, .compound = false});
     RankGraph indexed(g);
-    const IndexedTree tree = buildIndexed(indexed);
+    const Tree tree = buildTree(indexed);
     indexed.writeRanks();
     for (int v : tree.nodes)
         result.setNode(indexed.names[static_cast<std::size_t>(v)], std::make_shared<TreeNodeLabel>());
-    for (const auto &[v, w] : tree.edges) {
-        result.setEdge(indexed.names[static_cast<std::size_t>(v)], indexed.names[static_cast<std::size_t>(w)],
+    for (const Tree::Edge &edge : tree.edges) {
+        result.setEdge(indexed.names[static_cast<std::size_t>(edge.a)], indexed.names[static_cast<std::size_t>(edge.b)],
                        std::make_shared<TreeEdgeLabel>());
     }
     return result;

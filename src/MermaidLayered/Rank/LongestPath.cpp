@@ -21,18 +21,18 @@ void runIndexed(RankGraph &g)
     std::vector<Frame> stack;
     const auto finish = [&g](const Frame &frame) {
         const auto v = static_cast<std::size_t>(frame.v);
-        const int64_t result = g.out[v].empty() || frame.best == unset ? 0 : frame.best;
+        const int64_t result = g.outEdges(static_cast<int>(v)).empty() || frame.best == unset ? 0 : frame.best;
         g.rank[v] = result;
         return result;
     };
     for (std::size_t s = 0; s < n; ++s) {
-        if (!g.in[s].empty() || !g.labelled[s] || visited[s])
+        if (!g.inEdges(static_cast<int>(s)).empty() || !g.labelled[s] || visited[s])
             continue;
         visited[s] = true;
         stack.push_back(Frame{static_cast<int>(s), 0, unset});
         while (!stack.empty()) {
             Frame &top = stack.back();
-            const auto &outs = g.out[static_cast<std::size_t>(top.v)];
+            const auto &outs = g.outEdges(top.v);
             if (top.next < outs.size()) {
                 const auto &edge = g.edges[static_cast<std::size_t>(outs[top.next])];
                 const auto w = static_cast<std::size_t>(edge.w);
@@ -50,7 +50,7 @@ void runIndexed(RankGraph &g)
             stack.pop_back();
             if (!stack.empty()) {
                 Frame &parent = stack.back();
-                const auto &edge = g.edges[static_cast<std::size_t>(g.out[static_cast<std::size_t>(parent.v)][parent.next])];
+                const auto &edge = g.edges[static_cast<std::size_t>(g.outEdges(parent.v)[parent.next])];
                 parent.best = std::min(parent.best, value - (edge.labelled ? edge.minlen : 1));
                 ++parent.next;
             }

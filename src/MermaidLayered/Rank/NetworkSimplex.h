@@ -1,34 +1,39 @@
 #pragma once
 
 #include "MermaidLayered/Layout/LayoutLabels.h"
+#include "MermaidLayered/Rank/FeasibleTree.h"
+#include "MermaidLayered/Rank/RankGraph.h"
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <utility>
+#include <optional>
 
 namespace mermaid::layered::NetworkSimplex {
 
-// What a run went through, for tests: the tree's numbering and cut values before the first
-// exchange and at the end, keyed by node name and by the tree edge's two ends in name order.
-struct Trace {
-    std::map<std::string, int64_t> initialLim;
-    std::map<std::pair<std::string, std::string>, int64_t> initialCutValues;
-    std::map<std::pair<std::string, std::string>, int64_t> finalCutValues;
-    int64_t exchanges = 0;
-    bool stoppedByCap = false;
-    // When set, every exchange is also done by renumbering, recomputing every cut value and
-    // re-ranking from scratch, and differences are counted.
-    bool verifyExchanges = false;
-    int64_t verifyMismatches = 0;
-};
-
 // Ranks g so that the sum of weight × length over all edges is small while every edge keeps its
-// minlen. Works on a simplified copy; the exchanges are capped, and when the cap is reached the
+// minlen: a tight spanning tree of the simplified graph, then exchanges of a tree edge with a
+// negative cut value for the non-tree edge of least slack across it, until no cut value is
+// negative. The exchanges are capped (far above what a diagram needs); when the cap is reached the
 // current ranks, which respect every minlen, are kept.
-void run(LayoutGraph &g, Trace *trace = nullptr);
+void run(LayoutGraph &g);
 
-// The largest number of exchanges for a graph of this size.
-int64_t exchangeCap(int64_t nodes, int64_t edges);
+// The steps of run(), on the tree of the indexed simplified graph g.
+
+// Numbers the tree in postorder from root (the tree's first node when absent): lim counts from 1,
+// low is the smallest lim in a node's subtree; also records each node's parent and the tree edge
+// to it.
+void initLowLimValues(FeasibleTree::Tree &t, std::optional<int> root = std::nullopt);
+// The cut value of every tree edge, children before parents.
+void initCutValues(FeasibleTree::Tree &t, const RankGraph &g);
+// The cut value of the tree edge between child and its parent.
+int64_t calcCutValue(const FeasibleTree::Tree &t, const RankGraph &g, int child);
+// The first tree edge, in the order added, with a negative cut value; none when optimal.
+std::optional<int> leaveEdge(const FeasibleTree::Tree &t);
+// For a leaving tree edge: of the graph edges that run from the part of the tree without the
+// leaving edge's tail end to the part with it, the one of least slack (the first in edge order
+// among equals); none when there is none.
+std::optional<int> enterEdge(const FeasibleTree::Tree &t, const RankGraph &g, int leaving);
+// Replaces the leaving tree edge by the entering graph edge, then brings the numbering, the cut
+// values and the ranks up to date.
+void exchange(FeasibleTree::Tree &t, RankGraph &g, int leaving, int entering);
 
 } // namespace mermaid::layered::NetworkSimplex

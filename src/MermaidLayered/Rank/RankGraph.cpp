@@ -1,7 +1,5 @@
 #include "MermaidLayered/Rank/RankGraph.h"
 
-#include <algorithm>
-#include <numeric>
 
 namespace mermaid::layered {
 
@@ -15,57 +13,53 @@ uint64_t endsKey(int v, int w)
 } // namespace
 
 RankGraph::RankGraph(const LayoutGraph &g)
-    : names(g.nodes())
 {
-    const std::size_t n = names.size();
-    std::unordered_map<std::string, int> index;
-    index.reserve(n);
+    std::vector<int> dense(static_cast<std::size_t>(g.nodeIndexEnd()), -1);
+    const auto n = static_cast<std::size_t>(g.nodeCount());
+    names.reserve(n);
     labels.reserve(n);
     labelled.reserve(n);
     rank.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        index.emplace(names[i], static_cast<int>(i));
-        labels.push_back(g.node(names[i]));
+    g.forEachNodeAt([&](int v) {
+        dense[static_cast<std::size_t>(v)] = static_cast<int>(names.size());
+        names.push_back(g.nameAt(v));
+        labels.push_back(g.labelAt(v));
         labelled.push_back(labels.back() != nullptr);
         rank.push_back(labels.back() ? labels.back()->rank : 0);
-    }
-    in.resize(n);
-    out.resize(n);
-    const auto all = g.edges();
-    edges.reserve(all.size());
-    for (const auto &e : all) {
+    });
+    edges.reserve(static_cast<std::size_t>(g.edgeCount()));
+    m_edgeByEnds.reserve(static_cast<std::size_t>(g.edgeCount()));
+    g.forEachEdgeAt([&](int e) {
         EdgeEntry entry;
-        entry.v = index.at(e.v);
-        entry.w = index.at(e.w);
-        if (const auto label = g.edge(e)) {
+        entry.v = dense[static_cast<std::size_t>(g.tailAt(e))];
+        entry.w = dense[static_cast<std::size_t>(g.headAt(e))];
+        if (const auto &label = g.edgeLabelAt(e)) {
             entry.minlen = label->minlen;
             entry.weight = label->weight;
             entry.labelled = true;
         }
-        const int id = static_cast<int>(edges.size());
+        m_edgeByEnds.emplace(endsKey(entry.v, entry.w), static_cast<int>(edges.size()));
         edges.push_back(entry);
-        out[static_cast<std::size_t>(entry.v)].push_back(id);
-        in[static_cast<std::size_t>(entry.w)].push_back(id);
-        m_edgeByEnds.emplace(endsKey(entry.v, entry.w), id);
-    }
-    std::vector<int> byName(n);
-    std::iota(byName.begin(), byName.end(), 0);
-    std::sort(byName.begin(), byName.end(), [this](int a, int b) {
-        return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)];
     });
-    nameOrder.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        nameOrder[static_cast<std::size_t>(byName[i])] = static_cast<int>(i);
-}
-
-std::vector<int> RankGraph::nodeEdges(int v) const
-{
-    std::vector<int> result = in[static_cast<std::size_t>(v)];
-    for (int e : out[static_cast<std::size_t>(v)]) {
-        if (edges[static_cast<std::size_t>(e)].w != v)
-            result.push_back(e);
-    }
-    return result;
+    // Counting sorts by tail and by head keep each node's edges in edge order.
+    const auto pack = [&](std::vector<int> &start, std::vector<int> &list, std::vector<int> &others, bool byHead) {
+        start.assign(n + 1, 0);
+        for (const EdgeEntry &edge : edges)
+            ++start[static_cast<std::size_t>(byHead ? edge.w : edge.v) + 1];
+        for (std::size_t v = 1; v <= n; ++v)
+            start[v] += start[v - 1];
+        list.resize(edges.size());
+        others.resize(edges.size());
+        std::vector<int> cursor(start.begin(), start.end() - 1);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const EdgeEntry &edge = edges[e];
+            const auto at = static_cast<std::size_t>(cursor[static_cast<std::size_t>(byHead ? edge.w : edge.v)]++);
+            list[at] = static_cast<int>(e);
+            others[at] = byHead ? edge.v : edge.w;
+        }
+    };
+    pack(m_inStart, m_in, m_inOther, true);
+    pack(m_outStart, m_out, m_outOther, false);
 }
 
 int RankGraph::findEdge(int v, int w) const

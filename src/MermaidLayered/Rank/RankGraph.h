@@ -4,14 +4,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace mermaid::layered {
 
-// The ranking phases' working view of a layout graph: nodes and edges by index, in the graph's
-// node and edge orders, with ranks in a plain array. Ranks are written back with writeRanks().
+// The ranking phases' working view of a layout graph: nodes and edges numbered densely in the
+// graph's node and edge orders, with ranks in a plain array. Ranks are written back with
+// writeRanks().
 class RankGraph {
 public:
     struct EdgeEntry {
@@ -33,12 +35,10 @@ public:
             return 0;
         return rank[static_cast<std::size_t>(e.w)] - rank[static_cast<std::size_t>(e.v)] - e.minlen;
     }
-    // In-edges, then out-edges (a self loop once), as the graph's nodeEdges lists them.
-    std::vector<int> nodeEdges(int v) const;
     // The index of the first edge from v to w, or −1.
     int findEdge(int v, int w) const;
     // Whether a's name sorts before b's in byte order.
-    bool nameLess(int a, int b) const { return nameOrder[static_cast<std::size_t>(a)] < nameOrder[static_cast<std::size_t>(b)]; }
+    bool nameLess(int a, int b) const { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; }
     // Copies the ranks into the node labels.
     void writeRanks() const;
 
@@ -47,11 +47,27 @@ public:
     std::vector<bool> labelled;
     std::vector<int64_t> rank;
     std::vector<EdgeEntry> edges;
-    std::vector<std::vector<int>> in;
-    std::vector<std::vector<int>> out;
-    std::vector<int> nameOrder;
+
+    // The edges into and out of v, in edge order, and beside them the other end of each.
+    std::span<const int> inEdges(int v) const { return span(m_inStart, m_in, v); }
+    std::span<const int> outEdges(int v) const { return span(m_outStart, m_out, v); }
+    std::span<const int> inTails(int v) const { return span(m_inStart, m_inOther, v); }
+    std::span<const int> outHeads(int v) const { return span(m_outStart, m_outOther, v); }
 
 private:
+    static std::span<const int> span(const std::vector<int> &start, const std::vector<int> &list, int v)
+    {
+        const auto i = static_cast<std::size_t>(v);
+        return {list.data() + start[i], static_cast<std::size_t>(start[i + 1] - start[i])};
+    }
+
+    // Each node's edges packed: node v's are [start[v], start[v + 1]) of the list.
+    std::vector<int> m_inStart;
+    std::vector<int> m_in;
+    std::vector<int> m_inOther;
+    std::vector<int> m_outStart;
+    std::vector<int> m_out;
+    std::vector<int> m_outOther;
     std::unordered_map<uint64_t, int> m_edgeByEnds;
 };
 
@@ -59,18 +75,5 @@ namespace LongestPath {
 // Longest-path ranking on the indexed view (see LongestPath::run).
 void runIndexed(RankGraph &g);
 } // namespace LongestPath
-
-namespace FeasibleTree {
-// A tight tree over the indexed view: its nodes and its edges (as the two ends, in the order they
-// were added). Ranks of the tree's labelled nodes are shifted in g.rank.
-struct IndexedTree {
-    std::vector<int> nodes;
-    std::vector<std::pair<int, int>> edges;
-};
-IndexedTree buildIndexed(RankGraph &g);
-// The same tree by whole passes over every tree node and every edge per added boundary edge, as
-// the algorithm is usually written; kept for checking buildIndexed.
-IndexedTree buildIndexedByPasses(RankGraph &g);
-} // namespace FeasibleTree
 
 } // namespace mermaid::layered

@@ -1,5 +1,6 @@
 #include "MermaidLayered/Util/AddBorderSegments.h"
 
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Util/GraphUtil.h"
 
 #include <string_view>
@@ -10,32 +11,39 @@ namespace mermaid::layered::AddBorderSegments {
 namespace {
 
 using Border = LayeredNodeLabel::BorderType;
+constexpr int none = LayoutGraph::none;
 
-void addBorderNode(LayoutGraph &g, std::string_view prefix, Border side, const std::string &owner, int64_t rank,
-                   std::map<int64_t, std::string> &chain)
+// Adds the border node of one side of owner on one rank, chained to the one on the rank above.
+int addBorderNode(LayoutGraph &g, std::string_view prefix, Border side, int owner, int64_t rank, int previous,
+                  std::map<int64_t, std::string> &chain)
 {
     auto label = std::make_shared<LayeredNodeLabel>(0, 0);
-    label->dummy = LayeredNodeLabel::DummyType::border;
+    internal(*label).dummy = LayeredNodeLabel::DummyType::border;
+    internal(*label).borderType = side;
     label->rank = rank;
-    label->borderType = side;
-    const std::string name = GraphUtil::uniqueId(g, prefix);
-    g.setNode(name, label);
-    chain[rank] = name;
-    g.setParent(name, owner);
-    if (const auto previous = chain.find(rank - 1); previous != chain.end())
-        g.setEdge(previous->second, name, std::make_shared<LayeredEdgeLabel>(1, 1));
+    const int border = g.ensureNode(GraphUtil::uniqueId(g, prefix), std::move(label));
+    chain[rank] = g.nameAt(border);
+    g.setParentAt(border, owner);
+    if (previous != none)
+        g.setEdgeAt(previous, border, std::make_shared<LayeredEdgeLabel>(1, 1));
+    return border;
 }
 
-void addSegments(LayoutGraph &g, const std::string &v)
+void addSegments(LayoutGraph &g, int v)
 {
-    const auto label = g.node(v);
-    if (!label || !label->minRank || !label->maxRank)
+    const auto &label = g.labelAt(v);
+    if (!label || !internal(*label).extras)
         return;
-    label->borderLeft.clear();
-    label->borderRight.clear();
-    for (int64_t rank = *label->minRank; rank <= *label->maxRank; ++rank) {
-        addBorderNode(g, "_bl", Border::left, v, rank, label->borderLeft);
-        addBorderNode(g, "_br", Border::right, v, rank, label->borderRight);
+    auto &extras = internal(*label).extra();
+    if (!extras.minRank || !extras.maxRank)
+        return;
+    extras.borderLeft.clear();
+    extras.borderRight.clear();
+    int left = none;
+    int right = none;
+    for (int64_t rank = *extras.minRank; rank <= *extras.maxRank; ++rank) {
+        left = addBorderNode(g, "_bl", Border::left, v, rank, left, extras.borderLeft);
+        right = addBorderNode(g, "_br", Border::right, v, rank, right, extras.borderRight);
     }
 }
 
@@ -46,25 +54,23 @@ void run(LayoutGraph &g)
     if (!g.isCompound())
         return;
     // Children before their parent, siblings in node order, with an explicit stack so that deep
-    // nesting cannot exhaust the thread's stack. Each frame holds a node and its remaining children.
+    // nesting cannot exhaust the thread's stack. Each frame holds a node and its next child; the
+    // border nodes a pass adds come after every child taken so far, so the walk never meets them.
     struct Frame {
-        std::string node;
-        std::vector<std::string> children;
-        std::size_t next = 0;
+        int node;
+        int child;
     };
-    const auto roots = g.children();
-    for (const auto &root : *roots) {
-        std::vector<Frame> stack;
-        stack.push_back(Frame{root, g.children(root).value_or(std::vector<std::string>{}), 0});
+    std::vector<Frame> stack;
+    for (int root = g.firstChildAt(none); root != none; root = g.nextSiblingAt(root)) {
+        stack.push_back(Frame{root, g.firstChildAt(root)});
         while (!stack.empty()) {
             Frame &top = stack.back();
-            if (top.next < top.children.size()) {
-                std::string child = top.children[top.next++];
-                auto grandchildren = g.children(child).value_or(std::vector<std::string>{});
-                stack.push_back(Frame{std::move(child), std::move(grandchildren), 0});
+            if (const int child = top.child; child != none) {
+                top.child = g.nextSiblingAt(child);
+                stack.push_back(Frame{child, g.firstChildAt(child)});
                 continue;
             }
-            const std::string done = std::move(top.node);
+            const int done = top.node;
             stack.pop_back();
             addSegments(g, done);
         }

@@ -1,5 +1,7 @@
 #include "MermaidLayered/Util/GraphUtil.h"
 
+#include "MermaidLayered/Layout/LabelInternals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,16 +17,22 @@ int64_t nodeIdCounter = 0;
 bool countsForNormalizing(const LayeredNodeLabel &label)
 {
     using Dummy = LayeredNodeLabel::DummyType;
-    return !label.dummy || *label.dummy == Dummy::edge || *label.dummy == Dummy::edgeLabel;
+    const auto &dummy = internal(label).dummy;
+    return !dummy || *dummy == Dummy::edge || *dummy == Dummy::edgeLabel;
 }
 
 } // namespace
 
 std::string uniqueId(std::string_view prefix)
 {
-    std::lock_guard lock(counterLock);
-    ++nodeIdCounter;
-    return std::string(prefix) + std::to_string(nodeIdCounter);
+    int64_t number = 0;
+    {
+        std::lock_guard lock(counterLock);
+        number = ++nodeIdCounter;
+    }
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
 }
 
 void resetIdCounter()
@@ -37,13 +45,13 @@ LayoutGraph asNonCompoundGraph(const LayoutGraph &g)
 {
     LayoutGraph result(GraphOptions{.directed = g.isDirected(), .multigraph = g.isMultigraph(), .compound = false});
     result.setGraph(g.graph());
-    g.forEachNode([&](const std::string &v, const std::shared_ptr<LayeredNodeLabel> &label) {
-        if (!g.isCompound() || g.isLeaf(v))
-            result.setNode(v, label);
+    g.forEachNodeAt([&](int v) {
+        if (g.isLeafAt(v))
+            result.setNode(g.nameAt(v), g.labelAt(v));
     });
-    g.forEachEdge([&](const Edge &e, const std::shared_ptr<LayeredEdgeLabel> &label) {
-        if (result.hasNode(e.v) && result.hasNode(e.w))
-            result.setEdge(e.v, e.w, label, e.name);
+    g.forEachEdgeAt([&](int e) {
+        if (g.isLeafAt(g.tailAt(e)) && g.isLeafAt(g.headAt(e)))
+            result.setEdge(g.nameAt(g.tailAt(e)), g.nameAt(g.headAt(e)), g.edgeLabelAt(e), g.edgeNameAt(e));
     });
     return result;
 }
@@ -52,51 +60,105 @@ LayoutGraph simplify(const LayoutGraph &g)
 {
     LayoutGraph result(GraphOptions{.directed = g.isDirected(), .multigraph = false, .compound = false});
     result.setGraph(g.graph());
-    g.forEachNode(
-        [&](const std::string &v, const std::shared_ptr<LayeredNodeLabel> &label) { result.setNode(v, label); });
-    g.forEachEdge([&](const Edge &e, const std::shared_ptr<LayeredEdgeLabel> &label) {
-        if (auto existing = result.edge(e.v, e.w)) {
+    std::vector<int> copyOf(static_cast<std::size_t>(g.nodeIndexEnd()), LayoutGraph::none);
+    g.forEachNodeAt(
+        [&](int v) { copyOf[static_cast<std::size_t>(v)] = result.ensureNode(g.nameAt(v), g.labelAt(v)); });
+    g.forEachEdgeAt([&](int e) {
+        const auto &label = g.edgeLabelAt(e);
+        const int v = copyOf[static_cast<std::size_t>(g.tailAt(e))];
+        const int w = copyOf[static_cast<std::size_t>(g.headAt(e))];
+        const int existing = result.findEdgeAt(v, w, std::nullopt);
+        if (existing != LayoutGraph::none) {
             if (label) {
-                existing->weight += label->weight;
-                existing->minlen = std::max(existing->minlen, label->minlen);
+                const auto &merged = result.edgeLabelAt(existing);
+                merged->weight += label->weight;
+                merged->minlen = std::max(merged->minlen, label->minlen);
             }
         } else {
-            auto fresh = std::make_shared<LayeredEdgeLabel>(label ? label->minlen : 1, label ? label->weight : 1);
-            result.setEdge(e.v, e.w, fresh);
+            result.setEdgeAt(v, w,
+                             std::make_shared<LayeredEdgeLabel>(label ? label->minlen : 1, label ? label->weight : 1));
         }
     });
     return result;
 }
 
-Layering buildLayerMatrix(const LayoutGraph &g)
+IndexLayering layerMatrixAt(const LayoutGraph &g, bool leavesOnly)
 {
     int64_t top = 0;
-    std::vector<std::string> names;
-    std::vector<std::shared_ptr<LayeredNodeLabel>> labels;
-    names.reserve(static_cast<std::size_t>(g.nodeCount()));
-    labels.reserve(static_cast<std::size_t>(g.nodeCount()));
-    g.forEachNode([&](const std::string &v, const std::shared_ptr<LayeredNodeLabel> &label) {
-        names.push_back(v);
-        labels.push_back(label);
-        if (labels.back())
-            top = std::max(top, labels.back()->rank);
+    const auto counts = [&](int v) { return g.labelAt(v) && (!leavesOnly || g.isLeafAt(v)); };
+    g.forEachNodeAt([&](int v) {
+        if (counts(v))
+            top = std::max(top, g.labelAt(v)->rank);
     });
-    std::vector<std::vector<std::pair<int64_t, std::string>>> layers(static_cast<std::size_t>(top) + 1);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!labels[i] || labels[i]->rank < 0)
-            continue;
-        layers[static_cast<std::size_t>(labels[i]->rank)].emplace_back(labels[i]->order, names[i]);
-    }
-    Layering result;
-    result.reserve(layers.size());
+    const auto rankCount = static_cast<std::size_t>(top) + 1;
+    std::vector<std::size_t> sizes(rankCount, 0);
+    g.forEachNodeAt([&](int v) {
+        if (counts(v) && g.labelAt(v)->rank >= 0)
+            ++sizes[static_cast<std::size_t>(g.labelAt(v)->rank)];
+    });
+    IndexLayering layers(rankCount);
+    for (std::size_t r = 0; r < rankCount; ++r)
+        layers[r].reserve(sizes[r]);
+    g.forEachNodeAt([&](int v) {
+        if (counts(v) && g.labelAt(v)->rank >= 0)
+            layers[static_cast<std::size_t>(g.labelAt(v)->rank)].push_back(v);
+    });
+    // By order; each layer lists its nodes by index, so ordering ties by index keeps the sort
+    // stable. Orders that are the positions 0 to size - 1 (the usual case) place the nodes directly.
+    std::vector<int> placed;
     for (auto &layer : layers) {
-        std::stable_sort(layer.begin(), layer.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        std::vector<std::string> ordered;
-        ordered.reserve(layer.size());
-        for (auto &entry : layer)
-            ordered.push_back(std::move(entry.second));
-        result.push_back(std::move(ordered));
+        placed.assign(layer.size(), LayoutGraph::none);
+        bool direct = true;
+        for (const int v : layer) {
+            const int64_t order = g.labelAt(v)->order;
+            if (order < 0 || order >= static_cast<int64_t>(layer.size()) || placed[static_cast<std::size_t>(order)] != LayoutGraph::none) {
+                direct = false;
+                break;
+            }
+            placed[static_cast<std::size_t>(order)] = v;
+        }
+        if (direct) {
+            layer.swap(placed);
+            continue;
+        }
+        std::sort(layer.begin(), layer.end(), [&g](int a, int b) {
+            const int64_t orderA = g.labelAt(a)->order;
+            const int64_t orderB = g.labelAt(b)->order;
+            return orderA < orderB || (orderA == orderB && a < b);
+        });
+    }
+    return layers;
+}
+
+Layering buildLayerMatrix(const LayoutGraph &g)
+{
+    return namesOf(g, layerMatrixAt(g));
+}
+
+Layering namesOf(const LayoutGraph &g, const IndexLayering &layering)
+{
+    Layering result;
+    result.reserve(layering.size());
+    for (const auto &layer : layering) {
+        std::vector<std::string> names;
+        names.reserve(layer.size());
+        for (const int v : layer)
+            names.push_back(g.nameAt(v));
+        result.push_back(std::move(names));
+    }
+    return result;
+}
+
+IndexLayering indicesOf(const LayoutGraph &g, const Layering &layering)
+{
+    IndexLayering result;
+    result.reserve(layering.size());
+    for (const auto &layer : layering) {
+        std::vector<int> indices;
+        indices.reserve(layer.size());
+        for (const std::string &v : layer)
+            indices.push_back(g.indexOf(v));
+        result.push_back(std::move(indices));
     }
     return result;
 }
@@ -104,48 +166,44 @@ Layering buildLayerMatrix(const LayoutGraph &g)
 void normalizeRanks(LayoutGraph &g)
 {
     std::optional<int64_t> lowest;
-    const auto names = g.nodes();
-    for (const auto &v : names) {
-        const auto label = g.node(v);
+    g.forEachNodeAt([&](int v) {
+        const auto &label = g.labelAt(v);
         if (label && countsForNormalizing(*label))
             lowest = lowest ? std::min(*lowest, label->rank) : label->rank;
-    }
+    });
     if (!lowest)
         return;
-    for (const auto &v : names) {
-        if (const auto label = g.node(v))
+    g.forEachNodeAt([&](int v) {
+        if (const auto &label = g.labelAt(v))
             label->rank -= *lowest;
-    }
+    });
 }
 
 void removeEmptyRanks(LayoutGraph &g)
 {
-    const auto names = g.nodes();
-    if (g.isCompound()) {
-        for (const auto &v : names) {
-            if (!g.isLeaf(v))
-                return;
-        }
-    }
-    std::vector<std::shared_ptr<LayeredNodeLabel>> labels;
+    bool anyChildren = false;
+    g.forEachNodeAt([&](int v) { anyChildren = anyChildren || !g.isLeafAt(v); });
+    if (g.isCompound() && anyChildren)
+        return;
     std::optional<int64_t> offset;
     int64_t highest = 0;
-    for (const auto &v : names) {
-        if (auto label = g.node(v)) {
+    g.forEachNodeAt([&](int v) {
+        if (const auto &label = g.labelAt(v)) {
+            highest = offset ? std::max(highest, label->rank) : label->rank;
             offset = offset ? std::min(*offset, label->rank) : label->rank;
-            highest = labels.empty() ? label->rank : std::max(highest, label->rank);
-            labels.push_back(std::move(label));
         }
-    }
-    if (labels.empty())
+    });
+    if (!offset)
         return;
     std::vector<std::vector<LayeredNodeLabel *>> layers(static_cast<std::size_t>(highest - *offset) + 1);
-    for (const auto &label : labels)
-        layers[static_cast<std::size_t>(label->rank - *offset)].push_back(label.get());
+    g.forEachNodeAt([&](int v) {
+        if (const auto &label = g.labelAt(v))
+            layers[static_cast<std::size_t>(label->rank - *offset)].push_back(label.get());
+    });
 
     int64_t factor = 1;
     if (const auto options = g.graphLabelAs<LayoutOptions>())
-        factor = options->nodeRankFactor;
+        factor = LabelInternals::nodeRankFactor(*options);
 
     int64_t delta = 0;
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -162,10 +220,10 @@ void removeEmptyRanks(LayoutGraph &g)
 int64_t maxRank(const LayoutGraph &g)
 {
     int64_t result = std::numeric_limits<int64_t>::min();
-    for (const auto &v : g.nodes()) {
-        if (const auto label = g.node(v))
+    g.forEachNodeAt([&](int v) {
+        if (const auto &label = g.labelAt(v))
             result = std::max(result, label->rank);
-    }
+    });
     return result;
 }
 
@@ -201,7 +259,7 @@ std::string addBorderNode(LayoutGraph &g, std::string_view prefix, std::optional
                           std::optional<int64_t> order)
 {
     auto label = std::make_shared<LayeredNodeLabel>(0, 0);
-    label->dummy = LayeredNodeLabel::DummyType::border;
+    internal(*label).dummy = LayeredNodeLabel::DummyType::border;
     if (rank)
         label->rank = *rank;
     if (order)
@@ -214,28 +272,26 @@ std::string addBorderNode(LayoutGraph &g, std::string_view prefix, std::optional
 WeightMap successorWeights(const LayoutGraph &g)
 {
     WeightMap result;
-    for (const auto &v : g.nodes()) {
-        auto &entry = result[v];
-        const auto out = g.outEdges(v);
-        for (const auto &e : *out) {
-            const auto label = g.edge(e);
-            entry[e.w] += label ? label->weight : 1;
-        }
-    }
+    g.forEachNodeAt([&](int v) {
+        auto &entry = result[g.nameAt(v)];
+        g.forEachOutEdgeAt(v, [&](int e) {
+            const auto &label = g.edgeLabelAt(e);
+            entry[g.nameAt(g.headAt(e))] += label ? label->weight : 1;
+        });
+    });
     return result;
 }
 
 WeightMap predecessorWeights(const LayoutGraph &g)
 {
     WeightMap result;
-    for (const auto &v : g.nodes()) {
-        auto &entry = result[v];
-        const auto in = g.inEdges(v);
-        for (const auto &e : *in) {
-            const auto label = g.edge(e);
-            entry[e.v] += label ? label->weight : 1;
-        }
-    }
+    g.forEachNodeAt([&](int v) {
+        auto &entry = result[g.nameAt(v)];
+        g.forEachInEdgeAt(v, [&](int e) {
+            const auto &label = g.edgeLabelAt(e);
+            entry[g.nameAt(g.tailAt(e))] += label ? label->weight : 1;
+        });
+    });
     return result;
 }
 

@@ -35,6 +35,12 @@ LayoutGraph asNonCompoundGraph(const LayoutGraph &g);
 LayoutGraph simplify(const LayoutGraph &g);
 // Nodes by rank (0 up to the largest rank), each rank sorted by order; negative ranks are left out.
 Layering buildLayerMatrix(const LayoutGraph &g);
+// The same layer matrix as node indices of g. leavesOnly leaves compound nodes out, as the matrix
+// of asNonCompoundGraph(g) would.
+IndexLayering layerMatrixAt(const LayoutGraph &g, bool leavesOnly = false);
+// The names of a layer matrix of node indices of g, and the way back.
+Layering namesOf(const LayoutGraph &g, const IndexLayering &layering);
+IndexLayering indicesOf(const LayoutGraph &g, const Layering &layering);
 // Shifts ranks so that the smallest rank of the real nodes and edge dummies is 0.
 void normalizeRanks(LayoutGraph &g);
 // Removes ranks without nodes, except at multiples of the graph label's nodeRankFactor.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "QuorvelShared/Foundation/FutureContinuation.h"
+
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
 
-#include <type_traits>
 #include <utility>
 
 // How pages call the blocking core (processes, Git, file scans) without ever waiting on
@@ -18,8 +18,9 @@
 //       showStatus(inspection);                         // on this page's thread, only while it lives
 //   });
 //
-// Use onFinished rather than QFuture::then(context, …): in Qt 6.4 the latter asserts when
-// the context is destroyed before the work ends, instead of dropping the call.
+// Use onFinished, or continueOn (Foundation/FutureContinuation.h) for a continued future,
+// rather than QFuture::then(context, …): in Qt 6.4 the latter asserts when the context is
+// destroyed before the work ends, instead of dropping the call.
 namespace quorvel::async {
 
 // The pool on which Git operations run (their git processes are scheduled by
@@ -30,27 +31,12 @@ QThreadPool &processPool();
 
 // Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
 // `context`, once the future has finished, unless `context` has been destroyed by then or
-// the future was cancelled. Call it on the context's own thread.
+// the future was cancelled: continueOn() without a continued future. Call it on the
+// context's own thread.
 template<typename T, typename Function>
 void onFinished(const QFuture<T> &future, QObject *context, Function &&function)
 {
-    // The watcher is the context's child: destroying the context destroys it, and with it
-    // the connection that would have called `function`.
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, function = std::forward<Function>(function)]() mutable {
-                         watcher->deleteLater();
-                         const QFuture<T> finished = watcher->future();
-                         if (finished.isCanceled())
-                             return;
-                         if constexpr (std::is_void_v<T>) {
-                             function();
-                         } else {
-                             if (finished.resultCount() > 0)
-                                 function(finished.result());
-                         }
-                     });
-    watcher->setFuture(future);
+    continueOn(context, future, std::forward<Function>(function));
 }
 
 } // namespace quorvel::async

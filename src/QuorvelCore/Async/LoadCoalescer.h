@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -77,7 +78,13 @@ private:
         m_queued = false;
         if (result && number >= m_staleBefore && number > m_lastDelivered) {
             m_lastDelivered = number;
-            m_deliver(*result);
+            // The delivery may close the page, and this object with it (a copy of the
+            // function runs, so that its own captures outlive the call).
+            const QPointer<LoadCoalescer> self(this);
+            const Deliver deliver = m_deliver;
+            deliver(*result);
+            if (!self)
+                return;
         }
         // The delivery may have asked for a load itself; that one serves the queued request.
         if (again && !m_loading)

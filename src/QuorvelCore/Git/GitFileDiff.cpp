@@ -92,6 +92,33 @@ QString maybeUnquoted(QStringView text)
     return text.toString();
 }
 
+// The lines that open a file's part of a patch: an ordinary diff; the combined diff Git
+// shows for a file with merge conflicts; the line it prints instead of a staged diff for
+// such a file. Each with the length of its lead.
+constexpr std::pair<QStringView, qsizetype> chunkOpeners[] = {
+    {u"diff --git ", 11}, {u"diff --cc ", 10}, {u"diff --combined ", 16}, {u"* Unmerged path ", 16}};
+
+bool opensChunk(QStringView line)
+{
+    for (const auto &[lead, length] : chunkOpeners) {
+        if (line.startsWith(lead))
+            return true;
+    }
+    return false;
+}
+
+// The path a chunk's first line names.
+QString openerPath(const QString &line)
+{
+    if (line.startsWith(chunkOpeners[0].first))
+        return GitFileDiff::headerPath(line);
+    for (const auto &[lead, length] : chunkOpeners) {
+        if (line.startsWith(lead))
+            return maybeUnquoted(QStringView(line).mid(length));
+    }
+    return line;
+}
+
 } // namespace
 
 QString GitFileDiff::headerPath(const QString &line)
@@ -130,15 +157,13 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
         const qsizetype end = i + 1 < lineCount ? starts[i + 1] - 1 : text.size();
         return text.mid(starts[i], end - starts[i]);
     };
-    auto opensChunk = [&](qsizetype i) { return lineAt(i).startsWith(u"diff --git "); };
-
     qsizetype index = 0;
-    while (index < lineCount && !opensChunk(index))
+    while (index < lineCount && !opensChunk(lineAt(index)))
         ++index;
     while (index < lineCount) {
         const qsizetype first = index;
         ++index;
-        while (index < lineCount && !opensChunk(index))
+        while (index < lineCount && !opensChunk(lineAt(index)))
             ++index;
         // Lines first .. index-1 form one chunk.
         GitFileDiff diff;
@@ -165,7 +190,7 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
                     newPath = std::move(path);
             }
         }
-        diff.path = newPath ? *newPath : oldPath ? *oldPath : headerPath(lineAt(first).toString());
+        diff.path = newPath ? *newPath : oldPath ? *oldPath : openerPath(lineAt(first).toString());
 
         // The chunk's own text, without line breaks at either end.
         const qsizetype end = index < lineCount ? starts[index] : text.size();

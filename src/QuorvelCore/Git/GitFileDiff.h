@@ -15,8 +15,8 @@ struct GitFileDiff {
     GitCommitFile::Change change = GitCommitFile::Change::modified;
     // "Staged" or "Not staged" for uncommitted changes; absent for a commit.
     std::optional<QString> group;
-    // From the file's "diff --git " line to the line before the next one, without line
-    // breaks at either end.
+    // From the file's "diff --git " line (or the line that opens a conflicted file's part) to
+    // the line before the next one, without line breaks at either end.
     QString patch;
 
     // The group (or nothing), "|" and the path.
@@ -24,7 +24,8 @@ struct GitFileDiff {
 
     friend bool operator==(const GitFileDiff &, const GitFileDiff &) = default;
 
-    // A patch cut into one diff per "diff --git " line; text before the first is dropped.
+    // A patch cut into one diff per "diff --git " line, and per "diff --cc " or
+    // "* Unmerged path " line of a file with merge conflicts; text before the first is dropped.
     static QList<GitFileDiff> parse(const QString &patch, const std::optional<QString> &group);
 
     // The path named by one "diff --git " line, read as "a/P b/P".

@@ -508,10 +508,12 @@ GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &fold
         return unexpected(GitHistoryError::invalidCommit());
 
     // No outside diff or text-conversion programs, no colour, no signature checks; a merge
-    // shows its changes against its first parent. Names are printed unquoted where Git allows.
+    // shows its changes against its first parent. Names are printed unquoted where Git allows,
+    // after "a/" and "b/" whatever the user's prefix settings say.
     const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
                              QStringLiteral("--no-color"), QStringLiteral("--no-show-signature"),
-                             QStringLiteral("--diff-merges=first-parent")};
+                             QStringLiteral("--diff-merges=first-parent"), QStringLiteral("--src-prefix=a/"),
+                             QStringLiteral("--dst-prefix=b/")};
     const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
     const QStringList end{hash, QStringLiteral("--")};
 
@@ -567,8 +569,10 @@ GitHistoryResult<GitCommitDetail> GitInspector::uncommittedChanges(const QString
         return unexpected(GitHistoryError::failed(filterRefusal));
 
     const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
+    // The names after "a/" and "b/" whatever the user's prefix settings say.
     const QStringList tail{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
-                           QStringLiteral("--no-color"), QStringLiteral("--")};
+                           QStringLiteral("--no-color"), QStringLiteral("--src-prefix=a/"),
+                           QStringLiteral("--dst-prefix=b/"), QStringLiteral("--")};
     struct Group {
         QString name;
         QStringList leading;

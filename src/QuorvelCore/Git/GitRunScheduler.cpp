@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,44 @@ QThreadPool &pool()
         threads->setMaxThreadCount(GitRunScheduler::concurrency());
         return threads;
     }();
+    return *instance;
+}
+
+// The runs waiting for a thread of the pool, highest priority first, then in the order
+// given. The pool's own priorities cannot be relied on: a run handed to a thread that was
+// waiting for work is queued at priority 0, behind runs of lower priority that come later.
+// So each run given to the pool takes whatever run comes first here when it starts.
+class WaitingRuns {
+public:
+    void add(GitRunScheduler::Run run, int priority)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_runs.emplace(Key{-qint64(priority), m_next++}, std::move(run));
+        }
+        pool().start([this] { takeFirst()(); });
+    }
+
+private:
+    using Key = std::pair<qint64, quint64>;
+
+    GitRunScheduler::Run takeFirst()
+    {
+        std::lock_guard lock(m_mutex);
+        auto first = m_runs.begin();
+        GitRunScheduler::Run run = std::move(first->second);
+        m_runs.erase(first);
+        return run;
+    }
+
+    std::mutex m_mutex;
+    std::map<Key, GitRunScheduler::Run> m_runs;
+    quint64 m_next = 0;
+};
+
+WaitingRuns &waitingRuns()
+{
+    static WaitingRuns *const instance = new WaitingRuns;
     return *instance;
 }
 
@@ -56,7 +95,7 @@ void startStage(const std::shared_ptr<JobState> &state)
     }
     state->pendingRuns = int(runs.size());
     for (GitRunScheduler::Run &run : runs) {
-        pool().start(
+        waitingRuns().add(
             [state, run = std::move(run)] {
                 onPoolThread = true;
                 run();

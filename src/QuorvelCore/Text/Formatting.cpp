@@ -6,10 +6,15 @@
 #include <QTimeZone>
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 
+#include <cmath>
 #include <memory>
 
 namespace quorvel {
@@ -19,6 +24,11 @@ namespace {
 QString toQString(const icu::UnicodeString &text)
 {
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+icu::Locale icuLocale(const char *locale)
+{
+    return locale ? icu::Locale(locale) : icu::Locale::getDefault();
 }
 
 std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone, const QDateTime &moment)
@@ -33,6 +43,12 @@ std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone, const QDateTime &m
     return std::make_unique<icu::SimpleTimeZone>(offsetMs, icu::UnicodeString(u"local"));
 }
 
+// Whole months between the calendar months of two dates.
+qint64 monthsBetween(const QDate &from, const QDate &to)
+{
+    return qint64(to.year() - from.year()) * 12 + (to.month() - from.month());
+}
+
 } // namespace
 
 QString shortTime(const QDateTime &moment)
@@ -42,14 +58,98 @@ QString shortTime(const QDateTime &moment)
 
 QString shortTime(const QDateTime &moment, const QTimeZone &zone, const char *locale)
 {
-    const icu::Locale icuLocale = locale ? icu::Locale(locale) : icu::Locale::getDefault();
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort,
+                                                                                icuLocale(locale)));
     if (!format)
         return moment.toUTC().toString(QStringLiteral("HH:mm"));
     format->adoptTimeZone(icuZone(zone, moment).release());
     icu::UnicodeString text;
     format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
     return toQString(text);
+}
+
+QString formattedNumber(double number, const char *locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::number::NumberFormatter::withLocale(icuLocale(locale)).formatDouble(number, status).toString(status);
+    return U_SUCCESS(status) ? toQString(text) : QString::number(number);
+}
+
+QString formattedPercent(double fraction, const char *locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                                        .unit(icu::NoUnit::percent())
+                                        .scale(icu::number::Scale::powerOfTen(2))
+                                        .precision(icu::number::Precision::integer())
+                                        .formatDouble(fraction, status)
+                                        .toString(status);
+    return U_SUCCESS(status) ? toQString(text) : QString::number(std::lround(fraction * 100)) + QLatin1Char('%');
+}
+
+QString formattedDate(const QDateTime &moment, const char *skeleton, const QTimeZone &zone, const char *locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where = icuLocale(locale);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status))
+        return moment.toString(Qt::ISODate);
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status))
+        return moment.toString(Qt::ISODate);
+    format.adoptTimeZone(icuZone(zone, moment).release());
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
+    return toQString(text);
+}
+
+QString relativeDate(const QDateTime &moment, const QDateTime &now, const QTimeZone &zone, const char *locale)
+{
+    const QTimeZone where = zone.isValid() ? zone : userTimeZone();
+    const QDate day = moment.toTimeZone(where).date();
+    const QDate today = now.toTimeZone(where).date();
+    const qint64 seconds = now.secsTo(moment);
+    const qint64 days = today.daysTo(day);
+
+    double offset = 0;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    if (days == 0) {
+        const qint64 size = std::llabs(seconds);
+        const int sign = seconds < 0 ? -1 : 1;
+        if (size >= 3600) {
+            offset = sign * std::floor(double(size) / 3600 + 0.5);
+            unit = UDAT_REL_UNIT_HOUR;
+        } else if (size >= 60) {
+            offset = sign * std::floor(double(size) / 60 + 0.5);
+            unit = UDAT_REL_UNIT_MINUTE;
+        } else {
+            offset = double(seconds);
+        }
+    } else if (std::llabs(days) < 7) {
+        offset = double(days);
+        unit = UDAT_REL_UNIT_DAY;
+    } else if (const qint64 months = monthsBetween(today, day); std::llabs(months) < 1 || std::llabs(days) < 28) {
+        const int sign = days < 0 ? -1 : 1;
+        offset = sign * std::floor(double(std::llabs(days)) / 7 + 0.5);
+        unit = UDAT_REL_UNIT_WEEK;
+    } else if (std::llabs(months) < 12) {
+        offset = double(months);
+        unit = UDAT_REL_UNIT_MONTH;
+    } else {
+        offset = double(day.year() - today.year());
+        unit = UDAT_REL_UNIT_YEAR;
+    }
+
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter format(icuLocale(locale), nullptr, UDAT_STYLE_LONG,
+                                          UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return moment.toString(Qt::ISODate);
+    // Named forms ("yesterday", "last week") where the language has them.
+    const icu::UnicodeString text = format.formatToValue(offset, unit, status).toString(status);
+    return U_SUCCESS(status) ? toQString(text) : moment.toString(Qt::ISODate);
 }
 
 } // namespace quorvel

@@ -6,7 +6,8 @@ class QDateTime;
 class QTimeZone;
 
 // Texts for people: dates, times and numbers in the user's locale, through ICU, so that no
-// page writes them by hand. Any thread.
+// page writes them by hand. The forms that take a locale take an ICU locale name ("en_US",
+// "de_DE"); without one the user's locale applies. Any thread.
 namespace quorvel {
 
 // The time of day alone, in the short time style of the user's locale and time zone
@@ -15,5 +16,21 @@ QString shortTime(const QDateTime &moment);
 // The same for a given zone and ICU locale name ("en_US", "de_DE"); an invalid zone falls
 // back to the offset the C library gives the moment.
 QString shortTime(const QDateTime &moment, const QTimeZone &zone, const char *locale);
+
+// A number with the locale's grouping and decimal separator ("1,234.5", "1.234,5").
+QString formattedNumber(double number, const char *locale = nullptr);
+// A fraction as a whole percentage ("42%", "42 %").
+QString formattedPercent(double fraction, const char *locale = nullptr);
+
+// The moment with the fields an ICU skeleton names, arranged as the locale arranges
+// them: "EEEEdMMMM" gives "Monday, May 4" or "Montag, 4. Mai".
+QString formattedDate(const QDateTime &moment, const char *skeleton, const QTimeZone &zone,
+                      const char *locale = nullptr);
+
+// How long before or after `now` a moment is, in words ("yesterday", "3 hours ago", "in 2
+// weeks"): the largest unit from years to seconds that is not zero, the next one rounding
+// it; days and longer units count calendar days, weeks, months and years in the zone.
+QString relativeDate(const QDateTime &moment, const QDateTime &now, const QTimeZone &zone,
+                     const char *locale = nullptr);
 
 } // namespace quorvel

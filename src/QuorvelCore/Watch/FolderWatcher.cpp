@@ -161,24 +161,27 @@ struct FolderWatcher::State {
     }
 
     // Watches the root, or, while it is not there, the nearest folder above it for the next
-    // component of its path. False only when the system refuses more watches.
+    // component of its path. False only when the system refuses more watches. Links are
+    // followed here, as they were when the root was resolved: a root that appears later may
+    // lie behind a link (a dotfiles folder) or be one.
     bool attach(int root)
     {
         const QString &path = roots[root];
         // A folder above that appears or goes while this runs is looked at again, a few times.
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const int rootWatch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), folderEvents | IN_DONT_FOLLOW);
+            const int rootWatch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), folderEvents);
             if (rootWatch >= 0) {
                 watched[rootWatch].append({root, path, Kind::folder, {}});
                 return watchGitFolders(root);
             }
             if (errno == ENOSPC || errno == ENOMEM)
                 return false;
+            const bool rootWasMissing = errno == ENOENT;
             QString child = path;
             QString parent = parentOf(child);
             int wd = -1;
             while (parent != child) {
-                wd = ::inotify_add_watch(fd, QFile::encodeName(parent).constData(), folderEvents | IN_DONT_FOLLOW);
+                wd = ::inotify_add_watch(fd, QFile::encodeName(parent).constData(), folderEvents);
                 if (wd >= 0)
                     break;
                 if (errno == ENOSPC || errno == ENOMEM)
@@ -190,9 +193,12 @@ struct FolderWatcher::State {
                 return true; // not even "/" can be watched: nothing will ever be seen here
             const QString awaited = child.mid(parent.size() + (parent.endsWith(QLatin1Char('/')) ? 0 : 1));
             watched[wd].append({root, parent, Kind::ancestor, awaited});
-            // The awaited name may have appeared before the watch began.
+            // The awaited name may have appeared, as a folder, before the watch began: then the
+            // path is followed further at once. Anything else there (a file in the way, a root
+            // that cannot be watched) is waited out: its name going and being made again is seen.
             struct stat status;
-            if (::lstat(QFile::encodeName(child).constData(), &status) != 0 || child == path)
+            if (::stat(QFile::encodeName(child).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+                || (child == path && !rootWasMissing))
                 return true;
             detach(root);
         }

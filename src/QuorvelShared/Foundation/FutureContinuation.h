@@ -1,21 +1,23 @@
 #pragma once
 
 #include <QFuture>
-#include <QMetaObject>
+#include <QFutureWatcher>
 #include <QObject>
-#include <QPointer>
 #include <QPromise>
+#include <QThread>
 
 #include <type_traits>
 #include <utility>
 
 // Continuing a QFuture on the thread of a QObject, as QFuture::then(context, function) does,
 // for futures that may finish after the object has gone. Qt 6.4 asserts that the context
-// still exists when the future finishes (a debug build aborts there); here the continuation
-// is then dropped and the future it would have given is cancelled.
+// still exists when the future finishes (a debug build aborts there), reads it unguarded on
+// the finishing thread, and lets a second then() on one future replace the first; here the
+// continuation is dropped with its context and its future cancelled, the finishing thread
+// never touches the context, and any number of continuations may wait for one future.
 namespace quorvel {
 
-namespace detail {
+namespace continuation {
 
 template<typename T, typename Function>
 struct ContinuationResult {
@@ -27,46 +29,53 @@ struct ContinuationResult<void, Function> {
     using type = std::invoke_result_t<Function>;
 };
 
-} // namespace detail
+} // namespace continuation
 
 // Runs `function` with the future's result (nothing for QFuture<void>) on `context`'s thread
-// once `future` has finished: at once when that is the calling thread, else through its event
-// loop. The returned future gives what `function` returns (a QFuture result can be unwrapped);
-// it is cancelled when `future` is cancelled or `context` is gone by then.
+// once `future` has finished, always from the event loop, never inside this call. The
+// returned future gives what `function` returns (a QFuture result can be unwrapped); it is
+// cancelled when `future` is cancelled or ends without a result, or when `context` is gone
+// by then. Call it on the context's own thread.
 template<typename T, typename Function>
 auto continueOn(QObject *context, QFuture<T> future, Function function)
 {
-    using Result = typename detail::ContinuationResult<T, Function>::type;
+    using Result = typename continuation::ContinuationResult<T, Function>::type;
     QPromise<Result> promise;
     promise.start();
     QFuture<Result> continued = promise.future();
-    // The promise travels with the work: a call posted to a context that goes first is
-    // dropped with it, and the promise, left unfinished, cancels its future.
-    const auto deliver = [guard = QPointer<QObject>(context)](QPromise<Result> &promise, auto run) {
-        if (!guard) {
-            promise.future().cancel();
-            promise.finish();
-            return;
-        }
-        QMetaObject::invokeMethod(guard.data(), [promise = std::move(promise), run = std::move(run)]() mutable {
-            if constexpr (std::is_void_v<Result>)
-                run();
-            else
-                promise.addResult(run());
-            promise.finish();
-        });
-    };
-    if constexpr (std::is_void_v<T>) {
-        future.then([deliver, promise = std::move(promise), function = std::move(function)]() mutable {
-            deliver(promise, std::move(function));
-        });
-    } else {
-        future.then([deliver, promise = std::move(promise), function = std::move(function)](T value) mutable {
-            deliver(promise, [function = std::move(function), value = std::move(value)]() mutable {
-                return function(std::move(value));
-            });
-        });
+    Q_ASSERT(!context || context->thread() == QThread::currentThread());
+    if (!context) {
+        promise.future().cancel();
+        promise.finish();
+        return continued;
     }
+    // The watcher is the context's child and hears of the future's end through the future's
+    // own lock: destroying the context destroys the watcher and the connection that holds
+    // the promise, which, left unfinished, cancels its future.
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, promise = std::move(promise), function = std::move(function)]() mutable {
+                         watcher->deleteLater();
+                         const QFuture<T> finished = watcher->future();
+                         bool hasResult = !finished.isCanceled();
+                         if constexpr (!std::is_void_v<T>)
+                             hasResult = hasResult && finished.resultCount() > 0;
+                         if (!hasResult) {
+                             promise.future().cancel();
+                         } else if constexpr (std::is_void_v<Result>) {
+                             if constexpr (std::is_void_v<T>)
+                                 function();
+                             else
+                                 function(finished.result());
+                         } else {
+                             if constexpr (std::is_void_v<T>)
+                                 promise.addResult(function());
+                             else
+                                 promise.addResult(function(finished.result()));
+                         }
+                         promise.finish();
+                     });
+    watcher->setFuture(future);
     return continued;
 }
 

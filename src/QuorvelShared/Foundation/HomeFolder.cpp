@@ -41,4 +41,16 @@ QString homeFolder()
     return home.isEmpty() ? passwordDatabaseHome() : home;
 }
 
+QString abbreviatedPath(const QString &path)
+{
+    const QString home = homeFolder();
+    if (home.isEmpty())
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home) && path.mid(home.size()).startsWith(QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
 } // namespace quorvel

@@ -12,4 +12,8 @@ namespace quorvel {
 // when neither names an absolute path.
 QString homeFolder();
 
+// A path as people read it: "~" for the home folder itself, "~/rest" for a path inside
+// it, any other path unchanged. Exact and case-sensitive; nothing is resolved.
+QString abbreviatedPath(const QString &path);
+
 } // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QVariant>
 
@@ -21,6 +22,19 @@ std::optional<QString> textOf(const QVariant &value)
     if (value.metaType().id() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
+}
+
+// The stored JSON text of a list or map, when the key holds one that begins with `opening`.
+std::optional<QJsonDocument> storedJson(const QVariant &value, QLatin1Char opening)
+{
+    const std::optional<QString> text = textOf(value);
+    if (!text || !text->startsWith(opening))
+        return std::nullopt;
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
 }
 
 template<typename Number>
@@ -148,20 +162,39 @@ void Settings::setStringList(const QString &key, const QStringList &value)
 
 std::optional<QStringList> Settings::stringListValue(const QString &key) const
 {
-    const std::optional<QString> text = textOf(m_settings->value(key));
-    if (!text || !text->startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const std::optional<QJsonDocument> document = storedJson(m_settings->value(key), QLatin1Char('['));
+    if (!document || !document->isArray())
         return std::nullopt;
     QStringList list;
-    for (const QJsonValue &element : document.array()) {
+    for (const QJsonValue &element : document->array()) {
         if (!element.isString())
             return std::nullopt;
         list.append(element.toString());
     }
     return list;
+}
+
+void Settings::setStringMap(const QString &key, const QMap<QString, QString> &value)
+{
+    QJsonObject object;
+    for (auto it = value.cbegin(); it != value.cend(); ++it)
+        object.insert(it.key(), it.value());
+    store(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+std::optional<QMap<QString, QString>> Settings::stringMapValue(const QString &key) const
+{
+    const std::optional<QJsonDocument> document = storedJson(m_settings->value(key), QLatin1Char('{'));
+    if (!document || !document->isObject())
+        return std::nullopt;
+    QMap<QString, QString> map;
+    const QJsonObject object = document->object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        map.insert(it.key(), it.value().toString());
+    }
+    return map;
 }
 
 void Settings::setBytes(const QString &key, const QByteArray &value)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,11 @@ public:
 
     void setStringList(const QString &key, const QStringList &value);
     std::optional<QStringList> stringListValue(const QString &key) const;
+
+    // A map from text to text, stored as a JSON object with sorted keys; reading gives
+    // nothing when a value is not text.
+    void setStringMap(const QString &key, const QMap<QString, QString> &value);
+    std::optional<QMap<QString, QString>> stringMapValue(const QString &key) const;
 
     void setBytes(const QString &key, const QByteArray &value);
     std::optional<QByteArray> bytesValue(const QString &key) const;

@@ -161,7 +161,7 @@ Project Project::fromJson(JsonReader &reader)
             reader.fail(QStringLiteral("status"), QStringLiteral("not a known status: ") + status);
     }
     project.folderPath = reader.requiredString(QStringLiteral("folderPath"));
-    project.folderBookmark = detail::readBase64(reader, QStringLiteral("folderBookmark"));
+    project.folderBookmark = projectrecords::readBase64(reader, QStringLiteral("folderBookmark"));
     if (auto repository = reader.optionalObject(QStringLiteral("gitHubRepository")))
         project.gitHubRepository = GitHubRepository::fromJson(*repository);
     project.mainFolderName = reader.optionalString(QStringLiteral("mainFolderName"));
@@ -180,7 +180,7 @@ Project Project::fromJson(JsonReader &reader)
 size_t qHash(const Project &project, size_t seed) noexcept
 {
     seed = qHashMulti(seed, project.id, project.name, project.summary, project.status, project.folderPath);
-    seed = detail::hashOptional(project.folderBookmark, seed);
+    seed = projectrecords::hashOptional(project.folderBookmark, seed);
     seed = project.gitHubRepository ? qHashMulti(seed, 1, *project.gitHubRepository) : qHashMulti(seed, 0);
     seed = project.mainFolderName ? qHashMulti(seed, 1, *project.mainFolderName) : qHashMulti(seed, 0);
     if (project.extraFolders) {

@@ -45,7 +45,7 @@ ProjectFolder ProjectFolder::fromJson(JsonReader &reader)
     folder.id = reader.requiredUuid(QStringLiteral("id"));
     folder.name = reader.requiredString(QStringLiteral("name"));
     folder.path = reader.requiredString(QStringLiteral("path"));
-    folder.bookmark = detail::readBase64(reader, QStringLiteral("bookmark"));
+    folder.bookmark = projectrecords::readBase64(reader, QStringLiteral("bookmark"));
     if (auto repository = reader.optionalObject(QStringLiteral("gitHubRepository")))
         folder.gitHubRepository = GitHubRepository::fromJson(*repository);
     folder.isInside = reader.optionalBool(QStringLiteral("isInside"));
@@ -55,12 +55,12 @@ ProjectFolder ProjectFolder::fromJson(JsonReader &reader)
 size_t qHash(const ProjectFolder &folder, size_t seed) noexcept
 {
     seed = qHashMulti(seed, folder.id, folder.name, folder.path);
-    seed = detail::hashOptional(folder.bookmark, seed);
+    seed = projectrecords::hashOptional(folder.bookmark, seed);
     seed = folder.gitHubRepository ? qHashMulti(seed, 1, *folder.gitHubRepository) : qHashMulti(seed, 0);
     return folder.isInside ? qHashMulti(seed, 1, *folder.isInside) : qHashMulti(seed, 0);
 }
 
-namespace detail {
+namespace projectrecords {
 
 std::optional<QByteArray> readBase64(JsonReader &reader, const QString &key)
 {
@@ -81,6 +81,6 @@ size_t hashOptional(const std::optional<QByteArray> &bytes, size_t seed) noexcep
     return bytes ? qHashMulti(seed, 1, *bytes) : qHashMulti(seed, 0);
 }
 
-} // namespace detail
+} // namespace projectrecords
 
 } // namespace quorvel

@@ -46,10 +46,10 @@ struct ProjectFolder {
 
 size_t qHash(const ProjectFolder &folder, size_t seed = 0) noexcept;
 
-namespace detail {
+namespace projectrecords {
 // Base64 with padding, read strictly; nothing when the text is not Base64.
 std::optional<QByteArray> readBase64(JsonReader &reader, const QString &key);
 size_t hashOptional(const std::optional<QByteArray> &bytes, size_t seed) noexcept;
-} // namespace detail
+} // namespace projectrecords
 
 } // namespace quorvel

@@ -160,4 +160,6 @@ TEST(SceneDrawingTest, PdfIsOnePageOfTheScenesSize)
     EXPECT_NEAR(page.height(), 121, 0.01);
 
     EXPECT_TRUE(sceneOf({0, 10}, {}).pdfData().isEmpty());
+    // A page side a page layout cannot hold would become a 0 × 0 page, not a failure.
+    EXPECT_TRUE(sceneOf({3e9, 10}, {}).pdfData().isEmpty());
 }

@@ -94,6 +94,26 @@ TEST(SvgWriterTest, FamiliesWithQuotesStayWellFormed)
     EXPECT_FALSE(reader.hasError());
 }
 
+TEST(SvgWriterTest, CharactersXmlCannotHoldAreReplaced)
+{
+    // Labels carry whatever the source holds; a control character, a noncharacter or an unpaired
+    // surrogate would leave a document no XML reader accepts.
+    const QString label = QStringLiteral("a\u0001b\tc") + QChar(0) + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("d\u000be")
+        + QChar(0xDC00) + QStringLiteral("\U0001F600&<");
+    const QString replacement(QChar::ReplacementCharacter);
+    EXPECT_EQ(escapeText(label), QStringLiteral("a") + replacement + QStringLiteral("b\tc") + replacement + replacement
+                                     + replacement + QStringLiteral("d") + replacement + QStringLiteral("e") + replacement
+                                     + QStringLiteral("\U0001F600&amp;&lt;"));
+    const QString svg =
+        MermaidScene{{10, 10}, std::nullopt, {TextElement{label, {0, 0}, FontSpec{}, Color{}, TextAnchor::start}}}
+            .svgString();
+    QXmlStreamReader reader(svg);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_TRUE(QSvgRenderer(svg.toUtf8()).isValid());
+}
+
 TEST(SvgWriterTest, EllipsesAreFourCubicQuarters)
 {
     ScenePath circle;

@@ -171,3 +171,39 @@ TEST_F(FlowchartLayoutLayeredTest, EmptyAndOversizedCharts)
     nested += QStringLiteral("A --> B\n");
     EXPECT_THROW(FlowchartLayoutLayered::layout(StateParser::parse(nested).flowchart), MermaidError);
 }
+
+TEST_F(FlowchartLayoutLayeredTest, EdgesAndSubgraphsAreCountedOverTheRanksTheySpan)
+{
+    // A chain of 150 nodes holds every node on a rank of its own; each ends an edge from the
+    // first, which must run past all the ranks between: about 11,000 ranks crossed, doubled for
+    // labels. Twenty subgraphs reaching from the chain's top to its bottom each take border nodes
+    // on all its ranks. Counted at their minimum length both looked small, and the layered layout
+    // made hundreds of thousands of nodes for a source of a few thousand characters.
+    QString chain = QStringLiteral("graph\nn0");
+    for (int i = 1; i < 150; ++i)
+        chain += QStringLiteral("-->n%1").arg(i);
+    QString fan = chain + QStringLiteral("\nn0-->");
+    for (int i = 2; i < 150; ++i)
+        fan += QStringLiteral("%1n%2").arg(i > 2 ? QStringLiteral("&") : QString()).arg(i);
+    QString spanned = chain + QStringLiteral("\n");
+    for (int i = 0; i < 20; ++i)
+        spanned += QStringLiteral("subgraph s%1\na%1-->n0\nn149-->b%1\nend\n").arg(i);
+    for (const QString &source : {fan, spanned}) {
+        try {
+            FlowchartLayoutLayered::layout(FlowchartParser::parse(source));
+            ADD_FAILURE() << "laid out: " << source.right(40).toStdString();
+        } catch (const MermaidError &error) {
+            EXPECT_EQ(error, MermaidError::layout(QStringLiteral("it is too large")));
+        }
+    }
+
+    // Sixty sources feeding the last node of a chain of 300 sit just above it, not at the top:
+    // their edges are short, and the chart lays out.
+    QString fed = QStringLiteral("graph\nn0");
+    for (int i = 1; i < 300; ++i)
+        fed += QStringLiteral("-->n%1").arg(i);
+    for (int i = 0; i < 60; ++i)
+        fed += QStringLiteral("\nsource%1-->n299").arg(i);
+    const PositionedFlowchart laid = FlowchartLayoutLayered::layout(FlowchartParser::parse(fed));
+    EXPECT_EQ(laid.nodes.size(), 360u);
+}

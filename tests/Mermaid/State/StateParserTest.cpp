@@ -53,6 +53,7 @@ TEST(StateParserTest, StatementsBecomeStatesTransitionsAndComposites)
         // A statement may follow a "{" on its line; text after a transition's target is ignored.
         {"state P { A --> B } C", "TB; A:roundRect B:roundRect; A>B solid none/arrow 1; P[A,B]"},
         {"state P {\nA\n} B", "TB; A:roundRect B:roundRect; ; P[A]"},
+        {"state P { state Q {\nA\n} } B;", "TB; A:roundRect B:roundRect; ; P[]{Q} Q[A]^P"},
         {"direction LR\ndirection TD", "LR; ; "},
         {"note right of A: hi", "TB; A:roundRect __note1=hi:note; A>__note1 invisible none/none 1"},
         {"note left of A\n  line one\n\nline two\nEND NOTE\nnote right of B: x",

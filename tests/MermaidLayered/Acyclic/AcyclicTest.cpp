@@ -1,4 +1,5 @@
 #include "MermaidLayered/Acyclic/Acyclic.h"
+#include "MermaidLayered/Layout/LabelInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,27 @@ bool hasCycle(const LayoutGraph &g)
     return copy.nodeCount() > 0;
 }
 
-class AcyclicTest : public ::testing::Test {
-protected:
-    void SetUp() override { Acyclic::resetReverseIdCounter(); }
-    void TearDown() override { Acyclic::resetReverseIdCounter(); }
-};
+// The number the next reversed edge will be named with: the process-wide counter never goes back,
+// so tests read it off a reversal of their own.
+int64_t nextReverseNumber()
+{
+    auto probe = layoutGraph();
+    addEdge(probe, "a", "b");
+    addEdge(probe, "b", "a");
+    Acyclic::run(probe, Algorithm::dfs);
+    for (const Edge &e : probe.edges()) {
+        if (e.name && e.name->rfind("rev", 0) == 0)
+            return std::stoll(e.name->substr(3)) + 1;
+    }
+    return 0;
+}
+
+std::string rev(int64_t number)
+{
+    return "rev" + std::to_string(number);
+}
+
+class AcyclicTest : public ::testing::Test {};
 
 } // namespace
 
@@ -59,22 +76,22 @@ TEST_F(AcyclicTest, AcyclicGraphIsLeftAlone)
 TEST_F(AcyclicTest, TwoCycleReversesTheEdgeBackIntoTheFirstNode)
 {
     for (const auto algorithm : {Algorithm::greedy, Algorithm::dfs}) {
-        Acyclic::resetReverseIdCounter();
+        const int64_t number = nextReverseNumber();
         auto g = layoutGraph();
         addEdge(g, "a", "b", "x");
         addEdge(g, "b", "a", "y");
         const auto reversedLabel = g.edge("b", "a", "y");
         Acyclic::run(g, algorithm);
-        EXPECT_EQ(g.edges(), (std::vector<Edge>{{"a", "b", "x"}, {"a", "b", "rev1"}}));
-        EXPECT_EQ(g.edge("a", "b", "rev1"), reversedLabel);
-        EXPECT_TRUE(reversedLabel->reversed);
-        EXPECT_EQ(reversedLabel->forwardName, "y");
-        EXPECT_FALSE(g.edge("a", "b", "x")->reversed);
+        EXPECT_EQ(g.edges(), (std::vector<Edge>{{"a", "b", "x"}, {"a", "b", rev(number)}}));
+        EXPECT_EQ(g.edge("a", "b", rev(number)), reversedLabel);
+        EXPECT_TRUE(internal(*reversedLabel).reversed);
+        EXPECT_EQ(internal(*reversedLabel).forwardName(), "y");
+        EXPECT_FALSE(internal(*g.edge("a", "b", "x")).reversed);
 
         Acyclic::undo(g);
         EXPECT_EQ(g.edges(), (std::vector<Edge>{{"a", "b", "x"}, {"b", "a", "y"}}));
-        EXPECT_FALSE(reversedLabel->reversed);
-        EXPECT_FALSE(reversedLabel->forwardName.has_value());
+        EXPECT_FALSE(internal(*reversedLabel).reversed);
+        EXPECT_FALSE(internal(*reversedLabel).forwardName().has_value());
     }
 }
 
@@ -110,6 +127,7 @@ TEST_F(AcyclicTest, SingleNodeAndSelfLoops)
 
 TEST_F(AcyclicTest, NumberingContinuesAcrossLayoutsAndSkipsTakenNames)
 {
+    const int64_t start = nextReverseNumber();
     for (int layout = 0; layout < 2; ++layout) {
         auto g = layoutGraph();
         addEdge(g, "a", "b");
@@ -117,22 +135,22 @@ TEST_F(AcyclicTest, NumberingContinuesAcrossLayoutsAndSkipsTakenNames)
         addEdge(g, "c", "d");
         addEdge(g, "d", "c");
         Acyclic::run(g, Algorithm::dfs);
-        const int first = 2 * layout + 1;
-        EXPECT_TRUE(g.hasEdge("a", "b", "rev" + std::to_string(first)));
-        EXPECT_TRUE(g.hasEdge("c", "d", "rev" + std::to_string(first + 1)));
+        const int64_t first = start + 2 * layout;
+        EXPECT_TRUE(g.hasEdge("a", "b", rev(first)));
+        EXPECT_TRUE(g.hasEdge("c", "d", rev(first + 1)));
     }
 
-    Acyclic::resetReverseIdCounter();
+    const int64_t next = nextReverseNumber();
     auto clash = layoutGraph();
     addEdge(clash, "a", "b", "e1");
-    addEdge(clash, "a", "b", "rev1");
+    addEdge(clash, "a", "b", rev(next));
     addEdge(clash, "b", "a", "e2");
-    const auto caller = clash.edge("a", "b", "rev1");
+    const auto caller = clash.edge("a", "b", rev(next));
     Acyclic::run(clash, Algorithm::greedy);
-    EXPECT_EQ(clash.edge("a", "b", "rev1"), caller);
-    EXPECT_TRUE(clash.hasEdge("a", "b", "rev2"));
+    EXPECT_EQ(clash.edge("a", "b", rev(next)), caller);
+    EXPECT_TRUE(clash.hasEdge("a", "b", rev(next + 1)));
     Acyclic::undo(clash);
-    EXPECT_EQ(clash.edges(), (std::vector<Edge>{{"a", "b", "e1"}, {"a", "b", "rev1"}, {"b", "a", "e2"}}));
+    EXPECT_EQ(clash.edges(), (std::vector<Edge>{{"a", "b", "e1"}, {"a", "b", rev(next)}, {"b", "a", "e2"}}));
 }
 
 TEST_F(AcyclicTest, SimpleGraphReversalEnds)
@@ -143,7 +161,7 @@ TEST_F(AcyclicTest, SimpleGraphReversalEnds)
     g.setEdge("b", "a", std::make_shared<LayeredEdgeLabel>(1, 1));
     Acyclic::run(g, Algorithm::dfs);
     EXPECT_EQ(g.edges(), (std::vector<Edge>{{"a", "b"}}));
-    EXPECT_TRUE(g.edge("a", "b")->reversed);
+    EXPECT_TRUE(internal(*g.edge("a", "b")).reversed);
 }
 
 TEST_F(AcyclicTest, RandomGraphsBecomeAcyclicAndRestore)

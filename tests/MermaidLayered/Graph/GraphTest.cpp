@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <tuple>
+
 using namespace mermaid::layered;
 
 namespace {
@@ -401,22 +406,168 @@ TEST(GraphTest, NestedTracksParentsAndVisitorsFollowListings)
     g.removeEdge("a", "c");
     g.setEdge("a", "c", label(5));
     std::vector<std::string> visitedNodes;
-    g.forEachNode([&](const std::string &v, const std::shared_ptr<Label> &l) {
-        visitedNodes.push_back(v);
-        EXPECT_EQ(l, g.node(v));
+    g.forEachNodeAt([&](int v) {
+        visitedNodes.push_back(g.nameAt(v));
+        EXPECT_EQ(g.labelAt(v), g.node(g.nameAt(v)));
+        EXPECT_EQ(g.indexOf(g.nameAt(v)), v);
     });
     EXPECT_EQ(visitedNodes, g.nodes());
     std::vector<Edge> visitedEdges;
-    g.forEachEdge([&](const Edge &e, const std::shared_ptr<Label> &l) {
-        visitedEdges.push_back(e);
-        EXPECT_EQ(l, g.edge(e));
+    g.forEachEdgeAt([&](int e) {
+        visitedEdges.push_back(g.edgeAt(e));
+        EXPECT_EQ(g.edgeLabelAt(e), g.edge(g.edgeAt(e)));
+        EXPECT_EQ(g.findEdgeAt(g.tailAt(e), g.headAt(e), g.edgeNameAt(e)), e);
     });
     EXPECT_EQ(visitedEdges, g.edges());
     std::vector<Edge> in;
-    g.forEachInEdge("c", [&](const Edge &e, const std::shared_ptr<Label> &) { in.push_back(e); });
+    g.forEachInEdgeAt(g.indexOf("c"), [&](int e) { in.push_back(g.edgeAt(e)); });
     EXPECT_EQ(in, *g.inEdges("c"));
     std::vector<Edge> out;
-    g.forEachOutEdge("b", [&](const Edge &e, const std::shared_ptr<Label> &) { out.push_back(e); });
+    g.forEachOutEdgeAt(g.indexOf("b"), [&](int e) { out.push_back(g.edgeAt(e)); });
     EXPECT_EQ(out, *g.outEdges("b"));
-    g.forEachOutEdge("missing", [&](const Edge &, const std::shared_ptr<Label> &) { ADD_FAILURE(); });
+    EXPECT_EQ(g.indexOf("missing"), TestGraph::none);
+}
+
+TEST(GraphTest, IndicesFollowInsertionOrderAndAreNeverReused)
+{
+    TestGraph g = compound();
+    g.setNode("a");
+    g.setNode("b");
+    const int a = g.indexOf("a");
+    EXPECT_LT(a, g.indexOf("b"));
+    g.removeNode("a");
+    EXPECT_FALSE(g.hasNodeAt(a));
+    g.setNode("a");
+    EXPECT_GT(g.indexOf("a"), g.indexOf("b"));
+    EXPECT_EQ(g.nodes(), names({"b", "a"}));
+
+    // Parallel edges, and the distinct ends they lead to, in edge order.
+    for (const char *name : {"x", "y", "z"})
+        g.setEdge("b", name[0] == 'y' ? "c" : "a", label(1), std::string(name));
+    std::vector<std::string> successors;
+    g.forEachSuccessorAt(g.indexOf("b"), [&](int w) { successors.push_back(g.nameAt(w)); });
+    EXPECT_EQ(successors, names({"a", "c"}));
+    const int removed = g.findEdgeAt(g.indexOf("b"), g.indexOf("a"), std::string("x"));
+    g.removeEdgeAt(removed);
+    EXPECT_FALSE(g.hasEdgeAt(removed));
+    EXPECT_EQ(g.edgeLabelAt(g.findEdgeAt(g.indexOf("b"), g.indexOf("a"), std::string("z")))->value, 1);
+    EXPECT_EQ(g.edges(), (std::vector<Edge>{{"b", "c", "y"}, {"b", "a", "z"}}));
+
+    // Children by index walk the hierarchy in node order.
+    g.setParent("c", std::string("b"));
+    g.setParent("a", std::string("b"));
+    std::vector<std::string> children;
+    for (int c = g.firstChildAt(g.indexOf("b")); c != TestGraph::none; c = g.nextSiblingAt(c))
+        children.push_back(g.nameAt(c));
+    EXPECT_EQ(children, *g.children("b"));
+    EXPECT_EQ(children, names({"a", "c"}));
+}
+
+TEST(GraphTest, RandomAddsAndRemovalsMatchAPlainModel)
+{
+    // Nodes and edges come and go at random over few names, so that look-ups meet removed and
+    // re-added keys and the tables grow; after each step every listing and look-up must agree with
+    // plain lists kept in insertion order.
+    struct ModelEdge {
+        std::string v;
+        std::string w;
+        std::optional<std::string> name;
+        int value;
+    };
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (const bool directed : {true, false}) {
+        TestGraph g(GraphOptions{.directed = directed, .multigraph = true, .compound = false});
+        std::vector<std::string> nodes;
+        std::vector<ModelEdge> edges;
+        const auto key = [directed](std::string v, std::string w) {
+            if (!directed && w < v)
+                std::swap(v, w);
+            return std::pair(v, w);
+        };
+        const auto findEdge = [&](const std::string &v, const std::string &w, const std::optional<std::string> &name) {
+            return std::find_if(edges.begin(), edges.end(), [&](const ModelEdge &e) {
+                return key(e.v, e.w) == key(v, w) && e.name == name;
+            });
+        };
+        const auto addNode = [&](const std::string &v) {
+            if (std::find(nodes.begin(), nodes.end(), v) == nodes.end())
+                nodes.push_back(v);
+        };
+        std::size_t mostEdges = 0;
+        for (int step = 0; step < 2000; ++step) {
+            const std::string v = "n" + std::to_string(next(40));
+            const std::string w = "n" + std::to_string(next(40));
+            const std::optional<std::string> name =
+                next(3) == 0 ? std::nullopt : std::optional<std::string>("e" + std::to_string(next(2)));
+            const int value = step;
+            switch (next(8)) {
+            case 0:
+                g.setNode(v);
+                addNode(v);
+                break;
+            case 1:
+                g.removeNode(v);
+                std::erase(nodes, v);
+                std::erase_if(edges, [&](const ModelEdge &e) { return e.v == v || e.w == v; });
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 5: {
+                g.setEdge(v, w, label(value), name);
+                addNode(v);
+                addNode(w);
+                if (const auto found = findEdge(v, w, name); found != edges.end())
+                    found->value = value;
+                else {
+                    const auto [a, b] = key(v, w);
+                    edges.push_back({a, b, name, value});
+                }
+                break;
+            }
+            default:
+                g.removeEdge(v, w, name);
+                if (const auto found = findEdge(v, w, name); found != edges.end())
+                    edges.erase(found);
+                break;
+            }
+
+            ASSERT_EQ(g.hasEdge(v, w, name), findEdge(v, w, name) != edges.end()) << "step " << step;
+            ASSERT_EQ(g.hasNode(v), std::find(nodes.begin(), nodes.end(), v) != nodes.end());
+            mostEdges = std::max(mostEdges, edges.size());
+            if (step % 4 != 3)
+                continue;
+            ASSERT_EQ(g.nodes(), nodes) << "step " << step;
+            ASSERT_EQ(g.nodeCount(), static_cast<int64_t>(nodes.size()));
+            std::vector<Edge> listed;
+            for (const ModelEdge &e : edges)
+                listed.emplace_back(e.v, e.w, e.name);
+            ASSERT_EQ(g.edges(), listed) << "step " << step;
+            ASSERT_EQ(g.edgeCount(), static_cast<int64_t>(edges.size()));
+            // Every edge by its ends and name; the reversed ends find it only when undirected.
+            std::set<std::tuple<std::string, std::string, std::optional<std::string>>> present;
+            for (const ModelEdge &e : edges)
+                present.emplace(e.v, e.w, e.name);
+            for (const ModelEdge &e : edges) {
+                const auto found = g.edge(e.v, e.w, e.name);
+                ASSERT_TRUE(found) << "step " << step;
+                ASSERT_EQ(found->value, e.value) << "step " << step;
+                ASSERT_EQ(g.hasEdge(e.w, e.v, e.name), !directed || present.count({e.w, e.v, e.name}) != 0)
+                    << "step " << step;
+            }
+            if (g.hasNode(v)) {
+                std::vector<Edge> out;
+                for (const ModelEdge &e : edges) {
+                    if (e.v == v)
+                        out.emplace_back(e.v, e.w, e.name);
+                }
+                ASSERT_EQ(*g.outEdges(v), out) << "step " << step;
+            }
+        }
+        EXPECT_GT(mostEdges, 50u);
+    }
 }

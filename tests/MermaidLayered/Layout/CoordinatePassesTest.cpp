@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Layout/CoordinatePasses.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(CoordinatePassesTest, SideLabelsMoveBesideTheirEdge)
         e->labelpos = c.position;
         e->width = 60;
         e->x = 100;
-        e->hasLabelPosition = true;
+        internal(*e).hasLabelPosition = true;
         LayeredLayout::fixupEdgeLabelCoords(g);
         EXPECT_EQ(e->x, c.x);
         EXPECT_EQ(e->width, c.width);
@@ -120,40 +121,11 @@ TEST(CoordinatePassesTest, TranslateMovesToTheMarginsAndMeasures)
     addNode(left, "n", -100, 5, 20, 10);
     EXPECT_EQ(LayeredLayout::translateGraph(left, 0, 0).width, 110);
 
-    // No nodes: no finite size, but never NaN.
+    // No nodes: the margins alone.
     LayoutGraph empty = makeGraph();
-    const auto none = LayeredLayout::translateGraph(empty, 0, 0);
-    EXPECT_FALSE(std::isnan(none.width));
-    EXPECT_FALSE(std::isfinite(none.width));
-}
-
-TEST(CoordinatePassesTest, ClipsAtTheBox)
-{
-    struct Case {
-        const char *what;
-        double width;
-        double height;
-        Point towards;
-        Point expected;
-    };
-    const std::vector<Case> cases{
-        {"side", 20, 20, {20, 5}, {10, 2.5}},
-        {"bottom", 20, 20, {0, 30}, {0, 10}},
-        {"diagonal takes the side rule", 20, 10, {10, 5}, {10, 5}},
-        // A zero-size box (an empty subgraph) has no sides to cross: the centre, or the point on the
-        // one side it has.
-        {"empty box", 0, 0, {0, 30}, {0, 0}},
-        {"zero width straight down", 0, 10, {0, 30}, {0, 5}},
-        {"zero width straight up", 0, 10, {0, -30}, {0, -5}},
-        {"zero width sideways", 0, 10, {30, 3}, {0, 0}},
-        {"zero height straight down", 10, 0, {0, 30}, {0, 0}},
-        {"zero height sideways", 10, 0, {30, 0}, {5, 0}},
-    };
-    for (const Case &c : cases) {
-        const Point p = LayeredLayout::clipAtBox(0, 0, c.width, c.height, c.towards);
-        EXPECT_EQ(p, c.expected) << c.what;
-    }
-    EXPECT_THROW(LayeredLayout::clipAtBox(3, 4, 10, 10, Point{3, 4}), GraphError);
+    const auto none = LayeredLayout::translateGraph(empty, 16, 8);
+    EXPECT_EQ(none.width, 32);
+    EXPECT_EQ(none.height, 16);
 }
 
 TEST(CoordinatePassesTest, EdgeEndsAreClippedAndReversedRoutesTurned)
@@ -163,7 +135,7 @@ TEST(CoordinatePassesTest, EdgeEndsAreClippedAndReversedRoutesTurned)
     addNode(g, "b", 0, 100, 20, 20);
     auto straight = addEdge(g, "a", "b");
     auto routed = addEdge(g, "b", "a", {{30, 70}, {30, 50}, {30, 30}});
-    routed->reversed = true;
+    internal(*routed).reversed = true;
     LayeredLayout::assignNodeIntersects(g);
     EXPECT_EQ(straight->points, (std::vector<Point>{{0, 10}, {0, 90}}));
     ASSERT_EQ(routed->points.size(), 5u);
@@ -193,7 +165,7 @@ TEST(CoordinatePassesTest, CompoundBoxesComeFromTheirBorderNodes)
     g.setParent("a", std::string("S"));
     auto border = [&](const std::string &v, double x, double y, int64_t rank) {
         auto label = addNode(g, v, x, y, 0, 0);
-        label->dummy = LayeredNodeLabel::DummyType::border;
+        internal(*label).dummy = LayeredNodeLabel::DummyType::border;
         label->rank = rank;
         g.setParent(v, std::string("S"));
     };
@@ -206,11 +178,11 @@ TEST(CoordinatePassesTest, CompoundBoxesComeFromTheirBorderNodes)
     border("r1", 70, 40, 1);
     border("l2", 25, 60, 2);
     border("r2", 85, 60, 2);
-    s->borderTop = "top";
-    s->borderBottom = "bottom";
-    s->borderLeft = {{-1, "l0"}, {1, "l1"}, {2, "l2"}};
-    s->borderRight = {{-1, "r0"}, {1, "r1"}, {2, "r2"}};
-    s->maxRank = 2;
+    internal(*s).extra().borderTop = "top";
+    internal(*s).extra().borderBottom = "bottom";
+    internal(*s).extra().borderLeft = {{-1, "l0"}, {1, "l1"}, {2, "l2"}};
+    internal(*s).extra().borderRight = {{-1, "r0"}, {1, "r1"}, {2, "r2"}};
+    internal(*s).extra().maxRank = 2;
     LayeredLayout::removeBorderNodes(g);
     // The box reaches the outermost border of every positioned rank, not only the last one's.
     EXPECT_EQ(s->width, 65);

@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Layout/LabelPasses.h"
 #include "MermaidLayered/Util/AddBorderSegments.h"
 #include "MermaidLayered/Util/GraphUtil.h"
@@ -37,7 +38,7 @@ std::vector<std::string> nodesOfKind(const LayoutGraph &g, Dummy kind)
 {
     std::vector<std::string> result;
     for (const auto &v : g.nodes()) {
-        if (g.node(v)->dummy == kind)
+        if (internal(*g.node(v)).dummy == kind)
             result.push_back(v);
     }
     return result;
@@ -122,7 +123,7 @@ TEST(LabelPassesTest, SelfEdgesLeaveAndComeBackAsFivePointLoops)
     }
     EXPECT_EQ(first->x, 130);
     EXPECT_EQ(first->y, 50);
-    EXPECT_TRUE(first->hasLabelPosition);
+    EXPECT_TRUE(internal(*first).hasLabelPosition);
     EXPECT_TRUE(g.hasEdge("a", "a", "y"));
 }
 
@@ -144,13 +145,13 @@ TEST(LabelPassesTest, EdgeLabelProxiesFixTheLabelRank)
         const auto proxies = nodesOfKind(g, Dummy::edgeProxy);
         ASSERT_EQ(proxies.size(), 1u);
         EXPECT_EQ(g.node(proxies[0])->rank, c.expected);
-        EXPECT_EQ(g.node(proxies[0])->edgeRef, Edge("v", "w", "e"));
+        EXPECT_EQ(internal(*g.node(proxies[0])).origin->edge, Edge("v", "w", "e"));
         EXPECT_EQ(g.node(proxies[0])->width, 0);
 
         LabelPasses::removeEdgeLabelProxies(g);
         EXPECT_TRUE(nodesOfKind(g, Dummy::edgeProxy).empty());
-        EXPECT_EQ(text->labelRank, c.expected);
-        EXPECT_FALSE(flat->labelRank.has_value());
+        EXPECT_EQ(internal(*text).labelRank, c.expected);
+        EXPECT_FALSE(internal(*flat).labelRank.has_value());
     }
 }
 
@@ -158,19 +159,19 @@ TEST(LabelPassesTest, AssignRankMinMaxFromBorderNodes)
 {
     auto g = layoutGraph();
     auto compoundNode = node(0);
-    compoundNode->borderTop = "t";
-    compoundNode->borderBottom = "b";
+    internal(*compoundNode).extra().borderTop = "t";
+    internal(*compoundNode).extra().borderBottom = "b";
     g.setNode("sub", compoundNode);
     g.setNode("t", node(2));
     g.setNode("b", node(4));
     auto missingBottom = node(0);
-    missingBottom->borderTop = "t";
-    missingBottom->borderBottom = "gone";
+    internal(*missingBottom).extra().borderTop = "t";
+    internal(*missingBottom).extra().borderBottom = "gone";
     g.setNode("other", missingBottom);
     LabelPasses::assignRankMinMax(g);
-    EXPECT_EQ(compoundNode->minRank, 2);
-    EXPECT_EQ(compoundNode->maxRank, 4);
-    EXPECT_FALSE(missingBottom->minRank.has_value());
+    EXPECT_EQ(internal(*compoundNode).extra().minRank, 2);
+    EXPECT_EQ(internal(*compoundNode).extra().maxRank, 4);
+    EXPECT_FALSE(internal(*missingBottom).extra().minRank.has_value());
 }
 
 TEST(LabelPassesTest, BorderSegmentsChainPerRankInnerFirst)
@@ -178,11 +179,11 @@ TEST(LabelPassesTest, BorderSegmentsChainPerRankInnerFirst)
     GraphUtil::resetIdCounter();
     auto g = layoutGraph();
     auto outer = node(0);
-    outer->minRank = 1;
-    outer->maxRank = 4;
+    internal(*outer).extra().minRank = 1;
+    internal(*outer).extra().maxRank = 4;
     auto inner = node(0);
-    inner->minRank = 2;
-    inner->maxRank = 3;
+    internal(*inner).extra().minRank = 2;
+    internal(*inner).extra().maxRank = 3;
     g.setNode("outer", outer);
     g.setNode("inner", inner);
     g.setNode("leaf", node(2));
@@ -190,15 +191,15 @@ TEST(LabelPassesTest, BorderSegmentsChainPerRankInnerFirst)
     g.setParent("leaf", "inner");
     AddBorderSegments::run(g);
 
-    EXPECT_EQ(inner->borderLeft, (std::map<int64_t, std::string>{{2, "_bl1"}, {3, "_bl3"}}));
-    EXPECT_EQ(inner->borderRight, (std::map<int64_t, std::string>{{2, "_br2"}, {3, "_br4"}}));
-    ASSERT_EQ(outer->borderLeft.size(), 4u);
-    EXPECT_EQ(outer->borderLeft.begin()->first, 1);
-    for (const auto &[rank, name] : outer->borderLeft) {
+    EXPECT_EQ(internal(*inner).extra().borderLeft, (std::map<int64_t, std::string>{{2, "_bl1"}, {3, "_bl3"}}));
+    EXPECT_EQ(internal(*inner).extra().borderRight, (std::map<int64_t, std::string>{{2, "_br2"}, {3, "_br4"}}));
+    ASSERT_EQ(internal(*outer).extra().borderLeft.size(), 4u);
+    EXPECT_EQ(internal(*outer).extra().borderLeft.begin()->first, 1);
+    for (const auto &[rank, name] : internal(*outer).extra().borderLeft) {
         EXPECT_EQ(g.parent(name), "outer");
         EXPECT_EQ(g.node(name)->rank, rank);
-        EXPECT_EQ(g.node(name)->borderType, LayeredNodeLabel::BorderType::left);
-        EXPECT_EQ(g.node(name)->dummy, Dummy::border);
+        EXPECT_EQ(internal(*g.node(name)).borderType, LayeredNodeLabel::BorderType::left);
+        EXPECT_EQ(internal(*g.node(name)).dummy, Dummy::border);
     }
     EXPECT_EQ(g.parent("_bl1"), "inner");
     EXPECT_TRUE(g.hasEdge("_bl1", "_bl3"));
@@ -214,8 +215,8 @@ TEST(LabelPassesTest, BorderSegmentsSurviveDeepNesting)
     for (int i = 0; i < depth; ++i) {
         auto label = node(0);
         if (i == depth - 1) {
-            label->minRank = 0;
-            label->maxRank = 0;
+            internal(*label).extra().minRank = 0;
+            internal(*label).extra().maxRank = 0;
         }
         g.setNode("n" + std::to_string(i), label);
     }
@@ -223,6 +224,6 @@ TEST(LabelPassesTest, BorderSegmentsSurviveDeepNesting)
     for (int i = depth - 1; i > 0; --i)
         g.setParent("n" + std::to_string(i), "n" + std::to_string(i - 1));
     AddBorderSegments::run(g);
-    EXPECT_EQ(g.node("n" + std::to_string(depth - 1))->borderLeft.size(), 1u);
-    EXPECT_EQ(g.parent(g.node("n" + std::to_string(depth - 1))->borderLeft.at(0)), "n" + std::to_string(depth - 1));
+    EXPECT_EQ(internal(*g.node("n" + std::to_string(depth - 1))).extra().borderLeft.size(), 1u);
+    EXPECT_EQ(g.parent(internal(*g.node("n" + std::to_string(depth - 1))).extra().borderLeft.at(0)), "n" + std::to_string(depth - 1));
 }

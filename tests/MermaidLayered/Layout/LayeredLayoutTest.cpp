@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <memory>
+#include <pthread.h>
+#include <tuple>
 
 using namespace mermaid::layered;
 using Point = LayeredEdgeLabel::Point;
@@ -207,7 +209,12 @@ TEST(LayeredLayoutTest, EmptySubgraphIsPlacedWithoutNaN)
 TEST(LayeredLayoutTest, CallersNamesThatLookInventedAreKept)
 {
     GraphUtil::resetIdCounter();
-    Acyclic::resetReverseIdCounter();
+    // The name the next reversed edge would get, read off a reversal of our own.
+    LayoutGraph probe = makeGraph();
+    addEdge(probe, "p", "q");
+    addEdge(probe, "q", "p");
+    Acyclic::run(probe, LayoutOptions::AcyclicAlgorithm::dfs);
+    const std::string nextReversed = "rev" + std::to_string(std::stoll(probe.edges().back().name->substr(3)) + 1);
     LayoutGraph g = makeGraph(true);
     const std::vector<std::string> names{"_d1", "_root1", "_root2", "_bt2", "_ep3", "_se4", "_bl5", "x"};
     for (const auto &v : names)
@@ -215,7 +222,7 @@ TEST(LayeredLayoutTest, CallersNamesThatLookInventedAreKept)
     g.setParent("_bt2", std::string("x"));
     g.setParent("_root2", std::string("x"));
     // A cycle (so an edge is reversed), a long edge, a self loop and an edge named like a reversed one.
-    addEdge(g, "_d1", "_root1", std::string("rev1"));
+    addEdge(g, "_d1", "_root1", nextReversed);
     addEdge(g, "_root1", "_d1", std::string("back"));
     addEdge(g, "_root1", "_ep3");
     addEdge(g, "_d1", "_ep3");
@@ -261,14 +268,106 @@ TEST(LayeredLayoutTest, FailedLayoutLeavesTheCallersLabelsAlone)
     EXPECT_EQ(g.graphLabelAs<LayoutOptions>(), options);
 }
 
-TEST(LayeredLayoutTest, EmptyGraphHasNoFiniteSize)
+TEST(LayeredLayoutTest, EmptyGraphMeasuresItsMargins)
 {
-    LayoutGraph g = makeGraph();
+    for (const double margin : {0.0, 16.0}) {
+        LayoutGraph g = makeGraph();
+        auto options = std::make_shared<LayoutOptions>();
+        options->marginx = margin;
+        options->marginy = margin / 2;
+        LayeredLayout::layout(g, options);
+        EXPECT_EQ(options->width, 2 * margin);
+        EXPECT_EQ(options->height, margin);
+    }
+}
+
+TEST(LayeredLayoutTest, EdgesToAndFromASubgraphGetRoutes)
+{
+    // x -> S and S -> x form a cycle through a subgraph, so cycle removal reverses one of them.
+    for (const auto acyclicer : {LayoutOptions::AcyclicAlgorithm::greedy, LayoutOptions::AcyclicAlgorithm::dfs}) {
+        LayoutGraph g = makeGraph(true);
+        addNode(g, "a", 60, 40);
+        addNode(g, "x", 60, 40);
+        addNode(g, "S", 0, 0);
+        g.setParent("a", std::string("S"));
+        auto in = addEdge(g, "x", "S", std::string("e0"));
+        auto out = addEdge(g, "S", "x", std::string("e1"));
+        auto options = std::make_shared<LayoutOptions>();
+        options->acyclicer = acyclicer;
+        LayeredLayout::layout(g, options);
+        for (const auto &[name, e, from, to] :
+             {std::tuple("e0", in, "x", "S"), std::tuple("e1", out, "S", "x")}) {
+            SCOPED_TRACE(name);
+            ASSERT_GE(e->points.size(), 2u);
+            EXPECT_TRUE(onBoxBorder(*g.node(from), e->points.front()));
+            EXPECT_TRUE(onBoxBorder(*g.node(to), e->points.back()));
+        }
+    }
+}
+
+TEST(LayeredLayoutTest, TextOfAnEdgeToASubgraphIsPlacedInTheDrawing)
+{
+    LayoutGraph g = makeGraph(true);
+    addNode(g, "a", 60, 40);
+    addNode(g, "x", 60, 40);
+    addNode(g, "S", 0, 0);
+    g.setParent("a", std::string("S"));
+    auto e = addEdge(g, "x", "S");
+    e->width = 30;
+    e->height = 10;
     auto options = std::make_shared<LayoutOptions>();
     LayeredLayout::layout(g, options);
-    EXPECT_FALSE(std::isnan(options->width));
-    EXPECT_LE(options->width, 0);
-    EXPECT_LE(options->height, 0);
+    ASSERT_GE(e->points.size(), 2u);
+    EXPECT_GE(e->x - e->width / 2, 0);
+    EXPECT_GE(e->y - e->height / 2, 0);
+    EXPECT_LE(e->x + e->width / 2, options->width);
+    EXPECT_LE(e->y + e->height / 2, options->height);
+}
+
+TEST(LayeredLayoutTest, SelfLoopTextSitsBesideTheLoopInEveryDirection)
+{
+    using Position = LayeredNodeLabel::LabelPosition;
+    struct Case {
+        RankDirection direction;
+        Position side;
+        // Signed distance of the text centre from the loop's far point, across the ranks: half the
+        // text's extent that way plus the label offset.
+        double offset;
+    };
+    const std::vector<Case> cases{
+        {RankDirection::topBottom, Position::left, -50},  {RankDirection::topBottom, Position::right, 50},
+        {RankDirection::topBottom, Position::center, 0},  {RankDirection::bottomTop, Position::left, -50},
+        {RankDirection::leftRight, Position::left, -15},  {RankDirection::leftRight, Position::right, 15},
+        {RankDirection::leftRight, Position::center, 0},  {RankDirection::rightLeft, Position::left, -15},
+        {RankDirection::rightLeft, Position::right, 15},  {RankDirection::rightLeft, Position::center, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << static_cast<int>(c.direction) << ", side "
+                                        << static_cast<int>(c.side));
+        LayoutGraph g = makeGraph();
+        addNode(g, "a", 40, 20);
+        auto e = addEdge(g, "a", "a");
+        e->width = 80;
+        e->height = 10;
+        e->labelpos = c.side;
+        auto options = std::make_shared<LayoutOptions>();
+        options->rankdir = c.direction;
+        LayeredLayout::layout(g, options);
+
+        EXPECT_EQ(e->width, 80);
+        EXPECT_EQ(e->height, 10);
+        EXPECT_GE(e->x - e->width / 2, 0);
+        EXPECT_GE(e->y - e->height / 2, 0);
+        EXPECT_LE(e->x + e->width / 2, options->width);
+        EXPECT_LE(e->y + e->height / 2, options->height);
+        // The loop's far point is its middle one (after the clipped start); the loop and the text
+        // stand to the right of the node in top-bottom drawings, below it in left-right ones.
+        ASSERT_EQ(e->points.size(), 7u);
+        const Point far = e->points[3];
+        const bool sideways = c.direction == RankDirection::leftRight || c.direction == RankDirection::rightLeft;
+        EXPECT_EQ(sideways ? e->x : e->y, sideways ? far.x : far.y);
+        EXPECT_EQ(sideways ? e->y - far.y : e->x - far.x, c.offset);
+    }
 }
 
 TEST(LayeredLayoutTest, LongChainFitsASmallStack)

@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Layout/LayoutLabels.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ TEST(LayoutLabelsTest, Defaults)
     EXPECT_FALSE(options.customOrder);
     EXPECT_EQ(options.width, 0);
     EXPECT_EQ(options.height, 0);
-    EXPECT_EQ(options.nodeRankFactor, 1);
+    EXPECT_EQ(LabelInternals::nodeRankFactor(options), 1);
 
     const LayeredEdgeLabel edge(2, 5);
     EXPECT_EQ(edge.minlen, 2);
@@ -29,17 +30,33 @@ TEST(LayoutLabelsTest, Defaults)
     EXPECT_EQ(edge.labelpos, LayeredNodeLabel::LabelPosition::center);
     EXPECT_EQ(edge.labeloffset, 10);
     EXPECT_TRUE(edge.points.empty());
-    EXPECT_FALSE(edge.hasLabelPosition || edge.reversed || edge.nestingEdge);
-    EXPECT_FALSE(edge.labelRank.has_value());
+    EXPECT_FALSE(internal(edge).hasLabelPosition || internal(edge).reversed || internal(edge).nestingEdge);
+    EXPECT_FALSE(internal(edge).labelRank.has_value());
+    EXPECT_FALSE(internal(edge).forwardName().has_value());
 
     const LayeredNodeLabel node(40, 20);
     EXPECT_EQ(node.width, 40);
     EXPECT_EQ(node.height, 20);
-    EXPECT_EQ(node.x + node.y + node.paddingLeft + node.paddingBottom, 0);
+    EXPECT_EQ(node.x + node.y + internal(node).extra().paddingLeft + internal(node).extra().paddingBottom, 0);
     EXPECT_EQ(node.rank, 0);
     EXPECT_EQ(node.order, 0);
-    EXPECT_FALSE(node.dummy.has_value());
-    EXPECT_TRUE(node.borderLeft.empty() && node.borderRight.empty());
+    EXPECT_FALSE(internal(node).dummy.has_value());
+    EXPECT_TRUE(internal(node).extra().borderLeft.empty() && internal(node).extra().borderRight.empty());
+}
+
+TEST(LayoutLabelsTest, CopiesCarryTheirOwnInternalFields)
+{
+    LayeredNodeLabel node(4, 2);
+    internal(node).extra().borderLeft[1] = "bl";
+    LayeredNodeLabel copy = node;
+    internal(copy).extra().borderLeft[1] = "other";
+    EXPECT_EQ(internal(node).extra().borderLeft.at(1), "bl");
+
+    LayeredEdgeLabel edge(1, 1);
+    internal(edge).name().forwardName = "e";
+    LayeredEdgeLabel edgeCopy = edge;
+    internal(edgeCopy).name().forwardName = "f";
+    EXPECT_EQ(internal(edge).forwardName(), "e");
 }
 
 TEST(LayoutLabelsTest, RawValuesRoundTrip)
@@ -54,5 +71,4 @@ TEST(LayoutLabelsTest, RawValuesRoundTrip)
     EXPECT_EQ(rawValue(LayoutOptions::AcyclicAlgorithm::greedy), "greedy");
     EXPECT_EQ(fromRawValue<LayeredNodeLabel::LabelPosition>("r"), LayeredNodeLabel::LabelPosition::right);
     EXPECT_EQ(fromRawValue<LayeredNodeLabel::DummyType>("selfedge"), LayeredNodeLabel::DummyType::selfedge);
-    EXPECT_EQ((LayeredEdgeLabel::Point{1, 2}), (LayeredEdgeLabel::Point{1, 2}));
 }

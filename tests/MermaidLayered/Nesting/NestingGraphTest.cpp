@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Nesting/NestingGraph.h"
 #include "MermaidLayered/Util/GraphUtil.h"
 
@@ -34,7 +35,7 @@ void expectEdges(const LayoutGraph &g, const std::vector<Expected> &expected)
         ASSERT_NE(label, nullptr) << e.v << " -> " << e.w;
         EXPECT_EQ(label->minlen, e.minlen) << e.v << " -> " << e.w;
         EXPECT_EQ(label->weight, e.weight) << e.v << " -> " << e.w;
-        EXPECT_EQ(label->nestingEdge, e.nesting) << e.v << " -> " << e.w;
+        EXPECT_EQ(internal(*label).nestingEdge, e.nesting) << e.v << " -> " << e.w;
     }
 }
 
@@ -51,7 +52,7 @@ TEST_F(NestingGraphTest, EmptyGraphGetsOnlyTheRoot)
     auto g = layoutGraph();
     const auto options = NestingGraph::run(g);
     EXPECT_EQ(g.nodes(), std::vector<std::string>{"_root1"});
-    EXPECT_EQ(g.node("_root1")->dummy, LayeredNodeLabel::DummyType::root);
+    EXPECT_EQ(internal(*g.node("_root1")).dummy, LayeredNodeLabel::DummyType::root);
     EXPECT_EQ(options.nestingRoot, "_root1");
     EXPECT_EQ(options.nodeRankFactor, 1);
     NestingGraph::cleanup(g, options);
@@ -83,12 +84,12 @@ TEST_F(NestingGraphTest, SubgraphWithTwoMembers)
     g.setEdge("x", "a", std::make_shared<LayeredEdgeLabel>(1, 1));
     const auto options = NestingGraph::run(g);
     EXPECT_EQ(options.nodeRankFactor, 3);
-    EXPECT_EQ(g.graphLabelAs<LayoutOptions>()->nodeRankFactor, 3);
+    EXPECT_EQ(LabelInternals::nodeRankFactor(*g.graphLabelAs<LayoutOptions>()), 3);
     const auto c = g.node("C");
-    ASSERT_EQ(c->borderTop, "_bt2");
-    ASSERT_EQ(c->borderBottom, "_bb3");
+    ASSERT_EQ(internal(*c).extra().borderTop, "_bt2");
+    ASSERT_EQ(internal(*c).extra().borderBottom, "_bb3");
     EXPECT_EQ(g.parent("_bt2"), "C");
-    EXPECT_EQ(g.node("_bb3")->dummy, LayeredNodeLabel::DummyType::border);
+    EXPECT_EQ(internal(*g.node("_bb3")).dummy, LayeredNodeLabel::DummyType::border);
     expectEdges(g, {
                        {"a", "b", 3, 1, false},
                        {"x", "a", 3, 1, false},
@@ -121,14 +122,14 @@ TEST_F(NestingGraphTest, NestedSubgraphs)
     const auto c = g.node("C");
     const auto d = g.node("D");
     expectEdges(g, {
-                       {*d->borderTop, "a", 1, 2, true},
-                       {"a", *d->borderBottom, 1, 2, true},
-                       {*c->borderTop, *d->borderTop, 1, 1, true},
-                       {*d->borderBottom, *c->borderBottom, 1, 1, true},
-                       {"_root1", *c->borderTop, 3, 0, false},
+                       {*internal(*d).extra().borderTop, "a", 1, 2, true},
+                       {"a", *internal(*d).extra().borderBottom, 1, 2, true},
+                       {*internal(*c).extra().borderTop, *internal(*d).extra().borderTop, 1, 1, true},
+                       {*internal(*d).extra().borderBottom, *internal(*c).extra().borderBottom, 1, 1, true},
+                       {"_root1", *internal(*c).extra().borderTop, 3, 0, false},
                        {"_root1", "a", 5, 0, false},
                    });
-    EXPECT_FALSE(g.hasEdge("_root1", *d->borderTop));
+    EXPECT_FALSE(g.hasEdge("_root1", *internal(*d).extra().borderTop));
     EXPECT_EQ(g.edgeCount(), 6);
 }
 
@@ -142,8 +143,8 @@ TEST_F(NestingGraphTest, EmptySubgraphIsAPlainNodeAndNamesDoNotCollide)
     addNode(g, "m", "S");
     const auto options = NestingGraph::run(g);
     EXPECT_EQ(options.nestingRoot, "_root2");
-    EXPECT_EQ(g.node("S")->borderTop, "_bt4");
-    EXPECT_FALSE(g.node("E")->borderTop.has_value());
+    EXPECT_EQ(internal(*g.node("S")).extra().borderTop, "_bt4");
+    EXPECT_FALSE(internal(*g.node("E")).extra().borderTop.has_value());
     expectEdges(g, {{"_root2", "E", 3, 0, false}, {"_root2", "_root1", 3, 0, false}});
     EXPECT_EQ(*g.children("_bt3"), std::vector<std::string>{});
 }
@@ -158,5 +159,5 @@ TEST_F(NestingGraphTest, DeepNestingNeedsNoDeepStack)
         g.setParent("n" + std::to_string(i), "n" + std::to_string(i - 1));
     const auto options = NestingGraph::run(g);
     EXPECT_EQ(options.nodeRankFactor, 2 * (depth - 1) + 1);
-    EXPECT_TRUE(g.node("n0")->borderTop.has_value());
+    EXPECT_TRUE(internal(*g.node("n0")).extra().borderTop.has_value());
 }

@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Normalize/Normalize.h"
 #include "MermaidLayered/Util/GraphUtil.h"
 
@@ -40,7 +41,7 @@ protected:
         for (int64_t rank : ranks) {
             for (const auto &v : g.nodes()) {
                 const auto label = g.node(v);
-                if (label->dummy && label->rank == rank)
+                if (internal(*label).dummy && label->rank == rank)
                     result.push_back(v);
             }
         }
@@ -71,17 +72,17 @@ TEST_F(NormalizeTest, LongEdgeBecomesAChainAndComesBack)
     EXPECT_TRUE(label->points.empty());
     for (std::size_t i = 0; i < 3; ++i) {
         const auto d = g.node(dummies[i]);
-        EXPECT_EQ(d->dummy, i == 1 ? Dummy::edgeLabel : Dummy::edge);
-        EXPECT_EQ(d->edgeSource, "a");
-        EXPECT_EQ(d->edgeTarget, "b");
-        EXPECT_EQ(d->edgeName, "e");
-        EXPECT_EQ(d->edgeLabel, label);
-        EXPECT_EQ(d->edgeObj, Edge("a", "b", "e"));
+        EXPECT_EQ(internal(*d).dummy, i == 1 ? Dummy::edgeLabel : Dummy::edge);
+        EXPECT_EQ(internal(*d).origin->edge.v, "a");
+        EXPECT_EQ(internal(*d).origin->edge.w, "b");
+        EXPECT_EQ(internal(*d).origin->edge.name, "e");
+        EXPECT_EQ(internal(*d).origin->label, label);
+        EXPECT_EQ(internal(*d).origin->edge, Edge("a", "b", "e"));
     }
     const auto text = g.node(dummies[1]);
     EXPECT_EQ(text->width, 30);
     EXPECT_EQ(text->height, 10);
-    EXPECT_EQ(text->labelpos, LayeredNodeLabel::LabelPosition::right);
+    EXPECT_EQ(internal(*text).labelpos, LayeredNodeLabel::LabelPosition::right);
     EXPECT_EQ(g.node(dummies[0])->width, 0);
     const std::vector<std::string> path{"a", dummies[0], dummies[1], dummies[2], "b"};
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
@@ -103,7 +104,7 @@ TEST_F(NormalizeTest, LongEdgeBecomesAChainAndComesBack)
     EXPECT_EQ(label->points, (std::vector<Point>{{10, 100}, {20, 200}, {30, 300}}));
     EXPECT_EQ(label->x, 20);
     EXPECT_EQ(label->y, 200);
-    EXPECT_TRUE(label->hasLabelPosition);
+    EXPECT_TRUE(internal(*label).hasLabelPosition);
 }
 
 TEST_F(NormalizeTest, WhereTheTextGoes)
@@ -124,16 +125,16 @@ TEST_F(NormalizeTest, WhereTheTextGoes)
     for (const auto &c : cases) {
         g = LayoutGraph(GraphOptions{.directed = true, .multigraph = true, .compound = true});
         const auto label = edge("a", c.from, "b", c.to, c.width, c.height);
-        label->labelRank = c.labelRank;
+        internal(*label).labelRank = c.labelRank;
         const auto chains = Normalize::run(g);
         std::optional<int64_t> textRank;
         for (const auto &v : g.nodes()) {
-            if (g.node(v)->dummy == Dummy::edgeLabel)
+            if (internal(*g.node(v)).dummy == Dummy::edgeLabel)
                 textRank = g.node(v)->rank;
         }
         EXPECT_EQ(textRank, c.textRank) << c.from << "-" << c.to << " label rank " << c.labelRank.value_or(-1);
         Normalize::undo(g, chains);
-        EXPECT_EQ(label->hasLabelPosition, c.textRank.has_value());
+        EXPECT_EQ(internal(*label).hasLabelPosition, c.textRank.has_value());
     }
 }
 
@@ -147,17 +148,22 @@ TEST_F(NormalizeTest, ChainsFollowEdgeOrderAndNamesAvoidCallerNodes)
     g.setEdge("_d1", "c", std::make_shared<LayeredEdgeLabel>(1, 1), "f");
     const auto chains = Normalize::run(g);
     EXPECT_EQ(chains, (std::vector<std::string>{"_d2", "_d3"}));
-    EXPECT_EQ(g.node("_d3")->edgeSource, "_d1");
+    EXPECT_EQ(internal(*g.node("_d3")).origin->edge.v, "_d1");
     Normalize::undo(g, chains);
     EXPECT_TRUE(g.hasNode("_d1"));
     EXPECT_TRUE(g.hasEdge("_d1", "c", "f"));
     EXPECT_EQ(g.nodeCount(), 4);
 }
 
-TEST_F(NormalizeTest, InvertedRanksGetAPlainEdge)
+TEST_F(NormalizeTest, EdgeWhoseRanksDoNotIncreaseKeepsItsLabel)
 {
-    const auto label = edge("a", 3, "b", 1);
-    EXPECT_TRUE(Normalize::run(g).empty());
-    ASSERT_TRUE(g.hasEdge("a", "b", "e"));
-    EXPECT_NE(g.edge("a", "b", "e"), label);
+    for (const int64_t wRank : {1, 3}) {
+        g = LayoutGraph(GraphOptions{true, true, true});
+        const auto label = edge("a", 3, "b", wRank);
+        label->points = {{1, 2}};
+        EXPECT_TRUE(Normalize::run(g).empty());
+        EXPECT_EQ(g.edge("a", "b", "e"), label);
+        EXPECT_TRUE(label->points.empty());
+        EXPECT_EQ(g.nodeCount(), 2);
+    }
 }

@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Normalize/Normalize.h"
 #include "MermaidLayered/Normalize/ParentDummyChains.h"
 
@@ -22,8 +23,8 @@ protected:
     void subgraph(const std::string &v, int64_t minRank, int64_t maxRank, std::optional<std::string> parent = {})
     {
         node(v, 0, parent);
-        g.node(v)->minRank = minRank;
-        g.node(v)->maxRank = maxRank;
+        internal(*g.node(v)).extra().minRank = minRank;
+        internal(*g.node(v)).extra().maxRank = maxRank;
     }
     // Normalises the one edge v -> w and returns the parents of its dummies by rank.
     std::vector<std::optional<std::string>> parentsAlong(const std::string &v, const std::string &w)
@@ -79,8 +80,7 @@ TEST_F(ParentDummyChainsTest, TopLevelEndsAndFlatGraphs)
 
     LayoutGraph flat(GraphOptions{.directed = true, .multigraph = true, .compound = false});
     auto label = std::make_shared<LayeredNodeLabel>(0, 0);
-    label->edgeSource = "x";
-    label->edgeTarget = "y";
+    internal(*label).origin = makeOrigin(Edge("x", "y"), nullptr);
     flat.setNode("d", label);
     EXPECT_NO_THROW(ParentDummyChains::run(flat, {"d", "missing"}));
 }

@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Order/AddSubgraphConstraints.h"
 #include "MermaidLayered/Order/BuildLayerGraph.h"
 #include "MermaidLayered/Order/CrossCount.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace mermaid::layered;
@@ -189,13 +191,13 @@ TEST(OrderTest, SubgraphMembersStayContiguousBetweenTheirBorders)
     addNode(g, "br", 0);
     addNode(g, "x", 1);
     addNode(g, "y", 1);
-    g.node("bl")->dummy = LayeredNodeLabel::DummyType::border;
-    g.node("br")->dummy = LayeredNodeLabel::DummyType::border;
+    internal(*g.node("bl")).dummy = LayeredNodeLabel::DummyType::border;
+    internal(*g.node("br")).dummy = LayeredNodeLabel::DummyType::border;
     auto s = std::make_shared<LayeredNodeLabel>();
-    s->minRank = 0;
-    s->maxRank = 0;
-    s->borderLeft[0] = "bl";
-    s->borderRight[0] = "br";
+    internal(*s).extra().minRank = 0;
+    internal(*s).extra().maxRank = 0;
+    internal(*s).extra().borderLeft[0] = "bl";
+    internal(*s).extra().borderRight[0] = "br";
     g.setNode("S", s);
     for (const char *v : {"p", "q", "bl", "br"})
         g.setParent(v, std::string("S"));
@@ -214,13 +216,17 @@ TEST(BuildLayerGraphTest, CompoundNodeSpansItsRanksWithThatRanksBorders)
 {
     LayoutGraph g = makeGraph(true);
     auto s = std::make_shared<LayeredNodeLabel>();
-    s->minRank = 1;
-    s->maxRank = 3;
-    for (int64_t r = 1; r <= 3; ++r) {
-        s->borderLeft[r] = "bl" + std::to_string(r);
-        s->borderRight[r] = "br" + std::to_string(r);
-    }
+    internal(*s).extra().minRank = 1;
+    internal(*s).extra().maxRank = 3;
     g.setNode("S", s);
+    for (int64_t r = 1; r <= 3; ++r) {
+        for (const char *side : {"bl", "br"}) {
+            const std::string border = side + std::to_string(r);
+            addNode(g, border, r);
+            g.setParent(border, std::string("S"));
+            (side[1] == 'l' ? internal(*s).extra().borderLeft : internal(*s).extra().borderRight)[r] = border;
+        }
+    }
     addNode(g, "a", 2);
     g.setParent("a", std::string("S"));
     addNode(g, "u", 1);
@@ -228,45 +234,61 @@ TEST(BuildLayerGraphTest, CompoundNodeSpansItsRanksWithThatRanksBorders)
     addEdge(g, "u", "a", 3, "two");
     addNode(g, "_root0", 5);
 
+    const auto local = [&g](const BuildLayerGraph::LayerGraph &lg, const std::string &v) {
+        for (int k = 0; k < lg.size(); ++k) {
+            if (lg.node(k) == g.indexOf(v))
+                return k;
+        }
+        return BuildLayerGraph::none;
+    };
+    const auto nameOf = [&g](const BuildLayerGraph::LayerGraph &lg, int k) { return g.nameAt(lg.node(k)); };
     for (const char *relationship : {BuildLayerGraph::inEdgesRelationship, BuildLayerGraph::outEdgesRelationship}) {
         for (int64_t rank = 1; rank <= 3; ++rank) {
+            SCOPED_TRACE(testing::Message() << relationship << " rank " << rank);
             const auto layer = BuildLayerGraph::build(g, rank, relationship);
-            EXPECT_EQ(layer.root, "_root1");
-            ASSERT_TRUE(layer.graph.hasNode("S")) << rank;
-            EXPECT_EQ(layer.graph.parent("S"), layer.root);
-            EXPECT_EQ(layer.graph.node("S")->borderLeft, "bl" + std::to_string(rank));
-            EXPECT_EQ(layer.graph.node("S")->borderRight, "br" + std::to_string(rank));
+            EXPECT_EQ(layer.rootName, "_root1");
+            EXPECT_EQ(layer.node(layer.root), BuildLayerGraph::none);
+            const int sub = local(layer, "S");
+            ASSERT_NE(sub, BuildLayerGraph::none);
+            EXPECT_EQ(layer.parent(sub), layer.root);
+            EXPECT_EQ(nameOf(layer, layer.borderLeft(sub)), "bl" + std::to_string(rank));
+            EXPECT_EQ(nameOf(layer, layer.borderRight(sub)), "br" + std::to_string(rank));
+            EXPECT_EQ(layer.parent(layer.borderLeft(sub)), sub);
         }
     }
     // Parallel in-edges become one layer edge carrying the summed weight.
     const auto rank2 = BuildLayerGraph::build(g, 2, BuildLayerGraph::inEdgesRelationship);
-    EXPECT_EQ(rank2.graph.parent("a"), std::string("S"));
-    ASSERT_TRUE(rank2.graph.edge("u", "a"));
-    EXPECT_EQ(rank2.graph.edge("u", "a")->weight, 5);
-    EXPECT_EQ(rank2.graph.edgeCount(), 1);
+    const int a = local(rank2, "a");
+    EXPECT_EQ(rank2.parent(a), local(rank2, "S"));
+    ASSERT_EQ(rank2.inEdges(a).size(), 1u);
+    EXPECT_EQ(rank2.inEdges(a)[0].from, local(rank2, "u"));
+    EXPECT_EQ(rank2.inEdges(a)[0].weight, 5);
+    // S's children on rank 2, in the order they entered: its borders, then a.
+    std::vector<std::string> children;
+    for (const int c : rank2.children(local(rank2, "S")))
+        children.push_back(nameOf(rank2, c));
+    EXPECT_EQ(children, (std::vector<std::string>{"bl2", "br2", "a"}));
     // An empty rank still has its root.
     const auto rank4 = BuildLayerGraph::build(g, 4, BuildLayerGraph::inEdgesRelationship);
-    EXPECT_EQ(rank4.graph.nodes(), std::vector<std::string>{"_root1"});
+    EXPECT_EQ(rank4.size(), 1);
+    EXPECT_EQ(rank4.root, 0);
 }
 
 TEST(AddSubgraphConstraintsTest, RecordsSiblingSubgraphOrder)
 {
-    BuildLayerGraph::LayerGraph lg(GraphOptions{true, false, true});
-    // root > S1 > a, root > S2 > b, root > c; T nested in S2 holds d.
-    lg.setParent("S1", std::string("root"));
-    lg.setParent("S2", std::string("root"));
-    lg.setParent("a", std::string("S1"));
-    lg.setParent("b", std::string("S2"));
-    lg.setParent("T", std::string("S2"));
-    lg.setParent("d", std::string("T"));
-    lg.setParent("c", std::string("root"));
-    ConstraintGraph cg(GraphOptions{true, false, false});
-    AddSubgraphConstraints::run(lg, cg, {"a", "b", "d", "c"});
-    std::vector<Edge> expected{Edge("S1", "S2")};
-    EXPECT_EQ(cg.edges(), expected);
-
-    BuildLayerGraph::LayerGraph flat(GraphOptions{true, false, false});
-    ConstraintGraph untouched(GraphOptions{true, false, false});
-    AddSubgraphConstraints::run(flat, untouched, {"a", "b"});
-    EXPECT_EQ(untouched.edgeCount(), 0);
+    // root > S1 > a, root > S2 > b, root > c; T nested in S2 holds d. Each stands for the layout
+    // node of the same number.
+    BuildLayerGraph::LayerGraph lg;
+    lg.root = lg.addNode(BuildLayerGraph::none);
+    std::map<std::string, int> at;
+    for (const auto &[v, parent] : std::vector<std::pair<std::string, std::string>>{
+             {"S1", ""}, {"S2", ""}, {"a", "S1"}, {"b", "S2"}, {"T", "S2"}, {"d", "T"}, {"c", ""}}) {
+        at[v] = lg.addNode(static_cast<int>(at.size()) + 100);
+        lg.setParent(at[v], parent.empty() ? lg.root : at.at(parent));
+    }
+    lg.finish();
+    ConstraintGraph cg;
+    AddSubgraphConstraints::run(lg, cg, {at["a"], at["b"], at["d"], at["c"]});
+    EXPECT_EQ(cg.edgeCount(), 1);
+    EXPECT_TRUE(cg.hasEdge(lg.node(at["S1"]), lg.node(at["S2"])));
 }

@@ -1,9 +1,11 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Position/BrandesKopf.h"
 #include "MermaidLayered/Position/Position.h"
 #include "MermaidLayered/Position/PositionY.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace mermaid::layered;
@@ -30,7 +32,7 @@ std::shared_ptr<LayeredNodeLabel> addDummy(LayoutGraph &g, const std::string &v,
                                            double width = 0)
 {
     auto label = addNode(g, v, rank, order, width);
-    label->dummy = LayeredNodeLabel::DummyType::edge;
+    internal(*label).dummy = LayeredNodeLabel::DummyType::edge;
     return label;
 }
 
@@ -58,13 +60,14 @@ TEST(BrandesKopfTest, SeparationTable)
     LayoutGraph g = makeGraph();
     addNode(g, "u", 0, 0, 20);
     auto v = addDummy(g, "v", 0, 1, 40);
-    v->dummy = LayeredNodeLabel::DummyType::edgeLabel;
-    v->labelpos = LabelPosition::right;
+    internal(*v).dummy = LayeredNodeLabel::DummyType::edgeLabel;
+    internal(*v).labelpos = LabelPosition::right;
     addNode(g, "a", 0, 0, 30);
     addNode(g, "b", 0, 1, 50);
     addDummy(g, "d1", 0, 0);
     addDummy(g, "d2", 0, 1);
     g.setNode("unlabelled");
+    const BrandesKopf::FlatView view(g);
 
     struct Case {
         const char *u;
@@ -74,7 +77,7 @@ TEST(BrandesKopfTest, SeparationTable)
     };
     for (const Case &c : {Case{"u", "v", false, 45}, Case{"u", "v", true, 85}, Case{"a", "b", false, 90},
                           Case{"d1", "d2", false, 20}, Case{"a", "unlabelled", false, 0}}) {
-        EXPECT_EQ(BrandesKopf::separation(g, c.u, c.v, c.reverseSep, 50, 20), c.expected)
+        EXPECT_EQ(BrandesKopf::separation(view, g.indexOf(c.u), g.indexOf(c.v), c.reverseSep, 50, 20), c.expected)
             << c.u << " " << c.v << " " << c.reverseSep;
     }
 }
@@ -100,41 +103,41 @@ TEST(BrandesKopfTest, NeighboursInOneRankKeepTheirSeparation)
 
 TEST(BrandesKopfTest, BalanceTakesTheMedianPair)
 {
-    BrandesKopf::AlignmentCoordinates xss{
-        {"ul", {{"v", 0}, {"w", 1}}}, {"ur", {{"v", 100}, {"w", 3}}}, {"dl", {{"v", 10}}}, {"dr", {{"v", 20}}}};
+    // Nodes 0 and 1; node 1 has no x in the two down alignments.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const BrandesKopf::AlignmentCoordinates xss{{{0, 1}, {100, 3}, {10, none}, {20, none}}};
     const auto balanced = BrandesKopf::balance(xss, std::nullopt);
-    EXPECT_EQ(balanced.at("v"), 15);
+    EXPECT_EQ(balanced.at(0), 15);
     // Two values: the larger one.
-    EXPECT_EQ(balanced.at("w"), 3);
+    EXPECT_EQ(balanced.at(1), 3);
     const auto chosen = BrandesKopf::balance(xss, LayoutOptions::Alignment::downRight);
-    EXPECT_EQ(chosen.at("v"), 20);
-    EXPECT_EQ(chosen.at("w"), 0);
+    EXPECT_EQ(chosen.at(0), 20);
+    EXPECT_EQ(chosen.at(1), 0);
     EXPECT_TRUE(BrandesKopf::balance({}, std::nullopt).empty());
 }
 
 TEST(BrandesKopfTest, AlignCoordinatesSharesTheReferenceEdges)
 {
-    BrandesKopf::AlignmentCoordinates xss{{"ul", {{"a", 0}, {"b", 10}}},
-                                          {"ur", {{"a", -30}, {"b", -25}}},
-                                          {"dl", {{"a", 5}, {"b", 7}}},
-                                          {"dr", {{"a", 2}, {"b", 4}}}};
-    const BrandesKopf::XCoordinates reference = xss.at("ul");
-    BrandesKopf::alignCoordinates(xss, reference);
-    EXPECT_EQ(xss.at("ul"), reference);
-    EXPECT_EQ(xss.at("ur"), (BrandesKopf::XCoordinates{{"a", 5}, {"b", 10}}));
-    EXPECT_EQ(xss.at("dl"), (BrandesKopf::XCoordinates{{"a", 0}, {"b", 2}}));
-    EXPECT_EQ(xss.at("dr"), (BrandesKopf::XCoordinates{{"a", 8}, {"b", 10}}));
+    BrandesKopf::AlignmentCoordinates xss{{{0, 10}, {-30, -25}, {5, 7}, {2, 4}}};
+    const BrandesKopf::XCoordinates reference = xss[0];
+    BrandesKopf::alignCoordinates(xss, 0);
+    EXPECT_EQ(xss[0], reference);
+    EXPECT_EQ(xss[1], (BrandesKopf::XCoordinates{5, 10}));
+    EXPECT_EQ(xss[2], (BrandesKopf::XCoordinates{0, 2}));
+    EXPECT_EQ(xss[3], (BrandesKopf::XCoordinates{8, 10}));
 }
 
 TEST(BrandesKopfTest, FirstOfEquallyNarrowAlignmentsIsTheReference)
 {
     LayoutGraph g = makeGraph();
     addNode(g, "a", 0, 0, 10);
-    BrandesKopf::AlignmentCoordinates xss{
-        {"ul", {{"a", 0}}}, {"ur", {{"a", 5}}}, {"dl", {{"a", 1}}}, {"dr", {{"a", 2}}}};
-    EXPECT_EQ(BrandesKopf::findSmallestWidthAlignment(g, xss), "ul");
-    xss.at("ul")["b"] = 100;
-    EXPECT_EQ(BrandesKopf::findSmallestWidthAlignment(g, xss), "ur");
+    addNode(g, "b", 0, 1, 10);
+    const BrandesKopf::FlatView view(g);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    BrandesKopf::AlignmentCoordinates xss{{{0, none}, {5, none}, {1, none}, {2, none}}};
+    EXPECT_EQ(BrandesKopf::findSmallestWidthAlignment(view, xss), 0);
+    xss[0][1] = 100;
+    EXPECT_EQ(BrandesKopf::findSmallestWidthAlignment(view, xss), 1);
 }
 
 TEST(BrandesKopfTest, AlignsWithTheLowerMedianFirst)
@@ -146,19 +149,23 @@ TEST(BrandesKopfTest, AlignsWithTheLowerMedianFirst)
     addNode(g, "v", 1, 0, 10);
     addEdge(g, "p1", "v");
     addEdge(g, "p0", "v");
-    const Layering layering{{"p0", "p1"}, {"v"}};
+    const BrandesKopf::FlatView view(g);
+    const int p0 = g.indexOf("p0");
+    const int p1 = g.indexOf("p1");
+    const int v = g.indexOf("v");
+    const IndexLayering layering{{p0, p1}, {v}};
     BrandesKopf::Conflicts conflicts;
-    auto preds = [&g](const std::string &v) { return g.predecessors(v).value_or(std::vector<std::string>{}); };
-    const auto alignment = BrandesKopf::verticalAlignment(g, layering, conflicts, preds);
-    EXPECT_EQ(alignment.root.at("v"), "p0");
-    EXPECT_EQ(alignment.align.at("p0"), "v");
-    EXPECT_EQ(alignment.align.at("v"), "p0");
+    const BrandesKopf::NeighborFn preds = [&view](int node) { return view.predecessors(node); };
+    const auto alignment = BrandesKopf::verticalAlignment(view, layering, conflicts, preds);
+    EXPECT_EQ(alignment.root.at(static_cast<std::size_t>(v)), p0);
+    EXPECT_EQ(alignment.align.at(static_cast<std::size_t>(p0)), v);
+    EXPECT_EQ(alignment.align.at(static_cast<std::size_t>(v)), p0);
 
     // A conflict with the lower median falls through to the upper one.
-    conflicts.add("v", "p0");
-    EXPECT_TRUE(conflicts.has("p0", "v"));
-    const auto second = BrandesKopf::verticalAlignment(g, layering, conflicts, preds);
-    EXPECT_EQ(second.root.at("v"), "p1");
+    conflicts.add(v, p0);
+    EXPECT_TRUE(conflicts.has(p0, v));
+    const auto second = BrandesKopf::verticalAlignment(view, layering, conflicts, preds);
+    EXPECT_EQ(second.root.at(static_cast<std::size_t>(v)), p1);
 }
 
 TEST(BrandesKopfTest, InnerSegmentCrossingIsAType1Conflict)
@@ -171,10 +178,12 @@ TEST(BrandesKopfTest, InnerSegmentCrossingIsAType1Conflict)
     addNode(g, "b", 1, 1);
     addEdge(g, "a", "b");
     addEdge(g, "d1", "d2");
+    const BrandesKopf::FlatView view(g);
     BrandesKopf::Conflicts conflicts;
-    BrandesKopf::findType1Conflicts(g, {{"a", "d1"}, {"d2", "b"}}, conflicts);
-    EXPECT_TRUE(conflicts.has("a", "b"));
-    EXPECT_FALSE(conflicts.has("d1", "d2"));
+    const auto at = [&g](const char *v) { return g.indexOf(v); };
+    BrandesKopf::findType1Conflicts(view, {{at("a"), at("d1")}, {at("d2"), at("b")}}, conflicts);
+    EXPECT_TRUE(conflicts.has(at("a"), at("b")));
+    EXPECT_FALSE(conflicts.has(at("d1"), at("d2")));
 }
 
 TEST(BrandesKopfTest, ChainOfDummiesIsStraight)

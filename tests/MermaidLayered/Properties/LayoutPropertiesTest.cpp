@@ -37,6 +37,8 @@ private:
 struct Shape {
     bool compound = false;
     bool backEdges = false;
+    // Edges to and from subgraphs as well (only with compound).
+    bool subgraphEdges = false;
 };
 
 struct Diagram {
@@ -95,6 +97,32 @@ Diagram randomDiagram(uint64_t seed, Shape shape)
         d.graph.setEdge(d.leaves[static_cast<std::size_t>(a)], d.leaves[static_cast<std::size_t>(b)], label,
                         "e" + std::to_string(i));
     }
+    if (shape.subgraphEdges) {
+        // Between a subgraph and a leaf outside it, or two subgraphs neither of which holds the
+        // other, either way round; some with text.
+        auto inside = [&d](const std::string &v, const std::string &s) {
+            const auto above = d.graph.ancestors(v);
+            return v == s || std::find(above.begin(), above.end(), s) != above.end();
+        };
+        const int64_t extra = random.between(1, 4);
+        for (int64_t i = 0; i < extra; ++i) {
+            const std::string s = d.subgraphs[static_cast<std::size_t>(random.between(0, static_cast<int64_t>(d.subgraphs.size()) - 1))];
+            std::string other = random.chance(70)
+                                    ? d.leaves[static_cast<std::size_t>(random.between(0, count - 1))]
+                                    : d.subgraphs[static_cast<std::size_t>(random.between(0, static_cast<int64_t>(d.subgraphs.size()) - 1))];
+            if (inside(other, s) || inside(s, other))
+                continue;
+            auto label = std::make_shared<LayeredEdgeLabel>(1, 1);
+            if (random.chance(40)) {
+                label->width = static_cast<double>(random.between(10, 60));
+                label->height = static_cast<double>(random.between(8, 16));
+            }
+            if (random.chance(50))
+                d.graph.setEdge(s, other, label, "s" + std::to_string(i));
+            else
+                d.graph.setEdge(other, s, label, "s" + std::to_string(i));
+        }
+    }
     const RankDirection directions[] = {RankDirection::topBottom, RankDirection::bottomTop, RankDirection::leftRight,
                                         RankDirection::rightLeft};
     d.options->rankdir = directions[random.between(0, 3)];
@@ -139,8 +167,9 @@ void checkProperties(Diagram &d)
     }
 
     // Ranks respect every edge's minimum length, in one direction or the other (reversed edges).
+    // Subgraphs have no rank of their own.
     for (const Edge &e : g.edges()) {
-        if (e.v == e.w)
+        if (e.v == e.w || !g.isLeaf(e.v) || !g.isLeaf(e.w))
             continue;
         const auto label = g.edge(e);
         const int64_t span = g.node(e.w)->rank - g.node(e.v)->rank;
@@ -186,6 +215,18 @@ void checkProperties(Diagram &d)
             EXPECT_TRUE(finite(p.x) && finite(p.y)) << e.description();
         EXPECT_TRUE(onBorder(*g.node(e.v), label->points.front())) << e.description();
         EXPECT_TRUE(onBorder(*g.node(e.w), label->points.back())) << e.description();
+    }
+
+    // Every edge text lies inside the drawing.
+    for (const Edge &e : g.edges()) {
+        const auto label = g.edge(e);
+        if (!(label->width > 0 || label->height > 0))
+            continue;
+        EXPECT_TRUE(finite(label->x) && finite(label->y)) << e.description();
+        EXPECT_GE(label->x - label->width / 2, -eps) << e.description();
+        EXPECT_LE(label->x + label->width / 2, d.options->width + eps) << e.description();
+        EXPECT_GE(label->y - label->height / 2, -eps) << e.description();
+        EXPECT_LE(label->y + label->height / 2, d.options->height + eps) << e.description();
     }
 }
 
@@ -235,6 +276,20 @@ TEST(LayoutPropertiesTest, RandomCompoundGraphs)
     for (uint64_t seed = 200; seed < 260; ++seed) {
         Diagram d = randomDiagram(seed, Shape{true, seed % 2 == 0});
         checkProperties(d);
+    }
+}
+
+TEST(LayoutPropertiesTest, RandomCompoundGraphsWithEdgesToSubgraphsInEveryDirection)
+{
+    const RankDirection directions[] = {RankDirection::topBottom, RankDirection::bottomTop, RankDirection::leftRight,
+                                        RankDirection::rightLeft};
+    for (uint64_t seed = 400; seed < 440; ++seed) {
+        for (const RankDirection direction : directions) {
+            Diagram d = randomDiagram(seed, Shape{true, seed % 2 == 0, true});
+            d.options->rankdir = direction;
+            d.description += ", as " + std::to_string(static_cast<int>(direction));
+            checkProperties(d);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "MermaidLayered/Layout/LabelInternals.h"
 #include "MermaidLayered/Util/GraphUtil.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ std::shared_ptr<LayeredNodeLabel> ranked(int64_t rank, std::optional<Dummy> dumm
     auto label = std::make_shared<LayeredNodeLabel>(10, 10);
     label->rank = rank;
     label->order = order;
-    label->dummy = dummy;
+    internal(*label).dummy = dummy;
     return label;
 }
 
@@ -114,7 +115,7 @@ TEST(GraphUtilTest, RemoveEmptyRanks)
     for (const auto &c : cases) {
         auto g = layoutGraph(false);
         auto options = std::make_shared<LayoutOptions>();
-        options->nodeRankFactor = c.factor;
+        LabelInternals::nodeRankFactor(*options) = c.factor;
         g.setGraph(options);
         for (std::size_t i = 0; i < c.before.size(); ++i)
             g.setNode("n" + std::to_string(i), ranked(c.before[i]));
@@ -183,6 +184,9 @@ TEST(GraphUtilTest, IntersectRect)
         {20, 10, {0, -50}, {0, -5}},
         {20, 10, {10, 5}, {10, 5}},
         {20, 10, {-100, -10}, {-10, -1}},
+        // The clipped edge ends of a 20 x 20 box.
+        {20, 20, {20, 5}, {10, 2.5}},
+        {20, 20, {0, 30}, {0, 10}},
         // Boxes of width or height 0 (an empty subgraph) never divide 0 by 0.
         {0, 10, {0, 50}, {0, 5}},
         {0, 10, {0, -50}, {0, -5}},
@@ -190,6 +194,7 @@ TEST(GraphUtilTest, IntersectRect)
         {0, 0, {30, 40}, {0, 0}},
         {20, 0, {30, 0}, {10, 0}},
         {20, 0, {0, 30}, {0, 0}},
+        {0, 10, {30, 3}, {0, 0}},
     };
     for (const auto &c : cases) {
         const Point p = GraphUtil::intersectRect(0, 0, c.width, c.height, c.towards);
@@ -229,7 +234,7 @@ TEST(GraphUtilTest, SmallHelpers)
     EXPECT_EQ(predecessors["b"], (std::map<std::string, int64_t>{{"a", 5}, {"c", 1}}));
 
     auto border = GraphUtil::addBorderNode(g, "_bx", 3);
-    EXPECT_EQ(g.node(border)->dummy, Dummy::border);
+    EXPECT_EQ(internal(*g.node(border)).dummy, Dummy::border);
     EXPECT_EQ(g.node(border)->rank, 3);
     EXPECT_EQ(g.node(border)->width, 0);
 }

@@ -1,53 +1,150 @@
-#include "support/TempDir.h"
+#include "QuorvelProcess.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
+#include "Quorvel/Shell/LaunchMode.h"
+#include "QuorvelCore/App/InstanceLock.h"
 
-#include <csignal>
+#include "support/QStringPrinter.h"
+
 #include <gtest/gtest.h>
+
+using namespace quorvel;
+using quorvel::test::QuorvelHome;
+using quorvel::test::waitForError;
 
 namespace {
 
-// Whether the process has installed its own handler for a signal (SigCgt in /proc).
-bool catchesSignal(qint64 pid, int signalNumber)
+const QByteArray firstPaint = "quorvel: first paint at";
+
+// Waits until the running copy painted its window and listens for a second start.
+bool waitUntilReady(QProcess &process, const QuorvelHome &home, QByteArray &seen)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ULL << (signalNumber - 1)));
-        }
+    const std::optional<QString> socket = InstanceLock::socketPath(home.dataFolder());
+    return waitForError(process, firstPaint, seen) && socket
+        && test::waitUntil([&] { return QFile::exists(*socket); });
+}
+
+TEST(StartUp, ChoosesTheModeFromWholeArguments)
+{
+    const struct {
+        QByteArrayList arguments;
+        LaunchMode mode;
+    } cases[] = {
+        {{"quorvel"}, LaunchMode::windowed},
+        {{"quorvel", "--icloud-check"}, LaunchMode::iCloudCheck},
+        {{"quorvel", "--phone-command", "start"}, LaunchMode::phoneCommand},
+        {{"quorvel", "--phone-command", "--icloud-check"}, LaunchMode::iCloudCheck},
+        {{"quorvel", "--icloud-check=x"}, LaunchMode::windowed},
+        {{"quorvel", "--ICLOUD-CHECK"}, LaunchMode::windowed},
+        {{"quorvel", "-icloud-check"}, LaunchMode::windowed},
+        {{"--phone-command"}, LaunchMode::phoneCommand},
+        {{}, LaunchMode::windowed},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(chooseMode(c.arguments), c.mode) << c.arguments.join(' ').constData();
+}
+
+TEST(StartUp, CommandLineModesSayTheyAreMissingWithoutAWindowOrLock)
+{
+    const struct {
+        QStringList arguments;
+        QByteArray message;
+    } cases[] = {
+        {{"--icloud-check"}, "quorvel: --icloud-check is not available in this build yet.\n"},
+        {{"--phone-command", "claudes"}, "quorvel: --phone-command is not available in this build yet.\n"},
+        {{"--phone-command", "--icloud-check"}, "quorvel: --icloud-check is not available in this build yet.\n"},
+    };
+    for (const auto &c : cases) {
+        QuorvelHome home;
+        QProcessEnvironment noDisplay;
+        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+        auto process = home.start(c.arguments, noDisplay);
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->exitCode(), 1);
+        EXPECT_EQ(process->readAllStandardError(), c.message);
+        EXPECT_FALSE(QFile::exists(home.dataFolder() + "/instance.lock"));
     }
-    return false;
+}
+
+TEST(StartUp, QuitsCleanlyAndSavesWhenTheSessionAsksItTo)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        QuorvelHome home;
+        auto app = home.start();
+        QByteArray seen;
+        ASSERT_TRUE(waitUntilReady(*app, home, seen)) << seen.constData();
+        EXPECT_FALSE(QFile::exists(home.dataFolder() + "/library.json"));
+        EXPECT_TRUE(QFile::exists(home.dataFolder() + "/instance.lock"));
+
+        ::kill(static_cast<pid_t>(app->processId()), signalNumber);
+        ASSERT_TRUE(app->waitForFinished(30000));
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
+        EXPECT_EQ(app->exitCode(), 0) << app->readAllStandardError().constData();
+        EXPECT_TRUE(QFile::exists(home.dataFolder() + "/library.json")) << "the library is saved at the end";
+        EXPECT_FALSE(QFile::exists(home.dataFolder() + "/instance.lock")) << "the lock goes with the process";
+    }
+}
+
+TEST(StartUp, ASecondStartHandsOverToTheFirstAndEnds)
+{
+    QuorvelHome home;
+    auto first = home.start();
+    QByteArray seen;
+    ASSERT_TRUE(waitUntilReady(*first, home, seen)) << seen.constData();
+
+    QProcessEnvironment launcher;
+    launcher.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-1234"));
+    auto second = home.start({}, launcher);
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+    EXPECT_FALSE(second->readAllStandardError().contains(firstPaint)) << "no second window";
+    EXPECT_TRUE(waitForError(*first, "quorvel: activated", seen)) << seen.constData();
+
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(30000));
+}
+
+TEST(StartUp, ACrashedCopyLeavesNothingThatStopsTheNextStart)
+{
+    QuorvelHome home;
+    auto crashed = home.start();
+    QByteArray seen;
+    ASSERT_TRUE(waitUntilReady(*crashed, home, seen)) << seen.constData();
+    ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
+    ASSERT_TRUE(crashed->waitForFinished(30000));
+    EXPECT_TRUE(QFile::exists(home.dataFolder() + "/instance.lock")) << "a crash leaves its lock behind";
+
+    auto next = home.start();
+    QByteArray nextSeen;
+    ASSERT_TRUE(waitUntilReady(*next, home, nextSeen)) << nextSeen.constData();
+    // The new copy took over the lock and the socket: a third start hands over to it.
+    auto third = home.start();
+    ASSERT_TRUE(third->waitForFinished(30000));
+    EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().constData();
+
+    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+    ASSERT_TRUE(next->waitForFinished(30000));
+    EXPECT_EQ(next->exitCode(), 0);
+}
+
+TEST(StartUp, ACopyThatDoesNotAnswerIsReported)
+{
+    QuorvelHome home;
+    auto stuck = home.start();
+    QByteArray seen;
+    ASSERT_TRUE(waitUntilReady(*stuck, home, seen)) << seen.constData();
+    ::kill(static_cast<pid_t>(stuck->processId()), SIGSTOP);
+
+    auto second = home.start();
+    QByteArray secondSeen;
+    EXPECT_TRUE(waitForError(*second, "Quorvel is already running, but it isn’t responding.", secondSeen))
+        << secondSeen.constData();
+    ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 1);
+
+    ::kill(static_cast<pid_t>(stuck->processId()), SIGCONT);
+    ::kill(static_cast<pid_t>(stuck->processId()), SIGTERM);
+    ASSERT_TRUE(stuck->waitForFinished(30000));
 }
 
 } // namespace
-
-TEST(StartUp, QuitsCleanlyWhenTheSessionAsksItTo)
-{
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        quorvel::test::TempDir data;
-        QProcess app;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QUORVEL_DATA_DIR"), data.path());
-        app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUORVEL_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-
-        QDeadlineTimer deadline(30000);
-        while (!catchesSignal(app.processId(), signalNumber) && !deadline.hasExpired())
-            QThread::msleep(20);
-        ASSERT_TRUE(catchesSignal(app.processId(), signalNumber)) << "the application never got ready";
-
-        ::kill(static_cast<pid_t>(app.processId()), signalNumber);
-        ASSERT_TRUE(app.waitForFinished(30000));
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().constData();
-    }
-}

@@ -171,5 +171,26 @@ TEST(LoadCoalescerTest, AStaleResultIsDroppedAndAClosedPageGetsNothing)
     EXPECT_EQ(loads.delivered, QList<int>{2});
 }
 
+TEST(LoadCoalescerTest, APageClosedByItsOwnDeliveryStartsNothingMore)
+{
+    // The result says the page has nothing left to show, and the page goes at once.
+    auto *page = new QObject;
+    QList<std::shared_ptr<QPromise<int>>> started;
+    auto *load = new LoadCoalescer<int>(
+        [&] {
+            auto promise = std::make_shared<QPromise<int>>();
+            promise->start();
+            started.append(promise);
+            return promise->future();
+        },
+        [&](const int &) { delete page; }, page);
+    load->request();
+    load->request(); // queued behind the running load
+    started[0]->addResult(1);
+    started[0]->finish();
+    QTest::qWait(20);
+    EXPECT_EQ(started.size(), 1);
+}
+
 } // namespace
 } // namespace quorvel

@@ -153,7 +153,8 @@ TEST(GitCommitDetailTest, CommitDetailOfARealCommit)
     EXPECT_TRUE(detail->patch.contains(QStringLiteral("files changed")));
 
     const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
-                             QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent")};
+                             QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent"),
+                             QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/")};
     // The names, the statistics and the patch, each from a run of its own.
     const QStringList quotePath{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
     const QStringList end{hash, QStringLiteral("--")};
@@ -191,6 +192,32 @@ TEST(GitCommitDetailTest, CopiesFoundByTheUsersSettingKeepTheirNewPath)
                                                      {QStringLiteral("copy.txt"), Change::renamed}};
     EXPECT_EQ(pathsAndChanges(detail->files), expected);
     EXPECT_EQ(pathsAndChanges(detail->diffs), expected);
+}
+
+TEST(GitCommitDetailTest, TheUsersDiffPrefixSettingsLeaveThePathsAlone)
+{
+    // Settings that change the "a/" and "b/" before the names Git prints.
+    for (const char *setting : {"diff.noprefix", "diff.mnemonicPrefix"}) {
+        TempGitRepository repository;
+        repository.write(QStringLiteral("text.txt"), "one\n");
+        repository.write(QStringLiteral("image.bin"), bytes("\x89PNG\0\x01"));
+        repository.commitAll(QStringLiteral("first"));
+        repository.write(QStringLiteral("text.txt"), "two\n");
+        repository.write(QStringLiteral("image.bin"), bytes("\x89PNG\0\x02"));
+        const QString hash = repository.commitAll(QStringLiteral("second"));
+        repository.write(QStringLiteral("text.txt"), "three\n");
+        repository.git({QStringLiteral("config"), QString::fromLatin1(setting), QStringLiteral("true")});
+
+        RealGit git;
+        const QList<std::pair<QString, Change>> expected{{QStringLiteral("image.bin"), Change::modified},
+                                                         {QStringLiteral("text.txt"), Change::modified}};
+        const auto detail = git.inspector.commitDetail(repository.path(), hash);
+        ASSERT_TRUE(detail) << setting;
+        EXPECT_EQ(pathsAndChanges(detail->diffs), expected) << setting;
+        const auto changes = git.inspector.uncommittedChanges(repository.path());
+        ASSERT_TRUE(changes) << setting;
+        EXPECT_EQ(pathsAndChanges(changes->diffs), expected.mid(1)) << setting;
+    }
 }
 
 TEST(GitCommitDetailTest, CommitDetailRefusesBadHashesAndReportsUnknownOnes)
@@ -278,7 +305,7 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
     EXPECT_TRUE(both->patch.contains(QStringLiteral("\nNot staged\n\n")));
     // The filter query, then the statistics and the patch of each group from runs of their own.
     const QStringList tail{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
-                           QStringLiteral("--")};
+                           QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/"), QStringLiteral("--")};
     const QStringList cached{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
                              QStringLiteral("--ignore-submodules=all"), QStringLiteral("--cached")};
     const QStringList worktree{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
@@ -302,6 +329,47 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
     EXPECT_EQ(std::get<GitHistoryError>(refused.error()).message(),
               QStringLiteral("Git couldn’t read the history. This repository’s own config has a filter Quorvel can’t "
                              "turn off, so Git wasn’t run."));
+}
+
+TEST(GitCommitDetailTest, AConflictedFileDuringAMergeIsADiffOfItsOwn)
+{
+    // Git shows a conflicted file as a combined diff ("diff --cc"), and lists it in the
+    // staged changes as an unmerged path: neither may run into a neighbouring file's diff.
+    TempGitRepository repository;
+    repository.write(QStringLiteral("a.txt"), "one\n");
+    repository.write(QStringLiteral("m.txt"), "base\n");
+    repository.write(QStringLiteral("z.txt"), "one\n");
+    repository.commitAll(QStringLiteral("first"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+    repository.write(QStringLiteral("m.txt"), "theirs\n");
+    repository.commitAll(QStringLiteral("theirs"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")});
+    repository.write(QStringLiteral("m.txt"), "ours\n");
+    repository.commitAll(QStringLiteral("ours"));
+    repository.gitStatus({QStringLiteral("merge"), QStringLiteral("other")});
+    repository.write(QStringLiteral("a.txt"), "two\n");
+    repository.write(QStringLiteral("z.txt"), "two\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("a.txt"), QStringLiteral("z.txt")});
+    repository.write(QStringLiteral("a.txt"), "three\n");
+    repository.write(QStringLiteral("z.txt"), "three\n");
+
+    RealGit git;
+    const auto changes = git.inspector.uncommittedChanges(repository.path());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(pathsAndChanges(changes->diffs),
+              (QList<std::pair<QString, Change>>{{QStringLiteral("a.txt"), Change::modified},
+                                                 {QStringLiteral("m.txt"), Change::modified},
+                                                 {QStringLiteral("z.txt"), Change::modified},
+                                                 {QStringLiteral("m.txt"), Change::modified},
+                                                 {QStringLiteral("a.txt"), Change::modified},
+                                                 {QStringLiteral("z.txt"), Change::modified}}));
+    for (const GitFileDiff &diff : changes->diffs) {
+        const QString other = diff.path == u"m.txt" ? QStringLiteral("a.txt") : QStringLiteral("m.txt");
+        EXPECT_FALSE(diff.patch.contains(other)) << qPrintable(diff.id()) << "\n" << qPrintable(diff.patch);
+    }
+    EXPECT_EQ(changes->diffs[1].patch, QStringLiteral("* Unmerged path m.txt"));
+    EXPECT_TRUE(changes->diffs[3].patch.startsWith(QStringLiteral("diff --cc m.txt\n")));
+    EXPECT_TRUE(changes->diffs[3].patch.contains(QStringLiteral("+<<<<<<<")));
 }
 
 TEST(GitCommitDetailTest, UncommittedDiffsShareTheCap)

@@ -7,6 +7,7 @@
 
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,21 @@ public:
     mutable std::atomic<int> mostAtOnce{0};
     mutable std::atomic<int> gitFolderQueries{0};
     mutable QMutex startMutex;
+    mutable QWaitCondition startsChanged;
     mutable QStringList inspectionsStarted;
+    // The first inspections wait until this many have started, so that the order in which
+    // they were handed out is the order recorded, however late a busy machine runs a thread.
+    int firstRound = 0;
 
     GitInspection inspect(const QString &folder) const override
     {
         {
             QMutexLocker locker(&startMutex);
             inspectionsStarted.append(folder);
+            startsChanged.wakeAll();
+            QDeadlineTimer deadline(10000);
+            while (inspectionsStarted.size() < firstRound && startsChanged.wait(&startMutex, deadline)) {
+            }
         }
         const Folder answer = enter(folder);
         return answer.inspection;
@@ -128,6 +137,7 @@ const GitChangedFile renamed{QStringLiteral("new.txt"), GitChangedFile::Renamed{
 TEST(ProjectGitTest, InspectsFoldersLargestFirstAndAnswersInTheOrderGiven)
 {
     FakeGit git;
+    git.firstRound = GitRunScheduler::concurrency();
     QList<ProjectFolder> folders;
     const QUuid mainID = QUuid::createUuid();
     for (int i = 0; i < 20; ++i) {
@@ -158,6 +168,14 @@ TEST(ProjectGitTest, InspectsFoldersLargestFirstAndAnswersInTheOrderGiven)
     ASSERT_EQ(started.size(), 20);
     EXPECT_LT(started.indexOf(folders[18].path), GitRunScheduler::concurrency());
     EXPECT_LT(started.indexOf(folders[18].path), started.indexOf(folders[2].path));
+    // However the pool's threads wake for the runs handed to them, every time.
+    for (int round = 0; round < 8; ++round) {
+        FakeGit again;
+        again.firstRound = git.firstRound;
+        again.folders = git.folders;
+        inspect(again, folders, mainID);
+        EXPECT_LT(again.inspectionsStarted.indexOf(folders[18].path), GitRunScheduler::concurrency()) << round;
+    }
 
     EXPECT_TRUE(inspect(git, {}, mainID).isEmpty());
     EXPECT_EQ(inspectCombined(git, {}, mainID), GitInspection::notARepository());

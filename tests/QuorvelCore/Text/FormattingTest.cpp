@@ -1,5 +1,6 @@
 #include "QuorvelCore/Text/Formatting.h"
 
+#include "support/QStringPrinter.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QDateTime>
@@ -25,4 +26,43 @@ TEST(Formatting, ShortTimeFollowsTheUserTimeZone)
     test::TimeZoneGuard zone("Asia/Tokyo");
     const QDateTime moment(QDate(2026, 5, 4), QTime(13, 7), Qt::UTC);
     EXPECT_TRUE(shortTime(moment).contains(QStringLiteral("10:07"))) << shortTime(moment).toStdString();
+}
+
+TEST(Formatting, NumbersDatesAndRelativeTimesInEnglishAndGerman)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    // Monday 4 May 2026, 23:30 in Berlin (21:30 UTC).
+    const QDateTime now(QDate(2026, 5, 4), QTime(21, 30), Qt::UTC);
+    const struct {
+        const char *name;
+        QString english;
+        QString german;
+        QString (*format)(const char *locale, const QDateTime &now, const QTimeZone &zone);
+    } cases[] = {
+        {"grouping and decimals", "1,234.5", "1.234,5",
+         [](const char *l, const QDateTime &, const QTimeZone &) { return formattedNumber(1234.5, l); }},
+        {"percent", "42%", u"42\u00A0%"_qs,
+         [](const char *l, const QDateTime &, const QTimeZone &) { return formattedPercent(0.417, l); }},
+        {"weekday, day and month without a year", "Monday, May 4", "Montag, 4. Mai",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return formattedDate(n, "EEEEdMMMM", z, l); }},
+        {"seconds", "in 30 seconds", "in 30 Sekunden",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addSecs(30), n, z, l); }},
+        {"hours rounded by minutes", "3 hours ago", "vor 3 Stunden",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addSecs(-(2 * 3600 + 40 * 60)), n, z, l); }},
+        // An hour and a half after 23:30 in Berlin is the next calendar day there.
+        {"a calendar day, not 24 hours", "tomorrow", "morgen",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addSecs(5400), n, z, l); }},
+        {"days", "3 days ago", "vor 3 Tagen",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addDays(-3), n, z, l); }},
+        {"weeks", "in 2 weeks", "in 2 Wochen",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addDays(15), n, z, l); }},
+        {"months", "2 months ago", "vor 2 Monaten",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addMonths(-2), n, z, l); }},
+        {"years", "last year", "letztes Jahr",
+         [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addMonths(-14), n, z, l); }},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.format("en_US", now, berlin), c.english) << c.name;
+        EXPECT_EQ(c.format("de_DE", now, berlin), c.german) << c.name;
+    }
 }

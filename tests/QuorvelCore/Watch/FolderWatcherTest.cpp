@@ -180,6 +180,45 @@ TEST(FolderWatcherTest, FolderThatAppearsLaterIsWatched)
     EXPECT_TRUE(nextChange(spy));
 }
 
+TEST(FolderWatcherTest, AFileInTheWayOfTheFolderIsWaitedOut)
+{
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("events/claude"));
+    const auto watcher = FolderWatcher::changes(root, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+    dir.write(QStringLiteral("events"), "a file where the folder goes");
+    EXPECT_TRUE(quiet(spy));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("events"))));
+    dir.mkdir(QStringLiteral("events/claude"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared once the file had gone";
+    dir.write(QStringLiteral("events/claude/tab.jsonl"), "{}\n");
+    EXPECT_TRUE(nextChange(spy));
+}
+
+TEST(FolderWatcherTest, FolderThatAppearsLaterThroughALinkIsWatched)
+{
+    // ~/.claude kept with the user's dotfiles is a link; its sessions folder comes later,
+    // made there or itself a link.
+    TempDir home;
+    TempDir dotfiles;
+    ASSERT_TRUE(QFile::link(dotfiles.path(), home.filePath(QStringLiteral(".claude"))));
+    const QString made = home.filePath(QStringLiteral(".claude/sessions"));
+    const QString linked = home.filePath(QStringLiteral("events"));
+    const auto watcher = FolderWatcher::changes(QStringList{made, linked}, latency);
+    QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
+
+    dotfiles.mkdir(QStringLiteral("sessions"));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared behind the link";
+    dotfiles.write(QStringLiteral("sessions/a.json"), "{}");
+    EXPECT_TRUE(nextChange(spy));
+
+    const QString target = dotfiles.mkdir(QStringLiteral("events"));
+    ASSERT_TRUE(QFile::link(target, linked));
+    EXPECT_TRUE(nextChange(spy)) << "the folder appeared as a link";
+    dotfiles.write(QStringLiteral("events/tab.jsonl"), "{}\n");
+    EXPECT_TRUE(nextChange(spy));
+}
+
 TEST(FolderWatcherTest, FolderDeletedOrMovedAwayAndMadeAgainIsWatched)
 {
     TempDir dir;

@@ -48,4 +48,24 @@ TEST(HomeFolder, AbsoluteHomeWinsAndAnythingElseFallsBackToThePasswordDatabase)
     EXPECT_EQ(qgetenv("HOME"), home);
 }
 
+TEST(HomeFolder, AbbreviatedPathShortensOnlyTheHomeFolderAndWhatIsInsideIt)
+{
+    EnvironmentGuard environment("HOME", QStringLiteral("/home/ann"));
+    const struct {
+        QString path;
+        QString shown;
+    } cases[] = {
+        {"/home/ann", "~"},
+        {"/home/ann/code", "~/code"},
+        {"/home/ann/code/a b/", "~/code/a b/"},
+        {"/home/anna/code", "/home/anna/code"},
+        {"/home/Ann/code", "/home/Ann/code"},
+        {"/srv/home/ann", "/srv/home/ann"},
+        {"home/ann/x", "home/ann/x"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(abbreviatedPath(c.path), c.shown) << qPrintable(c.path);
+}
+
 } // namespace

@@ -81,3 +81,27 @@ TEST(Settings, AbsentOrOtherTypesGiveNothing)
     EXPECT_FALSE(settings.contains("text"));
     EXPECT_EQ(settings.stringValue("text"), std::nullopt);
 }
+
+TEST(Settings, StringMapsReadBackAcrossReopeningAndRefuseOtherValues)
+{
+    const test::TempDir dir;
+    const QString file = dir.filePath("settings.ini");
+    const QMap<QString, QString> maps[] = {
+        {}, {{"B", "x"}, {"A", ""}}, {{QString::fromUtf16(u"\u00E9"), "line\nbreak"}, {"", "empty key"}},
+    };
+    {
+        Settings settings(file);
+        for (int i = 0; i < int(std::size(maps)); ++i)
+            settings.setStringMap(QStringLiteral("maps/%1").arg(i), maps[i]);
+        settings.setString("notText", R"({"a":"b","c":1})");
+        settings.setString("array", R"(["a"])");
+        settings.setString("broken", "{");
+        ASSERT_TRUE(settings.sync());
+    }
+    const Settings settings(file);
+    for (int i = 0; i < int(std::size(maps)); ++i)
+        EXPECT_EQ(settings.stringMapValue(QStringLiteral("maps/%1").arg(i)), maps[i]) << i;
+    EXPECT_EQ(settings.stringValue("maps/1"), QStringLiteral(R"({"A":"","B":"x"})")) << "keys are sorted";
+    for (const char *key : {"notText", "array", "broken", "absent"})
+        EXPECT_EQ(settings.stringMapValue(key), std::nullopt) << key;
+}

@@ -1,0 +1,356 @@
+#pragma once
+
+#include "Quorvel/App/AppStateTypes.h"
+#include "Quorvel/App/LibraryBackup.h"
+#include "Quorvel/Today/TodayPulse.h"
+#include "Quorvel/Update/AppUpdater.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Async/AsyncGit.h"
+#include "QuorvelCore/Agents/TrashedChat.h"
+#include "QuorvelCore/Git/RepositoryFinder.h"
+#include "QuorvelCore/GitHub/GitHubError.h"
+#include "QuorvelCore/Pages/PageLayout.h"
+#include "QuorvelCore/Pages/WorkspaceTabs.h"
+#include "QuorvelShared/Agents/CodingAgent.h"
+#include "QuorvelShared/GitHub/GitHubActivity.h"
+#include "QuorvelShared/ProjectFile/QuorvelFile.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace quorvel {
+
+class ClaudeAdviceStore;
+class ClaudeUsageStore;
+class CodexHistory;
+class GitHubAccounts;
+class GitInspecting;
+class InsightsStore;
+class ProjectLibrary;
+class ReminderNotifications;
+class Settings;
+class TaskRunner;
+
+// The application's one state object: it holds the services, the state the windows
+// share and the settings the interface keeps, and carries out every action that touches
+// more than one service. It lives on the GUI thread from start-up to the end of the
+// process; every member is used there. Observable: each property has its own change
+// signal, emitted only on a real change. Settings properties are written to `defaults`
+// after every assignment, also when the value did not change, and their side effects
+// follow every assignment. Work that waits (Git, folder searches, scans) runs on worker
+// threads and comes back here before anything changes.
+//
+// Its operations are spread over one source file per concern: construction and settings
+// (AppState.cpp, AppStateSettings.cpp), projects and folders (AppStateProjects.cpp),
+// backups (AppStateBackup.cpp), agents and terminals (AppStateAgents.cpp), chats in the
+// Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
+// applications (AppStateOutside.cpp), Today (AppStateToday.cpp) and quitting
+// (AppStateQuit.cpp).
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        ProjectLibrary *library = nullptr;
+        // May come later (setGitHub): its keyring read waits for the desktop's keyring.
+        GitHubAccounts *gitHub = nullptr;
+        std::shared_ptr<GitInspecting> git;
+        ClaudeHistory *claudeHistory = nullptr;
+        CodexHistory *codexHistory = nullptr;
+        Settings *defaults = nullptr;
+        // Created by the state when absent.
+        ClaudeAdviceStore *advice = nullptr;
+        ClaudeUsageStore *claudeUsage = nullptr;
+        // The update feed and key; absent takes the build's own.
+        std::optional<AppUpdater::BuildValues> updateBuild;
+    };
+
+    using Clock = std::function<QDateTime()>;
+    // Opens the folder chooser for a purpose and later calls `chosen` with the folder the
+    // user picked; a cancel calls nothing.
+    using FolderChooser =
+        std::function<void(const FolderPurpose &purpose, std::function<void(const QString &)> chosen)>;
+    // Finds the repositories inside a main folder (RepositoryFinder::search); runs on a
+    // worker thread.
+    using RepositorySearch = std::function<RepositoryFinder::Result(const QString &folder)>;
+
+    explicit AppState(const Services &services, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // Services.
+    ProjectLibrary &library() const { return *m_library; }
+    // Absent until the accounts are read from the keyring, shortly after start-up.
+    GitHubAccounts *gitHub() const { return m_gitHub; }
+    void setGitHub(GitHubAccounts *accounts);
+    const std::shared_ptr<GitInspecting> &git() const { return m_git; }
+    ClaudeHistory &claudeHistory() const { return *m_claudeHistory; }
+    CodexHistory &codexHistory() const { return *m_codexHistory; }
+    Settings &defaults() const { return *m_defaults; }
+    TaskRunner &taskRunner() const { return *m_taskRunner; }
+    InsightsStore &insights() const { return *m_insights; }
+    AppUpdater &updater() const { return *m_updater; }
+    ClaudeAdviceStore &advice() const { return *m_advice; }
+    ClaudeUsageStore &claudeUsage() const { return *m_claudeUsage; }
+    ReminderNotifications &reminderNotifications() const { return *m_reminderNotifications; }
+
+    // Window state.
+    const std::optional<SidebarItem> &selection() const { return m_selection; }
+    void setSelection(const std::optional<SidebarItem> &selection);
+    SettingsTab settingsTab() const { return m_settingsTab; }
+    void setSettingsTab(SettingsTab tab);
+    const std::optional<AlertContent> &alert() const { return m_alert; }
+    void setAlert(const std::optional<AlertContent> &alert);
+    const std::optional<Project> &pendingRemoval() const { return m_pendingRemoval; }
+    void setPendingRemoval(const std::optional<Project> &project);
+    const std::optional<PendingRun> &pendingRun() const { return m_pendingRun; }
+    void setPendingRun(const std::optional<PendingRun> &run);
+    bool isExporting() const { return m_isExporting; }
+    void setExporting(bool exporting);
+    const std::optional<LibraryBackup> &exportDocument() const { return m_exportDocument; }
+    void setExportDocument(const std::optional<LibraryBackup> &document);
+    bool isImportingBackup() const { return m_isImportingBackup; }
+    void setImportingBackup(bool importing);
+    const std::optional<PendingRestore> &pendingRestore() const { return m_pendingRestore; }
+    void setPendingRestore(const std::optional<PendingRestore> &restore);
+    const QString &sidebarSearch() const { return m_sidebarSearch; }
+    void setSidebarSearch(const QString &search);
+    const std::optional<ProjectStatus> &sidebarStatusFilter() const { return m_sidebarStatusFilter; }
+    void setSidebarStatusFilter(const std::optional<ProjectStatus> &status);
+    qint64 refreshGeneration() const { return m_refreshGeneration; }
+    void raiseRefreshGeneration();
+    const std::optional<QString> &codeFileToOpen() const { return m_codeFileToOpen; }
+    void setCodeFileToOpen(const std::optional<QString> &path);
+    const std::optional<QString> &chatToOpen() const { return m_chatToOpen; }
+    void setChatToOpen(const std::optional<QString> &sessionID);
+    const QHash<QUuid, QUuid> &shownFolders() const { return m_shownFolders; }
+    void setShownFolders(const QHash<QUuid, QUuid> &folders);
+    qint64 gitHubRefreshGeneration() const { return m_gitHubRefreshGeneration; }
+    void raiseGitHubRefreshGeneration();
+    const std::optional<PendingMoveIn> &pendingMoveIn() const { return m_pendingMoveIn; }
+    void setPendingMoveIn(const std::optional<PendingMoveIn> &moveIn);
+    bool showsClaudeProjects() const { return m_showsClaudeProjects; }
+    void setShowsClaudeProjects(bool shows);
+    const QHash<QUuid, TodayPulse> &todayPulses() const { return m_todayPulses; }
+
+    // Settings (AppStateSettings.cpp).
+    WorkspaceTab workspaceTab() const { return m_workspaceTab; }
+    void setWorkspaceTab(WorkspaceTab tab);
+    GitSection gitSection() const { return m_gitSection; }
+    void setGitSection(GitSection section);
+    bool showsTerminalPanel() const { return m_showsTerminalPanel; }
+    void setShowsTerminalPanel(bool shows);
+    bool showsOnlyTerminal() const { return m_showsOnlyTerminal; }
+    void setShowsOnlyTerminal(bool only);
+    const WorkspaceTabLayout &tabLayout() const { return m_tabLayout; }
+    void setTabLayout(const WorkspaceTabLayout &layout);
+    const PageLayout &pageLayout() const { return m_pageLayout; }
+    void setPageLayout(const PageLayout &layout);
+    bool showsMenuBarToday() const { return m_showsMenuBarToday; }
+    void setShowsMenuBarToday(bool shows);
+    // Folder identifier text (upper case) to the desktop ID of the editor last chosen.
+    const QMap<QString, QString> &editorChoices() const { return m_editorChoices; }
+    void setEditorChoices(const QMap<QString, QString> &choices);
+    CodingAgent codingAgent() const { return m_codingAgent; }
+    // Every assignment also raises `refreshGeneration`.
+    void setCodingAgent(CodingAgent agent);
+    // Newest first, at most 50, one per chat.
+    const QList<TrashedChat> &trashedChats() const { return m_trashedChats; }
+    void setTrashedChats(const QList<TrashedChat> &chats);
+
+    // The projects the sidebar lists: library order, the status filter, and the search
+    // (spaces and tabs trimmed) contained in the name or summary, ignoring case and
+    // diacritics.
+    QList<Project> visibleProjects() const;
+    // The library's project that `selection` names, if any.
+    std::optional<Project> selectedProject() const;
+    // Shows the tab, or the Dashboard when it is hidden, and leaves terminal-only.
+    void showTab(WorkspaceTab tab);
+    // A repository's GitHub activity: the cached one while it is under 300 seconds old and
+    // `gitHubRefreshGeneration` has not moved on, for the same signed-in accounts; else a
+    // new fetch, cached when it succeeds. Fetches in flight are not shared.
+    QFuture<GitHubResult<GitHubActivity>> gitHubActivity(const GitHubRepository &repository);
+    // The cache key: "owner/name|" and the logins as ["a", "b"].
+    static QString gitHubActivityKey(const GitHubRepository &repository, const QStringList &logins);
+
+    // Projects and folders (AppStateProjects.cpp).
+    void pickFolder(const FolderPurpose &purpose);
+    void beginLocatingFolder(const QUuid &folderID, const QUuid &projectID);
+    void folderPicked(const QString &folder, const FolderPurpose &purpose);
+    qsizetype addProjects(const QStringList &folders);
+    void addFolder(const QString &folder, const QUuid &projectID);
+    void confirmMoveIn();
+    void removeFolder(const QUuid &folderID, const QUuid &projectID);
+    // Starts a forced scan of the project and returns at once.
+    void rescan(const QUuid &projectID);
+    // Finds the repositories inside the project, scans it and takes the results over;
+    // the future finishes when all of it is done.
+    QFuture<void> scanInsights(const Project &project, bool force);
+
+    // Backups (AppStateBackup.cpp).
+    void beginExport();
+    // The save panel's answer: the saved file, or an error text (nothing for a cancel).
+    void exportFinished(const std::optional<QString> &savedPath, const std::optional<QString> &error = std::nullopt);
+    // The chosen backup file; nothing for a cancel.
+    void backupPicked(const std::optional<QString> &path);
+    void confirmRestore();
+
+    // Project-file actions (AppStateProjectFile.cpp).
+    void setStatus(ProjectStatus status, const Project &project);
+    void moveTask(const QString &task, QuorvelFile::Section from, QuorvelFile::Section to,
+                  const std::optional<QString> &before, const Project &project);
+    void keepStatusFileOutOfGit(const Project &project);
+
+    // Chats in the Trash (AppStateTrash.cpp). The errors are the history's, unchanged.
+    static constexpr qsizetype maxTrashedChats = 50;
+    Expected<void, ClaudeHistory::DeleteError> moveClaudeSessionToTrash(const ClaudeSession &session,
+                                                                        const Project &project);
+    Expected<void, ClaudeHistory::PutBackError> putBack(const TrashedChat &chat);
+    void forgetChatsGoneFromTrash();
+    // Tests: the liveness test of Claude Code's processes.
+    void setProcessIsAlive(std::function<bool(qint32)> isAlive) { m_processIsAlive = std::move(isAlive); }
+
+    // Outside applications, shown folders and removal (AppStateOutside.cpp).
+    ProjectFolder shownFolder(const Project &project) const;
+    void showFolder(const QUuid &folderID, const Project &project);
+    void confirmRemoval();
+    void refreshFromMenu();
+
+    // Today (AppStateToday.cpp).
+    QList<Project> todayProjects() const;
+    QList<TodayEntry> rankedToday(bool onlyNeedingAttention) const;
+    // Gathers the Today projects' pulses, then asks for their unforced scans.
+    QFuture<void> loadToday();
+
+    // Quitting (AppStateQuit.cpp): whether the application may end now.
+    bool confirmQuit();
+
+    // Tests: the clock, the folder chooser and the worker pool.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock(); }
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    void setRepositorySearch(RepositorySearch search) { m_repositorySearch = std::move(search); }
+    QThreadPool &workers() const { return *m_workers; }
+
+signals:
+    void selectionChanged();
+    void settingsTabChanged();
+    void alertChanged();
+    void pendingRemovalChanged();
+    void pendingRunChanged();
+    void exportingChanged();
+    void exportDocumentChanged();
+    void importingBackupChanged();
+    void pendingRestoreChanged();
+    void sidebarSearchChanged();
+    void sidebarStatusFilterChanged();
+    void refreshGenerationChanged();
+    void codeFileToOpenChanged();
+    void chatToOpenChanged();
+    void shownFoldersChanged();
+    void gitHubRefreshGenerationChanged();
+    void pendingMoveInChanged();
+    void showsClaudeProjectsChanged();
+    void todayPulsesChanged();
+    void workspaceTabChanged();
+    void gitSectionChanged();
+    void showsTerminalPanelChanged();
+    void showsOnlyTerminalChanged();
+    void tabLayoutChanged();
+    void pageLayoutChanged();
+    void showsMenuBarTodayChanged();
+    void editorChoicesChanged();
+    void codingAgentChanged();
+    void trashedChatsChanged();
+    void gitHubChanged();
+
+private:
+    // Stores a new value and emits the change signal, only when the value differs.
+    template<typename T> void change(T &member, const T &value, void (AppState::*changed)())
+    {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*changed)();
+    }
+
+    void readSettings();
+    void setTodayPulse(const QUuid &projectID, const TodayPulse &pulse);
+    struct InsideSearch;
+    QFuture<Project> findInsideRepositories(const Project &project);
+    void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
+    // Takes a finished scan's status, name and reminders over.
+    void takeScanOver(const QUuid &id, const Project &scanned);
+    // Has Git ignore the project file here; false after setting the alert.
+    QFuture<bool> keepOutOfGit(const Project &project);
+    // The folder check of every action that types into a terminal or runs something.
+    bool isFolderUsable(const QUuid &projectID) const;
+    static void defaultFolderChooser(const FolderPurpose &purpose, std::function<void(const QString &)> chosen);
+
+    ProjectLibrary *m_library;
+    GitHubAccounts *m_gitHub;
+    std::shared_ptr<GitInspecting> m_git;
+    // The same inspector, its runs on the Git pool.
+    AsyncGit m_asyncGit;
+    ClaudeHistory *m_claudeHistory;
+    CodexHistory *m_codexHistory;
+    Settings *m_defaults;
+    std::unique_ptr<QThreadPool> m_workers;
+    TaskRunner *m_taskRunner;
+    InsightsStore *m_insights;
+    AppUpdater *m_updater;
+    ClaudeAdviceStore *m_advice;
+    ClaudeUsageStore *m_claudeUsage;
+    ReminderNotifications *m_reminderNotifications;
+
+    std::optional<SidebarItem> m_selection;
+    SettingsTab m_settingsTab = SettingsTab::general;
+    std::optional<AlertContent> m_alert;
+    std::optional<Project> m_pendingRemoval;
+    std::optional<PendingRun> m_pendingRun;
+    bool m_isExporting = false;
+    std::optional<LibraryBackup> m_exportDocument;
+    bool m_isImportingBackup = false;
+    std::optional<PendingRestore> m_pendingRestore;
+    QString m_sidebarSearch;
+    std::optional<ProjectStatus> m_sidebarStatusFilter;
+    qint64 m_refreshGeneration = 0;
+    std::optional<QString> m_codeFileToOpen;
+    std::optional<QString> m_chatToOpen;
+    QHash<QUuid, QUuid> m_shownFolders;
+    qint64 m_gitHubRefreshGeneration = 0;
+    std::optional<PendingMoveIn> m_pendingMoveIn;
+    bool m_showsClaudeProjects = false;
+    QHash<QUuid, TodayPulse> m_todayPulses;
+
+    WorkspaceTab m_workspaceTab = WorkspaceTab::overview;
+    GitSection m_gitSection = GitSection::commits;
+    bool m_showsTerminalPanel = true;
+    bool m_showsOnlyTerminal = false;
+    WorkspaceTabLayout m_tabLayout;
+    PageLayout m_pageLayout;
+    bool m_showsMenuBarToday = true;
+    QMap<QString, QString> m_editorChoices;
+    CodingAgent m_codingAgent;
+    QList<TrashedChat> m_trashedChats;
+    std::function<bool(qint32)> m_processIsAlive = &ClaudeHistory::processIsAlive;
+    struct CachedActivity {
+        GitHubActivity activity;
+        qint64 generation = 0;
+    };
+    QHash<QString, CachedActivity> m_gitHubActivityCache;
+
+    Clock m_clock;
+    FolderChooser m_folderChooser;
+    RepositorySearch m_repositorySearch = &RepositoryFinder::search;
+};
+
+} // namespace quorvel

@@ -1,0 +1,136 @@
+// The interface settings AppState keeps: read once at start-up, written after every
+// assignment of their property (also an equal one), each with its side effects.
+#include "Quorvel/App/AppState.h"
+
+#include "QuorvelShared/Foundation/Settings.h"
+
+namespace quorvel {
+
+namespace {
+
+const QString workspaceTabKey = QStringLiteral("workspaceTab");
+const QString gitSectionKey = QStringLiteral("gitSection");
+const QString showsTerminalPanelKey = QStringLiteral("showsTerminalPanel");
+const QString showsOnlyTerminalKey = QStringLiteral("showsOnlyTerminal");
+const QString editorByProjectKey = QStringLiteral("editorByProject");
+const QString showsMenuBarTodayKey = QStringLiteral("showsMenuBarToday");
+const QString codingAgentKey = QStringLiteral("codingAgent");
+const QString trashedClaudeChatsKey = QStringLiteral("trashedClaudeChats");
+
+GitSection storedGitSection(const Settings &settings)
+{
+    return settings.stringValue(gitSectionKey) == QLatin1String("activity") ? GitSection::activity
+                                                                              : GitSection::commits;
+}
+
+} // namespace
+
+void AppState::readSettings()
+{
+    Settings &settings = *m_defaults;
+    m_tabLayout = WorkspaceTabLayout(settings);
+
+    const std::optional<QString> storedTab = settings.stringValue(workspaceTabKey);
+    if (storedTab == QLatin1String("commits")) {
+        // The old "commits" tab is the GitHub tab's commits section now.
+        m_workspaceTab = m_tabLayout.visible(WorkspaceTab::gitHub);
+        m_gitSection = GitSection::commits;
+        settings.setString(workspaceTabKey, rawValue(m_workspaceTab));
+        settings.setString(gitSectionKey, rawValue(m_gitSection));
+    } else {
+        const WorkspaceTab tab =
+            storedTab ? workspaceTabFromRawValue(*storedTab).value_or(WorkspaceTab::overview) : WorkspaceTab::overview;
+        m_workspaceTab = m_tabLayout.visible(tab);
+        m_gitSection = storedGitSection(settings);
+    }
+
+    m_showsTerminalPanel = settings.boolValue(showsTerminalPanelKey, true);
+    m_showsOnlyTerminal = m_showsTerminalPanel && settings.boolValue(showsOnlyTerminalKey, false);
+    m_editorChoices = settings.stringMapValue(editorByProjectKey).value_or(QMap<QString, QString>());
+    m_pageLayout = PageLayout(settings);
+    m_showsMenuBarToday = settings.boolValue(showsMenuBarTodayKey, true);
+    m_codingAgent = settings.stringValue(codingAgentKey) == QLatin1String("codex") ? CodingAgent::codex
+                                                                                    : CodingAgent::claude;
+
+    // A stored list that does not read is kept as it is until the user changes the list,
+    // so no put-back record is lost to a start-up; the Trash list shows empty meanwhile.
+    // Only an absent list is written (empty) now.
+    if (!settings.contains(trashedClaudeChatsKey)) {
+        setTrashedChats({});
+    } else if (const std::optional<QByteArray> stored = settings.bytesValue(trashedClaudeChatsKey)) {
+        if (auto chats = TrashedChat::decodeList(*stored))
+            setTrashedChats(*chats);
+    }
+}
+
+void AppState::setWorkspaceTab(WorkspaceTab tab)
+{
+    m_defaults->setString(workspaceTabKey, rawValue(tab));
+    change(m_workspaceTab, tab, &AppState::workspaceTabChanged);
+}
+
+void AppState::setGitSection(GitSection section)
+{
+    m_defaults->setString(gitSectionKey, rawValue(section));
+    change(m_gitSection, section, &AppState::gitSectionChanged);
+}
+
+void AppState::setShowsTerminalPanel(bool shows)
+{
+    m_defaults->setBool(showsTerminalPanelKey, shows);
+    change(m_showsTerminalPanel, shows, &AppState::showsTerminalPanelChanged);
+    if (!shows)
+        setShowsOnlyTerminal(false);
+}
+
+void AppState::setShowsOnlyTerminal(bool only)
+{
+    m_defaults->setBool(showsOnlyTerminalKey, only);
+    change(m_showsOnlyTerminal, only, &AppState::showsOnlyTerminalChanged);
+    if (only)
+        setShowsTerminalPanel(true);
+}
+
+void AppState::setTabLayout(const WorkspaceTabLayout &layout)
+{
+    layout.save(*m_defaults);
+    change(m_tabLayout, layout, &AppState::tabLayoutChanged);
+    setWorkspaceTab(m_tabLayout.visible(m_workspaceTab));
+}
+
+void AppState::setPageLayout(const PageLayout &layout)
+{
+    layout.save(*m_defaults);
+    change(m_pageLayout, layout, &AppState::pageLayoutChanged);
+}
+
+void AppState::setShowsMenuBarToday(bool shows)
+{
+    m_defaults->setBool(showsMenuBarTodayKey, shows);
+    change(m_showsMenuBarToday, shows, &AppState::showsMenuBarTodayChanged);
+}
+
+void AppState::setEditorChoices(const QMap<QString, QString> &choices)
+{
+    m_defaults->setStringMap(editorByProjectKey, choices);
+    change(m_editorChoices, choices, &AppState::editorChoicesChanged);
+}
+
+} // namespace quorvel
+
+namespace quorvel {
+
+void AppState::setCodingAgent(CodingAgent agent)
+{
+    m_defaults->setString(codingAgentKey, agent.program());
+    change(m_codingAgent, agent, &AppState::codingAgentChanged);
+    raiseRefreshGeneration();
+}
+
+void AppState::setTrashedChats(const QList<TrashedChat> &chats)
+{
+    m_defaults->setBytes(trashedClaudeChatsKey, TrashedChat::encodeList(chats));
+    change(m_trashedChats, chats, &AppState::trashedChatsChanged);
+}
+
+} // namespace quorvel

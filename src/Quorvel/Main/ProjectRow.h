@@ -1,0 +1,71 @@
+#pragma once
+
+#include "QuorvelCore/Analysis/ProjectInsights.h"
+#include "QuorvelCore/Library/FolderAvailability.h"
+#include "QuorvelShared/Projects/Project.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace quorvel {
+
+// The name people see for a project: its name, or "Untitled Project" when the name is
+// empty (a name of spaces is shown as it is).
+QString projectDisplayName(const Project &project);
+
+// What a project's row shows, worked out from the project, its main folder's
+// availability and its latest scan (none before the first). A plain value.
+struct ProjectRowModel {
+    QString name;
+    ProjectStatus status = ProjectStatus::active;
+    // The main folder is missing, not a folder or unreadable.
+    bool folderUnusable = false;
+    // The next open task of QUORVEL.md, else the scan's description; empty for none.
+    QString subtitle;
+
+    static ProjectRowModel make(const Project &project, const FolderAvailability &availability,
+                                const std::optional<ProjectInsights> &insights);
+
+    // The status, "folder not found" when it applies and the subtitle, joined with ", ".
+    QString accessibilitySummary() const;
+
+    friend bool operator==(const ProjectRowModel &, const ProjectRowModel &) = default;
+};
+
+// One project as a row: the name at medium weight with a warning symbol while its folder
+// cannot be used, the status badge at the trailing edge, and under them the subtitle in
+// the caption size. Name and subtitle take one line each. The sidebar paints the same row
+// through `paint`, so the two never differ. GUI thread.
+class ProjectRow : public QWidget {
+    Q_OBJECT
+public:
+    ProjectRow(const Project &project, const FolderAvailability &availability,
+               const std::optional<ProjectInsights> &insights, QWidget *parent = nullptr);
+
+    const ProjectRowModel &model() const { return m_model; }
+    void setModel(const ProjectRowModel &model);
+
+    static constexpr const char *folderWarning = "Folder not found";
+
+    // The row's height for the model in the font, and how it paints into `rect`
+    // (`selected` draws it in the highlighted text colour).
+    static int height(const ProjectRowModel &model, const QFont &font);
+    static void paint(QPainter &painter, const QRect &rect, const ProjectRowModel &model, const QPalette &palette,
+                      const QFont &font, bool selected = false);
+    // Where the warning symbol lies in a row painted into `rect`; empty without one.
+    static QRect warningRect(const QRect &rect, const ProjectRowModel &model, const QFont &font);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    ProjectRowModel m_model;
+};
+
+} // namespace quorvel

@@ -1,0 +1,25 @@
+#include "Quorvel/Reminders/ReminderNotifications.h"
+
+namespace quorvel {
+
+ReminderNotifications::ReminderNotifications(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ReminderNotifications::update(const QUuid &projectID, const QString &projectName,
+                                   const QList<Reminder> &reminders)
+{
+    const bool changed = m_pending.value(projectID) != reminders || m_names.value(projectID) != projectName;
+    if (reminders.isEmpty()) {
+        m_pending.remove(projectID);
+        m_names.remove(projectID);
+    } else {
+        m_pending.insert(projectID, reminders);
+        m_names.insert(projectID, projectName);
+    }
+    if (changed)
+        emit pendingChanged(projectID);
+}
+
+} // namespace quorvel

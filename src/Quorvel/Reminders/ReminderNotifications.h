@@ -1,0 +1,36 @@
+#pragma once
+
+#include "QuorvelShared/ProjectFile/Reminder.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+namespace quorvel {
+
+// The reminders of every project's QUORVEL.md that are waiting to be shown as
+// notifications. Each update brings a project's list in line with its file; an empty
+// list withdraws the project's reminders. Showing them on the desktop is the
+// notification service's, which reads what is kept here. GUI thread.
+class ReminderNotifications : public QObject {
+    Q_OBJECT
+public:
+    explicit ReminderNotifications(QObject *parent = nullptr);
+
+    void update(const QUuid &projectID, const QString &projectName, const QList<Reminder> &reminders);
+
+    // The reminders kept for a project (none when withdrawn).
+    QList<Reminder> pending(const QUuid &projectID) const { return m_pending.value(projectID); }
+    // Every project with reminders waiting.
+    QList<QUuid> projects() const { return m_pending.keys(); }
+
+signals:
+    void pendingChanged(const QUuid &projectID);
+
+private:
+    QHash<QUuid, QList<Reminder>> m_pending;
+    QHash<QUuid, QString> m_names;
+};
+
+} // namespace quorvel

@@ -1,0 +1,195 @@
+#include "Quorvel/Shell/QuorvelApp.h"
+
+#include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/ContentView.h"
+#include "Quorvel/Settings/SettingsView.h"
+#include "Quorvel/Shell/AboutPanel.h"
+#include "Quorvel/Shell/AppCommands.h"
+#include "Quorvel/Shell/AppDelegate.h"
+#include "Quorvel/Shell/MainWindow.h"
+#include "Quorvel/Tray/TrayToday.h"
+#include "Quorvel/Update/AppUpdater.h"
+#include "Quorvel/Update/UpdateWindows.h"
+#include "Quorvel/Update/Updater.h"
+#include "Quorvel/Workspace/ProjectCommands.h"
+#include "QuorvelCore/App/InstanceLock.h"
+#include "Quorvel/GitHub/GitHubAppSettings.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/CodexHistory.h"
+#include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/GitHub/KeychainCredentialStore.h"
+#include "QuorvelCore/GitHub/URLSessionHTTPClient.h"
+#include "QuorvelCore/Library/LibraryStorage.h"
+#include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelShared/Foundation/HomeFolder.h"
+#include "QuorvelShared/Foundation/Settings.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QPointer>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <ctime>
+
+namespace quorvel {
+
+namespace {
+
+// With QUORVEL_TRACE_STARTUP set, the moment of the main window's first paint on the
+// monotonic clock, for benchmarks that started the process.
+void traceFirstPaint()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "quorvel: first paint at %lld ns\n",
+                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
+    : QObject(parent), m_options(options), m_delegate(new AppDelegate(this)), m_settings(std::make_unique<Settings>())
+{
+    // The library, with its file when the data folder can be found.
+    std::optional<LibraryStorage> storage;
+    if (const auto file = LibraryStorage::defaultFileURL())
+        storage.emplace(*file);
+    const bool hasStorage = storage.has_value();
+    m_library = std::make_unique<ProjectLibrary>(std::move(storage), FolderLocator {}, ProjectLibrary::defaultSaveDelay);
+    if (!hasStorage)
+        m_library->setStorageProblem(
+            QStringLiteral("Quorvel couldn’t find its Application Support folder, so changes won’t be saved."));
+
+    m_git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
+
+    // The agents' histories; nothing is read until asked.
+    m_claudeHistory = std::make_unique<ClaudeHistory>(homeFolder() + QStringLiteral("/.claude/projects"));
+    m_codexHistory = std::make_unique<CodexHistory>(homeFolder() + QStringLiteral("/.codex"));
+
+    AppState::Services services;
+    services.library = m_library.get();
+    services.git = m_git;
+    services.claudeHistory = m_claudeHistory.get();
+    services.codexHistory = m_codexHistory.get();
+    services.defaults = m_settings.get();
+    m_state = std::make_unique<AppState>(services);
+
+    // The quit question holds the state weakly, like every process-wide hook.
+    QPointer<AppState> state(m_state.get());
+    m_delegate->confirmQuit = [state] { return state ? state->confirmQuit() : true; };
+    // Without a phone inbox a wake-up from the phone has nothing to fetch.
+    m_delegate->onRemoteNotification = [] {};
+    m_delegate->openSettings = [this] { openSettings(); };
+
+    // When the application ends, however it ends: the library is written at once.
+    ProjectLibrary *library = m_library.get();
+    connect(qApp, &QCoreApplication::aboutToQuit, library, [library] { library->saveNow(); });
+    // A logout asks the same question as a quit.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (manager.allowsInteraction() && !m_delegate->applicationShouldTerminate())
+            manager.cancel();
+    });
+
+    m_window = std::make_unique<MainWindow>();
+    m_window->setCentralWidget(new ContentView(*m_state, m_window.get()));
+    m_commands = new AppCommands(m_window->menuBar(), *m_state,
+                                 {[this] { openSettings(); }, [] { AboutPanel::show(); }, [this] { requestQuit(); }},
+                                 this);
+    new ProjectCommands(m_window->menuBar(), m_window.get(), *m_state, this);
+    connect(m_window.get(), &MainWindow::shown, this, [this] {
+        m_delegate->showMainWindow = [this] { showMainWindow(); };
+    });
+    if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP"))
+        connect(m_window.get(), &MainWindow::firstPainted, this, &traceFirstPaint);
+    // The GitHub accounts are read from the keyring, which may wait for the desktop's
+    // keyring service: after the window is on the screen.
+    connect(m_window.get(), &MainWindow::firstPainted, this,
+            [this] { QTimer::singleShot(0, this, &QuorvelApp::makeGitHubAccounts); }, Qt::SingleShotConnection);
+    m_tray = new TrayToday(*m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
+                           [this] { return hasSystemTray(); }, this);
+
+    if (Updater *updater = m_state->updater().controller()) {
+        new UpdateWindows(*updater, m_window.get(), this);
+        updater->start();
+    }
+
+    if (m_options.activationSocket) {
+        m_activation = new ActivationServer(*m_options.activationSocket, this);
+        connect(m_activation, &ActivationServer::activationRequested, this, [this](const QByteArray &token) {
+            if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP")) {
+                std::fputs("quorvel: activated\n", stderr);
+                std::fflush(stderr);
+            }
+            // A reopen before the window was ever shown shows it anyway.
+            if (m_delegate->showMainWindow)
+                showMainWindow(token);
+            else
+                m_window->bringToFront(token);
+        });
+        if (!m_activation->isListening())
+            std::fprintf(stderr, "quorvel: no activation socket: %s\n", qPrintable(m_activation->errorText()));
+    }
+    m_window->show();
+    m_window->centralWidget()->setFocus();
+}
+
+QuorvelApp::~QuorvelApp()
+{
+    // Everything that shows the state goes before the state and its services.
+    delete m_settingsView;
+    delete m_tray;
+    delete m_commands;
+    delete m_activation;
+    m_window.reset();
+    m_state->setGitHub(nullptr);
+}
+
+void QuorvelApp::makeGitHubAccounts()
+{
+    if (m_gitHub)
+        return;
+    // No cookies, cache or credentials kept on disk.
+    m_gitHubSession = new QNetworkAccessManager(this);
+    m_gitHub = std::make_unique<GitHubAccounts>(
+        gitHubAppSettings::configuration(), std::make_shared<URLSessionHTTPClient>(m_gitHubSession),
+        std::make_shared<KeychainCredentialStore>(QString::fromLatin1(gitHubAppSettings::keyringService),
+                                                  QString::fromLatin1(gitHubAppSettings::keyringAccount)));
+    m_state->setGitHub(m_gitHub.get());
+}
+
+bool QuorvelApp::hasSystemTray() const
+{
+    return m_options.hasSystemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void QuorvelApp::showMainWindow(const QByteArray &token)
+{
+    m_window->bringToFront(token);
+}
+
+void QuorvelApp::requestQuit()
+{
+    if (m_delegate->applicationShouldTerminate())
+        QCoreApplication::quit();
+}
+
+SettingsView *QuorvelApp::openSettings()
+{
+    if (!m_settingsView) {
+        m_settingsView = new SettingsView(*m_state, {[this] { return hasSystemTray(); }});
+        m_settingsView->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settingsView->show();
+    m_settingsView->raise();
+    m_settingsView->activateWindow();
+    return m_settingsView;
+}
+
+} // namespace quorvel

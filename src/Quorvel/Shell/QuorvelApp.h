@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QNetworkAccessManager;
+#include <optional>
+
+namespace quorvel {
+
+class ActivationServer;
+class AppCommands;
+class AppDelegate;
+class AppState;
+class ClaudeHistory;
+class CodexHistory;
+class GitHubAccounts;
+class ContentView;
+class GitInspecting;
+class MainWindow;
+class ProjectLibrary;
+class Settings;
+class SettingsView;
+class TrayToday;
+
+// The windowed application: builds the services in their order and hands them to
+// AppState, starts the launch work, installs the quit question and the end-of-process
+// work (the library saved at once, then every terminal closed), and makes the main
+// window, its menus, the tray's Today and, when asked, Settings and About. One per
+// process, on the GUI thread, after the QApplication exists.
+class QuorvelApp : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The activation socket this process listens on (it holds the instance lock);
+        // absent when it runs without one.
+        std::optional<QString> activationSocket;
+        // Whether the desktop shows a system tray; absent asks Qt.
+        std::optional<bool> hasSystemTray;
+    };
+
+    explicit QuorvelApp(const Options &options, QObject *parent = nullptr);
+    ~QuorvelApp() override;
+
+    AppDelegate &appDelegate() const { return *m_delegate; }
+    AppState &state() const { return *m_state; }
+    ProjectLibrary &library() const { return *m_library; }
+    MainWindow &mainWindow() const { return *m_window; }
+    TrayToday &tray() const { return *m_tray; }
+    AppCommands &commands() const { return *m_commands; }
+
+    // Shows the main window (the reopen hook); `token` is a launcher's activation token.
+    void showMainWindow(const QByteArray &token = {});
+    // The one way the user quits: asks whether the application may end, then ends it.
+    void requestQuit();
+    // Opens the Settings window on the tab the state holds, or brings it to the front.
+    SettingsView *openSettings();
+
+private:
+    bool hasSystemTray() const;
+    void makeGitHubAccounts();
+
+    Options m_options;
+    AppDelegate *m_delegate;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ProjectLibrary> m_library;
+    std::shared_ptr<GitInspecting> m_git;
+    std::unique_ptr<ClaudeHistory> m_claudeHistory;
+    std::unique_ptr<CodexHistory> m_codexHistory;
+    std::unique_ptr<AppState> m_state;
+    QNetworkAccessManager *m_gitHubSession = nullptr;
+    std::unique_ptr<GitHubAccounts> m_gitHub;
+    std::unique_ptr<MainWindow> m_window;
+    AppCommands *m_commands = nullptr;
+    TrayToday *m_tray = nullptr;
+    ActivationServer *m_activation = nullptr;
+    QPointer<SettingsView> m_settingsView;
+};
+
+} // namespace quorvel

@@ -1,0 +1,197 @@
+#include "Quorvel/Style/Style.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QWidget>
+
+namespace quorvel {
+
+namespace {
+
+struct Symbol {
+    // A name from the freedesktop icon naming specification; empty when none fits.
+    QString freedesktop;
+    // Our drawing: SVG in a 24-unit square, "currentColor" for the ink.
+    QString svg;
+};
+
+QString svg(const char *body)
+{
+    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
+                          R"(stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round">)")
+        + QLatin1String(body) + QStringLiteral("</svg>");
+}
+
+const QHash<QString, Symbol> &symbols()
+{
+    static const QHash<QString, Symbol> table {
+        {QStringLiteral("gearshape"),
+         {QStringLiteral("preferences-system"),
+          svg(R"(<circle cx="12" cy="12" r="3.2"/><path d="M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1"/><circle cx="12" cy="12" r="6.5"/>)")}},
+        {QStringLiteral("rectangle.3.group"),
+         {QString(), svg(R"(<rect x="3" y="4" width="18" height="7" rx="1.5"/><rect x="3" y="13" width="8" height="7" rx="1.5"/><rect x="13" y="13" width="8" height="7" rx="1.5"/>)")}},
+        {QStringLiteral("iphone"),
+         {QStringLiteral("phone"), svg(R"(<rect x="7" y="2.5" width="10" height="19" rx="2.2"/><path d="M10.5 5h3"/>)")}},
+        {QStringLiteral("arrow.triangle.pull"),
+         {QString(), svg(R"(<circle cx="6" cy="5" r="2"/><circle cx="6" cy="19" r="2"/><circle cx="18" cy="19" r="2"/><path d="M6 7v10M18 17V9a3 3 0 0 0-3-3h-4M13 3.5L10.5 6 13 8.5"/>)")}},
+        {QStringLiteral("info.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v6M12 7.5v.5"/>)")}},
+        {QStringLiteral("info.circle.fill"),
+         {QStringLiteral("dialog-information"), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M12 11v6M12 7.5v.5" stroke="white"/>)")}},
+        {QStringLiteral("checkmark.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M8 12.5l3 3 5-6"/>)")}},
+        {QStringLiteral("exclamationmark.triangle.fill"),
+         {QStringLiteral("dialog-warning"), svg(R"(<path d="M12 3L2.5 20h19z" fill="currentColor"/><path d="M12 9.5v5M12 17.3v.2" stroke="white"/>)")}},
+        {QStringLiteral("folder"),
+         {QStringLiteral("folder"), svg(R"(<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)")}},
+        {QStringLiteral("sun.max"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="4"/><path d="M12 2v2.5M12 19.5V22M2 12h2.5M19.5 12H22M4.9 4.9l1.8 1.8M17.3 17.3l1.8 1.8M4.9 19.1l1.8-1.8M17.3 6.7l1.8-1.8"/>)")}},
+        {QStringLiteral("square.grid.2x2"),
+         {QString(), svg(R"(<rect x="4" y="4" width="7" height="7" rx="1.2"/><rect x="13" y="4" width="7" height="7" rx="1.2"/><rect x="4" y="13" width="7" height="7" rx="1.2"/><rect x="13" y="13" width="7" height="7" rx="1.2"/>)")}},
+        {QStringLiteral("lightbulb"),
+         {QString(), svg(R"(<path d="M9 18h6M10 21h4M12 3a6 6 0 0 0-3.5 10.9c.6.5 1 1.2 1 2V16h5v-.1c0-.8.4-1.5 1-2A6 6 0 0 0 12 3z"/>)")}},
+        {QStringLiteral("plus"), {QStringLiteral("list-add"), svg(R"(<path d="M12 5v14M5 12h14"/>)")}},
+        {QStringLiteral("plus.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 8v8M8 12h8"/>)")}},
+        {QStringLiteral("doc.text"),
+         {QStringLiteral("text-x-generic"), svg(R"(<path d="M6 3h8l4 4v14H6z"/><path d="M14 3v4h4M9 12h6M9 15h6M9 18h4"/>)")}},
+        {QStringLiteral("sparkles"),
+         {QString(), svg(R"(<path d="M10 3l1.6 4.9L16.5 9.5l-4.9 1.6L10 16l-1.6-4.9L3.5 9.5l4.9-1.6z"/><path d="M18 14l.8 2.2L21 17l-2.2.8L18 20l-.8-2.2L15 17l2.2-.8z"/>)")}},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"),
+         {QString(), svg(R"(<circle cx="12" cy="4.5" r="2"/><circle cx="4.5" cy="18.5" r="2"/><circle cx="19.5" cy="18.5" r="2"/><path d="M11 6.5l-5.5 10M13 6.5l5.5 10M6.5 18.5h11" stroke-dasharray="1.5 2"/>)")}},
+        {QStringLiteral("cylinder.split.1x2"),
+         {QString(), svg(R"(<ellipse cx="12" cy="5.5" rx="7" ry="2.5"/><path d="M5 5.5v13c0 1.4 3.1 2.5 7 2.5s7-1.1 7-2.5v-13M5 12c0 1.4 3.1 2.5 7 2.5s7-1.1 7-2.5"/>)")}},
+        {QStringLiteral("folder.badge.questionmark"),
+         {QString(), svg(R"(<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M10.3 11a1.8 1.8 0 1 1 2.4 1.7c-.5.2-.7.6-.7 1.1M12 16.3v.2"/>)")}},
+        {QStringLiteral("folder.badge.plus"),
+         {QStringLiteral("folder-new"), svg(R"(<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M12 10v6M9 13h6"/>)")}},
+        {QStringLiteral("rectangle.split.3x1"),
+         {QString(), svg(R"(<rect x="3" y="5" width="18" height="14" rx="1.5"/><path d="M9 5v14M15 5v14"/>)")}},
+        {QStringLiteral("line.3.horizontal.decrease.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M7.5 9h9M9.5 12.5h5M11 16h2"/>)")}},
+        {QStringLiteral("line.3.horizontal.decrease.circle.fill"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M7.5 9h9M9.5 12.5h5M11 16h2" stroke="white"/>)")}},
+        {QStringLiteral("bubble.left.and.text.bubble.right"),
+         {QString(), svg(R"(<path d="M3 5h10v7H7l-3 3v-3H3z"/><path d="M15 9h6v7h-1v3l-3-3h-6v-2"/><path d="M6 8h4"/>)")}},
+        {QStringLiteral("terminal"),
+         {QStringLiteral("utilities-terminal"), svg(R"(<rect x="3" y="4.5" width="18" height="15" rx="2"/><path d="M7 9.5l3 2.5-3 2.5M12 15h5"/>)")}},
+        {QStringLiteral("rectangle.split.2x1"),
+         {QString(), svg(R"(<rect x="3" y="5" width="18" height="14" rx="1.5"/><path d="M12 5v14"/>)")}},
+        {QStringLiteral("rectangle.righthalf.inset.filled"),
+         {QString(), svg(R"(<rect x="3" y="5" width="18" height="14" rx="1.5"/><rect x="12.5" y="7.5" width="6" height="9" rx=".8" fill="currentColor"/>)")}},
+        {QStringLiteral("play.fill"),
+         {QStringLiteral("media-playback-start"), svg(R"(<path d="M7 4.5v15l12-7.5z" fill="currentColor"/>)")}},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"),
+         {QString(), svg(R"(<path d="M8 7l-5 5 5 5M16 7l5 5-5 5M14 4.5l-4 15"/>)")}},
+    };
+    return table;
+}
+
+} // namespace
+
+QFont roleFont(FontRole role, const QFont &base)
+{
+    QFont font = base;
+    switch (role) {
+    case FontRole::largeTitle:
+        font.setPixelSize(26);
+        font.setWeight(QFont::DemiBold);
+        break;
+    case FontRole::title3:
+        font.setPixelSize(15);
+        break;
+    case FontRole::title2:
+        font.setPixelSize(17);
+        font.setWeight(QFont::DemiBold);
+        break;
+    case FontRole::headline:
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        break;
+    case FontRole::body:
+        font.setPixelSize(13);
+        break;
+    case FontRole::callout:
+        font.setPixelSize(12);
+        break;
+    case FontRole::caption:
+    case FontRole::caption2:
+        font.setPixelSize(10);
+        break;
+    }
+    return font;
+}
+
+void applyFont(QWidget *widget, FontRole role)
+{
+    widget->setFont(roleFont(role, widget->font()));
+}
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor namedColor(NamedColor color, const QPalette &palette)
+{
+    const bool dark = isDark(palette);
+    switch (color) {
+    case NamedColor::purple: return dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0xAF, 0x52, 0xDE);
+    case NamedColor::teal: return dark ? QColor(0x40, 0xC8, 0xE0) : QColor(0x30, 0xB0, 0xC7);
+    case NamedColor::green: return dark ? QColor(0x30, 0xD1, 0x58) : QColor(0x28, 0xA7, 0x45);
+    case NamedColor::orange: return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xE6, 0x86, 0x00);
+    case NamedColor::blue: return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    case NamedColor::gray: return dark ? QColor(0x98, 0x98, 0x9D) : QColor(0x8E, 0x8E, 0x93);
+    case NamedColor::red: return dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xFF, 0x3B, 0x30);
+    case NamedColor::yellow: return dark ? QColor(0xFF, 0xD6, 0x0A) : QColor(0xD4, 0xA8, 0x00);
+    }
+    return {};
+}
+
+QColor secondaryTextColor(const QPalette &palette)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6f);
+    return color;
+}
+
+void makeSecondary(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    const QColor color = secondaryTextColor(palette);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QString freedesktopIconName(const QString &symbol)
+{
+    return symbols().value(symbol).freedesktop;
+}
+
+QIcon symbolIcon(const QString &symbol, const QColor &color)
+{
+    const auto found = symbols().constFind(symbol);
+    if (found == symbols().constEnd())
+        return {};
+    if (!found->freedesktop.isEmpty() && QIcon::hasThemeIcon(found->freedesktop))
+        return QIcon::fromTheme(found->freedesktop);
+    QString source = found->svg;
+    source.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
+    QSvgRenderer renderer(source.toUtf8());
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace quorvel

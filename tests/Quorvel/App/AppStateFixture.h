@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Quorvel/App/AppState.h"
+#include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/CodexHistory.h"
+#include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelShared/Foundation/Settings.h"
+
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+
+#include <memory>
+
+namespace quorvel::test {
+
+// An AppState over real services in a temporary folder: a library with its own file
+// (or none), the real Git inspector, and settings in an INI file of their own.
+struct AppStateFixture {
+    TempDir data;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ProjectLibrary> library;
+    // The agents' histories live under `data` ("claude/projects", "codex").
+    std::unique_ptr<ClaudeHistory> claudeHistory;
+    std::unique_ptr<CodexHistory> codexHistory;
+    std::unique_ptr<AppState> state;
+
+    explicit AppStateFixture(bool withLibraryFile = true)
+        : settings(std::make_unique<Settings>(data.filePath("settings.ini"))),
+          claudeHistory(std::make_unique<ClaudeHistory>(data.filePath("claude/projects"))),
+          codexHistory(std::make_unique<CodexHistory>(data.filePath("codex")))
+    {
+        library = std::make_unique<ProjectLibrary>(
+            withLibraryFile ? std::optional(LibraryStorage(data.filePath("library.json"))) : std::nullopt,
+            FolderLocator {}, std::chrono::milliseconds(0));
+    }
+
+    // The update feed and key the state's updater gets; absent takes the build's.
+    std::optional<AppUpdater::BuildValues> updateBuild;
+
+    // Builds the state; settings written before this are what it reads.
+    AppState &make()
+    {
+        AppState::Services services;
+        services.library = library.get();
+        services.git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(),
+                                                      QStringLiteral("/usr/bin/git"), 10);
+        services.defaults = settings.get();
+        services.claudeHistory = claudeHistory.get();
+        services.codexHistory = codexHistory.get();
+        services.updateBuild = updateBuild;
+        state = std::make_unique<AppState>(services);
+        return *state;
+    }
+};
+
+// Runs the event loop until the condition holds (at most 30 s).
+inline bool waitUntil(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(30000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Runs the event loop until the future is done (at most 30 s).
+template<typename T> bool finish(const QFuture<T> &future)
+{
+    QDeadlineTimer deadline(30000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return future.isFinished();
+}
+
+} // namespace quorvel::test
