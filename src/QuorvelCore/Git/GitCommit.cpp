@@ -177,12 +177,11 @@ bool readRecord(QByteArrayView record, SharedTexts &texts, GitCommit &commit)
 QList<GitCommit> GitCommit::parse(const QByteArray &log)
 {
     QList<GitCommit> commits;
+    // A null array has no data to search at all.
+    if (log.isEmpty())
+        return commits;
     const QByteArrayView bytes(log);
-    qsizetype records = 1;
-    for (const char *at = bytes.data(), *end = at + bytes.size();
-         (at = static_cast<const char *>(std::memchr(at, '\0', size_t(end - at)))) != nullptr; ++at)
-        ++records;
-    commits.reserve(records);
+    commits.reserve(bytes.count('\0') + 1);
     SharedTexts texts;
     qsizetype start = 0;
     while (start < bytes.size()) {

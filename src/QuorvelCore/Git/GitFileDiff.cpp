@@ -194,7 +194,7 @@ QList<GitFileDiff> GitFileDiff::parse(const QString &patch, const std::optional<
 
         // The chunk's own text, without line breaks at either end.
         const qsizetype end = index < lineCount ? starts[index] : text.size();
-        diff.patch = gitText::trimmedBy(text.mid(starts[first], end - starts[first]), gitText::isNewline).toString();
+        diff.patch = trimmedBy(text.mid(starts[first], end - starts[first]), isLineBreak).toString();
         diffs.append(std::move(diff));
     }
     return diffs;

@@ -36,6 +36,13 @@ QString errorText(const ProcessResult &result)
     return gitText::decode(result.standardError);
 }
 
+// Whether a capped run failed: a run stopped at the output limit was ended by us, and its
+// exit code says nothing.
+bool runFailed(const ProcessResult &result)
+{
+    return result.exitCode != 0 && !result.outputLimitReached;
+}
+
 // The start of Git's own message, as the history errors carry it.
 GitHistoryError historyFailure(const ProcessResult &result)
 {
@@ -314,9 +321,10 @@ private:
     std::function<void()> logRun()
     {
         return [this] {
-            m_log.emplace(m_git.git(m_folder, {QStringLiteral("log"), QStringLiteral("-1"),
-                                               QStringLiteral("--no-show-signature"),
-                                               QStringLiteral("--format=%h%x00%ct%x00%s")}));
+            m_log.emplace(m_git.git(m_folder,
+                                    {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--no-show-signature"),
+                                     QStringLiteral("--format=%h%x00%ct%x00%s")},
+                                    std::nullopt, {}, GitInspector::lastCommitLimit));
         };
     }
 
@@ -366,11 +374,12 @@ GitInspection GitInspector::inspect(const QString &folder) const
 
 std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &log)
 {
-    if (!log || log->exitCode != 0)
+    if (!log || runFailed(*log))
         return std::nullopt;
-    const QString text = gitText::decode(log->standardOutput);
+    const QString text = log->outputLimitReached ? gitText::decodeCut(log->standardOutput)
+                                                 : gitText::decode(log->standardOutput);
     const QList<QStringView> fields =
-        gitText::split(gitText::trimmedBy(text, gitText::isNewline), QChar(0), 2, false);
+        gitText::split(trimmedBy(QStringView(text), isLineBreak), QChar(0), 2, false);
     if (fields.size() != 3)
         return std::nullopt;
     const std::optional<double> seconds = decimalNumber(fields[1]);
@@ -381,30 +390,129 @@ std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &l
                             dateFromSeconds(*seconds)};
 }
 
+namespace {
+
+const QString logFormat = QStringLiteral("--format=%H%x1f%P%x1f%D%x1f%an%x1f%ct%x1f%s");
+
+// The output of a run that reads one field of one commit, as text: what the cap left of it
+// in whole characters, or all of it without its NUL.
+QString fieldText(const ProcessResult &result)
+{
+    QByteArrayView bytes(result.standardOutput);
+    if (result.outputLimitReached)
+        return gitText::decodeCut(bytes);
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return gitText::decode(bytes);
+}
+
+// One commit of a log whose record alone was longer than the log's cap: each field that can
+// be of any length comes from a run of its own, so that each is kept up to its own cap, and
+// the record is put together again and read as any other. Absent when it does not read.
+GitHistoryResult<std::optional<GitCommit>> commitByFields(const GitInspector &git, const QString &folder,
+                                                          const QString &hash)
+{
+    const QStringList head{QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("-z"),
+                           QStringLiteral("--no-show-signature"), QStringLiteral("--decorate=full")};
+    const QStringList tail{hash, QStringLiteral("--")};
+    // The fixed fields with the subject, which may be cut, last; the author; the names.
+    const QString formats[] = {QStringLiteral("--format=%H%x1f%P%x1f%ct%x1f%s"), QStringLiteral("--format=%an"),
+                               QStringLiteral("--format=%D")};
+    std::optional<ProcessOutcome> runs[3];
+    QList<GitRunScheduler::Run> starts;
+    for (int i = 0; i < 3; ++i) {
+        starts.append([&, i] {
+            runs[i].emplace(git.git(folder, head + QStringList{formats[i]} + tail, std::nullopt, {},
+                                    GitInspector::commitFieldLimit));
+        });
+    }
+    GitRunScheduler::runAtOnce(std::move(starts));
+    for (const std::optional<ProcessOutcome> &run : runs) {
+        if (!*run)
+            return unexpected(run->error());
+        if (runFailed(**run))
+            return unexpected(historyFailure(**run));
+    }
+
+    const QString fixed = fieldText(**runs[0]);
+    const QList<QStringView> fields = gitText::split(fixed, QChar(0x1F), 3, false);
+    if (fields.size() != 4)
+        return std::optional<GitCommit>();
+    QString names = fieldText(**runs[2]);
+    // A name the cap cut short is left out with everything after it.
+    if ((*runs[2])->outputLimitReached)
+        names.truncate(std::max<qsizetype>(names.lastIndexOf(QStringLiteral(", ")), 0));
+    const QString record = QStringList{fields[0].toString(), fields[1].toString(), names, fieldText(**runs[1]),
+                                       fields[2].toString(), fields[3].toString()}
+                               .join(QChar(0x1F));
+    const QList<GitCommit> commits = GitCommit::parse(record.toUtf8());
+    return commits.isEmpty() ? std::optional<GitCommit>() : std::optional<GitCommit>(commits.first());
+}
+
+} // namespace
+
 GitHistoryResult<QList<GitCommit>> GitInspector::recentCommits(const QString &folder, int limit,
                                                                bool allBranches) const
 {
-    QStringList arguments{QStringLiteral("log"),
-                          QStringLiteral("-z"),
-                          QStringLiteral("--no-show-signature"),
-                          QStringLiteral("--date-order"),
-                          QStringLiteral("--decorate=full"),
-                          QStringLiteral("--max-count=%1").arg(std::max(limit, 1)),
-                          QStringLiteral("--format=%H%x1f%P%x1f%D%x1f%an%x1f%ct%x1f%s")};
-    if (allBranches)
-        arguments << QStringLiteral("--exclude=refs/stash") << QStringLiteral("--exclude=refs/notes/*")
-                  << QStringLiteral("--all");
-    arguments << QStringLiteral("--");
+    const int wanted = std::max(limit, 1);
+    QList<GitCommit> commits;
+    // The log's records read so far. Each run is capped at a size every ordinary commit
+    // fits in many times over; a run that reaches it is followed by one that skips what it
+    // read whole, and the record it cut is read field by field.
+    int consumed = 0;
+    while (consumed < wanted) {
+        QStringList arguments{QStringLiteral("log"), QStringLiteral("-z"), QStringLiteral("--no-show-signature"),
+                              QStringLiteral("--date-order"), QStringLiteral("--decorate=full")};
+        if (consumed > 0)
+            arguments << QStringLiteral("--skip=%1").arg(consumed);
+        arguments << QStringLiteral("--max-count=%1").arg(wanted - consumed) << logFormat;
+        if (allBranches)
+            arguments << QStringLiteral("--exclude=refs/stash") << QStringLiteral("--exclude=refs/notes/*")
+                      << QStringLiteral("--all");
+        arguments << QStringLiteral("--");
 
-    const ProcessOutcome log = git(folder, arguments);
-    if (!log)
-        return unexpected(log.error());
-    if (log->exitCode != 0) {
-        if (errorText(*log).contains(u"does not have any commits"))
-            return QList<GitCommit>();
-        return unexpected(historyFailure(*log));
+        ProcessOutcome log = git(folder, arguments, std::nullopt, {}, qint64(wanted - consumed) * logLimitPerCommit);
+        if (!log)
+            return unexpected(log.error());
+        if (runFailed(*log)) {
+            if (consumed == 0 && errorText(*log).contains(u"does not have any commits"))
+                return QList<GitCommit>();
+            return unexpected(historyFailure(*log));
+        }
+        QByteArray &output = log->standardOutput;
+        if (!log->outputLimitReached) {
+            commits += GitCommit::parse(output);
+            break;
+        }
+
+        // The records that came whole, each ended by its NUL; then the one the cap cut.
+        const qsizetype end = output.lastIndexOf('\0') + 1;
+        const QByteArrayView cut = QByteArrayView(output).sliced(end);
+        const qsizetype separator = cut.indexOf('\x1F');
+        const QString hash = separator < 0 ? QString() : QString::fromLatin1(cut.first(separator));
+        const int whole = int(QByteArrayView(output).first(end).count('\0'));
+        output.truncate(end);
+        commits += GitCommit::parse(output);
+        consumed += whole;
+        if (cut.isEmpty())
+            continue;
+        if (separator < 0) {
+            // Its hash may be cut short: the next run starts with it. A first record without
+            // its end of hash within the cap has no hash at all.
+            if (whole == 0)
+                ++consumed;
+            continue;
+        }
+        ++consumed;
+        if (!GitCommit::isValidHash(hash))
+            continue;
+        const GitHistoryResult<std::optional<GitCommit>> commit = commitByFields(*this, folder, hash);
+        if (!commit)
+            return unexpected(commit.error());
+        if (*commit)
+            commits.append(**commit);
     }
-    return GitCommit::parse(log->standardOutput);
+    return commits;
 }
 
 GitHistoryResult<QList<QDateTime>> GitInspector::commitDates(const QString &folder, const QDateTime &since) const
@@ -431,7 +539,7 @@ QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
     QList<QDateTime> dates;
     const QString text = gitText::decode(timestamps);
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringView trimmedLine = gitText::trimmedBy(line, [](char16_t c) { return isTrimSpace(c); });
+        const QStringView trimmedLine = trimmedBy(line, isTrimSpace);
         if (const std::optional<double> seconds = decimalNumber(trimmedLine))
             dates.append(dateFromSeconds(*seconds));
     }
@@ -484,13 +592,6 @@ std::optional<GitWorkingCopy> GitInspector::workingCopy(const QString &folder) c
 
 namespace {
 
-// Whether a capped run failed: a run stopped at the output limit was ended by us, and its
-// exit code says nothing.
-bool runFailed(const ProcessResult &result)
-{
-    return result.exitCode != 0 && !result.outputLimitReached;
-}
-
 // The file statistics and the patch as Git prints them together: statistics, a blank line,
 // the patch. Each comes from its own run with its own cap.
 QString statisticsAndPatch(const QString &statistics, const QString &patch)
@@ -517,15 +618,23 @@ GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &fold
     const QStringList options{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
     const QStringList end{hash, QStringLiteral("--")};
 
-    // The names, the statistics and the patch at once: the statistics of a large change can
-    // be larger than the cap, and Git works out every file's diff before their first byte,
-    // so the patch runs on its own and its diffs appear whatever the statistics' size.
-    std::optional<ProcessOutcome> names, statistics, patch;
+    // The message, the names, the statistics and the patch at once: the statistics of a
+    // large change can be larger than the cap, and Git works out every file's diff before
+    // their first byte, so the patch runs on its own and its diffs appear whatever the
+    // statistics' size. The message has a cap of its own, so it runs apart from the names.
+    std::optional<ProcessOutcome> message, names, statistics, patch;
     GitRunScheduler::runAtOnce({
         [&] {
+            message.emplace(git(folder,
+                                QStringList{QStringLiteral("show"), QStringLiteral("-s"), QStringLiteral("--format=%B")}
+                                    + common + end,
+                                std::nullopt, options, messageLimit));
+        },
+        [&] {
+            // An empty message, then the names.
             names.emplace(git(folder,
                               QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
-                                          QStringLiteral("--format=%B%x00")}
+                                          QStringLiteral("--format=%x00")}
                                   + common + end,
                               std::nullopt, options));
         },
@@ -542,13 +651,17 @@ GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &fold
                               std::nullopt, options, patchLimit + 1));
         },
     });
-    for (const std::optional<ProcessOutcome> *run : {&names, &statistics, &patch}) {
+    for (const std::optional<ProcessOutcome> *run : {&message, &names, &statistics, &patch}) {
         if (!**run)
             return unexpected((*run)->error());
         if (runFailed(***run))
             return unexpected(historyFailure(***run));
     }
 
+    const QByteArray &messageBytes = (*message)->standardOutput;
+    QString messageText = (*message)->outputLimitReached
+        ? trimmedWithLineBreaks(gitText::decodeCut(messageBytes)) + u'…'
+        : trimmedWithLineBreaks(gitText::decode(messageBytes));
     GitCommitDetail::NameStatus nameStatus = GitCommitDetail::parse((*names)->standardOutput);
     const QByteArray &statisticsBytes = (*statistics)->standardOutput;
     const QByteArray &patchBytes = (*patch)->standardOutput;
@@ -556,7 +669,7 @@ GitHistoryResult<GitCommitDetail> GitInspector::commitDetail(const QString &fold
     const QByteArray shown = statisticsAndPatch(firstBytes(statisticsBytes, patchLimit), patchText).toUtf8();
     const bool truncated =
         statisticsBytes.size() > patchLimit || patchBytes.size() > patchLimit || shown.size() > patchLimit;
-    return GitCommitDetail(std::move(nameStatus.message), std::move(nameStatus.files), firstBytes(shown, patchLimit),
+    return GitCommitDetail(std::move(messageText), std::move(nameStatus.files), firstBytes(shown, patchLimit),
                            GitFileDiff::parse(patchText, std::nullopt), truncated);
 }
 

@@ -75,9 +75,18 @@ public:
     // Caps of the patch text and of a committed file's text, in bytes.
     static constexpr qint64 patchLimit = 400000;
     static constexpr qint64 committedTextLimit = 1000000;
+    // Caps of the runs that print texts a repository may make any length (subjects,
+    // messages, names) of which only the start is kept, in bytes. The last commit's run;
+    // a log's run, per commit asked for; a run that reads one field of one commit; the
+    // commit message of a commit's details, which is kept cut at the cap and ends in "…".
+    static constexpr qint64 lastCommitLimit = 64 * 1024;
+    static constexpr qint64 logLimitPerCommit = 16 * 1024;
+    static constexpr qint64 commitFieldLimit = 64 * 1024;
+    static constexpr qint64 messageLimit = 1024 * 1024;
 
     // The last commit from the output of `git log -1 --format=%h%x00%ct%x00%s`; absent when
-    // the run failed or its output does not read.
+    // the run failed or its output does not read. A run cut at its cap keeps the whole
+    // characters of its subject.
     static std::optional<GitCommitSummary> lastCommit(const ProcessOutcome &log);
 
 private:

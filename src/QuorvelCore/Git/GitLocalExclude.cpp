@@ -28,22 +28,6 @@ bool isControlCharacter(QChar c)
     return c.category() == QChar::Other_Control;
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text[start]))
-        ++start;
-    while (end > start && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // True when the item at `path` itself is a symbolic link (without following it).
 bool isSymbolicLink(const QString &path)
 {
@@ -167,7 +151,7 @@ std::optional<QString> GitLocalExclude::adding(const QStringList &patterns, cons
     for (QString line : splitAtLineFeeds(text)) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        present.insert(trimmedSpacesAndTabs(line));
+        present.insert(trimmedBy(line, isSpaceOrTab));
     }
 
     QStringList missing;

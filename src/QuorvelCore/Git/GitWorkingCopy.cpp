@@ -85,18 +85,7 @@ bool looksLikeGitFolder(const QString &folder)
 // The Git folder that ".git" at `entry` stands for, when it is one.
 std::optional<QString> gitFolderAt(const QString &entry)
 {
-    struct stat info {};
-    if (!statPath(entry, info))
-        return std::nullopt;
-    std::optional<QString> folder;
-    if (S_ISDIR(info.st_mode)) {
-        folder = resolved(entry);
-    } else if (S_ISREG(info.st_mode)) {
-        const std::optional<QString> line = firstLine(entry);
-        if (!line || !line->startsWith(QStringLiteral("gitdir: ")))
-            return std::nullopt;
-        folder = named(parentOf(entry), line->mid(8));
-    }
+    std::optional<QString> folder = GitWorkingCopy::gitFolderNamedBy(entry);
     if (!folder || !looksLikeGitFolder(*folder))
         return std::nullopt;
     return folder;
@@ -117,6 +106,29 @@ bool headNamesACommit(const QString &gitFolder, const QString &commonFolder)
 
 } // namespace
 
+std::optional<QString> GitWorkingCopy::gitFolderNamedBy(const QString &dotGit)
+{
+    struct stat info {};
+    if (!statPath(dotGit, info))
+        return std::nullopt;
+    if (S_ISDIR(info.st_mode))
+        return resolved(dotGit);
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    const std::optional<QString> line = firstLine(dotGit);
+    if (!line || !line->startsWith(QStringLiteral("gitdir: ")))
+        return std::nullopt;
+    return named(parentOf(dotGit), line->mid(8));
+}
+
+std::optional<QString> GitWorkingCopy::commonGitFolderOf(const QString &gitFolder)
+{
+    const std::optional<QString> common = firstLine(gitFolder + QStringLiteral("/commondir"));
+    if (!common)
+        return gitFolder;
+    return named(gitFolder, *common);
+}
+
 std::optional<GitWorkingCopy> GitWorkingCopy::find(const QString &folder)
 {
     if (!folder.startsWith(u'/'))
@@ -129,13 +141,10 @@ std::optional<GitWorkingCopy> GitWorkingCopy::find(const QString &folder)
         if (const std::optional<QString> gitFolder = gitFolderAt(*at + (at->endsWith(u'/') ? "" : "/") + ".git")) {
             GitWorkingCopy copy;
             copy.gitFolder = *gitFolder;
-            copy.commonGitFolder = *gitFolder;
-            if (const std::optional<QString> common = firstLine(*gitFolder + QStringLiteral("/commondir"))) {
-                const std::optional<QString> shared = named(*gitFolder, *common);
-                if (!shared)
-                    return std::nullopt;
-                copy.commonGitFolder = *shared;
-            }
+            const std::optional<QString> common = commonGitFolderOf(*gitFolder);
+            if (!common)
+                return std::nullopt;
+            copy.commonGitFolder = *common;
             struct stat index {};
             if (statPath(copy.gitFolder + QStringLiteral("/index"), index))
                 copy.indexSize = qint64(index.st_size);

@@ -28,6 +28,16 @@ struct GitWorkingCopy {
     // edge of the file system the folder is on. Absent when none is found. Reads only a few
     // small files; any thread.
     static std::optional<GitWorkingCopy> find(const QString &folder);
+
+    // The folder a ".git" entry stands for, with its links resolved: the entry itself when
+    // it is a folder (or a link to one), or the folder a "gitdir: <path>" file names (a
+    // linked worktree's or a submodule's), relative to the file's own folder unless
+    // absolute. Nothing for anything else. Whether it looks like a Git folder is not checked.
+    static std::optional<QString> gitFolderNamedBy(const QString &dotGit);
+    // The Git folder that linked worktrees share, which `gitFolder`'s "commondir" file
+    // names, with its links resolved; `gitFolder` itself when there is no such file, and
+    // nothing when the file names no folder.
+    static std::optional<QString> commonGitFolderOf(const QString &gitFolder);
 };
 
 } // namespace quorvel

@@ -65,10 +65,11 @@ class ProcessRunning {
 public:
     virtual ~ProcessRunning() = default;
 
-    // Runs `executable` (an absolute path; no search of PATH) with `arguments` and exactly
-    // `environment` in `workingFolder`; standard input is empty. `timeoutSeconds` counts from
-    // the start. `outputLimit`: the most bytes of standard output kept; past it the run stops
-    // reading, ends the child and sets outputLimitReached.
+    // Runs `executable` (an absolute path, else the run fails to launch; no search of PATH)
+    // with `arguments` and exactly `environment` in `workingFolder`; standard input is
+    // empty. `timeoutSeconds` counts from the start. `outputLimit`: the most bytes of
+    // standard output kept; past it the run stops reading, ends the child and sets
+    // outputLimitReached.
     virtual ProcessOutcome run(const QString &executable, const QStringList &arguments,
                                const ProcessEnvironment &environment, const QString &workingFolder,
                                double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt)

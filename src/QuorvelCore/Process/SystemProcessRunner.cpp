@@ -1,10 +1,12 @@
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 
+#include "QuorvelShared/Foundation/FileDescriptor.h"
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -40,64 +42,26 @@ constexpr Milliseconds reapGiveUpDelay{5000};
 // Without a process descriptor, how often the child's exit is checked.
 constexpr Milliseconds exitPollInterval{10};
 
-QString systemErrorText(int error)
-{
-    const char *description = strerrordesc_np(error);
-    return description ? QString::fromUtf8(description) : QStringLiteral("Error %1").arg(error);
-}
-
-// A file descriptor closed when the object goes.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        if (this != &other) {
-            close();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void close()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // Moves a descriptor to 3 or above, so that the child's dup2 onto 0, 1 and 2 can never
 // overwrite another of its ends (the application may run with a standard stream closed).
-bool moveAboveStandardStreams(Descriptor &descriptor)
+bool moveAboveStandardStreams(FileDescriptor &descriptor)
 {
     if (descriptor.get() > 2)
         return true;
     const int moved = ::fcntl(descriptor.get(), F_DUPFD_CLOEXEC, 3);
     if (moved < 0)
         return false;
-    descriptor = Descriptor(moved);
+    descriptor = FileDescriptor(moved);
     return true;
 }
 
-bool makePipe(Descriptor &readEnd, Descriptor &writeEnd)
+bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    readEnd = Descriptor(fds[0]);
-    writeEnd = Descriptor(fds[1]);
+    readEnd = FileDescriptor(fds[0]);
+    writeEnd = FileDescriptor(fds[1]);
     return true;
 }
 
@@ -238,6 +202,11 @@ private:
         }
         if (path.isEmpty())
             return ProcessRunError::launchFailed(QStringLiteral("No program was named."));
+        // A relative path would name a program in the child's working folder, which may be
+        // a repository's: only a program named by its absolute path is started.
+        if (!path.startsWith('/'))
+            return ProcessRunError::launchFailed(
+                QStringLiteral("The program “%1” is not named by an absolute path.").arg(m_executable));
         for (const QByteArray &bytes : argumentBytes) {
             if (hasNul(bytes))
                 return ProcessRunError::launchFailed(QStringLiteral("An argument contains a NUL character."));
@@ -261,24 +230,24 @@ private:
             envp.push_back(bytes.data());
         envp.push_back(nullptr);
 
-        Descriptor childInput;
-        Descriptor childOutput;
-        Descriptor childError;
+        FileDescriptor childInput;
+        FileDescriptor childOutput;
+        FileDescriptor childError;
         if (m_input) {
             if (!makePipe(childInput, m_stdinWrite))
                 return launchFailure(errno);
         } else {
-            childInput = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            childInput = FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
             if (!childInput.isOpen())
                 return launchFailure(errno);
         }
         if (!makePipe(m_stdoutRead, childOutput) || !makePipe(m_stderrRead, childError))
             return launchFailure(errno);
-        for (Descriptor *descriptor : {&childInput, &childOutput, &childError}) {
+        for (FileDescriptor *descriptor : {&childInput, &childOutput, &childError}) {
             if (!moveAboveStandardStreams(*descriptor))
                 return launchFailure(errno);
         }
-        for (Descriptor *descriptor : {&m_stdinWrite, &m_stdoutRead, &m_stderrRead}) {
+        for (FileDescriptor *descriptor : {&m_stdinWrite, &m_stdoutRead, &m_stderrRead}) {
             if (descriptor->isOpen() && !setNonBlocking(descriptor->get()))
                 return launchFailure(errno);
         }
@@ -313,7 +282,7 @@ private:
             return launchFailure(error);
         }
         m_started = Clock::now();
-        m_pidfd = Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
+        m_pidfd = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
         return std::nullopt;
     }
 
@@ -375,7 +344,7 @@ private:
 
     // Reads until the pipe is empty, has ended or `budget` bytes were taken; closes the
     // descriptor when the stream has ended or failed.
-    void readFrom(Descriptor &descriptor, Stream stream, qint64 budget)
+    void readFrom(FileDescriptor &descriptor, Stream stream, qint64 budget)
     {
         QByteArray &into = stream == Stream::output ? m_stdout : m_stderr;
         qint64 taken = 0;
@@ -583,10 +552,10 @@ private:
     Clock::duration m_timeout{};
 
     pid_t m_pid = -1;
-    Descriptor m_pidfd;
-    Descriptor m_stdinWrite;
-    Descriptor m_stdoutRead;
-    Descriptor m_stderrRead;
+    FileDescriptor m_pidfd;
+    FileDescriptor m_stdinWrite;
+    FileDescriptor m_stdoutRead;
+    FileDescriptor m_stderrRead;
     qsizetype m_inputWritten = 0;
     QByteArray m_stdout;
     QByteArray m_stderr;

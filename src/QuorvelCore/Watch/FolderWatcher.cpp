@@ -1,19 +1,29 @@
 #include "QuorvelCore/Watch/FolderWatcher.h"
 
+#include "QuorvelCore/Git/GitWorkingCopy.h"
+
+#include "QuorvelShared/Foundation/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <algorithm>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,13 +59,57 @@ bool isDirectoryNotLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// How long dropping a watcher waits for its thread to end. It ends at once unless a
+// folder's file system does not answer (a hung network mount); such a thread is left to
+// end by itself, so that closing a page never waits on it.
+constexpr std::chrono::milliseconds stopWait{200};
+
 } // namespace
 
+// What the watcher and its watching thread share.
+struct FolderWatcher::Link {
+    std::mutex mutex;
+    // The watcher, while it lives; what the thread reports goes to it through its event loop.
+    FolderWatcher *owner = nullptr;
+    // Written to end the thread.
+    FileDescriptor wake;
+    std::condition_variable ended;
+    bool hasEnded = false;
+
+    // Calls `function` with the watcher on the watcher's thread, unless the watcher is
+    // gone by then: a call posted to it is dropped with it.
+    template<typename Function>
+    void post(Function function)
+    {
+        const std::lock_guard lock(mutex);
+        if (owner) {
+            QMetaObject::invokeMethod(
+                owner, [watcher = owner, function = std::move(function)] { function(*watcher); },
+                Qt::QueuedConnection);
+        }
+    }
+};
+
+// The watcher's own side, on the thread that made it.
+struct FolderWatcher::Private {
+    std::shared_ptr<Link> link;
+    std::thread thread;
+    QTimer *timer = nullptr;
+    QStringList roots;
+    bool ready = false;
+    bool finished = false;
+};
+
+// The watching, on a thread of its own: resolving the folders, adding the watches, listing
+// ref folders and reading events all touch the file system, which can block.
 struct FolderWatcher::State {
     enum class Kind {
-        // A watched folder: a root or its .git folder.
+        // A watched folder: a root or its Git folder.
         folder,
-        // A folder under .git/refs, counted against the root's budget.
+        // The Git folder that a linked worktree shares with the others: only its refs and
+        // packed refs are the worktree's, its HEAD is another worktree's.
+        commonFolder,
+        // A folder under the refs of a Git folder, counted against the root's budget.
         refFolder,
         // The nearest existing folder above a root that is not there (yet): it waits for
         // the next component of the root's path.
@@ -67,12 +121,16 @@ struct FolderWatcher::State {
         Kind kind = Kind::folder;
         // With ancestor: the name whose appearance brings the root closer.
         QString awaited;
+        // The path as the root sees it, when it is not `path`: a Git folder kept elsewhere
+        // (a linked worktree's, a submodule's) and what is below it stand for the root's
+        // ".git" and what is below that, so that relevance reads them as the root's own.
+        QString shown;
+
+        const QString &shownPath() const { return shown.isEmpty() ? path : shown; }
     };
 
-    FolderWatcher *owner = nullptr;
-    int fd = -1;
-    QSocketNotifier *notifier = nullptr;
-    QTimer *timer = nullptr;
+    std::shared_ptr<Link> link;
+    FileDescriptor inotify;
     QStringList roots;
     QHash<int, QList<Watched>> watched;
     // Ref folders watched per root: one more for each watch added, one less for each that
@@ -83,7 +141,7 @@ struct FolderWatcher::State {
     // Adds one folder's watch; false only when the system refuses more watches.
     bool addWatch(const Watched &entry)
     {
-        const int wd = ::inotify_add_watch(fd, QFile::encodeName(entry.path).constData(), folderEvents | IN_DONT_FOLLOW);
+        const int wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(entry.path).constData(), folderEvents | IN_DONT_FOLLOW);
         if (wd < 0)
             return errno != ENOSPC && errno != ENOMEM;
         QList<Watched> &entries = watched[wd];
@@ -115,49 +173,74 @@ struct FolderWatcher::State {
         if (entries.isEmpty()) {
             watched.erase(found);
             if (watchStillExists)
-                ::inotify_rm_watch(fd, wd);
+                ::inotify_rm_watch(inotify.get(), wd);
         }
     }
 
-    // Watches `top` and every folder below it (links not followed), without recursion.
-    bool watchTree(int root, const QString &top)
+    // Watches `top` and every folder below it (links not followed), without recursion;
+    // `shownTop` is how the root sees `top`.
+    bool watchTree(int root, const QString &top, const QString &shownTop)
     {
-        QStringList pending{top};
+        QList<std::pair<QString, QString>> pending{{top, shownTop}};
         while (!pending.isEmpty()) {
-            const QString folder = pending.takeLast();
+            const auto [folder, shown] = pending.takeLast();
             if (!isDirectoryNotLink(folder))
                 continue;
             if (refFolderCount[size_t(root)] >= maximumRefFolders)
                 return true;
-            if (!addWatch({root, folder, Kind::refFolder, {}}))
+            if (!addWatch({root, folder, Kind::refFolder, {}, shown}))
                 return false;
             const QStringList children =
                 QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
             for (const QString &child : children)
-                pending.append(folder + QLatin1Char('/') + child);
+                pending.append({folder + QLatin1Char('/') + child, shown + QLatin1Char('/') + child});
         }
         return true;
     }
 
-    // The root's .git folder and every folder under .git/refs, when they exist.
+    // The root's Git folder and every folder under its refs, when they exist: ".git" itself,
+    // or the folder a ".git" file names (a linked worktree's or a submodule's), and for a
+    // linked worktree also the refs of the Git folder it shares.
     bool watchGitFolders(int root)
     {
         const QString git = roots[root] + QStringLiteral("/.git");
-        if (!isDirectoryNotLink(git))
+        const std::optional<QString> folder = GitWorkingCopy::gitFolderNamedBy(git);
+        if (!folder)
             return true;
-        return addWatch({root, git, Kind::folder, {}}) && watchTree(root, git + QStringLiteral("/refs"));
+        if (!addWatch({root, *folder, Kind::folder, {}, git})
+            || !watchTree(root, *folder + QStringLiteral("/refs"), git + QStringLiteral("/refs")))
+            return false;
+        const std::optional<QString> common = GitWorkingCopy::commonGitFolderOf(*folder);
+        if (!common || *common == *folder)
+            return true;
+        return addWatch({root, *common, Kind::commonFolder, {}, git})
+            && watchTree(root, *common + QStringLiteral("/refs"), git + QStringLiteral("/refs"));
     }
 
-    // A folder that appeared at `path` under `root`: watched when it is .git or under .git/refs.
-    bool folderAppeared(int root, const QString &path)
+    // A folder that appeared as `name` in the watched folder `entry`: watched when it is the
+    // root's Git folder or under its refs.
+    bool folderAppeared(const Watched &entry, const QString &name)
     {
-        const QString git = roots[root] + QStringLiteral("/.git");
-        if (path == git)
-            return watchGitFolders(root);
+        const QString git = roots[entry.root] + QStringLiteral("/.git");
+        const QString shown = entry.shownPath() + QLatin1Char('/') + name;
+        if (shown == git && entry.path == roots[entry.root])
+            return watchGitFolders(entry.root);
         const QString refs = git + QStringLiteral("/refs");
-        if (path == refs || path.startsWith(refs + QLatin1Char('/')))
-            return watchTree(root, path);
+        if (shown == refs || shown.startsWith(refs + QLatin1Char('/')))
+            return watchTree(entry.root, entry.path + QLatin1Char('/') + name, shown);
         return true;
+    }
+
+    // Whether an event in the folder `entry` changes which Git folders the root has: its
+    // ".git" file written, replaced or removed, or a Git folder's "commondir" made.
+    static bool changesGitFolders(const Watched &entry, const QString &name, uint32_t mask, const QString &root)
+    {
+        constexpr uint32_t written = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO;
+        if (entry.kind != Kind::folder)
+            return false;
+        if (entry.path == root)
+            return name == u".git" && !(mask & IN_ISDIR) && (mask & (written | IN_DELETE | IN_MOVED_FROM));
+        return entry.shownPath() == root + QStringLiteral("/.git") && name == u"commondir" && (mask & written);
     }
 
     // Watches the root, or, while it is not there, the nearest folder above it for the next
@@ -169,9 +252,9 @@ struct FolderWatcher::State {
         const QString &path = roots[root];
         // A folder above that appears or goes while this runs is looked at again, a few times.
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const int rootWatch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), folderEvents);
+            const int rootWatch = ::inotify_add_watch(inotify.get(), QFile::encodeName(path).constData(), folderEvents);
             if (rootWatch >= 0) {
-                watched[rootWatch].append({root, path, Kind::folder, {}});
+                watched[rootWatch].append({root, path, Kind::folder, {}, {}});
                 return watchGitFolders(root);
             }
             if (errno == ENOSPC || errno == ENOMEM)
@@ -181,7 +264,7 @@ struct FolderWatcher::State {
             QString parent = parentOf(child);
             int wd = -1;
             while (parent != child) {
-                wd = ::inotify_add_watch(fd, QFile::encodeName(parent).constData(), folderEvents);
+                wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(parent).constData(), folderEvents);
                 if (wd >= 0)
                     break;
                 if (errno == ENOSPC || errno == ENOMEM)
@@ -192,7 +275,7 @@ struct FolderWatcher::State {
             if (wd < 0)
                 return true; // not even "/" can be watched: nothing will ever be seen here
             const QString awaited = child.mid(parent.size() + (parent.endsWith(QLatin1Char('/')) ? 0 : 1));
-            watched[wd].append({root, parent, Kind::ancestor, awaited});
+            watched[wd].append({root, parent, Kind::ancestor, awaited, {}});
             // The awaited name may have appeared, as a folder, before the watch began: then the
             // path is followed further at once. Anything else there (a file in the way, a root
             // that cannot be watched) is waited out: its name going and being made again is seen.
@@ -236,15 +319,70 @@ struct FolderWatcher::State {
     void finish()
     {
         finished = true;
-        if (notifier)
-            notifier->setEnabled(false);
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
+        inotify.close();
         watched.clear();
-        timer->stop();
-        QMetaObject::invokeMethod(owner, &FolderWatcher::finished, Qt::QueuedConnection);
+        link->post([](FolderWatcher &watcher) {
+            Private &d = *watcher.m_private;
+            d.finished = true;
+            d.timer->stop();
+            emit watcher.finished();
+        });
+    }
+
+    // Sets up every watch, tells the watcher, then reads events until the watcher goes or
+    // the watching can go on no more.
+    void run(const QStringList &folders)
+    {
+        for (const QString &folder : folders) {
+            const QString root = resolvedRoot(folder);
+            if (!roots.contains(root))
+                roots.append(root);
+        }
+        refFolderCount.assign(size_t(roots.size()), 0);
+        inotify = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        // A folder that does not exist yet is waited for; one that cannot be watched gives
+        // no changes, like a folder where nothing happens. The other folders are watched
+        // all the same.
+        bool watching = inotify.isOpen();
+        for (int root = 0; watching && root < roots.size(); ++root)
+            watching = attach(root);
+        link->post([roots = roots](FolderWatcher &watcher) {
+            Private &d = *watcher.m_private;
+            d.roots = roots;
+            d.ready = true;
+            emit watcher.ready();
+        });
+        if (!watching) {
+            finish();
+            return;
+        }
+        for (;;) {
+            pollfd descriptors[2] = {{inotify.get(), POLLIN, 0}, {link->wake.get(), POLLIN, 0}};
+            if (::poll(descriptors, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                finish();
+                return;
+            }
+            if (descriptors[1].revents)
+                return;
+            if (descriptors[0].revents & (POLLERR | POLLNVAL)) {
+                finish();
+                return;
+            }
+            if (!descriptors[0].revents)
+                continue;
+            const bool relevant = readEvents();
+            if (finished)
+                return;
+            if (relevant) {
+                link->post([](FolderWatcher &watcher) {
+                    Private &d = *watcher.m_private;
+                    if (!d.finished && !d.timer->isActive())
+                        d.timer->start();
+                });
+            }
+        }
     }
 
     // Reads every waiting event; true when one of them matters.
@@ -255,7 +393,7 @@ struct FolderWatcher::State {
         QSet<int> reattach;
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
-            const ssize_t length = ::read(fd, buffer, sizeof buffer);
+            const ssize_t length = ::read(inotify.get(), buffer, sizeof buffer);
             if (length < 0 && errno == EINTR)
                 continue;
             if (length <= 0)
@@ -287,11 +425,16 @@ struct FolderWatcher::State {
                         reattach.insert(entry.root);
                         continue;
                     }
-                    const QString path = name.isEmpty() ? entry.path : entry.path + QLatin1Char('/') + name;
+                    if (changesGitFolders(entry, name, event->mask, roots[entry.root]))
+                        reattach.insert(entry.root);
+                    // The shared Git folder's HEAD is another worktree's.
+                    if (entry.kind == Kind::commonFolder && name == u"HEAD")
+                        continue;
+                    const QString path = name.isEmpty() ? entry.shownPath() : entry.shownPath() + QLatin1Char('/') + name;
                     if (isRelevant(path, roots[entry.root]))
                         relevant = true;
                     if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))
-                        && !folderAppeared(entry.root, path)) {
+                        && !folderAppeared(entry, name)) {
                         finish();
                         return false;
                     }
@@ -361,62 +504,77 @@ bool FolderWatcher::isRelevant(const QString &path, const QString &root)
 }
 
 FolderWatcher::FolderWatcher(const QStringList &folders, double latencySeconds)
-    : m_state(std::make_unique<State>())
+    : m_private(std::make_unique<Private>())
 {
-    State &state = *m_state;
-    state.owner = this;
-    for (const QString &folder : folders) {
-        const QString root = resolvedRoot(folder);
-        if (!state.roots.contains(root))
-            state.roots.append(root);
-    }
-    state.refFolderCount.assign(size_t(state.roots.size()), 0);
-
-    state.timer = new QTimer(this);
-    state.timer->setSingleShot(true);
+    Private &d = *m_private;
+    for (const QString &folder : folders)
+        d.roots.append(QDir::cleanPath(folder));
+    d.timer = new QTimer(this);
+    d.timer->setSingleShot(true);
     const double milliseconds = std::isfinite(latencySeconds) ? latencySeconds * 1000.0 : 0.0;
-    state.timer->setInterval(int(std::clamp(milliseconds, 0.0, double(INT_MAX))));
-    connect(state.timer, &QTimer::timeout, this, &FolderWatcher::changed);
+    d.timer->setInterval(int(std::clamp(milliseconds, 0.0, double(INT_MAX))));
+    connect(d.timer, &QTimer::timeout, this, &FolderWatcher::changed);
 
-    state.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (state.fd < 0) {
-        state.finish();
-        return;
-    }
-    for (int root = 0; root < state.roots.size(); ++root) {
-        // A folder that does not exist yet is waited for; one that cannot be watched gives
-        // no changes, like a folder where nothing happens. The other folders are watched
-        // all the same.
-        if (!state.attach(root)) {
-            state.finish();
+    d.link = std::make_shared<Link>();
+    d.link->owner = this;
+    d.link->wake = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (d.link->wake.isOpen()) {
+        try {
+            d.thread = std::thread([link = d.link, folders] {
+                ::pthread_setname_np(::pthread_self(), "folder-watcher");
+                {
+                    State state;
+                    state.link = link;
+                    state.run(folders);
+                }
+                const std::lock_guard lock(link->mutex);
+                link->hasEnded = true;
+                link->ended.notify_all();
+            });
             return;
+        } catch (const std::system_error &) {
         }
     }
-
-    state.notifier = new QSocketNotifier(state.fd, QSocketNotifier::Read, this);
-    connect(state.notifier, &QSocketNotifier::activated, this, [this] {
-        State &s = *m_state;
-        if (s.readEvents() && !s.finished && !s.timer->isActive())
-            s.timer->start();
-    });
+    // Without a thread there is no watching: ready and finished at once.
+    d.link->owner = nullptr;
+    QMetaObject::invokeMethod(this, [this] {
+        m_private->ready = true;
+        m_private->finished = true;
+        emit ready();
+        emit finished();
+    }, Qt::QueuedConnection);
 }
 
 FolderWatcher::~FolderWatcher()
 {
-    if (m_state->notifier)
-        m_state->notifier->setEnabled(false);
-    if (m_state->fd >= 0)
-        ::close(m_state->fd);
+    Private &d = *m_private;
+    if (!d.thread.joinable())
+        return;
+    std::unique_lock lock(d.link->mutex);
+    d.link->owner = nullptr;
+    ::eventfd_write(d.link->wake.get(), 1);
+    if (d.link->ended.wait_for(lock, stopWait, [&] { return d.link->hasEnded; })) {
+        lock.unlock();
+        d.thread.join();
+    } else {
+        lock.unlock();
+        d.thread.detach();
+    }
+}
+
+bool FolderWatcher::isReady() const
+{
+    return m_private->ready;
 }
 
 bool FolderWatcher::isFinished() const
 {
-    return m_state->finished;
+    return m_private->finished;
 }
 
 QStringList FolderWatcher::roots() const
 {
-    return m_state->roots;
+    return m_private->roots;
 }
 
 } // namespace quorvel

@@ -13,14 +13,20 @@ namespace quorvel {
 //
 // What matters (see isRelevant): entries directly inside a watched folder, and the files of
 // its .git folder that change when a branch, HEAD or a tag moves. Each folder is watched
-// with inotify: the folder itself, its .git folder and every folder under .git/refs (new
-// ones are added as they appear). A folder that is not there yet, or is deleted or moved
-// away, is waited for in the nearest folder above it and watched again once it is made;
-// its going and its coming each count as a change. Changes are merged: the first relevant change opens a
-// window of the given latency, and one `changed()` is emitted when it closes, however many
-// changes arrived in it. The object lives on the thread that made it, which must run an
-// event loop (the GUI thread); watching starts when it is made and stops when it is
-// destroyed.
+// with inotify: the folder itself, its Git folder and every folder under its refs (new
+// ones are added as they appear). The Git folder is ".git", or the one a ".git" file names
+// (a linked worktree's or a submodule's, followed when the file changes), and for a linked
+// worktree also the refs of the Git folder it shares with the others. A folder that is not
+// there yet, or is deleted or moved away, is waited for in the nearest folder above it and
+// watched again once it is made; its going and its coming each count as a change.
+//
+// Changes are merged: the first relevant change opens a window of the given latency, and
+// one `changed()` is emitted when it closes, however many changes arrived in it. The object
+// lives on the thread that made it, which must run an event loop (the GUI thread). The
+// watching itself runs on a thread of its own, since resolving folders, adding watches and
+// listing ref folders can block on a file system that does not answer: it starts when the
+// object is made, is in place once `ready()` has been emitted (changes before that may be
+// missed), and stops when the object is destroyed, which never waits long for it.
 class FolderWatcher : public QObject {
     Q_OBJECT
 
@@ -35,23 +41,30 @@ public:
 
     ~FolderWatcher() override;
 
-    // True once the watching has ended because it could not be set up; no more
+    // True once the watches are in place (or the watching has ended).
+    bool isReady() const;
+    // True once the watching has ended because it could not be set up or go on; no more
     // `changed()` follows.
     bool isFinished() const;
 
-    // The folders watched, each with its symbolic links resolved.
+    // The folders watched, each with its symbolic links resolved once ready; until then,
+    // the folders as given.
     QStringList roots() const;
 
 signals:
     void changed();
+    // The watches are in place; emitted once, from the event loop.
+    void ready();
     // The watching ended by itself (the system refused it); emitted once, from the event loop.
     void finished();
 
 private:
     FolderWatcher(const QStringList &folders, double latencySeconds);
 
+    struct Link;
+    struct Private;
     struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<Private> m_private;
 };
 
 } // namespace quorvel

@@ -197,50 +197,22 @@ Expected<StreamedFile, FileReadError> StreamedFile::open(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
         return unexpected(FileReadError{FileReadError::Kind::missing, {}});
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isOpen())
         return unexpected(readErrorFor(errno));
     struct stat item {};
-    if (::fstat(fd, &item) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return unexpected(readErrorFor(error));
-    }
-    if (!S_ISREG(item.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &item) != 0)
+        return unexpected(readErrorFor(errno));
+    if (!S_ISREG(item.st_mode))
         return unexpected(FileReadError{FileReadError::Kind::notRegularFile, {}});
-    }
     const qint64 modifiedMs = qint64(item.st_mtim.tv_sec) * 1000 + item.st_mtim.tv_nsec / 1000000;
-    return StreamedFile(fd, quint64(std::max<off_t>(item.st_size, 0)),
+    return StreamedFile(std::move(fd), quint64(std::max<off_t>(item.st_size, 0)),
                         QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC));
 }
 
-StreamedFile::StreamedFile(int fd, quint64 size, QDateTime modified)
-    : m_fd(fd), m_size(size), m_modified(std::move(modified))
+StreamedFile::StreamedFile(FileDescriptor fd, quint64 size, QDateTime modified)
+    : m_fd(std::move(fd)), m_size(size), m_modified(std::move(modified))
 {
-}
-
-StreamedFile::StreamedFile(StreamedFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_modified(std::move(other.m_modified))
-{
-}
-
-StreamedFile &StreamedFile::operator=(StreamedFile &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_size = other.m_size;
-        m_modified = std::move(other.m_modified);
-    }
-    return *this;
-}
-
-StreamedFile::~StreamedFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 Expected<quint64, FileReadError> StreamedFile::readChunks(
@@ -249,7 +221,7 @@ Expected<quint64, FileReadError> StreamedFile::readChunks(
     auto buffer = std::make_unique_for_overwrite<char[]>(size_t(chunkBytes));
     quint64 at = offset;
     for (;;) {
-        const ssize_t got = ::pread(m_fd, buffer.get(), size_t(chunkBytes), off_t(at));
+        const ssize_t got = ::pread(m_fd.get(), buffer.get(), size_t(chunkBytes), off_t(at));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -269,7 +241,7 @@ Expected<QByteArray, FileReadError> StreamedFile::readAt(quint64 offset, qsizety
     QByteArray bytes(length + padding, Qt::Uninitialized);
     qsizetype total = 0;
     while (total < length) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + total, size_t(length - total),
+        const ssize_t got = ::pread(m_fd.get(), bytes.data() + total, size_t(length - total),
                                     off_t(offset + quint64(total)));
         if (got < 0) {
             if (errno == EINTR)
@@ -297,7 +269,7 @@ Expected<RecordRead, FileReadError> StreamedFile::readRecords(quint64 offset, co
     quint64 at = offset;
     for (;;) {
         char *room = splitter.prepare(chunkBytes);
-        const ssize_t got = ::pread(m_fd, room, size_t(chunkBytes), off_t(at));
+        const ssize_t got = ::pread(m_fd.get(), room, size_t(chunkBytes), off_t(at));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvelShared/Foundation/Expected.h"
+#include "QuorvelShared/Foundation/FileDescriptor.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 
 #include <QByteArray>
@@ -117,9 +118,9 @@ public:
 
     static Expected<StreamedFile, FileReadError> open(const QString &path);
 
-    StreamedFile(StreamedFile &&other) noexcept;
-    StreamedFile &operator=(StreamedFile &&other) noexcept;
-    ~StreamedFile();
+    StreamedFile(StreamedFile &&other) noexcept = default;
+    StreamedFile &operator=(StreamedFile &&other) noexcept = default;
+    ~StreamedFile() = default;
 
     // The size and content-modification time when the file was opened.
     quint64 size() const { return m_size; }
@@ -141,9 +142,9 @@ public:
                                                     const RecordHandler &onTrailing = {});
 
 private:
-    StreamedFile(int fd, quint64 size, QDateTime modified);
+    StreamedFile(FileDescriptor fd, quint64 size, QDateTime modified);
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     quint64 m_size = 0;
     QDateTime m_modified;
 };

@@ -3,6 +3,9 @@
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace quorvel::gitText {
 
@@ -38,6 +41,15 @@ QString decode(QByteArrayView bytes)
     if (tail > 0)
         text.append(QChar::ReplacementCharacter);
     return text;
+}
+
+QString decodeCut(QByteArrayView bytes)
+{
+    // A sequence cut inside goes first; the character before it may still lack its marks.
+    const QString text = decode(bytes.first(bytes.size() - unfinishedTail(bytes)));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    return text.left(std::max<qsizetype>(finder.toPreviousBoundary(), 0));
 }
 
 QString prefix(const QString &text, qsizetype count)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "QuorvelShared/Foundation/TextRules.h"
-
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -17,6 +15,11 @@ namespace quorvel::gitText {
 // cut off at the end (bytes cut at a size limit) becomes one U+FFFD.
 QString decode(QByteArrayView bytes);
 
+// The text of output that a size cap cut short: decoded, without its last character,
+// which the cut may have split (a sequence cut inside, or a base whose combining marks
+// were cut off). Every character kept is whole.
+QString decodeCut(QByteArrayView bytes);
+
 // The first `count` user-perceived characters of the text.
 QString prefix(const QString &text, qsizetype count);
 
@@ -24,19 +27,5 @@ QString prefix(const QString &text, qsizetype count);
 // `omittingEmpty`, empty pieces neither appear nor count as splits, and the rest after the
 // last split is kept as it stands.
 QList<QStringView> split(QStringView text, QChar separator, qsizetype maxSplits, bool omittingEmpty);
-
-// The shared trimming rule (quorvel::trimmedBy) for a predicate over UTF-16 units: a
-// character above U+FFFF, which no such predicate names, is never trimmed.
-template<typename Predicate>
-QStringView trimmedBy(QStringView text, Predicate isTrimmed)
-{
-    return quorvel::trimmedBy(text, [&](char32_t c) { return c <= 0xFFFF && isTrimmed(char16_t(c)); });
-}
-
-// A line break (quorvel::isLineBreak).
-inline bool isNewline(char16_t c)
-{
-    return isLineBreak(c);
-}
 
 } // namespace quorvel::gitText

@@ -155,13 +155,14 @@ TEST(GitCommitDetailTest, CommitDetailOfARealCommit)
     const QStringList common{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
                              QStringLiteral("--no-show-signature"), QStringLiteral("--diff-merges=first-parent"),
                              QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/")};
-    // The names, the statistics and the patch, each from a run of its own.
+    // The message, the names, the statistics and the patch, each from a run of its own.
     const QStringList quotePath{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")};
     const QStringList end{hash, QStringLiteral("--")};
     QList<QStringList> expectedCommands{
+        quotePath + QStringList{QStringLiteral("show"), QStringLiteral("-s"), QStringLiteral("--format=%B")} + common + end,
         quotePath
             + QStringList{QStringLiteral("show"), QStringLiteral("-z"), QStringLiteral("--name-status"),
-                          QStringLiteral("--format=%B%x00")}
+                          QStringLiteral("--format=%x00")}
             + common + end,
         quotePath + QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--stat")} + common + end,
         quotePath + QStringList{QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--patch")} + common + end};
@@ -245,8 +246,10 @@ TEST(GitCommitDetailTest, CommitPatchIsCutAtTheCap)
     const QByteArray over = "diff --git a/f b/f\n" + QByteArray(400000 - 19 - 1, 'x') + "\xC3\xBC";
     for (const auto &[output, truncated] : {std::pair{exact, false}, std::pair{over, true}}) {
         auto runner = std::make_shared<RecordingRunner>([output = output](const RecordingRunner::Call &call) {
+            if (call.arguments.contains(QStringLiteral("-s")))
+                return ProcessOutcome(processResult(0, bytes("msg\n")));
             if (call.arguments.contains(QStringLiteral("--name-status")))
-                return ProcessOutcome(processResult(0, bytes("msg\0M\0f\0")));
+                return ProcessOutcome(processResult(0, bytes("\0\0\nM\0f\0")));
             if (call.arguments.contains(QStringLiteral("--stat")))
                 return ProcessOutcome(processResult(0));
             return ProcessOutcome(processResult(0, output));
@@ -256,8 +259,11 @@ TEST(GitCommitDetailTest, CommitPatchIsCutAtTheCap)
         EXPECT_EQ(detail->isTruncated, truncated);
         EXPECT_EQ(detail->patch.toUtf8().size(), truncated ? 400000 - 1 + 3 : 400000);
         EXPECT_EQ(detail->patch.endsWith(QChar::ReplacementCharacter), truncated);
+        EXPECT_EQ(detail->message, QStringLiteral("msg"));
         for (const RecordingRunner::Call &call : runner->calls()) {
-            if (!call.arguments.contains(QStringLiteral("--name-status"))) {
+            if (call.arguments.contains(QStringLiteral("-s"))) {
+                EXPECT_EQ(call.outputLimit, GitInspector::messageLimit);
+            } else if (!call.arguments.contains(QStringLiteral("--name-status"))) {
                 EXPECT_EQ(call.outputLimit, 400001) << qPrintable(call.arguments.join(u' '));
             }
         }

@@ -66,6 +66,13 @@ TEST(GitCommitTest, ParsesRecordsAndDropsThoseThatDoNotRead)
     EXPECT_EQ(separated[0].subject, QStringLiteral("x") + QChar(0x1F) + QStringLiteral("y"));
 }
 
+TEST(GitCommitTest, EmptyOutputGivesNoCommits)
+{
+    // A null array has no data pointer at all; an empty one and stray separators give no record either.
+    for (const QByteArray &log : {QByteArray(), QByteArray(""), QByteArray("\0\0", 2), QByteArray("\n")})
+        EXPECT_TRUE(GitCommit::parse(log).isEmpty()) << log.size();
+}
+
 TEST(GitCommitTest, TextsAlikeInTheirStartStayApart)
 {
     // Texts that recur are made once and shared; alike ones must not be mistaken for each other.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <atomic>
 
 using namespace quorvel;
@@ -241,6 +243,14 @@ TEST(GitInspectorTest, LastCommitKeepsTwoHundredCharactersAndTheSubjectsNuls)
         ASSERT_TRUE(inspection.isRepository());
         EXPECT_EQ(inspection.snapshot()->lastCommit, c.expected) << c.log.constData();
     }
+
+    // A run cut at its cap, and so ended by a signal, keeps the whole characters before the
+    // cut: an "e" whose combining accent was cut in two goes with it.
+    ProcessResult cut = processResult(128 + SIGPIPE, bytes("abc1234\0" "1700000000\0" "ab" "e\xCC"));
+    cut.outputLimitReached = true;
+    EXPECT_EQ(GitInspector::lastCommit(cut),
+              (GitCommitSummary{QStringLiteral("abc1234"), QStringLiteral("ab"),
+                                QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)}));
 }
 
 TEST(GitInspectorTest, EnvironmentIsExactlyTheGivenVariables)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,81 @@ TEST(HostileRepositoryTest, ReadingARepositoryRunsNoneOfItsPrograms)
         << qPrintable(diff.join(u' '));
     EXPECT_TRUE(sprung(quiet + QStringList{QStringLiteral("diff"), QStringLiteral("--no-ext-diff")})
                     .contains(QStringLiteral("textconv")));
+}
+
+// Commits whose texts are far longer than anything kept: a 50 MB subject, an author name of
+// 100,000 characters and 3,000 long tag names on one commit. Every run that prints them is
+// capped, and what is kept is what a whole read would have kept, or a message marked as cut.
+TEST(HostileRepositoryTest, HugeCommitTextsAreReadUnderCapsAndKeptCut)
+{
+    TempGitRepository repository;
+    const QString first = repository.commitAll(QStringLiteral("first"));
+    QByteArray tags;
+    for (int i = 0; i < 3000; ++i)
+        tags += "create refs/tags/t" + QByteArray::number(i).rightJustified(4, '0') + '-' + QByteArray(180, 'x') + ' '
+                + first.toLatin1() + '\n';
+    TempDir scratch;
+    const QString tagFile = scratch.write(QStringLiteral("tags"), tags);
+    QProcess update;
+    update.setProcessEnvironment(repository.environment());
+    update.setWorkingDirectory(repository.path());
+    update.setStandardInputFile(tagFile);
+    update.start(QStringLiteral("/usr/bin/git"), {QStringLiteral("update-ref"), QStringLiteral("--stdin")});
+    ASSERT_TRUE(update.waitForFinished(60000));
+    ASSERT_EQ(update.exitCode(), 0) << update.readAllStandardError().constData();
+    const QString author = QString(100000, u'a');
+    repository.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                    QStringLiteral("--author"), author + QStringLiteral(" <a@example.com>"), QStringLiteral("-m"),
+                    QStringLiteral("long author")});
+    const QString longAuthor = QString::fromUtf8(repository.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")})).trimmed();
+    // Two-byte characters, so that every cap falls inside one of them.
+    const QString messageFile =
+        scratch.write(QStringLiteral("message"), QString(25 * 1000 * 1000, u'é').toUtf8() + "\n\nbody\n");
+    repository.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                    QStringLiteral("-F"), messageFile});
+    const QString huge = QString::fromUtf8(repository.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")})).trimmed();
+
+    const auto runner = std::make_shared<RecordingRunner>();
+    const GitInspector git(runner, QStringLiteral("/usr/bin/git"), 60);
+    const QString folder = repository.path();
+
+    const GitInspection inspection = git.inspect(folder);
+    ASSERT_TRUE(inspection.isRepository());
+    ASSERT_TRUE(inspection.snapshot()->lastCommit);
+    EXPECT_EQ(inspection.snapshot()->lastCommit->subject, QString(200, u'é'));
+
+    const auto commits = git.recentCommits(folder, 10, true);
+    ASSERT_TRUE(commits);
+    ASSERT_EQ(commits->size(), 3);
+    EXPECT_EQ(commits->at(0).hash, huge);
+    EXPECT_EQ(commits->at(0).subject, QString(300, u'é'));
+    EXPECT_EQ(commits->at(1).hash, longAuthor);
+    EXPECT_EQ(commits->at(1).author, QString(100, u'a'));
+    EXPECT_EQ(commits->at(1).parents, QStringList{first});
+    EXPECT_EQ(commits->at(2).hash, first);
+    ASSERT_EQ(commits->at(2).refs.size(), 20);
+    for (const GitRef &ref : commits->at(2).refs) {
+        EXPECT_EQ(ref.kind, GitRef::Kind::tag);
+        EXPECT_TRUE(ref.name.startsWith(u't') && ref.name.endsWith(QString(94, u'x'))) << qPrintable(ref.name);
+        EXPECT_EQ(ref.name.size(), 100);
+    }
+
+    const auto detail = git.commitDetail(folder, huge);
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->message.endsWith(u'…'));
+    EXPECT_LE(detail->message.toUtf8().size(), GitInspector::messageLimit + 3);
+    EXPECT_GT(detail->message.size(), 1000);
+    EXPECT_FALSE(detail->message.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(detail->message.chopped(1), QString(detail->message.size() - 1, u'é'));
+
+    // Every run that prints commit texts keeps at most a few megabytes.
+    for (const RecordingRunner::Call &call : runner->calls()) {
+        const QStringList arguments = call.arguments.mid(5);
+        if (!arguments.contains(QStringLiteral("log")) && !arguments.contains(QStringLiteral("show")))
+            continue;
+        if (arguments.contains(QStringLiteral("--name-status")))
+            continue; // the file list, as long as the commit's own tree
+        ASSERT_TRUE(call.outputLimit) << qPrintable(arguments.join(u' '));
+        EXPECT_LE(*call.outputLimit, 4 * 1024 * 1024) << qPrintable(arguments.join(u' '));
+    }
 }

@@ -149,18 +149,23 @@ TEST(SystemProcessRunnerTest, ProgramsThatCannotStartFailToLaunch)
         QString executable;
         QStringList arguments;
         ProcessEnvironment environment;
+        QString folder = root;
     } cases[] = {
         {QStringLiteral("/nonexistent/program"), {}, {}},
         {notExecutable, {}, {}},
         {dir.path(), {}, {}},
         // No search of PATH, even when the environment names one.
         {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}, {{"PATH", "/usr/bin:/bin"}}},
+        // Nor a path relative to the working folder, where a repository could hold a program of that name.
+        {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}, {}, QStringLiteral("/bin")},
+        {QStringLiteral("bin/sh"), {QStringLiteral("-c"), QStringLiteral("true")}, {}},
+        {QStringLiteral("./sh"), {QStringLiteral("-c"), QStringLiteral("true")}, {}, QStringLiteral("/bin")},
         // A NUL would cut the argument short: refused rather than passed changed.
         {sh, {QStringLiteral("-c"), QStringLiteral("echo a") + QChar(0) + QStringLiteral("b")}, {}},
         {sh, {QStringLiteral("-c"), QStringLiteral("true")}, {{"A=B", "c"}}},
     };
     for (const auto &c : cases) {
-        const auto outcome = SystemProcessRunner().run(c.executable, c.arguments, c.environment, root, 20);
+        const auto outcome = SystemProcessRunner().run(c.executable, c.arguments, c.environment, c.folder, 20);
         ASSERT_FALSE(outcome.hasValue()) << qPrintable(c.executable);
         EXPECT_EQ(outcome.error().kind, ProcessRunError::Kind::launchFailed);
         EXPECT_FALSE(outcome.error().text.isEmpty());

@@ -1,14 +1,32 @@
 #include "QuorvelCore/Watch/FolderWatcher.h"
 
 #include "support/TempDir.h"
+#include "support/ChildProcess.h"
 #include "support/TempGitRepository.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -52,6 +70,21 @@ TEST(FolderWatcherTest, RelevanceOfEventPaths)
         EXPECT_EQ(FolderWatcher::isRelevant(QString::fromUtf8(c.path), root), c.relevant) << c.path;
 }
 
+// Starts watching and waits until the watches are in place.
+std::unique_ptr<FolderWatcher> watching(const QStringList &folders)
+{
+    auto watcher = FolderWatcher::changes(folders, latency);
+    QSignalSpy ready(watcher.get(), &FolderWatcher::ready);
+    EXPECT_TRUE(ready.wait(arrivalMilliseconds));
+    EXPECT_TRUE(watcher->isReady());
+    return watcher;
+}
+
+std::unique_ptr<FolderWatcher> watching(const QString &folder)
+{
+    return watching(QStringList{folder});
+}
+
 // Waits for the next merged signal and clears it; false when none arrives.
 bool nextChange(QSignalSpy &spy)
 {
@@ -79,7 +112,7 @@ TEST(FolderWatcherTest, SignalsEntriesOfTheFolderButNotDeeperOrHiddenOnes)
     TempDir dir;
     dir.mkdir(QStringLiteral("src"));
     dir.write(QStringLiteral("events.jsonl"), "first\n");
-    const auto watcher = FolderWatcher::changes(dir.path(), latency);
+    const auto watcher = watching(dir.path());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
 
     dir.write(QStringLiteral("src/a.c"), "deep");
@@ -101,7 +134,7 @@ TEST(FolderWatcherTest, GitCommitCheckoutTagAndNewRefFoldersAreSignalled)
     TempGitRepository repository;
     repository.write(QStringLiteral("sub/a.txt"), "a");
     repository.commitAll(QStringLiteral("first"));
-    const auto watcher = FolderWatcher::changes(repository.path(), latency);
+    const auto watcher = watching(repository.path());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
 
     // Staging alone touches only the index and objects.
@@ -128,6 +161,66 @@ TEST(FolderWatcherTest, GitCommitCheckoutTagAndNewRefFoldersAreSignalled)
     }
 }
 
+// A linked worktree and a submodule keep their Git folders elsewhere and name them in a
+// ".git" file; a worktree's branches live in the Git folder it shares with the others.
+TEST(FolderWatcherTest, WorktreesAndSubmodulesAreWatchedInTheGitFoldersTheirGitFileNames)
+{
+    TempGitRepository repository;
+    repository.write(QStringLiteral("a.txt"), "a");
+    repository.commitAll(QStringLiteral("first"));
+    TempDir elsewhere;
+    const QString worktree = elsewhere.filePath(QStringLiteral("topic"));
+    repository.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+                    QStringLiteral("topic"), worktree});
+    TempGitRepository library;
+    library.commitAll(QStringLiteral("library"));
+    repository.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                    QStringLiteral("add"), QStringLiteral("-q"), library.path(), QStringLiteral("lib")});
+    const QString submodule = repository.dir().filePath(QStringLiteral("lib"));
+    ASSERT_TRUE(QFileInfo(submodule + QStringLiteral("/.git")).isFile());
+    ASSERT_TRUE(QFileInfo(worktree + QStringLiteral("/.git")).isFile());
+
+    const auto run = [&](const QString &folder, const QStringList &arguments) {
+        QByteArray error;
+        EXPECT_EQ(test::runGit(folder, arguments, repository.environment(), nullptr, &error), 0) << error.constData();
+    };
+    const QStringList commit{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                             QStringLiteral("-m"), QStringLiteral("next")};
+
+    const auto worktreeWatcher = watching(worktree);
+    QSignalSpy worktreeSpy(worktreeWatcher.get(), &FolderWatcher::changed);
+    run(worktree, commit);
+    EXPECT_TRUE(nextChange(worktreeSpy)) << "a commit in the worktree";
+    run(worktree, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    EXPECT_TRUE(nextChange(worktreeSpy)) << "a checkout in the worktree";
+    run(repository.path(), {QStringLiteral("branch"), QStringLiteral("made-in-main")});
+    EXPECT_TRUE(nextChange(worktreeSpy)) << "a branch made in another worktree is one of its branches too";
+    run(repository.path(), {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    EXPECT_TRUE(quiet(worktreeSpy)) << "a checkout in another worktree moves only that one's HEAD";
+
+    const auto submoduleWatcher = watching(submodule);
+    QSignalSpy submoduleSpy(submoduleWatcher.get(), &FolderWatcher::changed);
+    run(submodule, commit);
+    EXPECT_TRUE(nextChange(submoduleSpy)) << "a commit in the submodule";
+    run(submodule, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
+    EXPECT_TRUE(nextChange(submoduleSpy)) << "a checkout in the submodule";
+
+    // A nested clone with a Git folder of its own becomes a submodule whose Git folder is
+    // moved into the superproject's and named by a ".git" file: the new one is watched.
+    repository.git({QStringLiteral("clone"), QStringLiteral("-q"), library.path(), QStringLiteral("nested")});
+    const QString nested = repository.dir().filePath(QStringLiteral("nested"));
+    const auto nestedWatcher = watching(nested);
+    QSignalSpy nestedSpy(nestedWatcher.get(), &FolderWatcher::changed);
+    repository.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                    QStringLiteral("add"), QStringLiteral("-q"), library.path(), QStringLiteral("nested")});
+    repository.git({QStringLiteral("submodule"), QStringLiteral("absorbgitdirs"), QStringLiteral("nested")});
+    ASSERT_TRUE(QFileInfo(nested + QStringLiteral("/.git")).isFile());
+    QTest::qWait(quietMilliseconds);
+    nestedSpy.clear();
+    run(nested, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    EXPECT_TRUE(nextChange(nestedSpy)) << "a checkout once the Git folder has moved";
+}
+
 TEST(FolderWatcherTest, RefFolderMovedToANewNameStaysWatched)
 {
     TempGitRepository repository;
@@ -136,7 +229,7 @@ TEST(FolderWatcherTest, RefFolderMovedToANewNameStaysWatched)
     repository.write(QStringLiteral("a.txt"), "b");
     repository.commitAll(QStringLiteral("second"));
     repository.git({QStringLiteral("branch"), QStringLiteral("team/x")});
-    const auto watcher = FolderWatcher::changes(repository.path(), latency);
+    const auto watcher = watching(repository.path());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
 
     const QDir heads(repository.dir().filePath(QStringLiteral(".git/refs/heads")));
@@ -149,7 +242,7 @@ TEST(FolderWatcherTest, RefFolderMovedToANewNameStaysWatched)
 TEST(FolderWatcherTest, GitFolderCreatedAfterTheWatchBeganIsWatched)
 {
     TempDir dir;
-    const auto watcher = FolderWatcher::changes(dir.path(), latency);
+    const auto watcher = watching(dir.path());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
     TempGitRepository environmentSource;
     const auto run = [&](const QStringList &arguments) {
@@ -169,7 +262,7 @@ TEST(FolderWatcherTest, FolderThatAppearsLaterIsWatched)
     // Two levels of the path are missing when the watching begins.
     TempDir dir;
     const QString root = dir.filePath(QStringLiteral("events/claude"));
-    const auto watcher = FolderWatcher::changes(root, latency);
+    const auto watcher = watching(root);
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
     dir.write(QStringLiteral("unrelated.txt"), "x");
     dir.mkdir(QStringLiteral("events"));
@@ -184,7 +277,7 @@ TEST(FolderWatcherTest, AFileInTheWayOfTheFolderIsWaitedOut)
 {
     TempDir dir;
     const QString root = dir.filePath(QStringLiteral("events/claude"));
-    const auto watcher = FolderWatcher::changes(root, latency);
+    const auto watcher = watching(root);
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
     dir.write(QStringLiteral("events"), "a file where the folder goes");
     EXPECT_TRUE(quiet(spy));
@@ -204,7 +297,7 @@ TEST(FolderWatcherTest, FolderThatAppearsLaterThroughALinkIsWatched)
     ASSERT_TRUE(QFile::link(dotfiles.path(), home.filePath(QStringLiteral(".claude"))));
     const QString made = home.filePath(QStringLiteral(".claude/sessions"));
     const QString linked = home.filePath(QStringLiteral("events"));
-    const auto watcher = FolderWatcher::changes(QStringList{made, linked}, latency);
+    const auto watcher = watching(QStringList{made, linked});
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
 
     dotfiles.mkdir(QStringLiteral("sessions"));
@@ -223,7 +316,7 @@ TEST(FolderWatcherTest, FolderDeletedOrMovedAwayAndMadeAgainIsWatched)
 {
     TempDir dir;
     const QString root = dir.mkdir(QStringLiteral("sessions"));
-    const auto watcher = FolderWatcher::changes(root, latency);
+    const auto watcher = watching(root);
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
 
     ASSERT_TRUE(QDir(root).removeRecursively());
@@ -255,7 +348,7 @@ TEST(FolderWatcherTest, RefFoldersThatGoGiveTheirShareOfTheBudgetBack)
             ASSERT_TRUE(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(heads, space).arg(i)));
     };
     makeFolders(QStringLiteral("old"));
-    const auto watcher = FolderWatcher::changes(repository.path(), latency);
+    const auto watcher = watching(repository.path());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
 
     ASSERT_TRUE(QDir(heads + QStringLiteral("/old")).removeRecursively());
@@ -271,7 +364,7 @@ TEST(FolderWatcherTest, RefFoldersThatGoGiveTheirShareOfTheBudgetBack)
 TEST(FolderWatcherTest, BurstOfChangesGivesOneSignal)
 {
     TempDir dir;
-    const auto watcher = FolderWatcher::changes(dir.path(), latency);
+    const auto watcher = watching(dir.path());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
     // While the consumer is busy (no event loop runs) twenty changes pile up.
     for (int i = 0; i < 20; ++i)
@@ -288,7 +381,7 @@ TEST(FolderWatcherTest, SeveralFoldersShareOneSignalAndLinksAreResolved)
     TempDir links;
     const QString link = links.filePath(QStringLiteral("second-link"));
     ASSERT_TRUE(QFile::link(second.path(), link));
-    const auto watcher = FolderWatcher::changes(QStringList{first.path(), link, QStringLiteral("/nonexistent/folder")}, latency);
+    const auto watcher = watching(QStringList{first.path(), link, QStringLiteral("/nonexistent/folder")});
     EXPECT_EQ(watcher->roots(), (QStringList{first.path(), second.path(), QStringLiteral("/nonexistent/folder")}));
     EXPECT_FALSE(watcher->isFinished());
     QSignalSpy spy(watcher.get(), &FolderWatcher::changed);
@@ -308,14 +401,138 @@ TEST(FolderWatcherTest, DroppingTheWatcherStopsTheWatching)
 {
     TempDir dir;
     const int before = openDescriptorCount();
-    auto watcher = FolderWatcher::changes(dir.path(), latency);
-    EXPECT_EQ(openDescriptorCount(), before + 1);
+    auto watcher = watching(dir.path());
+    // The watches and what wakes the watching thread.
+    EXPECT_EQ(openDescriptorCount(), before + 2);
     dir.write(QStringLiteral("a.txt"), "a");
     QTest::qWait(10);
     watcher.reset();
     EXPECT_EQ(openDescriptorCount(), before);
     // Nothing that was pending may fire into a dropped watcher.
     QTest::qWait(quietMilliseconds);
+}
+
+// Holds every inotify_add_watch of the process (from the thread that makes it and the
+// threads started afterwards) until released, as a folder on a network mount that does not
+// answer would: a seccomp filter hands each call to a supervising thread.
+class HeldWatchAdds {
+public:
+    // False when the system cannot hold calls this way.
+    bool install()
+    {
+        m_supervisor = std::thread([this] { supervise(); });
+        std::vector<sock_filter> program{
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_inotify_add_watch, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+        const int listener = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+            ? int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter))
+            : -1;
+        const std::lock_guard lock(m_mutex);
+        m_listener = listener;
+        m_changed.notify_all();
+        return listener >= 0;
+    }
+
+    // Waits until a call is held; false when none came.
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_held > 0; });
+    }
+
+    // Whether a call was let go only because nobody released it in time.
+    bool gaveUp() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_gaveUp;
+    }
+
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    ~HeldWatchAdds()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = m_stopping = true;
+            m_changed.notify_all();
+        }
+        m_supervisor.join();
+    }
+
+private:
+    void supervise()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_listener != -2 || m_stopping; });
+        const int listener = m_listener;
+        lock.unlock();
+        while (listener >= 0) {
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) {
+                lock.lock();
+                const bool stopping = m_stopping;
+                lock.unlock();
+                if (stopping)
+                    return;
+                continue;
+            }
+            seccomp_notif request {};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
+                continue;
+            lock.lock();
+            ++m_held;
+            m_changed.notify_all();
+            if (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; }))
+                m_gaveUp = true;
+            lock.unlock();
+            seccomp_notif_resp response {};
+            response.id = request.id;
+            response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_supervisor;
+    int m_listener = -2;
+    int m_held = 0;
+    bool m_released = false;
+    bool m_gaveUp = false;
+    bool m_stopping = false;
+};
+
+TEST(FolderWatcherTest, AFileSystemThatDoesNotAnswerNeverHoldsUpTheWatchersThread)
+{
+    TempDir dir;
+    const int status = test::runInChild([&] {
+        HeldWatchAdds held;
+        if (!held.install())
+            return 2;
+        auto watcher = FolderWatcher::changes(dir.path(), latency);
+        // Made while nothing was let go: the watches were not added on this thread.
+        const bool madeAtOnce = !held.gaveUp();
+        if (!held.waitUntilHeld())
+            return 3;
+        // Dropped while its watching thread is still held.
+        watcher.reset();
+        const bool droppedAtOnce = !held.gaveUp();
+        held.release();
+        return madeAtOnce && droppedAtOnce ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
