@@ -6,6 +6,7 @@
 // activity) and reading the file's messages gives at most the limit asked for, numbered from 0.
 //   input: <limit> transcript bytes (JSON Lines)
 #include "support/FuzzTarget.h"
+#include "support/ConversationChecks.h"
 
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/TranscriptMarks.h"
@@ -92,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(messages.hasValue() && messages->size() <= limit);
         for (qsizetype i = 0; i < messages->size(); ++i)
             FUZZ_CHECK(messages->at(i).id == i);
+        fuzz::checkConversation(*messages, CodingAgent::claude);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // the cap. Messages are at most the limit asked for, numbered from 0.
 //   input: <flags> <limit> rollout bytes (JSON Lines; with flag 1 a zstd stream of them)
 #include "support/FuzzTarget.h"
+#include "support/ConversationChecks.h"
 
 #include "QuorvelCore/Agents/CodexHistory.h"
 #include "QuorvelShared/Foundation/RecordStream.h"
@@ -40,6 +41,7 @@ void checkChat(const Chat &chat, const QString &path, qint64 limit)
     FUZZ_CHECK(messages.size() <= limit);
     for (qsizetype i = 0; i < messages.size(); ++i)
         FUZZ_CHECK(messages[i].id == i);
+    fuzz::checkConversation(messages, CodingAgent::codex);
     if (const std::optional<ClaudeSession> session = chat.session(path)) {
         FUZZ_CHECK(graphemeCount(session->title) <= 120);
         FUZZ_CHECK(!session->lastPrompt || graphemeCount(*session->lastPrompt) <= 200);
