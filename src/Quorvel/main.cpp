@@ -1,11 +1,13 @@
 #include "Quorvel/BuildValues.h"
 #include "Quorvel/Shell/LaunchMode.h"
+#include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/QuitSignals.h"
 #include "Quorvel/Shell/QuorvelApp.h"
 #include "QuorvelCore/App/InstanceLock.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -30,11 +32,13 @@ int main(int argc, char *argv[])
     // One running copy per data folder: a later start hands over to the first and ends.
     std::optional<quorvel::InstanceLock> lock;
     std::optional<QString> socket;
+    bool holdsLock = false;
     if (const auto folder = quorvel::LibraryStorage::dataFolder()) {
         lock.emplace(*folder);
         socket = quorvel::InstanceLock::socketPath(*folder);
         switch (lock->acquire()) {
         case quorvel::InstanceLock::State::held:
+            holdsLock = true;
             break;
         case quorvel::InstanceLock::State::heldElsewhere: {
             if (socket && quorvel::handOverToRunningInstance(*socket, quorvel::launcherActivationToken()))
@@ -65,11 +69,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::build::version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quorvel::build::appID));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The installed icon when the theme has it, else the mark drawn here.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(quorvel::build::appID),
+                                                 quorvel::LogoMark::menuBarImage(QColor(0x3a, 0x3f, 0x9a), 2)));
 
     quorvel::QuitSignals quitSignals;
     // SIGTERM, SIGINT and SIGHUP end the application like a quit, without a question.
     QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &QApplication::quit);
 
-    quorvel::QuorvelApp quorvel({socket, std::nullopt});
+    quorvel::QuorvelApp quorvel({socket, std::nullopt, holdsLock});
     return app.exec();
 }

@@ -6,15 +6,21 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
 #include "Quorvel/Tasks/TaskRunner.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
+#include "Quorvel/Terminal/VoiceInput.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Git/GitInspecting.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/Launcher/DesktopWorkspace.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/Settings.h"
 #include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -31,6 +37,14 @@ std::optional<QString> answersFile(const ProjectLibrary &library)
     return QFileInfo(*file).absolutePath() + QStringLiteral("/claude-answers.json");
 }
 
+// The desktop's launcher: applications found by their desktop entries, addresses opened
+// by the desktop's handler.
+std::unique_ptr<ProjectLauncher> desktopLauncher()
+{
+    return std::make_unique<ProjectLauncher>(
+        std::make_shared<DesktopWorkspace>([](const QUrl &url) { return QDesktopServices::openUrl(url); }));
+}
+
 } // namespace
 
 AppState::AppState(const Services &services, QObject *parent)
@@ -41,8 +55,12 @@ AppState::AppState(const Services &services, QObject *parent)
       m_asyncGit(services.git),
       m_claudeHistory(services.claudeHistory),
       m_codexHistory(services.codexHistory),
+      m_ownLauncher(services.launcher ? nullptr : desktopLauncher()),
+      m_launcher(services.launcher ? services.launcher : m_ownLauncher.get()),
       m_defaults(services.defaults),
       m_workers(std::make_unique<QThreadPool>()),
+      m_terminals(new TerminalSessions(services.hooksFolder, this)),
+      m_voice(new VoiceInput({}, this)),
       m_taskRunner(new TaskRunner(this)),
       m_insights(new InsightsStore(this)),
       m_updater(services.updateBuild ? new AppUpdater(*services.defaults, *services.updateBuild, this)
@@ -58,6 +76,12 @@ AppState::AppState(const Services &services, QObject *parent)
     readSettings();
     if (!m_library->projects().isEmpty())
         m_selection = SidebarItem::today();
+    // The agents' states in the tabs, reported to whoever answers for them (the phone).
+    const QPointer<AppState> self(this);
+    m_terminals->onClaudeChange = [self] {
+        if (self)
+            emit self->claudesChanged();
+    };
 }
 
 AppState::~AppState()
@@ -237,6 +261,11 @@ QFuture<GitHubResult<GitHubActivity>> AppState::gitHubActivity(const GitHubRepos
 bool AppState::isFolderUsable(const QUuid &projectID) const
 {
     return m_library->availability(projectID).isUsable();
+}
+
+Project AppState::currentProject(const Project &project) const
+{
+    return m_library->project(project.id).value_or(project);
 }
 
 } // namespace quorvel

@@ -5,12 +5,14 @@
 #include "Quorvel/Today/TodayPulse.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
-#include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Agents/TrashedChat.h"
+#include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/GitHub/GitHubError.h"
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
+#include "QuorvelCore/Launcher/LaunchApps.h"
+#include "QuorvelCore/Terminal/TerminalTheme.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
 #include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
@@ -20,6 +22,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -36,10 +39,14 @@ class CodexHistory;
 class GitHubAccounts;
 class GitInspecting;
 class InsightsStore;
+class ProjectLauncher;
 class ProjectLibrary;
 class ReminderNotifications;
 class Settings;
 class TaskRunner;
+class TerminalSessions;
+class VoiceInput;
+struct LaunchError;
 
 // The application's one state object: it holds the services, the state the windows
 // share and the settings the interface keeps, and carries out every action that touches
@@ -66,6 +73,11 @@ public:
         std::shared_ptr<GitInspecting> git;
         ClaudeHistory *claudeHistory = nullptr;
         CodexHistory *codexHistory = nullptr;
+        // Opens projects in outside applications; created by the state when absent.
+        ProjectLauncher *launcher = nullptr;
+        // The agents' hooks folder, prepared by a copy of the application that holds the
+        // instance lock; absent: the agents in the tabs run without hooks.
+        std::optional<QString> hooksFolder;
         Settings *defaults = nullptr;
         // Created by the state when absent.
         ClaudeAdviceStore *advice = nullptr;
@@ -94,6 +106,9 @@ public:
     const std::shared_ptr<GitInspecting> &git() const { return m_git; }
     ClaudeHistory &claudeHistory() const { return *m_claudeHistory; }
     CodexHistory &codexHistory() const { return *m_codexHistory; }
+    ProjectLauncher &launcher() const { return *m_launcher; }
+    TerminalSessions &terminals() const { return *m_terminals; }
+    VoiceInput &voice() const { return *m_voice; }
     Settings &defaults() const { return *m_defaults; }
     TaskRunner &taskRunner() const { return *m_taskRunner; }
     InsightsStore &insights() const { return *m_insights; }
@@ -162,6 +177,12 @@ public:
     CodingAgent codingAgent() const { return m_codingAgent; }
     // Every assignment also raises `refreshGeneration`.
     void setCodingAgent(CodingAgent agent);
+    // The desktop ID of the outside terminal application "Open in Terminal" uses.
+    const QString &terminalBundleIdentifier() const { return m_terminalBundleIdentifier; }
+    void setTerminalBundleIdentifier(const QString &identifier);
+    // Every assignment also carries the theme to the terminal views.
+    TerminalTheme terminalTheme() const { return m_terminalTheme; }
+    void setTerminalTheme(TerminalTheme theme);
     // Newest first, at most 50, one per chat.
     const QList<TrashedChat> &trashedChats() const { return m_trashedChats; }
     void setTrashedChats(const QList<TrashedChat> &chats);
@@ -195,6 +216,50 @@ public:
     // the future finishes when all of it is done.
     QFuture<void> scanInsights(const Project &project, bool force);
 
+    // Agents and terminals (AppStateAgents.cpp). Every action that types, adds a tab or
+    // runs something checks the project's main folder first and alerts when it can't be
+    // used. Folder identifiers name a folder of the project; the project's own names its
+    // main folder.
+    void startAgent(CodingAgent agent, const Project &project);
+    // Starts Claude Code (reusing the selected tab whatever its folder), or resumes a
+    // session in the folder where it ran; a session text that is not a UUID does nothing.
+    void runClaude(const Project &project, const std::optional<QString> &sessionID = std::nullopt);
+    // Resumes a Codex session in the folder where it ran.
+    void runCodex(const Project &project, const QString &sessionID);
+    // Starts the chosen agent on one task, in a new tab of the main folder.
+    void chat(const QString &task, QuorvelFile::Section section, const Project &project);
+    // Asks Claude Code, in a new tab, to review a pull request.
+    void reviewPullRequest(const GitHubActivity::Item &pullRequest, const GitHubRepository &repository,
+                           const Project &project);
+    // Asks Claude Code to write, or to check and update, the folder's ARCHITECTURE.md.
+    void drawDiagrams(const Project &project, const std::optional<ProjectFolder> &folder, bool updating);
+    // A new selected tab in the folder (the main folder when none), with nothing typed.
+    void newTerminal(const Project &project, const std::optional<ProjectFolder> &folder = std::nullopt);
+    // Runs the command in its own run tab, or stages it in `pendingRun` when it asks first.
+    void run(const RunCommand &command, const Project &project);
+    // Takes the staged run, checks its folders again and runs it.
+    void confirmRun();
+    void showTerminal(const QUuid &tabID, const Project &project);
+    // Starts dictation into the project's selected tab (a new tab when none), or finishes
+    // the one running for a tab of this project, typing what was heard.
+    void toggleVoiceInput(const Project &project);
+    // The folder in which a recorded session ran: the main folder's identifier unless the
+    // project has two or more usable folders and the history names another.
+    QUuid sessionFolder(const QString &sessionID, const Project &project) const;
+    QUuid codexSessionFolder(const QString &sessionID, const Project &project) const;
+    // The agents' command lines started in a folder (the main folder when none), with the
+    // project's other usable folders as extra directories. `argument` is already quoted
+    // for the shell.
+    QString claudeCommand(const QString &argument, const Project &project,
+                          const std::optional<QUuid> &folderID = std::nullopt) const;
+    QString codexCommand(const QString &argument, const Project &project,
+                         const std::optional<QUuid> &folderID = std::nullopt) const;
+    // Types the line into the project's terminal (see TerminalSessions::run) after the
+    // folder check, and shows the panel.
+    void typeInTerminal(const QString &commandLine, const Project &project, const std::optional<QUuid> &folderID);
+    // The folder check; false after setting its alert.
+    bool canUseTerminal(const Project &project);
+
     // Backups (AppStateBackup.cpp).
     void beginExport();
     // The save panel's answer: the saved file, or an error text (nothing for a cancel).
@@ -208,6 +273,9 @@ public:
     void moveTask(const QString &task, QuorvelFile::Section from, QuorvelFile::Section to,
                   const std::optional<QString> &before, const Project &project);
     void keepStatusFileOutOfGit(const Project &project);
+    // Asks Claude Code in a terminal to write the project's QUORVEL.md; with the flag, Git
+    // is first told to ignore the file on this computer (no terminal when it can't be).
+    void setUpQuorvelFile(const Project &project, bool onlyOnThisComputer);
 
     // Chats in the Trash (AppStateTrash.cpp). The errors are the history's, unchanged.
     static constexpr qsizetype maxTrashedChats = 50;
@@ -218,7 +286,25 @@ public:
     // Tests: the liveness test of Claude Code's processes.
     void setProcessIsAlive(std::function<bool(qint32)> isAlive) { m_processIsAlive = std::move(isAlive); }
 
-    // Outside applications, shown folders and removal (AppStateOutside.cpp).
+    // Outside applications, shown folders and removal (AppStateOutside.cpp). A failure to
+    // open something of a project checks the project's folders again, then alerts.
+    // The main folder in the chosen terminal application (the default one when that isn't
+    // installed).
+    void openTerminal(const Project &project);
+    // The editor to offer for a folder (a project's main folder is its `mainFolder()`):
+    // the last one chosen for it while installed, else the launcher's suggestion.
+    std::optional<EditorApp> suggestedEditor(const ProjectFolder &folder) const;
+    std::optional<EditorApp> suggestedEditor(const Project &project) const;
+    // Opens the folder in the editor, or in its suggested one when none is given (nothing
+    // when no editor is installed); the editor is remembered for the folder when it opened.
+    void openInEditor(const ProjectFolder &folder, const Project &project,
+                      const std::optional<EditorApp> &editor = std::nullopt);
+    // The main folder in T3 Code, at its newest thread when there is one.
+    void openInT3Code(const Project &project);
+    void openInT3Code(const QUrl &link);
+    void openInFileManager(const Project &project);
+    void openInFileManager(const ProjectFolder &folder, const Project &project);
+    void openOnGitHub(const GitHubRepository &repository);
     ProjectFolder shownFolder(const Project &project) const;
     void showFolder(const QUuid &folderID, const Project &project);
     void confirmRemoval();
@@ -270,7 +356,12 @@ signals:
     void editorChoicesChanged();
     void codingAgentChanged();
     void trashedChatsChanged();
+    void terminalBundleIdentifierChanged();
+    void terminalThemeChanged();
     void gitHubChanged();
+    // The agents in the terminal tabs changed, or a tab stopped (once for several tabs
+    // closed together).
+    void claudesChanged();
 
 private:
     // Stores a new value and emits the change signal, only when the value differs.
@@ -293,6 +384,17 @@ private:
     QFuture<bool> keepOutOfGit(const Project &project);
     // The folder check of every action that types into a terminal or runs something.
     bool isFolderUsable(const QUuid &projectID) const;
+    // The library's current copy of the project, else the one given.
+    Project currentProject(const Project &project) const;
+    // The agents' extra directories when started in the folder: the project's other usable
+    // folders that lie neither in it nor in another of them.
+    QStringList extraDirectories(const Project &project, const std::optional<QUuid> &folderID) const;
+    // The folder a run command runs in, or nothing after an alert.
+    std::optional<QUuid> runFolder(const RunCommand &command, const Project &project);
+    void alertMissingFolder();
+    void alertMissingFolder(const ProjectFolder &folder);
+    // A launcher failure for a project: its folders checked again, then the alert.
+    void launchFailed(const LaunchError &error, const std::optional<QUuid> &projectID);
     static void defaultFolderChooser(const FolderPurpose &purpose, std::function<void(const QString &)> chosen);
 
     ProjectLibrary *m_library;
@@ -302,8 +404,12 @@ private:
     AsyncGit m_asyncGit;
     ClaudeHistory *m_claudeHistory;
     CodexHistory *m_codexHistory;
+    std::unique_ptr<ProjectLauncher> m_ownLauncher;
+    ProjectLauncher *m_launcher;
     Settings *m_defaults;
     std::unique_ptr<QThreadPool> m_workers;
+    TerminalSessions *m_terminals;
+    VoiceInput *m_voice;
     TaskRunner *m_taskRunner;
     InsightsStore *m_insights;
     AppUpdater *m_updater;
@@ -340,6 +446,8 @@ private:
     bool m_showsMenuBarToday = true;
     QMap<QString, QString> m_editorChoices;
     CodingAgent m_codingAgent;
+    QString m_terminalBundleIdentifier;
+    TerminalTheme m_terminalTheme = TerminalTheme::quorvel;
     QList<TrashedChat> m_trashedChats;
     std::function<bool(qint32)> m_processIsAlive = &ClaudeHistory::processIsAlive;
     struct CachedActivity {

@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppState.h"
 
 #include "Quorvel/Tasks/TaskRunner.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/FileRead.h"
@@ -81,6 +82,7 @@ void AppState::confirmRestore()
         return;
     }
     m_taskRunner->reset();
+    m_terminals->closeAll();
     setSelection(m_library->projects().isEmpty() ? std::nullopt : std::optional(SidebarItem::today()));
     QString notice = QStringLiteral("Restored %1 projects from %2.")
                          .arg(pending.backup.projects.size())

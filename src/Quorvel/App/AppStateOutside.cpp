@@ -4,7 +4,12 @@
 
 #include "Quorvel/Reminders/ReminderNotifications.h"
 #include "Quorvel/Tasks/TaskRunner.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
+#include "QuorvelCore/Agents/T3Code.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/HomeFolder.h"
+#include "QuorvelShared/Foundation/UuidText.h"
 
 namespace quorvel {
 
@@ -21,6 +26,84 @@ std::optional<ProjectFolder> firstInsideFolder(const ProjectLibrary &library, co
 }
 
 } // namespace
+
+void AppState::launchFailed(const LaunchError &error, const std::optional<QUuid> &projectID)
+{
+    // A failure to open usually means a folder has gone: the pages show it before the alert.
+    if (projectID)
+        m_library->refreshFolderAvailability(*projectID);
+    setAlert(AlertContent::from(error));
+}
+
+void AppState::openTerminal(const Project &project)
+{
+    TerminalApp chosen = TerminalApp::terminal();
+    for (const TerminalApp &installed : m_launcher->installedTerminals()) {
+        if (installed.bundleIdentifier == m_terminalBundleIdentifier) {
+            chosen = installed;
+            break;
+        }
+    }
+    if (const auto opened = m_launcher->openTerminal(currentProject(project).folderPath, chosen); !opened)
+        launchFailed(opened.error(), project.id);
+}
+
+std::optional<EditorApp> AppState::suggestedEditor(const ProjectFolder &folder) const
+{
+    const auto chosen = m_editorChoices.constFind(uuidText(folder.id));
+    return m_launcher->suggestedEditor(folder.path, chosen == m_editorChoices.constEnd()
+                                                        ? std::nullopt
+                                                        : std::optional<QString>(*chosen));
+}
+
+std::optional<EditorApp> AppState::suggestedEditor(const Project &project) const
+{
+    return suggestedEditor(project.mainFolder());
+}
+
+void AppState::openInEditor(const ProjectFolder &folder, const Project &project, const std::optional<EditorApp> &editor)
+{
+    const std::optional<EditorApp> chosen = editor ? editor : suggestedEditor(folder);
+    if (!chosen)
+        return;
+    if (const auto opened = m_launcher->openInEditor(folder.path, *chosen); !opened) {
+        launchFailed(opened.error(), project.id);
+        return;
+    }
+    QMap<QString, QString> choices = m_editorChoices;
+    choices.insert(uuidText(folder.id), chosen->bundleIdentifier);
+    setEditorChoices(choices);
+}
+
+void AppState::openInT3Code(const Project &project)
+{
+    const QString dataFolder = T3Code::dataFolder(homeFolder());
+    if (const auto opened = m_launcher->openInT3Code(currentProject(project).folderPath, dataFolder); !opened)
+        launchFailed(opened.error(), project.id);
+}
+
+void AppState::openInT3Code(const QUrl &link)
+{
+    if (const auto opened = m_launcher->openInT3Code(link); !opened)
+        launchFailed(opened.error(), std::nullopt);
+}
+
+void AppState::openInFileManager(const Project &project)
+{
+    openInFileManager(currentProject(project).mainFolder(), project);
+}
+
+void AppState::openInFileManager(const ProjectFolder &folder, const Project &project)
+{
+    if (const auto opened = m_launcher->openInFinder(folder.path); !opened)
+        launchFailed(opened.error(), project.id);
+}
+
+void AppState::openOnGitHub(const GitHubRepository &repository)
+{
+    if (const auto opened = m_launcher->openWebPage(repository.webURL()); !opened)
+        launchFailed(opened.error(), std::nullopt);
+}
 
 ProjectFolder AppState::shownFolder(const Project &project) const
 {
@@ -59,6 +142,7 @@ void AppState::confirmRemoval()
     m_library->removeProject(project.id);
     m_reminderNotifications->update(project.id, project.name, {});
     m_taskRunner->forget(project.id);
+    m_terminals->close(project.id);
     if (m_selection == SidebarItem::project(project.id))
         setSelection(m_library->projects().isEmpty() ? std::nullopt : std::optional(SidebarItem::today()));
 }

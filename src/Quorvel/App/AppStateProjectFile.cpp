@@ -1,14 +1,16 @@
-// Actions on a project's QUORVEL.md and its Git setup: the status, moving a task, keeping
-// the file out of Git on this computer. Each edit goes through the text-preserving file
+// Actions on a project's QUORVEL.md and its Git setup: asking Claude Code to write it, the
+// status, moving a task, keeping the file out of Git on this computer. Each edit goes through the text-preserving file
 // operations; the cached scan is patched at once so pages show the change before the
 // rescan that follows.
 #include "Quorvel/App/AppState.h"
 #include "QuorvelCore/Async/Async.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Git/GitInspecting.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
+#include "QuorvelShared/Foundation/ShellQuoting.h"
 
 #include <QPromise>
 
@@ -73,6 +75,23 @@ QFuture<bool> AppState::keepOutOfGit(const Project &project)
         kept->finish();
     });
     return kept->future();
+}
+
+void AppState::setUpQuorvelFile(const Project &project, bool onlyOnThisComputer)
+{
+    // Claude Code writes the file whatever agent is chosen.
+    const QString line = claudeCommand(
+        shellQuoted(QuorvelFile::setupPrompt(onlyOnThisComputer), m_terminals->shellFamily()), project);
+    if (!onlyOnThisComputer) {
+        typeInTerminal(line, project, project.id);
+        return;
+    }
+    if (!canUseTerminal(project))
+        return;
+    async::onFinished(keepOutOfGit(project), this, [this, line, project](bool kept) {
+        if (kept)
+            typeInTerminal(line, project, project.id);
+    });
 }
 
 void AppState::keepStatusFileOutOfGit(const Project &project)

@@ -8,6 +8,7 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
 #include "Quorvel/Tasks/TaskRunner.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Git/GitInspecting.h"
 #include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
@@ -214,6 +215,7 @@ void AppState::confirmMoveIn()
 
     m_reminderNotifications->update(source->id, source->name, {});
     m_taskRunner->forget(source->id);
+    m_terminals->close(source->id);
     m_library->moveProject(source->id, target->id);
     setSelection(SidebarItem::project(target->id));
     raiseRefreshGeneration();
@@ -223,6 +225,7 @@ void AppState::confirmMoveIn()
 
 void AppState::removeFolder(const QUuid &folderID, const QUuid &projectID)
 {
+    m_terminals->closeTerminals(folderID, projectID);
     m_library->removeFolder(folderID, projectID);
     raiseRefreshGeneration();
     rescan(projectID);

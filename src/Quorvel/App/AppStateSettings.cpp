@@ -2,12 +2,16 @@
 // assignment of their property (also an equal one), each with its side effects.
 #include "Quorvel/App/AppState.h"
 
+#include "Quorvel/Terminal/ProjectTerminalView.h"
+#include "QuorvelCore/Launcher/LaunchApps.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
 namespace quorvel {
 
 namespace {
 
+const QString terminalBundleIdentifierKey = QStringLiteral("terminalBundleIdentifier");
+const QString terminalThemeKey = QStringLiteral("terminalTheme");
 const QString workspaceTabKey = QStringLiteral("workspaceTab");
 const QString gitSectionKey = QStringLiteral("gitSection");
 const QString showsTerminalPanelKey = QStringLiteral("showsTerminalPanel");
@@ -28,6 +32,8 @@ GitSection storedGitSection(const Settings &settings)
 void AppState::readSettings()
 {
     Settings &settings = *m_defaults;
+    m_terminalBundleIdentifier =
+        settings.stringValue(terminalBundleIdentifierKey).value_or(TerminalApp::terminal().bundleIdentifier);
     m_tabLayout = WorkspaceTabLayout(settings);
 
     const std::optional<QString> storedTab = settings.stringValue(workspaceTabKey);
@@ -49,8 +55,13 @@ void AppState::readSettings()
     m_editorChoices = settings.stringMapValue(editorByProjectKey).value_or(QMap<QString, QString>());
     m_pageLayout = PageLayout(settings);
     m_showsMenuBarToday = settings.boolValue(showsMenuBarTodayKey, true);
+    m_terminalTheme = settings.stringValue(terminalThemeKey) == TerminalThemes::rawValue(TerminalTheme::system)
+                          ? TerminalTheme::system
+                          : TerminalTheme::quorvel;
     m_codingAgent = settings.stringValue(codingAgentKey) == QLatin1String("codex") ? CodingAgent::codex
                                                                                     : CodingAgent::claude;
+    // Every terminal view takes the theme (they hear of it when it changes).
+    ProjectTerminalView::setTheme(m_terminalTheme);
 
     // A stored list that does not read is kept as it is until the user changes the list,
     // so no put-back record is lost to a start-up; the Trash list shows empty meanwhile.
@@ -125,6 +136,19 @@ void AppState::setCodingAgent(CodingAgent agent)
     m_defaults->setString(codingAgentKey, agent.program());
     change(m_codingAgent, agent, &AppState::codingAgentChanged);
     raiseRefreshGeneration();
+}
+
+void AppState::setTerminalBundleIdentifier(const QString &identifier)
+{
+    m_defaults->setString(terminalBundleIdentifierKey, identifier);
+    change(m_terminalBundleIdentifier, identifier, &AppState::terminalBundleIdentifierChanged);
+}
+
+void AppState::setTerminalTheme(TerminalTheme theme)
+{
+    m_defaults->setString(terminalThemeKey, TerminalThemes::rawValue(theme));
+    change(m_terminalTheme, theme, &AppState::terminalThemeChanged);
+    ProjectTerminalView::setTheme(theme);
 }
 
 void AppState::setTrashedChats(const QList<TrashedChat> &chats)

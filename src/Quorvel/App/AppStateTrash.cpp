@@ -1,6 +1,7 @@
 // Chats in the Trash: a Claude Code chat that is not running moves to the user's Trash
 // and is remembered, newest first, so that it can be put back.
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
 
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
@@ -9,8 +10,10 @@ namespace quorvel {
 Expected<void, ClaudeHistory::DeleteError> AppState::moveClaudeSessionToTrash(const ClaudeSession &session,
                                                                              const Project &project)
 {
-    // Alive as a Claude Code process (the agents of our own tabs are such processes too).
-    const QSet<QString> running = m_claudeHistory->runningSessionIDs(m_processIsAlive);
+    // Running in one of our tabs (either agent), or alive as a Claude Code process.
+    QSet<QString> running = m_claudeHistory->runningSessionIDs(m_processIsAlive);
+    for (const RunningClaude &claude : m_terminals->runningClaudes())
+        running.insert(claude.sessionID.toLower());
     QStringList paths;
     for (const ProjectFolder &folder : project.folders())
         paths.append(folder.path);

@@ -10,6 +10,7 @@
 #include "QuorvelShared/Foundation/HomeFolder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -78,6 +79,26 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
         apps->addWide(new SettingsFooter(QStringLiteral("Your desktop has no system tray.")));
     }
     layout->addWidget(apps);
+
+    auto *agent = new SettingsSection(new SettingsHeader(
+        QStringLiteral("Coding agent"),
+        QStringLiteral("The terminal’s Start Chat button (its arrow has both), Project › Start (Ctrl+Alt+C), task chat "
+                       "buttons, Smart Schedule’s tasks, and Start from the iPhone use this one. Setting up QUORVEL.md, "
+                       "pull request reviews, and reminders for Claude always use Claude. The first time Codex starts "
+                       "from Quorvel, it asks you to trust Quorvel’s hooks once, so its tab can show what it’s "
+                       "doing.")));
+    m_agent = new QComboBox;
+    for (const CodingAgent choice : CodingAgent::allCases())
+        m_agent->addItem(choice.productName(), choice.program());
+    m_agent->setCurrentIndex(m_agent->findData(state.codingAgent().program()));
+    connect(m_agent, &QComboBox::activated, this, [this](int index) {
+        if (const auto chosen = CodingAgent::fromRawValue(m_agent->itemData(index).toString()))
+            m_state.setCodingAgent(*chosen);
+    });
+    connect(&state, &AppState::codingAgentChanged, m_agent,
+            [this] { m_agent->setCurrentIndex(m_agent->findData(m_state.codingAgent().program())); });
+    agent->rows()->addRow(QStringLiteral("Start buttons, tasks, and iPhone use"), m_agent);
+    layout->addWidget(agent);
 
     AppUpdater &updater = state.updater();
     if (Updater *controller = updater.controller()) {

@@ -7,6 +7,7 @@
 #include "Quorvel/Shell/AppCommands.h"
 #include "Quorvel/Shell/AppDelegate.h"
 #include "Quorvel/Shell/MainWindow.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
 #include "Quorvel/Tray/TrayToday.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "Quorvel/Update/UpdateWindows.h"
@@ -15,24 +16,32 @@
 #include "QuorvelCore/App/InstanceLock.h"
 #include "Quorvel/GitHub/GitHubAppSettings.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
+#include "QuorvelCore/Agents/ClaudeHooks.h"
 #include "QuorvelCore/Agents/CodexHistory.h"
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/GitHub/KeychainCredentialStore.h"
 #include "QuorvelCore/GitHub/URLSessionHTTPClient.h"
+#include "QuorvelCore/Launcher/DesktopWorkspace.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelCore/Terminal/TerminalPaste.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
-#include <QTimer>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
 
 #include <cstdio>
 #include <ctime>
@@ -68,6 +77,8 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
             QStringLiteral("Quorvel couldn’t find its Application Support folder, so changes won’t be saved."));
 
     m_git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
+    m_launcher = std::make_unique<ProjectLauncher>(
+        std::make_shared<DesktopWorkspace>([](const QUrl &url) { return QDesktopServices::openUrl(url); }));
 
     // The agents' histories; nothing is read until asked.
     m_claudeHistory = std::make_unique<ClaudeHistory>(homeFolder() + QStringLiteral("/.claude/projects"));
@@ -78,8 +89,19 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     services.git = m_git;
     services.claudeHistory = m_claudeHistory.get();
     services.codexHistory = m_codexHistory.get();
+    services.launcher = m_launcher.get();
+    // Only the copy that holds the instance lock may clear the events files of the hooks
+    // folder: a second copy would clear those of the running one.
+    if (m_options.holdsInstanceLock)
+        services.hooksFolder = ClaudeHooks::prepareHooksFolder();
     services.defaults = m_settings.get();
     m_state = std::make_unique<AppState>(services);
+
+    // Pictures pasted into terminals more than a week ago, deleted in the background.
+    QThreadPool::globalInstance()->start([now = QDateTime::currentDateTimeUtc()] {
+        if (const auto folder = TerminalPaste::imagesFolder())
+            TerminalPaste::deleteOldPastedImages(*folder, now);
+    });
 
     // The quit question holds the state weakly, like every process-wide hook.
     QPointer<AppState> state(m_state.get());
@@ -88,9 +110,9 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     m_delegate->onRemoteNotification = [] {};
     m_delegate->openSettings = [this] { openSettings(); };
 
-    // When the application ends, however it ends: the library is written at once.
     ProjectLibrary *library = m_library.get();
-    connect(qApp, &QCoreApplication::aboutToQuit, library, [library] { library->saveNow(); });
+    TerminalSessions *terminals = &m_state->terminals();
+    connect(qApp, &QCoreApplication::aboutToQuit, library, [library, terminals] { endRun(*library, *terminals); });
     // A logout asks the same question as a quit.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (manager.allowsInteraction() && !m_delegate->applicationShouldTerminate())
@@ -108,12 +130,20 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     });
     if (qEnvironmentVariableIsSet("QUORVEL_TRACE_STARTUP"))
         connect(m_window.get(), &MainWindow::firstPainted, this, &traceFirstPaint);
-    // The GitHub accounts are read from the keyring, which may wait for the desktop's
-    // keyring service: after the window is on the screen.
-    connect(m_window.get(), &MainWindow::firstPainted, this,
-            [this] { QTimer::singleShot(0, this, &QuorvelApp::makeGitHubAccounts); }, Qt::SingleShotConnection);
-    m_tray = new TrayToday(*m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
-                           [this] { return hasSystemTray(); }, this);
+    // The GitHub accounts are read from the keyring, and whether the desktop shows a tray is
+    // asked over D-Bus: both may wait for another process, so both come after the window is
+    // on the screen.
+    connect(
+        m_window.get(), &MainWindow::firstPainted, this,
+        [this] {
+            QTimer::singleShot(0, this, [this] {
+                makeGitHubAccounts();
+                m_tray = new TrayToday(
+                    *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
+                    [this] { return hasSystemTray(); }, this);
+            });
+        },
+        Qt::SingleShotConnection);
 
     if (Updater *updater = m_state->updater().controller()) {
         new UpdateWindows(*updater, m_window.get(), this);
@@ -155,7 +185,8 @@ void QuorvelApp::makeGitHubAccounts()
 {
     if (m_gitHub)
         return;
-    // No cookies, cache or credentials kept on disk.
+    // No cookies, cache or credentials kept on disk; the desktop's proxy settings hold.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     m_gitHubSession = new QNetworkAccessManager(this);
     m_gitHub = std::make_unique<GitHubAccounts>(
         gitHubAppSettings::configuration(), std::make_shared<URLSessionHTTPClient>(m_gitHubSession),
@@ -178,6 +209,12 @@ void QuorvelApp::requestQuit()
 {
     if (m_delegate->applicationShouldTerminate())
         QCoreApplication::quit();
+}
+
+void QuorvelApp::endRun(ProjectLibrary &library, TerminalSessions &terminals)
+{
+    library.saveNow();
+    terminals.closeAll();
 }
 
 SettingsView *QuorvelApp::openSettings()

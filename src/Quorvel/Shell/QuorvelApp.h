@@ -4,9 +4,9 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
-#include <optional>
 
 namespace quorvel {
 
@@ -20,9 +20,11 @@ class GitHubAccounts;
 class ContentView;
 class GitInspecting;
 class MainWindow;
+class ProjectLauncher;
 class ProjectLibrary;
 class Settings;
 class SettingsView;
+class TerminalSessions;
 class TrayToday;
 
 // The windowed application: builds the services in their order and hands them to
@@ -39,6 +41,9 @@ public:
         std::optional<QString> activationSocket;
         // Whether the desktop shows a system tray; absent asks Qt.
         std::optional<bool> hasSystemTray;
+        // Whether this process holds the instance lock: only then does it prepare the
+        // agents' hooks folder, which clears the events files of an earlier run.
+        bool holdsInstanceLock = false;
     };
 
     explicit QuorvelApp(const Options &options, QObject *parent = nullptr);
@@ -48,7 +53,8 @@ public:
     AppState &state() const { return *m_state; }
     ProjectLibrary &library() const { return *m_library; }
     MainWindow &mainWindow() const { return *m_window; }
-    TrayToday &tray() const { return *m_tray; }
+    // Made once the window was first painted.
+    TrayToday *tray() const { return m_tray; }
     AppCommands &commands() const { return *m_commands; }
 
     // Shows the main window (the reopen hook); `token` is a launcher's activation token.
@@ -57,6 +63,11 @@ public:
     void requestQuit();
     // Opens the Settings window on the tab the state holds, or brings it to the front.
     SettingsView *openSettings();
+
+    // The work done when the application ends, however it ends: the library is written at
+    // once, and only then is every terminal tab closed (the agents' owners hear of it once),
+    // so that nothing a closing tab sets off can keep the library from being saved.
+    static void endRun(ProjectLibrary &library, TerminalSessions &terminals);
 
 private:
     bool hasSystemTray() const;
@@ -69,6 +80,7 @@ private:
     std::shared_ptr<GitInspecting> m_git;
     std::unique_ptr<ClaudeHistory> m_claudeHistory;
     std::unique_ptr<CodexHistory> m_codexHistory;
+    std::unique_ptr<ProjectLauncher> m_launcher;
     std::unique_ptr<AppState> m_state;
     QNetworkAccessManager *m_gitHubSession = nullptr;
     std::unique_ptr<GitHubAccounts> m_gitHub;

@@ -1,6 +1,8 @@
 #include "Quorvel/Update/UpdateWindows.h"
 
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Shell/FileManager.h"
+#include "Quorvel/Update/UpdateInstaller.h"
 #include "Quorvel/Update/Updater.h"
 
 #include <QDialog>
@@ -14,8 +16,9 @@
 namespace quorvel {
 
 UpdateWindows::UpdateWindows(Updater &updater, QWidget *parent, QObject *owner)
-    : QObject(owner), m_updater(updater), m_parent(parent)
+    : QObject(owner), m_updater(updater), m_installer(new UpdateInstaller(updater.fetcher(), this)), m_parent(parent)
 {
+    connect(this, &UpdateWindows::installRequested, this, &UpdateWindows::install);
     connect(&updater, &Updater::updateFound, this, &UpdateWindows::showOffer);
     connect(&updater, &Updater::checkFinishedWithoutOffer, this, &UpdateWindows::showOutcome);
 }
@@ -59,6 +62,31 @@ void UpdateWindows::showOffer(const UpdateItem &item)
     m_offer = dialog;
     dialog->show();
     dialog->raise();
+}
+
+void UpdateWindows::install(const UpdateItem &item)
+{
+    m_installer->install(item, [this, version = item.version](Expected<UpdateInstaller::Installed, QString> installed) {
+        auto *box = new QMessageBox(m_parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(QStringLiteral("Software Update"));
+        box->setTextFormat(Qt::PlainText);
+        if (!installed) {
+            box->setIcon(QMessageBox::Warning);
+            box->setText(QStringLiteral("The update couldn’t be installed."));
+            box->setInformativeText(installed.error());
+        } else if (installed->replacedAppImage) {
+            box->setIcon(QMessageBox::Information);
+            box->setText(QStringLiteral("Quorvel %1 is installed.").arg(version));
+            box->setInformativeText(QStringLiteral("Quit and open Quorvel again to use it."));
+        } else {
+            box->setIcon(QMessageBox::Information);
+            box->setText(QStringLiteral("Quorvel %1 is in your Downloads folder.").arg(version));
+            box->setInformativeText(QStringLiteral("Install it with your package manager."));
+            showInFileManager(installed->path);
+        }
+        box->show();
+    });
 }
 
 void UpdateWindows::showOutcome(const QString &failure)

@@ -144,26 +144,33 @@ void ActivationServer::acceptConnections()
                     socket->abort();
                 return;
             }
-            const QByteArray line = received->left(end);
-            QByteArray token;
-            bool accepted = false;
-            if (line == activateWord) {
-                accepted = true;
-            } else if (line.startsWith(activateWord.toByteArray() + ' ')) {
-                token = line.mid(activateWord.size() + 1);
-                accepted = !token.isEmpty() && isPlainToken(token);
-            }
-            if (!accepted || end != received->size() - 1) {
+            const std::optional<QByteArray> token = parseMessage(*received);
+            if (!token) {
                 socket->abort();
                 return;
             }
             socket->write(okAnswer.data(), okAnswer.size());
             socket->disconnectFromServer();
-            emit activationRequested(token);
+            emit activationRequested(*token);
         });
         // A peer that never finishes its line is dropped.
         QTimer::singleShot(std::chrono::seconds(5), socket, [socket] { socket->abort(); });
     }
+}
+
+std::optional<QByteArray> ActivationServer::parseMessage(QByteArrayView message)
+{
+    if (message.size() > maxMessageSize || !message.endsWith('\n'))
+        return std::nullopt;
+    const QByteArrayView line = message.chopped(1);
+    if (line == activateWord)
+        return QByteArray();
+    if (!line.startsWith(activateWord) || line.size() < activateWord.size() + 2 || line[activateWord.size()] != ' ')
+        return std::nullopt;
+    const QByteArrayView token = line.sliced(activateWord.size() + 1);
+    if (!isPlainToken(token))
+        return std::nullopt;
+    return token.toByteArray();
 }
 
 bool handOverToRunningInstance(const QString &socketPath, const QByteArray &token,

@@ -76,6 +76,10 @@ public:
 
     static constexpr qsizetype maxMessageSize = 1024;
 
+    // The token of a whole message ("activate\n" gives an empty token); nothing for
+    // anything else, a message longer than maxMessageSize included.
+    static std::optional<QByteArray> parseMessage(QByteArrayView message);
+
 signals:
     // A later start asked to be shown instead; `token` is its launcher's activation
     // token (empty when it had none).

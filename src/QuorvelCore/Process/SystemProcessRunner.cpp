@@ -1,5 +1,7 @@
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 
+#include "QuorvelCore/Process/SpawnSetup.h"
+
 #include "QuorvelShared/Foundation/FileDescriptor.h"
 #include "QuorvelShared/Foundation/SystemError.h"
 
@@ -20,7 +22,6 @@
 #include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,14 +222,8 @@ private:
         if (auto failure = workingFolderFailure())
             return failure;
 
-        std::vector<char *> argv;
-        for (QByteArray &bytes : argumentBytes)
-            argv.push_back(bytes.data());
-        argv.push_back(nullptr);
-        std::vector<char *> envp;
-        for (QByteArray &bytes : environmentBytes)
-            envp.push_back(bytes.data());
-        envp.push_back(nullptr);
+        std::vector<char *> argv = nullTerminated(argumentBytes);
+        std::vector<char *> envp = nullTerminated(environmentBytes);
 
         FileDescriptor childInput;
         FileDescriptor childOutput;
@@ -252,28 +247,11 @@ private:
                 return launchFailure(errno);
         }
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, childInput.get(), STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, childError.get(), STDERR_FILENO);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t allSignals;
-        sigfillset(&allSignals);
-        posix_spawnattr_setsigdefault(&attributes, &allSignals);
-        sigset_t noSignals;
-        sigemptyset(&noSignals);
-        posix_spawnattr_setsigmask(&attributes, &noSignals);
-
-        const int error = posix_spawn(&m_pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        SpawnSetup setup(folder);
+        setup.copyStream(childInput.get(), STDIN_FILENO);
+        setup.copyStream(childOutput.get(), STDOUT_FILENO);
+        setup.copyStream(childError.get(), STDERR_FILENO);
+        const int error = setup.spawn(m_pid, path.constData(), argv.data(), envp.data());
         if (error != 0) {
             m_pid = -1;
             // The folder may have gone since it was checked: say so rather than blame the program.

@@ -276,6 +276,58 @@ bool hasControlCharacters(const QString &text)
     return false;
 }
 
+int compareNatural(const QString &a, const QString &b)
+{
+    const std::u32string x = codePoints(a);
+    const std::u32string y = codePoints(b);
+    const auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (isDigit(x[i]) && isDigit(y[j])) {
+            // Digit runs compare by value: without leading zeros, the longer run is the
+            // larger number, and runs of one length compare digit by digit.
+            size_t iEnd = i;
+            size_t jEnd = j;
+            while (iEnd < x.size() && isDigit(x[iEnd]))
+                ++iEnd;
+            while (jEnd < y.size() && isDigit(y[jEnd]))
+                ++jEnd;
+            size_t iStart = i;
+            size_t jStart = j;
+            while (iStart + 1 < iEnd && x[iStart] == U'0')
+                ++iStart;
+            while (jStart + 1 < jEnd && y[jStart] == U'0')
+                ++jStart;
+            const size_t xLength = iEnd - iStart;
+            const size_t yLength = jEnd - jStart;
+            if (xLength != yLength)
+                return xLength < yLength ? -1 : 1;
+            for (size_t k = 0; k < xLength; ++k) {
+                if (x[iStart + k] != y[jStart + k])
+                    return x[iStart + k] < y[jStart + k] ? -1 : 1;
+            }
+            i = iEnd;
+            j = jEnd;
+            continue;
+        }
+        const char32_t p = QChar::toCaseFolded(x[i]);
+        const char32_t q = QChar::toCaseFolded(y[j]);
+        if (p != q)
+            return p < q ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < x.size() || j < y.size())
+        return i < x.size() ? 1 : -1;
+    return compareCodePoints(a, b);
+}
+
+bool naturalLess(const QString &a, const QString &b)
+{
+    return compareNatural(a, b) < 0;
+}
+
 std::u32string codePoints(const QString &text)
 {
     std::u32string result;

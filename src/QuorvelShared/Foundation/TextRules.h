@@ -109,6 +109,13 @@ bool codePointLess(const QString &a, const QString &b);
 std::u32string composedSortKey(const QString &text);
 bool composedCodePointLess(const QString &a, const QString &b);
 
+// The order a file manager lists names in: letters compared without case (Unicode
+// simple case folding, the same in every locale), runs of ASCII digits compared by
+// their value however long they are ("a2" before "a10", "a007" beside "a7"), and names
+// that tie so far ordered by code point. Negative, zero (equal texts only) or positive.
+int compareNatural(const QString &a, const QString &b);
+bool naturalLess(const QString &a, const QString &b);
+
 // True when any code point is a control (Cc) or format (Cf) character.
 bool hasControlCharacters(const QString &text);
 

@@ -8,6 +8,7 @@
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,8 @@ struct AppStateFixture {
 
     // The update feed and key the state's updater gets; absent takes the build's.
     std::optional<AppUpdater::BuildValues> updateBuild;
+    // The launcher the state opens outside applications with; absent: the desktop's.
+    ProjectLauncher *launcher = nullptr;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
@@ -53,19 +56,11 @@ struct AppStateFixture {
         services.claudeHistory = claudeHistory.get();
         services.codexHistory = codexHistory.get();
         services.updateBuild = updateBuild;
+        services.launcher = launcher;
         state = std::make_unique<AppState>(services);
         return *state;
     }
 };
-
-// Runs the event loop until the condition holds (at most 30 s).
-inline bool waitUntil(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(30000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // Runs the event loop until the future is done (at most 30 s).
 template<typename T> bool finish(const QFuture<T> &future)

@@ -164,6 +164,39 @@ TEST(AppStateSettings, CodingAgentIsReadExactlyAndEveryAssignmentRefreshes)
     }
 }
 
+TEST(AppStateSettings, TheTerminalApplicationAndTheme)
+{
+    {
+        AppStateFixture fixture;
+        AppState &state = fixture.make();
+        EXPECT_EQ(state.terminalBundleIdentifier(), "x-terminal-emulator");
+        EXPECT_EQ(state.terminalTheme(), TerminalTheme::quorvel);
+        QSignalSpy terminal(&state, &AppState::terminalBundleIdentifierChanged);
+        QSignalSpy theme(&state, &AppState::terminalThemeChanged);
+        state.setTerminalBundleIdentifier("x-terminal-emulator");
+        state.setTerminalTheme(TerminalTheme::quorvel);
+        EXPECT_EQ(terminal.count() + theme.count(), 0);
+        EXPECT_EQ(fixture.settings->stringValue("terminalBundleIdentifier"), u"x-terminal-emulator"_qs)
+            << "an equal assignment still writes";
+        state.setTerminalBundleIdentifier("kitty");
+        state.setTerminalTheme(TerminalTheme::system);
+        EXPECT_EQ(terminal.count(), 1);
+        EXPECT_EQ(theme.count(), 1);
+        EXPECT_EQ(fixture.settings->stringValue("terminalTheme"), TerminalThemes::rawValue(TerminalTheme::system));
+    }
+    for (const auto &[stored, theme] : std::vector<std::pair<QString, TerminalTheme>> {
+             {TerminalThemes::rawValue(TerminalTheme::system), TerminalTheme::system},
+             {TerminalThemes::rawValue(TerminalTheme::system).toUpper(), TerminalTheme::quorvel},
+             {"", TerminalTheme::quorvel}}) {
+        AppStateFixture fixture;
+        fixture.settings->setString("terminalTheme", stored);
+        fixture.settings->setString("terminalBundleIdentifier", "org.kde.konsole");
+        const AppState &state = fixture.make();
+        EXPECT_EQ(state.terminalTheme(), theme) << stored.toStdString();
+        EXPECT_EQ(state.terminalBundleIdentifier(), "org.kde.konsole");
+    }
+}
+
 TEST(AppStateSettings, TrashedChatsThatDoNotReadAreKeptUntilTheListChanges)
 {
     {

@@ -9,6 +9,7 @@
 #include "support/QStringPrinter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +80,15 @@ TEST(SettingsView, TheGeneralPageFollowsTheTrayUpdatesAndLibrary)
     page.menuBarTodayToggle()->click();
     EXPECT_FALSE(state.showsMenuBarToday());
     EXPECT_EQ(fixture.settings->boolValue("showsMenuBarToday"), false);
+
+    ASSERT_EQ(page.agentPicker()->count(), 2);
+    EXPECT_EQ(page.agentPicker()->itemText(1), u"Codex CLI"_qs);
+    const qint64 generation = state.refreshGeneration();
+    page.agentPicker()->setCurrentIndex(1);
+    emit page.agentPicker()->activated(1);
+    EXPECT_EQ(state.codingAgent(), CodingAgent::codex);
+    EXPECT_EQ(fixture.settings->stringValue("codingAgent"), u"codex"_qs);
+    EXPECT_EQ(state.refreshGeneration(), generation + 1);
 
     ASSERT_TRUE(page.checksAutomaticallyToggle());
     page.checksAutomaticallyToggle()->click();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QDeadlineTimer>
@@ -53,18 +54,6 @@ struct QuorvelHome {
         return process;
     }
 };
-
-// Waits until the condition holds (at most `ms`), reading the process's output meanwhile.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // Waits for a line on the process's standard error; everything read is appended to `seen`.
 inline bool waitForError(QProcess &process, const QByteArray &text, QByteArray &seen, int ms = 30000)

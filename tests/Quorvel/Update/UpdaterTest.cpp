@@ -201,3 +201,70 @@ TEST(AppUpdater, OffersUpdatesOnlyWithAFeedAndA32ByteKey)
 }
 
 } // namespace
+
+#include "Quorvel/Update/UpdateInstaller.h"
+
+#include "support/EnvironmentGuard.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(UpdateInstaller, PutsTheCheckedFileInDownloadsOrInTheAppImagesPlace)
+{
+    test::TempDir dir;
+    test::EnvironmentGuard environment;
+    environment.set("HOME", dir.path());
+    environment.set("XDG_CONFIG_HOME", dir.mkdir("config"));
+    environment.set("XDG_CACHE_HOME", dir.filePath("cache"));
+    environment.unset("APPIMAGE");
+    test::LoopbackHttpServer server;
+    const QByteArray file = "package";
+    server.otherwise([&](const auto &) { return Response {200, {}, file}; });
+    UpdateFetcher fetcher;
+    fetcher.setRequiresHttps(false);
+    UpdateInstaller installer(fetcher);
+    const auto item = [&](const QString &path) {
+        UpdateItem update;
+        update.version = "2.0.0";
+        update.url = server.url(path);
+        update.size = file.size();
+        update.sha256 = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
+        return update;
+    };
+    const auto install = [&](const UpdateItem &update) {
+        std::optional<Expected<UpdateInstaller::Installed, QString>> result;
+        installer.install(update, [&](auto installed) { result = installed; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        return *result;
+    };
+
+    const auto first = install(item("/quorvel_2.0.0_amd64.deb"));
+    ASSERT_TRUE(first) << qPrintable(first.error());
+    EXPECT_EQ(first->path, dir.filePath("Downloads/quorvel_2.0.0_amd64.deb"));
+    EXPECT_FALSE(first->replacedAppImage);
+    EXPECT_EQ(dir.read("Downloads/quorvel_2.0.0_amd64.deb"), file);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("cache/Quorvel/Updates")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "downloads wait in a private folder";
+    EXPECT_TRUE(QDir(dir.filePath("cache/Quorvel/Updates")).isEmpty());
+
+    const auto second = install(item("/quorvel_2.0.0_amd64.deb"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, dir.filePath("Downloads/quorvel_2.0.0_amd64 (2).deb")) << "never over a file there";
+    EXPECT_EQ(install(item("/"))->path, dir.filePath("Downloads/Quorvel-2.0.0"));
+
+    // Running as a writable AppImage, an AppImage update takes its place.
+    const QString appImage = dir.write("apps/Quorvel.AppImage", "old");
+    QFile::setPermissions(appImage, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.set("APPIMAGE", appImage);
+    const auto replaced = install(item("/Quorvel-2.0.0-x86_64.AppImage"));
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(replaced->replacedAppImage);
+    EXPECT_EQ(dir.read("apps/Quorvel.AppImage"), file);
+    EXPECT_TRUE(QFileInfo(appImage).isExecutable());
+    // A package is never put there, whatever runs.
+    EXPECT_FALSE(install(item("/quorvel.deb"))->replacedAppImage);
+}
+
+} // namespace

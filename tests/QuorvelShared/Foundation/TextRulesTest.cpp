@@ -200,3 +200,32 @@ TEST(TextRules, CodePointsJoinSurrogatePairs)
     lone.append(QChar(0xD800));
     EXPECT_EQ(codePoints(lone), (std::u32string{U'a', char32_t(0xD800)}));
 }
+
+TEST(TextRules, NaturalOrder)
+{
+    struct Case {
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"a2", "a10"},
+        {"a2.xcworkspace", "a10.xcworkspace"},
+        {"A1", "a1"},          // equal without case: code point order decides
+        {"a1", "B1"},          // case does not order letters
+        {"a007", "a7"},        // equal values: code point order ("0" before "7")
+        {"a007", "a8"},
+        {"x18446744073709551615", "x18446744073709551616"}, // past 64 bits
+        {"x99999999999999999999", "x100000000000000000000"},
+        {"a", "a1"},
+        {"file9b", "file10a"},
+        {u(u"\u00C9cole2"), u(u"\u00E9cole10")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_LT(compareNatural(c.before, c.after), 0) << c.before.toStdString() << " " << c.after.toStdString();
+        EXPECT_GT(compareNatural(c.after, c.before), 0) << c.after.toStdString();
+        EXPECT_TRUE(naturalLess(c.before, c.after));
+    }
+    EXPECT_EQ(compareNatural("a10", "a10"), 0);
+    QStringList names{"a10", "A2", "a1", "a02"};
+    std::sort(names.begin(), names.end(), naturalLess);
+    EXPECT_EQ(names, (QStringList{"a1", "A2", "a02", "a10"}));
+}

@@ -1,0 +1,301 @@
+// Terminal output is the hot path: `cat` of a 100 MB file (120-column lines with SGR colours
+// and 5 % multibyte and wide characters) in a shown 120×40 view, against Debian's xterm and
+// qterminal doing the same; then the memory of the scrollback and of many tabs, and voice
+// decoding against real time.
+#include "Quorvel/Terminal/ProjectTerminalView.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
+#include "QuorvelCore/Agents/ClaudeHooks.h"
+#include "QuorvelCore/Terminal/TerminalScrollback.h"
+#include "QuorvelCore/Terminal/TerminalSurface.h"
+#include "QuorvelCore/Voice/SpeechRecognizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
+
+#include <unistd.h>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr qint64 outputSize = 100LL * 1024 * 1024;
+
+// The generated output, made once and kept in the cache folder.
+QString outputFile()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                         + QStringLiteral("/quorvel-bench-terminal-output.txt");
+    if (QFileInfo(path).size() >= outputSize)
+        return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QRandomGenerator random(7);
+    const char *wide[] = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xf0\x9f\x98\x80"};
+    const char *narrow[] = {"\xc3\xa9", "\xc3\xbc", "\xe2\x82\xac"};
+    QByteArray line;
+    qint64 written = 0;
+    while (written < outputSize) {
+        line.clear();
+        int columns = 0;
+        while (columns < 120) {
+            if (random.bounded(20) == 0) {
+                line += "\x1b[3" + QByteArray::number(random.bounded(8)) + "m";
+            }
+            const int pick = random.bounded(100);
+            if (pick < 2 && columns < 119) {
+                line += wide[random.bounded(3)];
+                columns += 2;
+            } else if (pick < 5) {
+                line += narrow[random.bounded(3)];
+                ++columns;
+            } else {
+                line += char('a' + random.bounded(26));
+                ++columns;
+            }
+        }
+        line += "\x1b[m\r\n";
+        file.write(line);
+        written += line.size();
+    }
+    return path;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    statm.open(QIODevice::ReadOnly);
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// Runs an outside terminal with `cat` until the command has ended; the wall time.
+double timeOutsideTerminal(const QString &program, const QStringList &arguments, const QString &done)
+{
+    QFile::remove(done);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess terminal;
+    terminal.start(program, arguments);
+    if (!terminal.waitForStarted(10000))
+        return -1;
+    while (!QFileInfo::exists(done)) {
+        if (terminal.state() == QProcess::NotRunning && !QFileInfo::exists(done))
+            return -1;
+        QThread::msleep(5);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    terminal.kill();
+    terminal.waitForFinished(5000);
+    return seconds;
+}
+
+} // namespace
+
+static void TerminalCatQuorvelView(benchmark::State &state)
+{
+    const QString file = outputFile();
+    QTemporaryDir scratch;
+    const QString done = scratch.filePath(QStringLiteral("done"));
+    for (auto _ : state) {
+        ProjectTerminalView view;
+        view.show();
+        // 120×40 cells.
+        view.resize(1, 1);
+        QApplication::processEvents();
+        const QFontMetricsF metrics(ProjectTerminalView::fontFor(ProjectTerminalView::theme()));
+        view.resize(int(120 * metrics.horizontalAdvance(QLatin1Char('M')) + 20), int(40 * std::ceil(metrics.height())) + 1);
+        QApplication::processEvents();
+        bool finished = false;
+        QObject::connect(&view, &ProjectTerminalView::processFinished, [&] { finished = true; });
+        // A heartbeat shows how long the event loop was kept from running.
+        QElapsedTimer heartbeat;
+        qint64 longestStall = 0;
+        QTimer beat;
+        beat.setInterval(5);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, heartbeat.restart());
+        });
+        QElapsedTimer timer;
+        timer.start();
+        heartbeat.start();
+        beat.start();
+        const qint64 paintsBefore = view.paintCount();
+        view.startProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\"; : > \"$1\""), file, done},
+                          {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")},
+                          QStringLiteral("sh"), QDir::tempPath());
+        while (!QFileInfo::exists(done) || !finished)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["seconds"] = seconds;
+        state.counters["paintsPerSecond"] = (view.paintCount() - paintsBefore) / seconds;
+        state.counters["longestStallMs"] = double(longestStall);
+        QFile::remove(done);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+BENCHMARK(TerminalCatQuorvelView)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+static void TerminalCatXterm(benchmark::State &state)
+{
+    const QString file = outputFile();
+    QTemporaryDir scratch;
+    const QString done = scratch.filePath(QStringLiteral("done"));
+    for (auto _ : state) {
+        const double seconds = timeOutsideTerminal(
+            QStringLiteral("xterm"),
+            {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-geometry"), QStringLiteral("120x40"),
+             QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat \"$0\"; : > \"$1\""), file, done},
+            done);
+        if (seconds < 0) {
+            state.SkipWithError("xterm did not run");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["seconds"] = seconds;
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+BENCHMARK(TerminalCatXterm)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+static void TerminalCatQterminal(benchmark::State &state)
+{
+    const QString file = outputFile();
+    QTemporaryDir scratch;
+    const QString done = scratch.filePath(QStringLiteral("done"));
+    const QString script = scratch.filePath(QStringLiteral("run.sh"));
+    QFile run(script);
+    run.open(QIODevice::WriteOnly);
+    run.write("#!/bin/sh\ncat '" + QFile::encodeName(file) + "'\n: > '" + QFile::encodeName(done) + "'\nsleep 100\n");
+    run.close();
+    run.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (auto _ : state) {
+        const double seconds = timeOutsideTerminal(QStringLiteral("qterminal"), {QStringLiteral("-e"), script}, done);
+        if (seconds < 0) {
+            state.SkipWithError("qterminal did not run");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["seconds"] = seconds;
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+BENCHMARK(TerminalCatQterminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// A full scrollback of 120-column lines with colours, and resident memory after a million
+// lines against twenty thousand.
+static void TerminalScrollbackMemory(benchmark::State &state)
+{
+    QFile file(outputFile());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray sample = file.read(8 * 1024 * 1024);
+    for (auto _ : state) {
+        TerminalSurface surface(40, 120);
+        qint64 lines = 0;
+        qint64 residentAt20k = 0;
+        qsizetype position = 0;
+        while (lines < 1000000) {
+            const qsizetype next = sample.indexOf('\n', position);
+            if (next < 0) {
+                position = 0;
+                continue;
+            }
+            surface.feed(sample.constData() + position, next + 1 - position);
+            position = next + 1;
+            if (++lines == 20000)
+                residentAt20k = residentBytes();
+        }
+        state.counters["scrollbackBytes"] = double(surface.scrollback().memoryUsage());
+        state.counters["residentGrowthPercent"] = 100.0 * double(residentBytes() - residentAt20k) / double(residentAt20k);
+    }
+}
+BENCHMARK(TerminalScrollbackMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Opening and stopping 100 tabs leaves memory, descriptors and children flat.
+static void TerminalOpenAndStop100Tabs(benchmark::State &state)
+{
+    QTemporaryDir data;
+    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(data.path()));
+    qputenv("SHELL", "/bin/sh");
+    TerminalSessions sessions(ClaudeHooks::prepareHooksFolder());
+    Project project;
+    project.id = QUuid::createUuid();
+    project.folderPath = QDir::tempPath();
+    const auto round = [&] {
+        QList<QUuid> tabs;
+        for (int i = 0; i < 100; ++i) {
+            tabs << sessions.addTab(project, std::nullopt).id;
+            sessions.terminalView(tabs.last(), project);
+        }
+        sessions.close(project.id);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2500) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            // Stopped views go with deleteLater, which runs only when control returns to an
+            // event loop; this benchmark has none of its own.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    round();
+    const qint64 residentBefore = residentBytes();
+    const int descriptorsBefore = openDescriptors();
+    for (auto _ : state)
+        round();
+    state.counters["residentGrowthKB"] = double(residentBytes() - residentBefore) / 1024;
+    state.counters["descriptorGrowth"] = openDescriptors() - descriptorsBefore;
+}
+BENCHMARK(TerminalOpenAndStop100Tabs)->Iterations(3)->Unit(benchmark::kSecond);
+
+// espeak-ng speech decoded against its own duration (the goal: under half real time).
+static void VoiceDecodeSpeech(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString wave = dir.filePath(QStringLiteral("speech.wav"));
+    QProcess::execute(QStringLiteral("espeak-ng"),
+                      {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-w"), wave,
+                       QStringLiteral("Please run the tests again and then open the pull request for review.")});
+    QFile file(wave);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    int rate = 22050;
+    std::memcpy(&rate, bytes.constData() + 24, 4);
+    const qsizetype data = bytes.indexOf("data");
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData() + data + 8);
+    const qsizetype count = (bytes.size() - data - 8) / 2;
+    const double audioSeconds = double(count) / rate;
+    SpeechRecognizer recognizer;
+    if (!recognizer.load()) {
+        state.SkipWithError("no speech model");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<qint16> converted = SpeechRecognizer::toRecognizerFormat(samples, count, 1, rate);
+        for (qsizetype i = 0; i < converted.size(); i += 1600)
+            recognizer.feed(converted.constData() + i, std::min<qsizetype>(1600, converted.size() - i));
+        benchmark::DoNotOptimize(recognizer.finish());
+        state.counters["realTimeFactor"] = timer.nsecsElapsed() / 1e9 / audioSeconds;
+    }
+}
+BENCHMARK(VoiceDecodeSpeech)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,344 @@
+#include "QuorvelCore/Terminal/PtyProcess.h"
+
+#include "QuorvelCore/Process/SpawnSetup.h"
+
+#include "QuorvelShared/Foundation/SystemError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int killDelayMilliseconds = 2000;
+
+int openPidfd(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+winsize windowSize(PtyProcess::Size size)
+{
+    winsize result {};
+    result.ws_col = static_cast<unsigned short>(std::clamp(size.columns, 1, 0xFFFF));
+    result.ws_row = static_cast<unsigned short>(std::clamp(size.rows, 1, 0xFFFF));
+    result.ws_xpixel = static_cast<unsigned short>(std::clamp(size.pixelWidth, 0, 0xFFFF));
+    result.ws_ypixel = static_cast<unsigned short>(std::clamp(size.pixelHeight, 0, 0xFFFF));
+    return result;
+}
+
+// Reaps children that were stopped: it outlives the objects that started them, kills a
+// child that is still alive after the delay, and waits for exactly that pid.
+class Reaper : public QObject {
+public:
+    static void take(pid_t pid, int pidfd)
+    {
+        auto *reaper = new Reaper(pid, pidfd);
+        if (reaper->reapNow())
+            delete reaper;
+    }
+
+private:
+    Reaper(pid_t pid, int pidfd) : QObject(QCoreApplication::instance()), m_pid(pid), m_pidfd(pidfd)
+    {
+        if (m_pidfd >= 0) {
+            auto *notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this] { finishIfReaped(); });
+        } else {
+            auto *poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this] { finishIfReaped(); });
+            poll->start(50);
+        }
+        QTimer::singleShot(killDelayMilliseconds, this, [this] {
+            ::kill(m_pid, SIGKILL);
+            finishIfReaped();
+        });
+    }
+    ~Reaper() override
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+    bool reapNow()
+    {
+        int status = 0;
+        pid_t result;
+        do
+            result = ::waitpid(m_pid, &status, WNOHANG);
+        while (result < 0 && errno == EINTR);
+        return result == m_pid || (result < 0 && errno == ECHILD);
+    }
+
+    void finishIfReaped()
+    {
+        if (reapNow())
+            deleteLater();
+    }
+
+    pid_t m_pid;
+    int m_pidfd;
+};
+
+} // namespace
+
+PtyProcess::PtyProcess(QObject *parent) : QObject(parent), m_buffer(new char[readBudgetPerTurn]) {}
+
+PtyProcess::~PtyProcess()
+{
+    stop();
+}
+
+void PtyProcess::setOutputHandler(std::function<void(const char *, qsizetype)> handler)
+{
+    m_outputHandler = std::move(handler);
+}
+
+bool PtyProcess::start(const QString &executable, const QString &processName, const QStringList &arguments,
+                       const QStringList &environment, const QString &workingDirectory, Size size)
+{
+    if (m_pid > 0) {
+        m_error = QStringLiteral("The terminal already runs a program.");
+        return false;
+    }
+    // Everything the child needs is made before the fork: after it only async-signal-safe
+    // calls are allowed.
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.push_back(processName.toUtf8());
+    for (const QString &argument : arguments)
+        argumentBytes.push_back(argument.toUtf8());
+    std::vector<QByteArray> environmentBytes;
+    for (const QString &entry : environment)
+        environmentBytes.push_back(entry.toUtf8());
+    std::vector<char *> argv = nullTerminated(argumentBytes);
+    std::vector<char *> envp = nullTerminated(environmentBytes);
+    const QByteArray path = QFile::encodeName(executable);
+    const QByteArray folder = QFile::encodeName(workingDirectory);
+    const QByteArray folderFailure = "quorvel: can't open the folder " + folder + "\r\n";
+    const QByteArray execFailure = "quorvel: can't start " + path + "\r\n";
+
+    // The master is close-on-exec from the start, so no other child inherits it.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
+        return false;
+    }
+    char slaveName[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
+        ::close(master);
+        return false;
+    }
+    const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
+        ::close(master);
+        return false;
+    }
+    const winsize initialSize = windowSize(size);
+    ::ioctl(slave, TIOCSWINSZ, &initialSize);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        m_error = QStringLiteral("The shell couldn’t be started: %1.").arg(systemErrorText(errno));
+        ::close(slave);
+        ::close(master);
+        return false;
+    }
+    if (pid == 0) {
+        // The child: a session of its own with the terminal as its controlling terminal,
+        // then rule 7's clean start (default signals, empty mask, nothing above 2).
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::sigaction(signal, &defaultAction, nullptr);
+        sigset_t empty;
+        sigemptyset(&empty);
+        ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+        ::syscall(SYS_close_range, 3U, ~0U, 0U);
+        if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) {
+            [[maybe_unused]] auto written = ::write(2, folderFailure.constData(), size_t(folderFailure.size()));
+            ::_exit(127);
+        }
+        ::execve(path.constData(), argv.data(), envp.data());
+        [[maybe_unused]] auto written = ::write(2, execFailure.constData(), size_t(execFailure.size()));
+        ::_exit(127);
+    }
+
+    ::close(slave);
+    m_pid = pid;
+    m_master = master;
+    m_exited = false;
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readAvailable);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::flushWrites);
+
+    m_pidfd = openPidfd(pid);
+    if (m_pidfd >= 0) {
+        ::fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
+        m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+        connect(m_exitNotifier, &QSocketNotifier::activated, this, &PtyProcess::childExited);
+    } else {
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &PtyProcess::childExited);
+        poll->start(100);
+    }
+    return true;
+}
+
+void PtyProcess::readAvailable()
+{
+    // The terminal hands out a few kilobytes per read: reading on until it is empty (or the
+    // budget of one turn is spent) and passing it on at once keeps the cost per byte low.
+    qsizetype filled = 0;
+    bool ended = false;
+    while (m_master >= 0 && filled < readBudgetPerTurn) {
+        const ssize_t count = ::read(m_master, m_buffer.get() + filled, size_t(readBudgetPerTurn - filled));
+        if (count > 0) {
+            filled += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        // EIO: every holder of the terminal's other side has gone.
+        ended = !(count < 0 && errno == EAGAIN);
+        break;
+    }
+    if (filled > 0 && m_outputHandler)
+        m_outputHandler(m_buffer.get(), filled);
+    if (ended && m_readNotifier)
+        m_readNotifier->setEnabled(false);
+}
+
+void PtyProcess::write(const QByteArray &bytes)
+{
+    if (m_master < 0 || bytes.isEmpty())
+        return;
+    m_pending.append(bytes);
+    flushWrites();
+}
+
+void PtyProcess::flushWrites()
+{
+    while (m_master >= 0 && m_pendingOffset < m_pending.size()) {
+        const ssize_t count = ::write(m_master, m_pending.constData() + m_pendingOffset,
+                                      size_t(m_pending.size() - m_pendingOffset));
+        if (count > 0) {
+            m_pendingOffset += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN) {
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        // The terminal is gone: what waits can never be written.
+        m_pending.clear();
+        m_pendingOffset = 0;
+        break;
+    }
+    m_pending.clear();
+    m_pendingOffset = 0;
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+}
+
+void PtyProcess::setSize(Size size)
+{
+    if (m_master < 0)
+        return;
+    const winsize value = windowSize(size);
+    ::ioctl(m_master, TIOCSWINSZ, &value);
+}
+
+qint64 PtyProcess::foregroundProcessGroup() const
+{
+    if (m_master < 0)
+        return -1;
+    return ::tcgetpgrp(m_master);
+}
+
+void PtyProcess::childExited()
+{
+    if (m_pid <= 0 || m_exited)
+        return;
+    int status = 0;
+    pid_t result;
+    do
+        result = ::waitpid(pid_t(m_pid), &status, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    if (result == 0)
+        return;
+    m_exited = true;
+    if (m_exitNotifier)
+        m_exitNotifier->setEnabled(false);
+    // Output the shell wrote just before it ended is shown before the end is reported.
+    if (m_readNotifier && m_readNotifier->isEnabled())
+        readAvailable();
+    emit finished(status);
+}
+
+void PtyProcess::closeMaster()
+{
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+    m_pending.clear();
+    m_pendingOffset = 0;
+}
+
+void PtyProcess::stop()
+{
+    delete m_exitNotifier;
+    m_exitNotifier = nullptr;
+    if (m_pid > 0 && !m_exited) {
+        ::kill(pid_t(m_pid), SIGHUP);
+        const pid_t group = m_master >= 0 ? ::tcgetpgrp(m_master) : -1;
+        if (group > 0 && group != m_pid)
+            ::kill(-group, SIGHUP);
+        closeMaster();
+        m_exited = true;
+        Reaper::take(pid_t(m_pid), std::exchange(m_pidfd, -1));
+    } else {
+        closeMaster();
+    }
+    if (m_pidfd >= 0) {
+        ::close(m_pidfd);
+        m_pidfd = -1;
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "QuorvelCore/Terminal/TerminalCell.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quorvel {
+
+// The lines that scrolled off the top of a terminal, newest last, at most `capacity` of
+// them (the oldest go first). Each line is kept compact in one allocation: its text as
+// UTF-8 and its style as runs, with a short list of the cells that are not one character
+// of width one (wide, combining or empty cells), so a line of 120 columns takes a few
+// hundred bytes instead of the emulator's 40-odd bytes a cell. No reflow: a line keeps
+// the cells it had. One thread.
+class TerminalScrollback {
+public:
+    explicit TerminalScrollback(int capacity = 10000);
+    ~TerminalScrollback();
+    TerminalScrollback(const TerminalScrollback &) = delete;
+    TerminalScrollback &operator=(const TerminalScrollback &) = delete;
+
+    int capacity() const { return m_capacity; }
+    int size() const { return m_count; }
+
+    // Appends a line of `columns` cells (trailing empty cells are not stored).
+    void push(const TerminalCell *cells, int columns);
+    // Takes the newest line back into `columns` cells: cut when it was wider, padded with
+    // empty cells when narrower. False when there is none.
+    bool pop(TerminalCell *cells, int columns);
+    // Line `index` (0 is the oldest) as cells, without trailing empty cells.
+    void line(int index, std::vector<TerminalCell> &cells) const;
+    // Whether the line's last column held a character when it was pushed: such a line
+    // was most likely wrapped, and copies joined to the next.
+    bool isFilledToEnd(int index) const;
+    void clear();
+    // Bytes held by the lines (their allocations, not the ring's slots).
+    std::size_t memoryUsage() const { return m_bytes; }
+
+private:
+    using Line = std::unique_ptr<std::uint8_t[]>;
+    const Line &at(int index) const { return m_lines[std::size_t((m_start + index) % m_capacity)]; }
+
+    int m_capacity;
+    int m_start = 0;
+    int m_count = 0;
+    std::size_t m_bytes = 0;
+    std::vector<Line> m_lines;
+};
+
+} // namespace quorvel

@@ -1,0 +1,283 @@
+#include "QuorvelCore/Terminal/TerminalSurface.h"
+
+#include "support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QRandomGenerator>
+#include <QStringList>
+
+using namespace quorvel;
+
+namespace {
+
+QString lineText(const TerminalSurface &surface, int index)
+{
+    return surface.text(index, 0, index, surface.columns() - 1);
+}
+
+struct Recorder {
+    QList<QByteArray> writes;
+    void attach(TerminalSurface &surface)
+    {
+        surface.setWriter([this](const QByteArray &bytes) { writes << bytes; });
+    }
+};
+
+} // namespace
+
+TEST(TerminalSurface, ScrollbackTakesLinesThatLeaveTheScreen)
+{
+    TerminalSurface surface(5, 20);
+    for (int i = 1; i <= 12; ++i)
+        surface.feed(QByteArray("\x1b[3") + QByteArray::number(i % 8) + "mline " + QByteArray::number(i) + "\x1b[m\r\n");
+    EXPECT_EQ(surface.scrollbackSize(), 8);
+    EXPECT_EQ(lineText(surface, -8), "line 1");
+    EXPECT_EQ(lineText(surface, -1), "line 8");
+    EXPECT_EQ(lineText(surface, 0), "line 9");
+    std::vector<TerminalCell> cells;
+    surface.line(-8, cells);
+    EXPECT_EQ(cells[0].style.foreground, TerminalColor::indexed(1)) << "colours stay in the scrollback";
+    EXPECT_EQ(surface.linesPushed(), 8);
+
+    TerminalSurface capped(2, 10, 3);
+    for (int i = 0; i < 10; ++i)
+        capped.feed(QByteArray::number(i) + "\r\n");
+    EXPECT_EQ(capped.scrollbackSize(), 3);
+    EXPECT_EQ(lineText(capped, -3), "6");
+}
+
+TEST(TerminalSurface, ResizingKeepsTheScrollbackConsistent)
+{
+    TerminalSurface surface(6, 30);
+    for (int i = 1; i <= 10; ++i)
+        surface.feed("row " + QByteArray::number(i) + "\r\n");
+    // A wrapped line with a wide character on screen.
+    surface.feed(QByteArray(40, 'w') + "\xe4\xb8\xad" + "\r\n");
+    const int before = surface.scrollbackSize();
+    const auto snapshot = [&] {
+        QStringList lines;
+        for (int i = -surface.scrollbackSize(); i < surface.rows(); ++i)
+            lines << lineText(surface, i);
+        return lines;
+    };
+    const QStringList all = snapshot();
+
+    // A shorter screen pushes rows into the scrollback; a taller one takes them back.
+    surface.resize(3, 30);
+    EXPECT_GT(surface.scrollbackSize(), before);
+    surface.resize(6, 30);
+    EXPECT_EQ(surface.scrollbackSize(), before);
+    EXPECT_EQ(snapshot(), all);
+
+    // Width-only changes push nothing: the stored lines stay as they were (the screen is
+    // cut, there is no reflow), and every line stays readable.
+    QStringList stored;
+    for (int i = -before; i < 0; ++i)
+        stored << lineText(surface, i);
+    for (const int columns : {10, 3, 1, 80, 30}) {
+        surface.resize(6, columns);
+        EXPECT_EQ(surface.scrollbackSize(), before) << columns;
+        (void)snapshot();
+    }
+    QStringList storedAfter;
+    for (int i = -before; i < 0; ++i)
+        storedAfter << lineText(surface, i);
+    EXPECT_EQ(storedAfter, stored);
+    // Growing and shrinking the height after narrowing keeps the bookkeeping in step.
+    surface.resize(2, 10);
+    surface.resize(12, 50);
+    surface.resize(6, 30);
+    EXPECT_EQ(surface.linesPushed(), surface.scrollbackSize());
+
+    surface.feed("after\r\n");
+    EXPECT_TRUE(surface.text(-surface.scrollbackSize(), 0, surface.rows() - 1, 29).contains("after"));
+}
+
+TEST(TerminalSurface, RepeatPrintsTheLastCharacterAgain)
+{
+    TerminalSurface surface(4, 20);
+    surface.feed("ab\x1b[3bc\xe4\xb8\xad\x1b[2b\x1b[b");
+    EXPECT_EQ(lineText(surface, 0), QString::fromUtf8("abbbbc\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"));
+    surface.feed("\r\nx\x1b[99999999b");
+    EXPECT_LE(surface.scrollbackSize(), 2) << "a huge count prints one screen at most";
+}
+
+TEST(TerminalSurface, CopiedTextJoinsFilledLines)
+{
+    TerminalSurface surface(4, 10);
+    surface.feed("0123456789abc\r\nshort   \r\nx");
+    EXPECT_EQ(surface.text(0, 0, 3, 9), "0123456789abc\nshort\nx");
+    EXPECT_EQ(surface.text(0, 3, 2, 2), "3456789abc\nsho");
+    surface.feed("\r\n\xe4\xb8\xad\xe6\x96\x87!");
+    std::vector<TerminalCell> cells;
+    surface.line(3, cells);
+    EXPECT_EQ(cells[0].width, 2);
+    EXPECT_EQ(cells[1].width, 0);
+    EXPECT_EQ(cells[4].characters[0], U'!') << "wide characters take two cells";
+    EXPECT_EQ(lineText(surface, 3), QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87!"));
+}
+
+TEST(TerminalSurface, BracketedPasteModeIsTrackedAcrossReads)
+{
+    struct Case {
+        QList<QByteArray> chunks;
+        bool bracketed;
+    };
+    const Case cases[] = {
+        {{"\x1b[?2004h"}, true},
+        {{"\x1b[?20", "04h"}, true},
+        {{"\x1b", "[", "?", "2004", "h"}, true},
+        {{"\x1b[?1049;2004h"}, true},
+        {{"\x1b[?2004;1h"}, true},
+        {{"\x1b[?2004h", "\x1b[?2004l"}, false},
+        {{"\x1b[?2004h", "text\x1b", "c"}, false},
+        {{"\x1b[2004h"}, false},   // not a private mode
+        {{"\x1b[?12004h"}, false},
+        {{"\x1b[?2004$h"}, false}, // an intermediate byte makes it another sequence
+        {{"\x1b]0;\x1b[?2004h\x07"}, true},
+    };
+    for (const Case &c : cases) {
+        TerminalSurface surface(5, 20);
+        for (const QByteArray &chunk : c.chunks)
+            surface.feed(chunk);
+        EXPECT_EQ(surface.isBracketedPaste(), c.bracketed) << c.chunks.join("|").toStdString();
+    }
+    TerminalSurface surface(5, 20);
+    surface.feed("\x1b[?2004h");
+    EXPECT_EQ(surface.pasteBytes(QString::fromUtf16(u"a\x1b[201~b\r\nc\u009b\td")), QByteArray("\x1b[200~a[201~b\rc\td\x1b[201~"));
+    surface.feed("\x1b[?2004l");
+    EXPECT_EQ(surface.pasteBytes("x\ny"), QByteArray("x\ry"));
+}
+
+TEST(TerminalSurface, KeysFollowTheProgramsModes)
+{
+    TerminalSurface surface(5, 20);
+    Recorder recorder;
+    recorder.attach(surface);
+    struct Case {
+        QByteArray modes;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QByteArray sent;
+    };
+    const Case cases[] = {
+        {"", Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
+        {"\x1b[?1h", Qt::Key_Up, Qt::NoModifier, "", "\x1bOA"},
+        {"\x1b[?1h", Qt::Key_Down, Qt::NoModifier, "", "\x1bOB"},
+        {"\x1b[?1l", Qt::Key_Down, Qt::NoModifier, "", "\x1b[B"},
+        {"", Qt::Key_C, Qt::ControlModifier, "\x03", "\x03"},
+        {"", Qt::Key_W, Qt::ControlModifier, "\x17", "\x17"},
+        {"", Qt::Key_B, Qt::AltModifier, "b", "\x1b" "b"},
+        {"", Qt::Key_Return, Qt::NoModifier, "\r", "\r"},
+        {"", Qt::Key_Backspace, Qt::NoModifier, "\x7f", "\x7f"},
+        {"", Qt::Key_A, Qt::NoModifier, QString::fromUtf8("\xc3\xa9"), "\xc3\xa9"},
+        {"", Qt::Key_F1, Qt::NoModifier, "", "\x1bOP"},
+    };
+    for (const Case &c : cases) {
+        surface.feed(c.modes);
+        recorder.writes.clear();
+        EXPECT_TRUE(surface.sendKey(c.key, c.modifiers, c.text));
+        EXPECT_EQ(recorder.writes, QList<QByteArray>{c.sent}) << c.sent.toStdString();
+    }
+}
+
+TEST(TerminalSurface, WheelReportsAndMotionReportsThroughTheEmulator)
+{
+    TerminalSurface surface(10, 40);
+    Recorder recorder;
+    recorder.attach(surface);
+    surface.wheel(true, 3, 2, 4, Qt::NoModifier);
+    EXPECT_TRUE(recorder.writes.isEmpty()) << "no reports while the program has not asked" << recorder.writes.join("|").toStdString();
+
+    surface.feed("\x1b[?1000;1006h");
+    EXPECT_NE(surface.mouseMode(), 0);
+    surface.wheel(true, 3, 2, 4, Qt::NoModifier);
+    ASSERT_EQ(recorder.writes.size(), 1) << "one write per wheel event";
+    EXPECT_EQ(recorder.writes[0], QByteArray("\x1b[<64;5;3M").repeated(3));
+    recorder.writes.clear();
+    surface.wheel(false, 1, 0, 0, Qt::ControlModifier);
+    EXPECT_EQ(recorder.writes, QList<QByteArray>{"\x1b[<81;1;1M"});
+
+    // Motion without a button held, reported by libvterm itself, passes unchanged.
+    surface.feed("\x1b[?1003;1006h");
+    recorder.writes.clear();
+    surface.mouseMove(5, 7, Qt::NoModifier);
+    ASSERT_EQ(recorder.writes.size(), 1);
+    EXPECT_TRUE(recorder.writes[0].startsWith("\x1b[<35;8;6")) << recorder.writes[0].toStdString();
+    EXPECT_TRUE(recorder.writes[0].endsWith("M"));
+
+    surface.feed("\x1b[?1004h");
+    recorder.writes.clear();
+    surface.focusChanged(true);
+    EXPECT_EQ(recorder.writes, QList<QByteArray>{"\x1b[I"});
+}
+
+TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
+{
+    TerminalSurface surface(24, 80, 200);
+    Recorder recorder;
+    recorder.attach(surface);
+    QByteArray csi = "\x1b[";
+    for (int i = 0; i < 500; ++i)
+        csi += QByteArray::number(i) + ';';
+    csi += "m";
+    const QByteArray inputs[] = {
+        csi,
+        "\x1b]0;" + QByteArray(100000, 'x'),          // an OSC that never ends
+        "\x1b]52;c;aGVsbG8=\x07",                      // a clipboard write
+        "\x1bP" + QByteArray(5000, 'q'),               // an unterminated DCS
+        "\x1b[99999999999999999999;99999999999999999H",
+        "\x1b[?1049h\x1b[2J\x1b[?1049l",
+        "\xff\xfe\xc3\x28\xe2\x82",                    // broken UTF-8
+    };
+    for (const QByteArray &input : inputs)
+        surface.feed(input);
+    QRandomGenerator random(42);
+    QByteArray noise(1 << 20, '\0');
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    surface.feed(noise);
+    // Sequences that crash or hang libvterm 0.1.4 itself, each with the resize that sets
+    // the trap; the surface defuses them.
+    struct Trap {
+        QByteArray before;
+        int rows, columns;
+        QByteArray after;
+    };
+    const Trap traps[] = {
+        {"", 0, 0, "\x1b[b"},                                 // a repeat with nothing to repeat
+        {"\x1b" "c", 0, 0, "\x1b[0b"},
+        {"x\n", 0, 0, "\xcc\x81\x1b[3b"},                   // a repeat of a lone combining mark
+        {"\x1b" "e", 0, 0, "\xe2\x80\x8b\x1b[b"},
+        {"", 2, 3, "4*Hq>\x1bS5\\PbT$\x90" "ac\xef\xbc\xa1\x1b[b"},        // a repeat of a wide character
+        {"\n\n\n\n\n\n\n\x1b" "7", 7, 71, "\x1b" "8\x1b#3x"}, // a saved cursor below a shrunk screen
+        {"\x1b#8", 15, 56, "\x1b#6"},                        // a double-width line after shrinking
+        {"\x1b#8", 8, 47, "\x1b[K"},                          // an erase after the alignment test
+        {"\x1b[20;25r", 5, 40, "\x1b[S\x1b[T\x1bD\x1bM"},       // a scrolling region below a shrunk screen
+        {"\x1b[?69h\x1b[10;60s", 10, 20, "\x1b[S\x1b[@\x1b[P"},
+        {"\x1b[5;10r\x1b", 3, 81, "T\x1b[T"},                // the resize came inside a sequence
+        {"\x1b[?6h\x1b[5;10r\x1b", 3, 87, "\x0b"},            // a control inside it
+        {"x\x1b[5T", 4, 18, "\x1b[K"},                        // text below the cursor of a shrinking screen
+        {"\x1b[" + QByteArray("1;").repeated(40) + "m", 0, 0, "\x1b[1:2:3:4:5:6:7:8:9:1:2:3:4:5:6:7:8:9:1m"},
+        {"", 0, 0, "\x1b[?1049h\x1b" "7\x1b[30;90H"},
+    };
+    for (const Trap &trap : traps) {
+        TerminalSurface fresh(29, 85);
+        fresh.feed(trap.before);
+        if (trap.rows)
+            fresh.resize(trap.rows, trap.columns);
+        fresh.feed(trap.after);
+        fresh.feed("\x1b" "8ok");
+        fresh.resize(1, 1);
+        fresh.feed("\x1b[?1049l\x1b" "8x\x1b#6\x1b[5b");
+    }
+
+    // Whatever came before, a reset leaves a working terminal.
+    surface.feed("\x18\x1b\\\x1b" "c\x1b[mready");
+    EXPECT_EQ(lineText(surface, 0), "ready");
+    surface.resize(5, 5);
+    surface.resize(30, 120);
+}
