@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 // What every fuzz target shares: its entry point, the check that ends a run as a finding,
 // and a reader that takes the choices of one run from the input's bytes.
@@ -81,5 +86,25 @@ private:
     QByteArray m_bytes;
     qsizetype m_position = 0;
 };
+
+// The path of a folder of this name in the process's scratch folder, emptied for each run.
+// Removed by the file system's own bytes, as QDir cannot remove names that are not UTF-8.
+inline bool removeAll(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), error);
+    return !error;
+}
+
+inline QString emptyFolder(const QString &name)
+{
+    static const struct Scratch {
+        QTemporaryDir folder;
+        ~Scratch() { removeAll(folder.path()); }
+    } scratch;
+    const QString path = scratch.folder.filePath(name);
+    FUZZ_CHECK(removeAll(path) && QDir().mkpath(path));
+    return path;
+}
 
 } // namespace quorvel::fuzz

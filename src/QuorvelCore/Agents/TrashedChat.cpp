@@ -3,6 +3,7 @@
 #include "QuorvelShared/Foundation/ReferenceDate.h"
 #include "QuorvelShared/Foundation/StrictJson.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QUrl>
@@ -18,11 +19,16 @@ QString fileUrl(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
-// A file URL's path; the empty text for anything else, which names no item.
+// The absolute path a local file URL names, cleaned ("///a/./b" is "/a/b"); the empty text,
+// which names no item, for anything else: another scheme, a host, or a path that is not
+// absolute. Only such paths read the same once written back as URLs.
 QString pathOfUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return {};
+    const QString path = url.toLocalFile();
+    return path.startsWith(u'/') ? QDir::cleanPath(path) : QString();
 }
 
 } // namespace

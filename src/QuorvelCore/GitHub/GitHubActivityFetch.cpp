@@ -9,6 +9,11 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPromise>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
 
 namespace quorvel {
 
@@ -185,7 +190,41 @@ GitHubResult<Part<T>> wrapped(GitHubResult<T> result, const QString &permission)
     return unexpected(result.error());
 }
 
-using Reviews = QPair<qint64, QList<ReviewItem>>;
+using ReviewsByNumber = QHash<qint64, QList<ReviewItem>>;
+
+// The reviews of the listed pull requests, gathered as their requests end; the last to end
+// builds the items. Each request's continuation is attached as the request is made, never
+// later: attaching one (then() or whenAll()) to a future that another thread is finishing at
+// that moment can run it twice, which crashes (Qt 6.4 runs a continuation set on a future
+// whose finish is under way, keeps it, and the finish runs it again).
+struct ReviewsJoin {
+    using Build = std::function<GitHubResult<QList<Item>>(const ReviewsByNumber &)>;
+
+    ReviewsJoin(qsizetype waiting, Build build) : waiting(waiting), build(std::move(build)) {}
+
+    // One request ended: with the reviews of a pull request, or cancelled without any.
+    void arrive(std::optional<QPair<qint64, QList<ReviewItem>>> reviews)
+    {
+        std::optional<ReviewsByNumber> all;
+        {
+            const std::lock_guard locker(lock);
+            if (reviews)
+                byNumber.insert(reviews->first, reviews->second);
+            if (--waiting == 0)
+                all = std::move(byNumber);
+        }
+        if (all) {
+            promise.addResult(build(*all));
+            promise.finish();
+        }
+    }
+
+    std::mutex lock;
+    qsizetype waiting;
+    ReviewsByNumber byNumber;
+    QPromise<GitHubResult<QList<Item>>> promise;
+    const Build build;
+};
 
 // The pull requests as items with their reviewers. Each review request absorbs its own
 // failure: that pull request then shows only its requested reviewers and teams.
@@ -193,19 +232,7 @@ QFuture<GitHubResult<QList<Item>>> withReviewers(const GitHubAPI &api, const QLi
                                                  const GitHubRepository &repository, const QString &token,
                                                  const CancellationToken &cancellation)
 {
-    QList<QFuture<Reviews>> requests;
-    for (const IssueItem &record : records) {
-        if (record.number < 1)
-            continue;
-        const qint64 number = record.number;
-        const QUrl url = api.endpoint(repository, QStringLiteral("pulls/") + QString::number(number) + QStringLiteral("/reviews"),
-                                      {}, reviewPageSize);
-        requests.append(api.get<QList<ReviewItem>>(url, token, decodeReviews, cancellation)
-                            .then([number](GitHubResult<GitHubAPI::Page<QList<ReviewItem>>> result) {
-                                return Reviews(number, result ? result->value : QList<ReviewItem>());
-                            }));
-    }
-    const auto build = [records, repository](const QHash<qint64, QList<ReviewItem>> &reviewsByNumber) {
+    const auto build = [records, repository](const ReviewsByNumber &reviewsByNumber) {
         QList<Item> items;
         for (const IssueItem &record : records) {
             std::optional<Item> item = record.item(repository, QStringLiteral("pull"));
@@ -222,17 +249,79 @@ QFuture<GitHubResult<QList<Item>>> withReviewers(const GitHubAPI &api, const QLi
         }
         return GitHubResult<QList<Item>>(items);
     };
-    if (requests.isEmpty())
+    const qsizetype requests = std::count_if(records.begin(), records.end(), [](const IssueItem &record) { return record.number >= 1; });
+    if (requests == 0)
         return readyResult(build({}));
-    return QtFuture::whenAll(requests.begin(), requests.end()).then([build](const QList<QFuture<Reviews>> &finished) {
-        QHash<qint64, QList<ReviewItem>> reviewsByNumber;
-        for (const QFuture<Reviews> &future : finished) {
-            if (future.isValid() && !future.isCanceled() && future.resultCount() > 0)
-                reviewsByNumber.insert(future.result().first, future.result().second);
-        }
-        return build(reviewsByNumber);
-    });
+    const auto join = std::make_shared<ReviewsJoin>(requests, build);
+    QFuture<GitHubResult<QList<Item>>> joined = join->promise.future();
+    join->promise.start();
+    for (const IssueItem &record : records) {
+        if (record.number < 1)
+            continue;
+        const qint64 number = record.number;
+        const QUrl url = api.endpoint(repository, QStringLiteral("pulls/") + QString::number(number) + QStringLiteral("/reviews"),
+                                      {}, reviewPageSize);
+        api.get<QList<ReviewItem>>(url, token, decodeReviews, cancellation)
+            .then([join, number](GitHubResult<GitHubAPI::Page<QList<ReviewItem>>> result) {
+                join->arrive(QPair<qint64, QList<ReviewItem>>(number, result ? result->value : QList<ReviewItem>()));
+            })
+            .onCanceled([join] { join->arrive(std::nullopt); });
+    }
+    return joined;
 }
+
+// The three parts of one activity fetch, gathered as each ends. The parts' continuations are
+// all attached when the parts are made, never from the thread of another part (see
+// ReviewsJoin).
+struct ActivityJoin {
+    using ItemsPart = GitHubResult<Part<QList<Item>>>;
+    using RunPart = GitHubResult<Part<std::optional<WorkflowRun>>>;
+    using Result = GitHubResult<GitHubActivity>;
+
+    ActivityJoin(CancellationToken fetch, GitHubClock clock) : fetch(std::move(fetch)), clock(std::move(clock)) {}
+
+    template<typename T>
+    void arrive(std::optional<T> ActivityJoin::*slot, T part)
+    {
+        std::optional<Result> result;
+        bool cancels = false;
+        {
+            const std::lock_guard locker(lock);
+            this->*slot = std::move(part);
+            if (pulls && !*pulls)
+                cancels = true;
+            else if (pulls && issues && !*issues)
+                cancels = true;
+            if (pulls && issues && runs)
+                result = combined();
+        }
+        if (cancels)
+            fetch.cancel();
+        if (result) {
+            promise.addResult(std::move(*result));
+            promise.finish();
+        }
+    }
+
+    Result combined() const
+    {
+        if (!*pulls)
+            return unexpected(pulls->error());
+        if (!*issues)
+            return unexpected(issues->error());
+        if (!*runs)
+            return unexpected(runs->error());
+        return GitHubActivity{**pulls, **issues, **runs, clock()};
+    }
+
+    std::mutex lock;
+    std::optional<ItemsPart> pulls;
+    std::optional<ItemsPart> issues;
+    std::optional<RunPart> runs;
+    QPromise<Result> promise;
+    const CancellationToken fetch;
+    const GitHubClock clock;
+};
 
 } // namespace
 
@@ -283,30 +372,16 @@ QFuture<GitHubResult<GitHubActivity>> GitHubAPI::activity(const GitHubRepository
                 return wrapped(GitHubResult<Latest>(latest), QStringLiteral("Actions"));
             });
 
-    // Awaited as pulls, issues, runs: the first failure in that order is the fetch's, and
-    // the parts not yet awaited are cancelled and awaited before it is reported.
-    using Result = GitHubResult<GitHubActivity>;
-    const auto failAfter = [fetch](GitHubError error, auto... rest) {
-        fetch.cancel();
-        return QtFuture::whenAll(rest...).then([error](auto) { return Result(unexpected(error)); });
-    };
-    return pulls
-        .then([issues, runs, failAfter, fetch, clock = m_clock](ItemsPart pullPart) mutable -> QFuture<Result> {
-            if (!pullPart)
-                return failAfter(pullPart.error(), issues, runs);
-            return issues
-                .then([runs, failAfter, pullPart, clock](ItemsPart issuePart) mutable -> QFuture<Result> {
-                    if (!issuePart)
-                        return failAfter(issuePart.error(), runs);
-                    return runs.then([pullPart, issuePart, clock](RunPart runPart) -> Result {
-                        if (!runPart)
-                            return unexpected(runPart.error());
-                        return GitHubActivity{*pullPart, *issuePart, *runPart, clock()};
-                    });
-                })
-                .unwrap();
-        })
-        .unwrap();
+    // Joined as they arrive: the first failure in the order pulls, issues, runs is the fetch's;
+    // once it is known the parts still running are cancelled, and it is reported when all
+    // three have ended.
+    const auto join = std::make_shared<ActivityJoin>(fetch, m_clock);
+    QFuture<GitHubResult<GitHubActivity>> joined = join->promise.future();
+    join->promise.start();
+    pulls.then([join](ItemsPart part) { join->arrive(&ActivityJoin::pulls, std::move(part)); });
+    issues.then([join](ItemsPart part) { join->arrive(&ActivityJoin::issues, std::move(part)); });
+    runs.then([join](RunPart part) { join->arrive(&ActivityJoin::runs, std::move(part)); });
+    return joined;
 }
 
 } // namespace quorvel

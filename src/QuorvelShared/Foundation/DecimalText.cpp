@@ -39,10 +39,12 @@ std::optional<double> decimalNumberOf(View text)
     }
     qsizetype digits = 0;
     bool point = false;
+    bool wholeNonZero = false;
     for (; i < text.size(); ++i) {
         const char16_t c = unit(text[i]);
         if (isDigit(c)) {
             ++digits;
+            wholeNonZero = wholeNonZero || (!point && c != u'0');
         } else if (c == u'.' && !point) {
             point = true;
         } else {
@@ -57,6 +59,10 @@ std::optional<double> decimalNumberOf(View text)
     const auto [stop, error] = std::from_chars(ascii.data(), end, value, std::chars_format::fixed);
     if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
         return std::nullopt;
+    // Out of range without a whole part: a fraction too small for any double, which rounds
+    // to zero (from_chars leaves the value alone then).
+    if (error == std::errc::result_out_of_range && !wholeNonZero)
+        return ascii.front() == '-' ? -0.0 : 0.0;
     if (error == std::errc::result_out_of_range || !std::isfinite(value) || std::fabs(value) > 1e13)
         return std::nullopt;
     return value;

@@ -76,7 +76,9 @@ std::optional<GitHubRepository> GitHubRepository::make(const QString &owner, con
     QString trimmedName = name;
     if (trimmedName.endsWith(u".git"))
         trimmedName.chop(4);
-    if (!isValidOwner(owner) || !isValidName(trimmedName))
+    // A name that still ends in ".git" would lose it when made again (from its stored form
+    // or its address), so it would name another repository; GitHub's names never end so.
+    if (!isValidOwner(owner) || !isValidName(trimmedName) || trimmedName.endsWith(u".git"))
         return std::nullopt;
     return GitHubRepository(owner, trimmedName);
 }

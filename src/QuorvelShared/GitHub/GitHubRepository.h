@@ -23,7 +23,8 @@ public:
     // The host name of GitHub's public website.
     static QString webHost();
 
-    // The pair when it passes validation; a trailing ".git" is removed from the name once.
+    // The pair when it passes validation; a trailing ".git" is removed from the name once, and a
+    // name that still ends in ".git" is refused.
     static std::optional<GitHubRepository> make(const QString &owner, const QString &name);
     // The repository a Git remote address names (URL or scp-like form), or none.
     static std::optional<GitHubRepository> fromRemoteURL(const QString &text);

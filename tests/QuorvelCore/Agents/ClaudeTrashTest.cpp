@@ -230,3 +230,17 @@ TEST(ClaudeTrash, StoredListRoundTripsAndFailsWhole)
     EXPECT_FALSE(TrashedChat::decodeList("not json"));
     EXPECT_TRUE(TrashedChat::decodeList("[]").value().isEmpty());
 }
+
+TEST(ClaudeTrash, StoredMovesNameOnlyLocalAbsolutePaths)
+{
+    // A file URL that names no local absolute path names no item; every path reads the same
+    // once written back.
+    const QByteArray stored = R"([{"id":"a","title":"t","projectPath":"/p","deletedAt":0,"moves":[)"
+                              R"({"original":"file:e:///home/me/x.jsonl","trashed":"file:relative/x"},)"
+                              R"({"original":"https://example.com/x","trashed":"file://host/x"},)"
+                              R"({"original":"file://///home//me/./x.jsonl","trashed":"file:////t/x"}]}])";
+    const QList<TrashedChat> chats = TrashedChat::decodeList(stored).value();
+    ASSERT_EQ(chats.size(), 1);
+    EXPECT_EQ(chats[0].moves, (QList<TrashedChat::Move>{{"", ""}, {"", ""}, {"/home/me/x.jsonl", "/t/x"}}));
+    EXPECT_EQ(TrashedChat::decodeList(TrashedChat::encodeList(chats)).value(), chats);
+}

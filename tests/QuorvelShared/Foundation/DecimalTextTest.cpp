@@ -40,6 +40,12 @@ TEST(DecimalText, ReadsPlainDecimalsOnly)
     }
     // Arabic-Indic digits are digits to Unicode, not to machine-readable text.
     EXPECT_EQ(decimalNumber(QStringView(u"\u0665")), std::nullopt);
+    // A fraction too small for any double is zero, not unreadable; the smallest that is not
+    // reads as itself.
+    const QByteArray tiny = "0." + QByteArray(330, '0') + "1";
+    EXPECT_EQ(decimalNumber(QByteArrayView(tiny)), 0.0);
+    EXPECT_EQ(decimalNumber(QString::fromLatin1("-" + tiny)), 0.0);
+    EXPECT_EQ(decimalNumber(QByteArrayView("0." + QByteArray(323, '0') + "5")), 4.94065645841246544e-324);
 }
 
 TEST(DecimalText, ReadsSixtyFourBitIntegers)

@@ -35,7 +35,8 @@ TEST(GitHubRepository, ValidatesOwnerAndName)
     } cases[] = {
         {"acme", "repo.git", "acme/repo"},
         {"acme", ".git", "-"},
-        {"acme", "x.git.git", "acme/x.git"},
+        // "x.git" would read back as "x" from its stored form.
+        {"acme", "x.git.git", "-"},
         {"acme", "Repo.GIT", "acme/Repo.GIT"},
         {owner39, "r", nullptr},
         {owner39 + u'a', "r", "-"},

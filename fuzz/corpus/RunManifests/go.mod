@@ -1,0 +1,3 @@
+Šmodule example.com/app
+
+go 1.22
