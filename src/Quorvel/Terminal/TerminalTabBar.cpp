@@ -50,12 +50,16 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
-        QMenu menu(this);
-        menu.addAction(plainButtonText(m_closeTitle), this, [this] {
-            if (onClose)
-                onClose();
+        // The bar rebuilds (deleting this item) whenever the tabs or their agents change,
+        // also while the menu is open: the menu belongs to the window and holds its own
+        // copy of the close call.
+        auto *menu = new QMenu(window());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(plainButtonText(m_closeTitle), menu, [close = onClose] {
+            if (close)
+                close();
         });
-        menu.exec(event->globalPos());
+        menu->popup(event->globalPos());
     }
 
 public:
@@ -166,7 +170,10 @@ void TerminalTabBar::rebuild()
         close->setAccessibleName(closeTitle);
         connect(close, &QToolButton::clicked, this, [this, id] { closeTab(id); });
         item->m_closeTitle = closeTitle;
-        item->onClose = [this, id] { closeTab(id); };
+        item->onClose = [bar = QPointer<TerminalTabBar>(this), id] {
+            if (bar)
+                bar->closeTab(id);
+        };
 
         itemLayout->addWidget(select);
         itemLayout->addWidget(close);

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -90,4 +94,48 @@ TEST(TerminalTabBar, SelectsAndClosesWithoutAsking)
     EXPECT_EQ(sessions.tabs(project.id).selectedID(), ids[2]);
     QApplication::processEvents();
     EXPECT_EQ(bar.findChildren<QToolButton *>("select").size(), 2);
+}
+
+// The tabs change while a tab's context menu is open (an agent reports, another tab
+// opens): the bar rebuilds under the menu, and closing from it still closes that tab.
+TEST(TerminalTabBar, ContextMenuOutlivesARebuild)
+{
+    TempDir dir;
+    EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.mkdir("data"));
+    environment.set("SHELL", "/bin/sh");
+    TerminalSessions sessions(std::nullopt);
+    Project project;
+    project.id = QUuid::createUuid();
+    project.folderPath = dir.path();
+    const QUuid first = sessions.addTab(project, std::nullopt).id;
+    sessions.addTab(project, std::nullopt);
+
+    TerminalTabBar bar(project, sessions);
+    bar.show();
+    QApplication::processEvents();
+    QWidget *item = bar.findChildren<QToolButton *>("select").first()->parentWidget();
+
+    // Whether the menu runs a loop of its own or not, the tabs change while it is open.
+    int rebuiltTabs = 0;
+    bool chosen = false;
+    QTimer::singleShot(0, &sessions, [&] {
+        sessions.addTab(project, std::nullopt);
+        QTimer::singleShot(20, &sessions, [&] {
+            rebuiltTabs = int(bar.findChildren<QToolButton *>("select").size());
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                menu->actions().first()->trigger();
+                menu->close();
+            }
+            chosen = true;
+        });
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), item->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(item, &event);
+    QDeadlineTimer deadline(5000);
+    while (!chosen && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    EXPECT_EQ(rebuiltTabs, 3) << "rebuilt under the open menu";
+    EXPECT_FALSE(sessions.isOpen(first, project.id));
+    EXPECT_EQ(sessions.tabs(project.id).tabs().size(), 2);
 }
