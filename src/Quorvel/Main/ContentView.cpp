@@ -244,11 +244,9 @@ void ContentView::presentRestore()
         window(), QMessageBox::Question, QStringLiteral("Replace your library with this backup?"),
         QStringLiteral("“%1” has %2 projects and %3 inbox ideas. They will replace your current %4 projects and %5 "
                        "ideas. A copy of your current library is kept first, and no project folders are changed.")
-            .arg(QFileInfo(pending.file).fileName())
-            .arg(pending.backup.projects.size())
-            .arg(pending.backup.inbox.size())
-            .arg(library.projects().size())
-            .arg(library.inbox().size()),
+            .arg(QFileInfo(pending.file).fileName(), QString::number(pending.backup.projects.size()),
+                 QString::number(pending.backup.inbox.size()), QString::number(library.projects().size()),
+                 QString::number(library.inbox().size())),
         QMessageBox::Cancel);
     QPushButton *replace = box->addButton(QStringLiteral("Replace Library"), QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::finished, this, [this, box, replace] {

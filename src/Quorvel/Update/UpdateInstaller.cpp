@@ -49,7 +49,7 @@ QString UpdateInstaller::freePath(const QString &folder, const QString &name)
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString base = name.left(name.size() - suffix.size());
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = folder + QLatin1Char('/') + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        candidate = folder + QLatin1Char('/') + QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), suffix);
     return candidate;
 }
 

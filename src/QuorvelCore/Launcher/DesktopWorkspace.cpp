@@ -60,12 +60,14 @@ Expected<void, QString> DesktopWorkspace::open(const QList<QUrl> &urls, const QS
     if (!arguments)
         return unexpected(arguments.error());
     QStringList argv = *arguments;
-    // A terminal opens the folder it starts in; its own flags make that explicit.
+    // A terminal opens the folder it starts in; its own flags make that explicit, unless its
+    // entry already gives them (WezTerm's reads "wezterm start --cwd .").
     if (!usedTargets && !urls.isEmpty()) {
         const QString identifier = QFileInfo(application).completeBaseName();
         for (const TerminalApp &terminal : TerminalApp::known()) {
-            if (terminal.bundleIdentifier == identifier)
-                argv << terminal.folderArguments(folder);
+            const QStringList flags = terminal.folderArguments(folder);
+            if (terminal.bundleIdentifier == identifier && !flags.isEmpty() && !argv.contains(flags.first()))
+                argv << flags;
         }
     }
     const auto program = findExecutable(argv.takeFirst());

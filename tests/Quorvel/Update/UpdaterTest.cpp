@@ -210,6 +210,22 @@ TEST(AppUpdater, OffersUpdatesOnlyWithAFeedAndA32ByteKey)
 
 namespace {
 
+TEST(UpdateInstaller, AFreeNameKeepsTheFeedsNameWhole)
+{
+    test::TempDir dir;
+    const struct {
+        QString taken, free;
+    } cases[] = {
+        {"q%1%2.deb", "q%1%2 (2).deb"},
+        {"%3", "%3 (2)"},
+        {"quorvel.AppImage", "quorvel (2).AppImage"},
+    };
+    for (const auto &c : cases) {
+        dir.write(c.taken, "x");
+        EXPECT_EQ(UpdateInstaller::freePath(dir.path(), c.taken), dir.filePath(c.free));
+    }
+}
+
 TEST(UpdateInstaller, PutsTheCheckedFileInDownloadsOrInTheAppImagesPlace)
 {
     test::TempDir dir;

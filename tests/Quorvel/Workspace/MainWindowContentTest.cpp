@@ -138,6 +138,15 @@ TEST(MainWindowContent, PresentationsRunTheirActionBeforeClearing)
     EXPECT_EQ(box->informativeText(), "Two");
     WorkspaceFixture::click(box, "OK");
     EXPECT_EQ(fixture.state->alert(), std::nullopt);
+
+    // The restore question names the backup's file as it is, percent signs and all.
+    fixture.state->setPendingRestore(PendingRestore {LibraryData {}, "/backups/100% %2 done.json"});
+    fixture.settle();
+    box = WorkspaceFixture::openBox();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->informativeText().startsWith("“100% %2 done.json” has 0 projects and 0 inbox ideas."))
+        << box->informativeText().toStdString();
+    WorkspaceFixture::click(box, "Cancel");
 }
 
 TEST(MainWindowContent, TheRunQuestionConfirmsOrCancels)

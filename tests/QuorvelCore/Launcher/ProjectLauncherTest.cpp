@@ -148,6 +148,13 @@ TEST(ProjectLauncher, DesktopEntriesStartTheirProgramsInTheFolder)
     ASSERT_TRUE(waitForFile(record));
     EXPECT_EQ(dir.read("record"), (project + "\n[--working-directory][" + project + "]\n").toUtf8());
 
+    // WezTerm's own entry already starts in the working folder; its flags are not added twice.
+    dir.write("more-data/applications/org.wezfurlong.wezterm.desktop", "[Desktop Entry]\nName=WezTerm\nExec=stub start --cwd .\n");
+    QFile::remove(record);
+    ASSERT_TRUE(launcher.openTerminal(project, TerminalApp{"org.wezfurlong.wezterm", "WezTerm"}));
+    ASSERT_TRUE(waitForFile(record));
+    EXPECT_EQ(dir.read("record"), (project + "\n[start][--cwd][.]\n").toUtf8());
+
     EXPECT_EQ(DesktopEntry::read(dir.write("bad.desktop", "[Desktop Entry]\nExec=\"open\n"))->arguments({}).error(),
               "The Exec line of " + dir.filePath("bad.desktop") + " has a quote that does not close.");
     EXPECT_FALSE(DesktopEntry::find("../escape"));
