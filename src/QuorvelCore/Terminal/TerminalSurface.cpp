@@ -395,6 +395,9 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 m_scanState = ScanState::string;
             } else if (byte == '#') {
                 m_scanState = ScanState::hash;
+            } else if (byte >= 0x20 && byte <= 0x2F) {
+                // An intermediate byte: libvterm stays in the sequence (and still takes a
+                // following '[' or ']' as the start of a CSI or a string).
             } else if (byte >= 0x20 || byte == 0x18 || byte == 0x1A) {
                 // Other C0 controls run inside the sequence, which goes on.
                 m_scanState = ScanState::ground;
@@ -404,6 +407,8 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             // Line sizes (ESC # 3 to 6) and the alignment test (ESC # 8) leave libvterm 0.1.4
             // with line records that crash it after the screen shrinks; the view draws
             // every line at single width anyway. They become a sequence it ignores.
+            if (byte >= 0x20 && byte <= 0x2F)
+                break; // more intermediates
             m_scanState = ScanState::ground;
             if (byte >= '3' && byte <= '8') {
                 drop(i);
@@ -477,7 +482,9 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 }
             } else if (byte == 0x1B) {
                 m_scanState = ScanState::escape;
-            } else if (byte == 0x18 || byte == 0x1A) {
+            } else if (byte == 0x18 || byte == 0x1A || byte >= 0x80) {
+                // libvterm ends a sequence at a byte from 0x80 too (and drops it), so the
+                // scan must not wait for a final byte that would come as text.
                 m_scanState = ScanState::ground;
             }
             break;
