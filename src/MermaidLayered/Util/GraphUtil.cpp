@@ -103,30 +103,9 @@ IndexLayering layerMatrixAt(const LayoutGraph &g, bool leavesOnly)
         if (counts(v) && g.labelAt(v)->rank >= 0)
             layers[static_cast<std::size_t>(g.labelAt(v)->rank)].push_back(v);
     });
-    // By order; each layer lists its nodes by index, so ordering ties by index keeps the sort
-    // stable. Orders that are the positions 0 to size - 1 (the usual case) place the nodes directly.
     std::vector<int> placed;
-    for (auto &layer : layers) {
-        placed.assign(layer.size(), LayoutGraph::none);
-        bool direct = true;
-        for (const int v : layer) {
-            const int64_t order = g.labelAt(v)->order;
-            if (order < 0 || order >= static_cast<int64_t>(layer.size()) || placed[static_cast<std::size_t>(order)] != LayoutGraph::none) {
-                direct = false;
-                break;
-            }
-            placed[static_cast<std::size_t>(order)] = v;
-        }
-        if (direct) {
-            layer.swap(placed);
-            continue;
-        }
-        std::sort(layer.begin(), layer.end(), [&g](int a, int b) {
-            const int64_t orderA = g.labelAt(a)->order;
-            const int64_t orderB = g.labelAt(b)->order;
-            return orderA < orderB || (orderA == orderB && a < b);
-        });
-    }
+    for (auto &layer : layers)
+        sortLayerByOrder(layer, placed, [&g](int v) { return g.labelAt(v)->order; });
     return layers;
 }
 
