@@ -39,8 +39,9 @@ void run(LayoutGraph &g, bool disableOptimization, const CustomOrder &customOrde
         for (int64_t r = maxRank - 1; r >= 0; --r)
             upRanks.push_back(r);
     }
-    auto downLayerGraphs = buildLayerGraphs(g, downRanks, BuildLayerGraph::inEdgesRelationship);
-    auto upLayerGraphs = buildLayerGraphs(g, upRanks, BuildLayerGraph::outEdgesRelationship);
+    BuildLayerGraph::Batch batch(g);
+    auto downLayerGraphs = batch.buildAll(downRanks, BuildLayerGraph::inEdgesRelationship);
+    auto upLayerGraphs = batch.buildAll(upRanks, BuildLayerGraph::outEdgesRelationship);
 
     IndexLayering layering = InitOrder::layersAt(g);
     assignOrderAt(g, layering);
