@@ -39,9 +39,14 @@ void run(LayoutGraph &g, bool disableOptimization, const CustomOrder &customOrde
         for (int64_t r = maxRank - 1; r >= 0; --r)
             upRanks.push_back(r);
     }
-    BuildLayerGraph::Batch batch(g);
-    auto downLayerGraphs = batch.buildAll(downRanks, BuildLayerGraph::inEdgesRelationship);
-    auto upLayerGraphs = batch.buildAll(upRanks, BuildLayerGraph::outEdgesRelationship);
+    std::vector<BuildLayerGraph::LayerGraph> downLayerGraphs;
+    std::vector<BuildLayerGraph::LayerGraph> upLayerGraphs;
+    {
+        // Gone again before the sweeps, which need the room.
+        BuildLayerGraph::Batch batch(g);
+        downLayerGraphs = batch.buildAll(downRanks, BuildLayerGraph::inEdgesRelationship);
+        upLayerGraphs = batch.buildAll(upRanks, BuildLayerGraph::outEdgesRelationship);
+    }
 
     IndexLayering layering = InitOrder::layersAt(g);
     assignOrderAt(g, layering);
