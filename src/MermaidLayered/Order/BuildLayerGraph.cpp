@@ -140,14 +140,17 @@ struct NodeFacts {
     {
         const auto n = static_cast<std::size_t>(g.nodeIndexEnd());
         order.assign(n, 0);
+        parent.assign(n, LayoutGraph::none);
         spans.assign(n, false);
         low.assign(n, 0);
         high.assign(n, -1);
         g.forEachNodeAt([&](int v) {
+            const auto i = static_cast<std::size_t>(v);
+            if (g.isCompound())
+                parent[i] = g.parentAt(v);
             const auto &label = g.labelAt(v);
             if (!label)
                 return;
-            const auto i = static_cast<std::size_t>(v);
             const auto &extras = internal(*label).extra();
             order[i] = label->order;
             spans[i] = extras.minRank.has_value();
@@ -181,9 +184,11 @@ struct NodeFacts {
         });
     }
 
-    // Each node's order (0 without a label), whether it is a subgraph with a rank span, and the
-    // ranks it is a node of: its span, else its rank (none without a label: low > high).
+    // Each node's order (0 without a label), its compound parent (none at the top), whether it is
+    // a subgraph with a rank span, and the ranks it is a node of: its span, else its rank (none
+    // without a label: low > high).
     std::vector<int64_t> order;
+    std::vector<int> parent;
     std::vector<bool> spans;
     std::vector<int64_t> low;
     std::vector<int64_t> high;
@@ -216,10 +221,12 @@ public:
         LayerGraph lg;
         // Room for the rank's nodes, the root and one other end per edge (an upper bound), and the
         // edges; finish() gives back what the nodes did not take.
-        std::size_t edges = 0;
-        for (const int v : candidates)
-            edges += static_cast<std::size_t>(useInEdges ? m_g.inDegreeAt(v) : m_g.outDegreeAt(v));
         const NodeFacts::Adjacency *adjacency = m_facts ? (useInEdges ? &m_facts->in : &m_facts->out) : nullptr;
+        std::size_t edges = 0;
+        for (const int v : candidates) {
+            edges += adjacency ? adjacency->of(v).size()
+                               : static_cast<std::size_t>(useInEdges ? m_g.inDegreeAt(v) : m_g.outDegreeAt(v));
+        }
         lg.reserve(candidates.size() + 1 + edges, edges);
         lg.rootName = createRootNode(m_g);
         m_entered.clear();
@@ -239,7 +246,9 @@ public:
             const int local = localOf(v);
             if (lg.root == none)
                 lg.root = lg.addNode(none, 0);
-            const int parent = m_g.isCompound() ? m_g.parentAt(v) : LayoutGraph::none;
+            const int parent = m_facts ? m_facts->parent[static_cast<std::size_t>(v)]
+                               : m_g.isCompound() ? m_g.parentAt(v)
+                                                  : LayoutGraph::none;
             lg.setParent(local, parent != LayoutGraph::none ? localOf(parent) : lg.root);
             if (adjacency) {
                 for (const auto &[other, weight] : adjacency->of(v))
