@@ -475,7 +475,12 @@ XCoordinates balance(const AlignmentCoordinates &xss, std::optional<LayoutOption
 XCoordinates positionXAt(const FlatView &g, double nodesep, double edgesep,
                          std::optional<LayoutOptions::Alignment> align)
 {
-    const IndexLayering layering = GraphUtil::layerMatrixAt(g.graph(), true);
+    return positionXAt(g, GraphUtil::layerMatrixAt(g.graph(), true), nodesep, edgesep, align);
+}
+
+XCoordinates positionXAt(const FlatView &g, const IndexLayering &layering, double nodesep, double edgesep,
+                         std::optional<LayoutOptions::Alignment> align)
+{
     Conflicts conflicts;
     findType1Conflicts(g, layering, conflicts);
     findType2Conflicts(g, layering, conflicts);

@@ -109,6 +109,9 @@ std::unordered_map<std::string, double> positionX(const LayoutGraph &g, double n
 // The same by node index.
 XCoordinates positionXAt(const FlatView &g, double nodesep, double edgesep,
                          std::optional<LayoutOptions::Alignment> align = std::nullopt);
+// The same with the layer matrix of g's nodes without children already at hand.
+XCoordinates positionXAt(const FlatView &g, const IndexLayering &layering, double nodesep, double edgesep,
+                         std::optional<LayoutOptions::Alignment> align);
 
 void findType1Conflicts(const FlatView &g, const IndexLayering &layering, Conflicts &conflicts);
 void findType2Conflicts(const FlatView &g, const IndexLayering &layering, Conflicts &conflicts);
