@@ -365,13 +365,26 @@ void BM_FirstLayoutInProcess(benchmark::State &state)
     state.SetLabel(kindNames[static_cast<std::size_t>(kind)]);
 }
 
+// With --benchmark_repetitions, "_min" reports the best repetition: on a busy machine the other
+// figures mostly measure the neighbours.
+double smallest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_LayoutDag)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayoutWithBackEdges)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayoutCompound)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutDag)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
+BENCHMARK(BM_LayoutWithBackEdges)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest);
+BENCHMARK(BM_LayoutCompound)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
 BENCHMARK(BM_FirstLayoutInProcess)
     ->Args({static_cast<int>(Kind::dag), 5000})
     ->Args({static_cast<int>(Kind::compound), 1000})
     ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest);

@@ -471,7 +471,7 @@ public:
         node.alive = true;
         node.label = std::move(label);
         m_nodes.push_back(std::move(node));
-        m_nodeTable.insert(i, [this](int at) { return rec(at).hash; });
+        m_nodeTable.insert(i, hash);
         ++m_nodeCount;
         if (m_options.compound)
             linkChild(none, i);
@@ -482,8 +482,8 @@ public:
     {
         m_nodes.reserve(nodes);
         m_edges.reserve(edges);
-        m_nodeTable.reserve(nodes, [this](int at) { return rec(at).hash; });
-        m_edgeTable.reserve(edges, [this](int at) { return endsHash(edgeRec(at).v, edgeRec(at).w); });
+        m_nodeTable.reserve(nodes);
+        m_edgeTable.reserve(edges);
     }
     void removeNodeAt(int v)
     {
@@ -499,7 +499,7 @@ public:
                 linkChild(none, c);
             }
         }
-        m_nodeTable.erase(rec(v).hash, v, [this](int at) { return rec(at).hash; });
+        m_nodeTable.erase(rec(v).hash, v);
         rec(v) = NodeRec{};
         --m_nodeCount;
     }
@@ -616,7 +616,7 @@ public:
         const int first = firstEdgeBetween(edge.v, edge.w);
         if (first == e) {
             if (edge.nextSameEnds == none)
-                m_edgeTable.erase(hash, e, [this](int at) { return endsHash(edgeRec(at).v, edgeRec(at).w); });
+                m_edgeTable.erase(hash, e);
             else
                 m_edgeTable.replace(hash, e, edge.nextSameEnds);
         } else {
@@ -772,7 +772,7 @@ private:
         const int first = firstEdgeBetween(v, w);
         m_edges.push_back(std::move(edge));
         if (first == none) {
-            m_edgeTable.insert(e, [this](int at) { return endsHash(edgeRec(at).v, edgeRec(at).w); });
+            m_edgeTable.insert(e, endsHash(v, w));
         } else {
             int last = first;
             while (edgeRec(last).nextSameEnds != none)

@@ -3,6 +3,7 @@
 #include "MermaidLayered/Layout/LabelInternals.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mermaid::layered::BuildLayerGraph {
 
@@ -120,6 +121,81 @@ std::string createRootNode(const LayoutGraph &g)
     }
 }
 
+// What building many layer graphs reads of a layout graph, taken once into packed lists.
+struct NodeFacts {
+    // Each node's edges as (other end, weight), in the order the graph lists them: node v's are
+    // [start[v], start[v + 1]) of list.
+    struct Adjacency {
+        std::vector<int> start;
+        std::vector<std::pair<int, int64_t>> list;
+
+        std::span<const std::pair<int, int64_t>> of(int v) const
+        {
+            const auto i = static_cast<std::size_t>(v);
+            return {list.data() + start[i], static_cast<std::size_t>(start[i + 1] - start[i])};
+        }
+    };
+
+    explicit NodeFacts(const LayoutGraph &g)
+    {
+        const auto n = static_cast<std::size_t>(g.nodeIndexEnd());
+        order.assign(n, 0);
+        parent.assign(n, LayoutGraph::none);
+        spans.assign(n, false);
+        low.assign(n, 0);
+        high.assign(n, -1);
+        g.forEachNodeAt([&](int v) {
+            const auto i = static_cast<std::size_t>(v);
+            if (g.isCompound())
+                parent[i] = g.parentAt(v);
+            const auto &label = g.labelAt(v);
+            if (!label)
+                return;
+            const auto &extras = internal(*label).extra();
+            order[i] = label->order;
+            spans[i] = extras.minRank.has_value();
+            const bool ranged = extras.minRank && extras.maxRank;
+            low[i] = ranged ? *extras.minRank : label->rank;
+            high[i] = ranged ? *extras.maxRank : label->rank;
+        });
+        // A node's edges are listed in the order they were added, which is the order of their
+        // indices: counting by end and filling in edge order keeps it.
+        in.start.assign(n + 1, 0);
+        out.start.assign(n + 1, 0);
+        g.forEachEdgeAt([&](int e) {
+            ++in.start[static_cast<std::size_t>(g.headAt(e)) + 1];
+            ++out.start[static_cast<std::size_t>(g.tailAt(e)) + 1];
+        });
+        for (std::size_t v = 1; v <= n; ++v) {
+            in.start[v] += in.start[v - 1];
+            out.start[v] += out.start[v - 1];
+        }
+        in.list.resize(static_cast<std::size_t>(in.start[n]));
+        out.list.resize(static_cast<std::size_t>(out.start[n]));
+        std::vector<int> inNext(in.start.begin(), in.start.end() - 1);
+        std::vector<int> outNext(out.start.begin(), out.start.end() - 1);
+        g.forEachEdgeAt([&](int e) {
+            const auto &label = g.edgeLabelAt(e);
+            const int64_t weight = label ? label->weight : 1;
+            const int tail = g.tailAt(e);
+            const int head = g.headAt(e);
+            in.list[static_cast<std::size_t>(inNext[static_cast<std::size_t>(head)]++)] = {tail, weight};
+            out.list[static_cast<std::size_t>(outNext[static_cast<std::size_t>(tail)]++)] = {head, weight};
+        });
+    }
+
+    // Each node's order (0 without a label), its compound parent (none at the top), whether it is
+    // a subgraph with a rank span, and the ranks it is a node of: its span, else its rank (none
+    // without a label: low > high).
+    std::vector<int64_t> order;
+    std::vector<int> parent;
+    std::vector<bool> spans;
+    std::vector<int64_t> low;
+    std::vector<int64_t> high;
+    Adjacency in;
+    Adjacency out;
+};
+
 namespace {
 
 // Builds layer graphs of one layout graph, with one map from layout node to local node kept
@@ -132,14 +208,25 @@ public:
     {
     }
 
+    // Builds that read the nodes and edges from facts (taken from g) instead of from g: the
+    // candidates are then taken as nodes of the rank without looking again.
+    Builder(const LayoutGraph &g, const NodeFacts &facts)
+        : Builder(g)
+    {
+        m_facts = &facts;
+    }
+
     LayerGraph build(int64_t rank, bool useInEdges, std::span<const int> candidates)
     {
         LayerGraph lg;
         // Room for the rank's nodes, the root and one other end per edge (an upper bound), and the
         // edges; finish() gives back what the nodes did not take.
+        const NodeFacts::Adjacency *adjacency = m_facts ? (useInEdges ? &m_facts->in : &m_facts->out) : nullptr;
         std::size_t edges = 0;
-        for (const int v : candidates)
-            edges += static_cast<std::size_t>(useInEdges ? m_g.inDegreeAt(v) : m_g.outDegreeAt(v));
+        for (const int v : candidates) {
+            edges += adjacency ? adjacency->of(v).size()
+                               : static_cast<std::size_t>(useInEdges ? m_g.inDegreeAt(v) : m_g.outDegreeAt(v));
+        }
         lg.reserve(candidates.size() + 1 + edges, edges);
         lg.rootName = createRootNode(m_g);
         m_entered.clear();
@@ -148,35 +235,37 @@ public:
         const auto localOf = [&](int v) {
             int &local = m_local[static_cast<std::size_t>(v)];
             if (local == none) {
-                const auto &label = m_g.labelAt(v);
-                local = lg.addNode(v, label ? label->order : 0);
+                local = lg.addNode(v, orderOf(v));
                 m_entered.push_back(v);
             }
             return local;
         };
         for (const int v : candidates) {
-            const auto &label = m_g.labelAt(v);
-            if (!label)
-                continue;
-            const auto &extras = internal(*label).extra();
-            const bool spans = extras.minRank && extras.maxRank;
-            if (spans ? !(*extras.minRank <= rank && rank <= *extras.maxRank) : label->rank != rank)
+            if (!m_facts && !ofRank(v, rank))
                 continue;
             const int local = localOf(v);
             if (lg.root == none)
                 lg.root = lg.addNode(none, 0);
-            const int parent = m_g.isCompound() ? m_g.parentAt(v) : LayoutGraph::none;
+            const int parent = m_facts ? m_facts->parent[static_cast<std::size_t>(v)]
+                               : m_g.isCompound() ? m_g.parentAt(v)
+                                                  : LayoutGraph::none;
             lg.setParent(local, parent != LayoutGraph::none ? localOf(parent) : lg.root);
-            const auto addEdge = [&](int e) {
-                const int other = m_g.tailAt(e) == v ? m_g.headAt(e) : m_g.tailAt(e);
-                const auto &edgeLabel = m_g.edgeLabelAt(e);
-                lg.addEdge(localOf(other), local, edgeLabel ? edgeLabel->weight : 1);
-            };
-            if (useInEdges)
-                m_g.forEachInEdgeAt(v, addEdge);
-            else
-                m_g.forEachOutEdgeAt(v, addEdge);
-            if (extras.minRank) {
+            if (adjacency) {
+                for (const auto &[other, weight] : adjacency->of(v))
+                    lg.addEdge(localOf(other), local, weight);
+            } else {
+                const auto addEdge = [&](int e) {
+                    const int other = m_g.tailAt(e) == v ? m_g.headAt(e) : m_g.tailAt(e);
+                    const auto &edgeLabel = m_g.edgeLabelAt(e);
+                    lg.addEdge(localOf(other), local, edgeLabel ? edgeLabel->weight : 1);
+                };
+                if (useInEdges)
+                    m_g.forEachInEdgeAt(v, addEdge);
+                else
+                    m_g.forEachOutEdgeAt(v, addEdge);
+            }
+            if (m_facts ? m_facts->spans[static_cast<std::size_t>(v)] : internal(*m_g.labelAt(v)).extra().minRank.has_value()) {
+                const auto &extras = internal(*m_g.labelAt(v)).extra();
                 const auto left = extras.borderLeft.find(rank);
                 const auto right = extras.borderRight.find(rank);
                 if (left != extras.borderLeft.end() && right != extras.borderRight.end())
@@ -199,7 +288,27 @@ public:
         return lg;
     }
 
+    // Whether v is a node of this rank: labelled, and within its rank span or else of this rank.
+    bool ofRank(int v, int64_t rank) const
+    {
+        const auto &label = m_g.labelAt(v);
+        if (!label)
+            return false;
+        const auto &extras = internal(*label).extra();
+        if (extras.minRank && extras.maxRank)
+            return *extras.minRank <= rank && rank <= *extras.maxRank;
+        return label->rank == rank;
+    }
+
 private:
+    int64_t orderOf(int v) const
+    {
+        if (m_facts)
+            return m_facts->order[static_cast<std::size_t>(v)];
+        const auto &label = m_g.labelAt(v);
+        return label ? label->order : 0;
+    }
+
     struct Borders {
         int local;
         const std::string *left;
@@ -212,6 +321,7 @@ private:
     std::vector<int> m_local;
     std::vector<int> m_entered;
     std::vector<Borders> m_borders;
+    const NodeFacts *m_facts = nullptr;
 };
 
 } // namespace
@@ -230,36 +340,41 @@ LayerGraph build(const LayoutGraph &g, int64_t rank, const std::string &relation
 std::vector<LayerGraph> buildAll(const LayoutGraph &g, const std::vector<int64_t> &ranks,
                                  const std::string &relationship)
 {
-    // The nodes of each rank from 0 up to the largest one asked for, in node order (a compound node
-    // on every rank it spans), packed: rank r's nodes are [start[r], start[r + 1]) of the list.
+    return Batch(g).buildAll(ranks, relationship);
+}
+
+Batch::Batch(const LayoutGraph &g)
+    : m_g(g)
+    , m_facts(std::make_unique<NodeFacts>(g))
+{
+}
+
+Batch::~Batch() = default;
+
+std::vector<LayerGraph> Batch::buildAll(const std::vector<int64_t> &ranks, const std::string &relationship)
+{
+    // The nodes of each rank from 0 up to the largest one asked for, in node order (a subgraph on
+    // every rank it spans, and only there), packed: rank r's nodes are [start[r], start[r + 1]) of the list.
     int64_t top = -1;
     for (const int64_t rank : ranks)
         top = std::max(top, rank);
     const auto rankCount = static_cast<std::size_t>(top + 1);
     std::vector<int> start(rankCount + 1, 0);
     std::vector<int> list;
+    const NodeFacts &facts = *m_facts;
     const auto forEachRank = [&](int v, const auto &fn) {
-        const auto &label = g.labelAt(v);
-        if (!label)
-            return;
-        if (label->rank >= 0 && label->rank <= top)
-            fn(static_cast<std::size_t>(label->rank));
-        const auto &extras = internal(*label).extra();
-        if (extras.minRank && extras.maxRank) {
-            for (int64_t r = std::max<int64_t>(*extras.minRank, 0); r <= std::min(*extras.maxRank, top); ++r) {
-                if (r != label->rank)
-                    fn(static_cast<std::size_t>(r));
-            }
-        }
+        const auto i = static_cast<std::size_t>(v);
+        for (int64_t r = std::max<int64_t>(facts.low[i], 0); r <= std::min(facts.high[i], top); ++r)
+            fn(static_cast<std::size_t>(r));
     };
-    g.forEachNodeAt([&](int v) { forEachRank(v, [&](std::size_t r) { ++start[r + 1]; }); });
+    m_g.forEachNodeAt([&](int v) { forEachRank(v, [&](std::size_t r) { ++start[r + 1]; }); });
     for (std::size_t r = 1; r <= rankCount; ++r)
         start[r] += start[r - 1];
     list.resize(static_cast<std::size_t>(start[rankCount]));
     std::vector<int> cursor(start.begin(), start.end() - 1);
-    g.forEachNodeAt([&](int v) { forEachRank(v, [&](std::size_t r) { list[static_cast<std::size_t>(cursor[r]++)] = v; }); });
+    m_g.forEachNodeAt([&](int v) { forEachRank(v, [&](std::size_t r) { list[static_cast<std::size_t>(cursor[r]++)] = v; }); });
 
-    Builder builder(g);
+    Builder builder(m_g, facts);
     const bool useInEdges = relationship == inEdgesRelationship;
     std::vector<LayerGraph> result;
     result.reserve(ranks.size());

@@ -3,6 +3,7 @@
 #include "MermaidLayered/Layout/LayoutLabels.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,6 +100,24 @@ LayerGraph build(const LayoutGraph &g, int64_t rank, const std::string &relation
 // (a compound node on every rank it spans) and each group built as build() does.
 std::vector<LayerGraph> buildAll(const LayoutGraph &g, const std::vector<int64_t> &ranks,
                                  const std::string &relationship);
+
+struct NodeFacts;
+
+// Builds the layer graphs of a layout graph that stays the same in between, as buildAll does: the
+// nodes' ranks and orders and the edges' ends and weights are read from the graph once.
+class Batch {
+public:
+    explicit Batch(const LayoutGraph &g);
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    std::vector<LayerGraph> buildAll(const std::vector<int64_t> &ranks, const std::string &relationship);
+
+private:
+    const LayoutGraph &m_g;
+    std::unique_ptr<NodeFacts> m_facts;
+};
 
 // "_root" followed by the first number from 0 up that is not a node of g.
 std::string createRootNode(const LayoutGraph &g);

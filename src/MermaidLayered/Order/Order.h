@@ -25,7 +25,4 @@ std::vector<BuildLayerGraph::LayerGraph> buildLayerGraphs(const LayoutGraph &g, 
 void assignOrder(LayoutGraph &g, const Layering &layering);
 void assignOrderAt(LayoutGraph &g, const IndexLayering &layering);
 
-// Re-sorts every layer graph in turn against its already placed neighbouring rank.
-void sweepLayerGraphs(LayoutGraph &g, std::vector<BuildLayerGraph::LayerGraph> &layerGraphs, bool biasRight);
-
 } // namespace mermaid::layered::Order

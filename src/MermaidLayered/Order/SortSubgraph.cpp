@@ -288,6 +288,10 @@ void Sorter::Scratch::sortGroups(bool biasRight)
 
     sorted.clear();
     const auto place = [this](const Group &group) {
+        if (group.size == 1) {
+            sorted.push_back(groupNodes[group.begin]);
+            return;
+        }
         sorted.insert(sorted.end(), groupNodes.begin() + static_cast<std::ptrdiff_t>(group.begin),
                       groupNodes.begin() + static_cast<std::ptrdiff_t>(group.begin + group.size));
     };

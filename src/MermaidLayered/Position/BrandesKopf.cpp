@@ -44,11 +44,25 @@ void scanType2(const FlatView &g, const std::vector<int> &south, std::size_t fro
 FlatView::FlatView(const LayoutGraph &g)
     : m_g(g)
     , m_labels(static_cast<std::size_t>(g.nodeIndexEnd()), nullptr)
+    , m_boxes(static_cast<std::size_t>(g.nodeIndexEnd()))
 {
     const auto n = static_cast<std::size_t>(g.nodeIndexEnd());
     g.forEachNodeAt([&](int v) {
-        if (g.isLeafAt(v))
-            m_labels[static_cast<std::size_t>(v)] = g.labelAt(v).get();
+        if (!g.isLeafAt(v))
+            return;
+        const LayeredNodeLabel *label = g.labelAt(v).get();
+        m_labels[static_cast<std::size_t>(v)] = label;
+        if (!label)
+            return;
+        const auto &fields = internal(*label);
+        Box &box = m_boxes[static_cast<std::size_t>(v)];
+        box.order = label->order;
+        box.width = label->width;
+        box.labelled = true;
+        box.dummy = fields.dummy;
+        box.borderType = fields.borderType;
+        box.labelLeft = fields.labelpos == LabelPosition::left;
+        box.labelRight = fields.labelpos == LabelPosition::right;
     });
     const auto seen = [&](int v) { return g.hasNodeAt(v) && g.isLeafAt(v); };
     m_predStart.assign(n + 1, 0);
@@ -69,18 +83,6 @@ FlatView::FlatView(const LayoutGraph &g)
     }
     m_predStart[n] = static_cast<int>(m_pred.size());
     m_succStart[n] = static_cast<int>(m_succ.size());
-}
-
-bool FlatView::isDummy(int v) const
-{
-    const LayeredNodeLabel *l = label(v);
-    return l && internal(*l).dummy;
-}
-
-int64_t FlatView::order(int v) const
-{
-    const LayeredNodeLabel *l = label(v);
-    return l ? l->order : 0;
 }
 
 namespace {
@@ -154,8 +156,7 @@ void findType2Conflicts(const FlatView &g, const IndexLayering &layering, Confli
         std::optional<std::pair<std::size_t, int64_t>> lastClosingScan;
         for (std::size_t idx = 0; idx < south.size(); ++idx) {
             const int v = south[idx];
-            const LayeredNodeLabel *label = g.label(v);
-            if (label && internal(*label).dummy == LayeredNodeLabel::DummyType::border) {
+            if (g.box(v).dummy == LayeredNodeLabel::DummyType::border) {
                 const auto predecessors = g.predecessors(v);
                 if (!predecessors.empty()) {
                     borderPos = g.order(predecessors.front());
@@ -229,30 +230,28 @@ Alignment verticalAlignment(const FlatView &g, const IndexLayering &layering, co
 
 double separation(const FlatView &g, int u, int v, bool reverseSep, double nodesep, double edgesep)
 {
-    const LayeredNodeLabel *labelU = g.label(u);
-    const LayeredNodeLabel *labelV = g.label(v);
-    if (!labelU || !labelV)
+    const FlatView::Box &boxU = g.box(u);
+    const FlatView::Box &boxV = g.box(v);
+    if (!boxU.labelled || !boxV.labelled)
         return 0;
-    const auto &fieldsU = internal(*labelU);
-    const auto &fieldsV = internal(*labelV);
-    double sum = labelV->width * 0.5;
+    double sum = boxV.width * 0.5;
     double delta = 0;
-    if (fieldsV.labelpos == LabelPosition::left)
-        delta = -labelV->width * 0.5;
-    else if (fieldsV.labelpos == LabelPosition::right)
-        delta = labelV->width * 0.5;
+    if (boxV.labelLeft)
+        delta = -boxV.width * 0.5;
+    else if (boxV.labelRight)
+        delta = boxV.width * 0.5;
     if (delta != 0)
         sum += reverseSep ? delta : -delta;
 
-    sum += (fieldsV.dummy ? edgesep : nodesep) * 0.5;
-    sum += (fieldsU.dummy ? edgesep : nodesep) * 0.5;
-    sum += labelU->width * 0.5;
+    sum += (boxV.dummy ? edgesep : nodesep) * 0.5;
+    sum += (boxU.dummy ? edgesep : nodesep) * 0.5;
+    sum += boxU.width * 0.5;
 
     delta = 0;
-    if (fieldsU.labelpos == LabelPosition::left)
-        delta = labelU->width * 0.5;
-    else if (fieldsU.labelpos == LabelPosition::right)
-        delta = -labelU->width * 0.5;
+    if (boxU.labelLeft)
+        delta = boxU.width * 0.5;
+    else if (boxU.labelRight)
+        delta = -boxU.width * 0.5;
     if (delta != 0)
         sum += reverseSep ? delta : -delta;
     return sum;
@@ -369,8 +368,8 @@ XCoordinates horizontalCompaction(const FlatView &g, const IndexLayering &layeri
         double m = std::numeric_limits<double>::infinity();
         for (const Link &link : outLinks[block])
             m = std::min(m, valueAt(link.other, std::numeric_limits<double>::infinity()) - link.separation);
-        const LayeredNodeLabel *label = g.label(blocks.blocks[block]);
-        if (std::isfinite(m) && label && internal(*label).borderType != skippedSide)
+        const FlatView::Box &box = g.box(blocks.blocks[block]);
+        if (std::isfinite(m) && box.labelled && box.borderType != skippedSide)
             x[block] = std::max(valueAt(block, 0), m);
     });
 
@@ -400,8 +399,7 @@ int findSmallestWidthAlignment(const FlatView &g, const AlignmentCoordinates &xs
         for (std::size_t v = 0; v < xss[k].size(); ++v) {
             if (std::isnan(xss[k][v]))
                 continue;
-            const LayeredNodeLabel *label = g.label(static_cast<int>(v));
-            const double halfWidth = label ? label->width * 0.5 : 0;
+            const double halfWidth = g.box(static_cast<int>(v)).width * 0.5;
             max = std::max(max, xss[k][v] + halfWidth);
             min = std::min(min, xss[k][v] - halfWidth);
         }
@@ -477,7 +475,12 @@ XCoordinates balance(const AlignmentCoordinates &xss, std::optional<LayoutOption
 XCoordinates positionXAt(const FlatView &g, double nodesep, double edgesep,
                          std::optional<LayoutOptions::Alignment> align)
 {
-    const IndexLayering layering = GraphUtil::layerMatrixAt(g.graph(), true);
+    return positionXAt(g, GraphUtil::layerMatrixAt(g.graph(), true), nodesep, edgesep, align);
+}
+
+XCoordinates positionXAt(const FlatView &g, const IndexLayering &layering, double nodesep, double edgesep,
+                         std::optional<LayoutOptions::Alignment> align)
+{
     Conflicts conflicts;
     findType1Conflicts(g, layering, conflicts);
     findType2Conflicts(g, layering, conflicts);

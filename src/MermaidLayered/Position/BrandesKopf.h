@@ -36,9 +36,22 @@ public:
     std::span<const int> successors(int v) const { return span(m_succStart, m_succ, v); }
     // The node's label; null for a node without a label or with children.
     const LayeredNodeLabel *label(int v) const { return m_labels[static_cast<std::size_t>(v)]; }
-    bool isDummy(int v) const;
+    bool isDummy(int v) const { return box(v).dummy.has_value(); }
     // The node's order, 0 without a label.
-    int64_t order(int v) const;
+    int64_t order(int v) const { return box(v).order; }
+
+    // What the alignment and compaction read of a node's label again and again, packed by node
+    // index so that they need not reach the labels (0 and false without a label).
+    struct Box {
+        int64_t order = 0;
+        double width = 0;
+        bool labelled = false;
+        bool labelLeft = false;
+        bool labelRight = false;
+        std::optional<LayeredNodeLabel::DummyType> dummy;
+        std::optional<LayeredNodeLabel::BorderType> borderType;
+    };
+    const Box &box(int v) const { return m_boxes[static_cast<std::size_t>(v)]; }
 
 private:
     static std::span<const int> span(const std::vector<int> &start, const std::vector<int> &list, int v)
@@ -49,6 +62,7 @@ private:
 
     const LayoutGraph &m_g;
     std::vector<const LayeredNodeLabel *> m_labels;
+    std::vector<Box> m_boxes;
     std::vector<int> m_predStart;
     std::vector<int> m_pred;
     std::vector<int> m_succStart;
@@ -95,6 +109,9 @@ std::unordered_map<std::string, double> positionX(const LayoutGraph &g, double n
 // The same by node index.
 XCoordinates positionXAt(const FlatView &g, double nodesep, double edgesep,
                          std::optional<LayoutOptions::Alignment> align = std::nullopt);
+// The same with the layer matrix of g's nodes without children already at hand.
+XCoordinates positionXAt(const FlatView &g, const IndexLayering &layering, double nodesep, double edgesep,
+                         std::optional<LayoutOptions::Alignment> align);
 
 void findType1Conflicts(const FlatView &g, const IndexLayering &layering, Conflicts &conflicts);
 void findType2Conflicts(const FlatView &g, const IndexLayering &layering, Conflicts &conflicts);

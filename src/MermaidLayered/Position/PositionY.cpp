@@ -8,7 +8,11 @@ namespace mermaid::layered::PositionY {
 
 void run(LayoutGraph &g, double ranksep)
 {
-    const IndexLayering layering = GraphUtil::layerMatrixAt(g, true);
+    run(g, ranksep, GraphUtil::layerMatrixAt(g, true));
+}
+
+void run(LayoutGraph &g, double ranksep, const IndexLayering &layering)
+{
     double y = 0;
     for (const auto &layer : layering) {
         double height = 0;

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
+#include <atomic>
 
 namespace mermaid::layered::GraphUtil {
 
 namespace {
 
-std::mutex counterLock;
-int64_t nodeIdCounter = 0;
+std::atomic<int64_t> nodeIdCounter{0};
 
 bool countsForNormalizing(const LayeredNodeLabel &label)
 {
@@ -25,11 +24,7 @@ bool countsForNormalizing(const LayeredNodeLabel &label)
 
 std::string uniqueId(std::string_view prefix)
 {
-    int64_t number = 0;
-    {
-        std::lock_guard lock(counterLock);
-        number = ++nodeIdCounter;
-    }
+    const int64_t number = nodeIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     std::string name(prefix);
     name += std::to_string(number);
     return name;
@@ -37,8 +32,7 @@ std::string uniqueId(std::string_view prefix)
 
 void resetIdCounter()
 {
-    std::lock_guard lock(counterLock);
-    nodeIdCounter = 0;
+    nodeIdCounter.store(0, std::memory_order_relaxed);
 }
 
 LayoutGraph asNonCompoundGraph(const LayoutGraph &g)
@@ -84,48 +78,39 @@ LayoutGraph simplify(const LayoutGraph &g)
 
 IndexLayering layerMatrixAt(const LayoutGraph &g, bool leavesOnly)
 {
+    // One walk over the labels takes each counted node's rank and order; the rest works on that.
+    struct Taken {
+        int v;
+        int64_t rank;
+        int64_t order;
+    };
+    std::vector<Taken> taken;
+    taken.reserve(static_cast<std::size_t>(g.nodeCount()));
     int64_t top = 0;
-    const auto counts = [&](int v) { return g.labelAt(v) && (!leavesOnly || g.isLeafAt(v)); };
     g.forEachNodeAt([&](int v) {
-        if (counts(v))
-            top = std::max(top, g.labelAt(v)->rank);
+        const auto &label = g.labelAt(v);
+        if (!label || (leavesOnly && !g.isLeafAt(v)))
+            return;
+        top = std::max(top, label->rank);
+        if (label->rank >= 0)
+            taken.push_back(Taken{v, label->rank, label->order});
     });
     const auto rankCount = static_cast<std::size_t>(top) + 1;
     std::vector<std::size_t> sizes(rankCount, 0);
-    g.forEachNodeAt([&](int v) {
-        if (counts(v) && g.labelAt(v)->rank >= 0)
-            ++sizes[static_cast<std::size_t>(g.labelAt(v)->rank)];
-    });
+    for (const Taken &node : taken)
+        ++sizes[static_cast<std::size_t>(node.rank)];
     IndexLayering layers(rankCount);
     for (std::size_t r = 0; r < rankCount; ++r)
         layers[r].reserve(sizes[r]);
-    g.forEachNodeAt([&](int v) {
-        if (counts(v) && g.labelAt(v)->rank >= 0)
-            layers[static_cast<std::size_t>(g.labelAt(v)->rank)].push_back(v);
-    });
-    // By order; each layer lists its nodes by index, so ordering ties by index keeps the sort
-    // stable. Orders that are the positions 0 to size - 1 (the usual case) place the nodes directly.
+    // The layers first hold places in taken, sorted by the orders taken beside them; places grow
+    // with node indices, so ties by place are ties by index. Then the places become nodes.
     std::vector<int> placed;
+    for (std::size_t k = 0; k < taken.size(); ++k)
+        layers[static_cast<std::size_t>(taken[k].rank)].push_back(static_cast<int>(k));
     for (auto &layer : layers) {
-        placed.assign(layer.size(), LayoutGraph::none);
-        bool direct = true;
-        for (const int v : layer) {
-            const int64_t order = g.labelAt(v)->order;
-            if (order < 0 || order >= static_cast<int64_t>(layer.size()) || placed[static_cast<std::size_t>(order)] != LayoutGraph::none) {
-                direct = false;
-                break;
-            }
-            placed[static_cast<std::size_t>(order)] = v;
-        }
-        if (direct) {
-            layer.swap(placed);
-            continue;
-        }
-        std::sort(layer.begin(), layer.end(), [&g](int a, int b) {
-            const int64_t orderA = g.labelAt(a)->order;
-            const int64_t orderB = g.labelAt(b)->order;
-            return orderA < orderB || (orderA == orderB && a < b);
-        });
+        sortLayerByOrder(layer, placed, [&taken](int k) { return taken[static_cast<std::size_t>(k)].order; });
+        for (int &k : layer)
+            k = taken[static_cast<std::size_t>(k)].v;
     }
     return layers;
 }

@@ -2,6 +2,7 @@
 
 #include "MermaidLayered/Layout/LayoutLabels.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +36,33 @@ LayoutGraph asNonCompoundGraph(const LayoutGraph &g);
 LayoutGraph simplify(const LayoutGraph &g);
 // Nodes by rank (0 up to the largest rank), each rank sorted by order; negative ranks are left out.
 Layering buildLayerMatrix(const LayoutGraph &g);
+// Puts one layer's node indices in the order orderOf(v) gives them, ties by index. Orders that are
+// the positions 0 to size - 1 (the usual case) place the nodes directly; placed is scratch space.
+template<typename OrderOf>
+void sortLayerByOrder(std::vector<int> &layer, std::vector<int> &placed, const OrderOf &orderOf)
+{
+    constexpr int unplaced = -1;
+    placed.assign(layer.size(), unplaced);
+    bool direct = true;
+    for (const int v : layer) {
+        const int64_t order = orderOf(v);
+        if (order < 0 || order >= static_cast<int64_t>(layer.size()) || placed[static_cast<std::size_t>(order)] != unplaced) {
+            direct = false;
+            break;
+        }
+        placed[static_cast<std::size_t>(order)] = v;
+    }
+    if (direct) {
+        layer.swap(placed);
+        return;
+    }
+    std::sort(layer.begin(), layer.end(), [&orderOf](int a, int b) {
+        const int64_t orderA = orderOf(a);
+        const int64_t orderB = orderOf(b);
+        return orderA < orderB || (orderA == orderB && a < b);
+    });
+}
+
 // The same layer matrix as node indices of g. leavesOnly leaves compound nodes out, as the matrix
 // of asNonCompoundGraph(g) would.
 IndexLayering layerMatrixAt(const LayoutGraph &g, bool leavesOnly = false);
