@@ -363,7 +363,8 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         bool keep = true;
         // A control character inside an escape sequence runs at once; while the margins
         // still wait for their reset after a shrink it would run with the old ones, so it goes.
-        if (m_savedCursorMayBeOutside && (m_scanState == ScanState::escape || m_scanState == ScanState::csi)
+        if (m_savedCursorMayBeOutside && (m_scanState == ScanState::escape || m_scanState == ScanState::hash
+                                          || m_scanState == ScanState::csi)
             && byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 0x1B) {
             drop(i);
             continue;
@@ -377,6 +378,18 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 notePrinted(byte);
             }
             break;
+        case ScanState::hash:
+            // Line sizes (ESC # 3 to 6) and the alignment test (ESC # 8) leave libvterm 0.1.4
+            // with line records that crash it after the screen shrinks; the view draws
+            // every line at single width anyway. They become a sequence it ignores. Any
+            // other byte goes on as in an escape sequence.
+            if (byte >= '3' && byte <= '8') {
+                m_scanState = ScanState::ground;
+                drop(i);
+                m_filtered.append('0');
+                continue;
+            }
+            [[fallthrough]];
         case ScanState::escape:
             if (byte == '[') {
                 m_scanState = ScanState::csi;
@@ -395,25 +408,12 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 m_scanState = ScanState::string;
             } else if (byte == '#') {
                 m_scanState = ScanState::hash;
-            } else if (byte >= 0x20 && byte <= 0x2F) {
-                // An intermediate byte: libvterm stays in the sequence (and still takes a
-                // following '[' or ']' as the start of a CSI or a string).
+            } else if ((byte >= 0x20 && byte <= 0x2F) || byte >= 0x7F) {
+                // An intermediate byte, or one libvterm ignores here: the sequence goes on
+                // (and a following '[' or ']' still starts a CSI or a string).
             } else if (byte >= 0x20 || byte == 0x18 || byte == 0x1A) {
                 // Other C0 controls run inside the sequence, which goes on.
                 m_scanState = ScanState::ground;
-            }
-            break;
-        case ScanState::hash:
-            // Line sizes (ESC # 3 to 6) and the alignment test (ESC # 8) leave libvterm 0.1.4
-            // with line records that crash it after the screen shrinks; the view draws
-            // every line at single width anyway. They become a sequence it ignores.
-            if (byte >= 0x20 && byte <= 0x2F)
-                break; // more intermediates
-            m_scanState = ScanState::ground;
-            if (byte >= '3' && byte <= '8') {
-                drop(i);
-                m_filtered.append('0');
-                continue;
             }
             break;
         case ScanState::string:

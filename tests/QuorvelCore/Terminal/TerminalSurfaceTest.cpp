@@ -261,7 +261,9 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         {"\x1b[5;10r\x1b", 3, 81, "T\x1b[T"},                // the resize came inside a sequence
         {"\x1b[?6h\x1b[5;10r\x1b", 3, 87, "\x0b"},            // a control inside it
         {"\x1b[6;9r\x1b[\x94", 2, 65, "\x94\r\n\x1b[S"},      // a sequence a high byte ended
-        {"", 0, 0, "\x1b![" + QByteArray(40, ';') + "m"},          // a CSI behind an intermediate byte
+        {"", 0, 0, "\x1b![" + QByteArray(40, ';') + "m"},          // a CSI behind an intermediate byte,
+        {"", 0, 0, "\x1b\x91[" + QByteArray(40, ';') + "4h"},      // a byte libvterm ignores
+        {"", 0, 0, "\x1b#\x7f[" + QByteArray(40, ';') + "m"},      // or both
         {"\x1b!#8", 8, 47, "\x1b[K"},                         // the alignment test behind one
         {"x\x1b[5T", 4, 18, "\x1b[K"},                        // text below the cursor of a shrinking screen
         {"\x1b[" + QByteArray("1;").repeated(40) + "m", 0, 0, "\x1b[1:2:3:4:5:6:7:8:9:1:2:3:4:5:6:7:8:9:1m"},
