@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvel {
 
@@ -38,7 +39,7 @@ TerminalColor colorOf(const VTermColor &color, bool foreground)
     return TerminalColor::fromRgb((uint32_t(color.rgb.red) << 16) | (uint32_t(color.rgb.green) << 8) | color.rgb.blue);
 }
 
-void convert(const VTermScreenCell &from, TerminalCell &to)
+void convertCharacters(const VTermScreenCell &from, TerminalCell &to)
 {
     if (from.chars[0] == continuationCell) {
         to.count = 0;
@@ -52,6 +53,18 @@ void convert(const VTermScreenCell &from, TerminalCell &to)
         to.count = std::uint8_t(count);
         to.width = std::uint8_t(std::clamp(int(from.width), 1, 2));
     }
+}
+
+// Whether two cells have the same attributes and colours, byte for byte (cells that differ
+// only in unused bytes just convert their style again).
+bool hasSameStyle(const VTermScreenCell &a, const VTermScreenCell &b)
+{
+    return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 && std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0
+           && std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+}
+
+void convertStyle(const VTermScreenCell &from, TerminalCell &to)
+{
     std::uint16_t flags = 0;
     if (from.attrs.bold)
         flags |= TerminalStyle::bold;
@@ -70,6 +83,12 @@ void convert(const VTermScreenCell &from, TerminalCell &to)
     to.style.flags = flags;
     to.style.foreground = colorOf(from.fg, true);
     to.style.background = colorOf(from.bg, false);
+}
+
+void convert(const VTermScreenCell &from, TerminalCell &to)
+{
+    convertCharacters(from, to);
+    convertStyle(from, to);
 }
 
 void convertBack(const TerminalCell &from, VTermScreenCell &to, const VTermColor &defaultForeground,
@@ -180,8 +199,15 @@ struct TerminalSurfaceCallbacks {
         auto &buffer = surface->m_cellBuffer;
         if (int(buffer.size()) < columns)
             buffer.resize(std::size_t(columns));
-        for (int column = 0; column < columns; ++column)
-            convert(cells[column], buffer[std::size_t(column)]);
+        // Cells mostly share the style of the one before: that is converted once.
+        for (int column = 0; column < columns; ++column) {
+            TerminalCell &cell = buffer[std::size_t(column)];
+            convertCharacters(cells[column], cell);
+            if (column > 0 && hasSameStyle(cells[column], cells[column - 1]))
+                cell.style = buffer[std::size_t(column) - 1].style;
+            else
+                convertStyle(cells[column], cell);
+        }
         surface->m_scrollback.push(buffer.data(), columns);
         ++surface->m_linesPushed;
         surface->m_damaged = true;
@@ -358,6 +384,18 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             drop(i);
             m_filtered.append(resetAfterShrinking.data(), resetAfterShrinking.size());
             m_savedCursorMayBeOutside = false;
+        }
+        if (m_scanState == ScanState::ground) {
+            // Printed text up to the next ESC only moves the last printed character.
+            const void *escape = std::memchr(data + i, 0x1B, std::size_t(size - i));
+            const qsizetype end = escape ? static_cast<const char *>(escape) - data : size;
+            for (qsizetype j = i; j < end; ++j)
+                notePrinted(static_cast<unsigned char>(data[j]));
+            if (filtering)
+                m_filtered.append(data + i, end - i);
+            i = end;
+            if (i == size)
+                break;
         }
         const unsigned char byte = static_cast<unsigned char>(data[i]);
         bool keep = true;

@@ -48,6 +48,33 @@ TEST(TerminalSurface, ScrollbackTakesLinesThatLeaveTheScreen)
     EXPECT_EQ(lineText(capped, -3), "6");
 }
 
+TEST(TerminalSurface, ScrollbackKeepsEveryCellOfALine)
+{
+    // Styles that change and repeat, a wide character, a combining mark, a blank cell with
+    // a background, an RGB colour and a coloured erase to the end of the line.
+    const QByteArray line = "\x1b[1;31mred\x1b[0m plain\x1b[44m \x1b[m\xe4\xb8\xad" "e\xcc\x81\x1b[7mrev\x1b[m"
+                            "\x1b[38;2;1;2;3mrgb\x1b[4;31munder\x1b[4;31m!\x1b[m \x1b[42m\x1b[K";
+    TerminalSurface surface(3, 40);
+    surface.feed(line);
+    std::vector<TerminalCell> onScreen;
+    surface.line(0, onScreen);
+    surface.feed("\x1b[m\r\n\r\n\r\n");
+    ASSERT_EQ(surface.scrollbackSize(), 1);
+    std::vector<TerminalCell> stored;
+    surface.line(-1, stored);
+    ASSERT_EQ(stored.size(), onScreen.size()) << "a coloured erase keeps the line's full width";
+    for (std::size_t column = 0; column < stored.size(); ++column) {
+        const TerminalCell &a = onScreen[column];
+        const TerminalCell &b = stored[column];
+        EXPECT_EQ(b.width, a.width) << column;
+        EXPECT_EQ(b.style, a.style) << column;
+        ASSERT_EQ(b.count, a.count) << column;
+        for (int i = 0; i < a.count; ++i)
+            EXPECT_EQ(b.characters[i], a.characters[i]) << column;
+    }
+    EXPECT_EQ(lineText(surface, -1), QStringLiteral("red plain \u4e2de\u0301revrgbunder!"));
+}
+
 TEST(TerminalSurface, ResizingKeepsTheScrollbackConsistent)
 {
     TerminalSurface surface(6, 30);
