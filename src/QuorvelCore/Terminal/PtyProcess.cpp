@@ -215,14 +215,18 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
 
 void PtyProcess::readAvailable()
 {
-    // The terminal hands out a few kilobytes per read: reading on until it is empty (or the
-    // budget of one turn is spent) and passing it on at once keeps the cost per byte low.
+    // The terminal hands out a few kilobytes per read. Each read is passed on at once and
+    // the next one follows until the terminal is empty or the budget of one turn is spent:
+    // while the bytes are handled the kernel refills its buffer, so the program writing
+    // them is kept busy instead of waiting for a whole budget to be read and then handled.
     qsizetype filled = 0;
     bool ended = false;
     while (m_master >= 0 && filled < readBudgetPerTurn) {
-        const ssize_t count = ::read(m_master, m_buffer.get() + filled, size_t(readBudgetPerTurn - filled));
+        const ssize_t count = ::read(m_master, m_buffer.get(), size_t(readBudgetPerTurn - filled));
         if (count > 0) {
             filled += count;
+            if (m_outputHandler)
+                m_outputHandler(m_buffer.get(), count);
             continue;
         }
         if (count < 0 && errno == EINTR)
@@ -231,8 +235,6 @@ void PtyProcess::readAvailable()
         ended = !(count < 0 && errno == EAGAIN);
         break;
     }
-    if (filled > 0 && m_outputHandler)
-        m_outputHandler(m_buffer.get(), filled);
     if (ended && m_readNotifier)
         m_readNotifier->setEnabled(false);
 }

@@ -17,7 +17,7 @@ namespace quorvel {
 // folder it is given, with exactly the environment it is given; when the folder or the
 // program can't be used it prints one line and exits 127, so the tab ends instead of
 // running somewhere else. Output is read when the master is readable, up to 96 KB per turn
-// of the event loop, and handed on in one piece; writes never block (what the child
+// of the event loop, and handed on read by read; writes never block (what the child
 // does not take yet waits in a queue). The child's exit is seen through its pidfd, and
 // only that pid is waited for. Lives on the thread that made it (the GUI thread).
 class PtyProcess : public QObject {
