@@ -124,6 +124,28 @@ void convertBack(const TerminalCell &from, VTermScreenCell &to, const VTermColor
     to.bg = colorFrom(from.style.background, defaultBackground);
 }
 
+// The length of the UTF-8 sequence a byte starts, or 0 when it starts none.
+int utf8SequenceLength(unsigned char byte)
+{
+    return byte >= 0xF8 ? 0 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+}
+
+bool isUtf8Continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes at the end of `data` that start a UTF-8 character without finishing it.
+qsizetype unfinishedUtf8Size(const char *data, qsizetype size)
+{
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(data[size - back]);
+        if (!isUtf8Continuation(byte))
+            return utf8SequenceLength(byte) > back ? back : 0;
+    }
+    return 0;
+}
+
 VTermModifier modifiersOf(Qt::KeyboardModifiers modifiers)
 {
     return VTermModifier(TerminalKeys::vtermModifiers(modifiers));
@@ -345,6 +367,31 @@ void TerminalSurface::notePrinted(unsigned char byte)
         m_lastPrinted = m_utf8Value;
 }
 
+void TerminalSurface::notePrinted(const char *text, qsizetype size)
+{
+    // Controls after the last printable byte only end a pending UTF-8 sequence; when that
+    // byte is ASCII it is the last printed character whatever came before it.
+    qsizetype last = size - 1;
+    while (last >= 0) {
+        const auto byte = static_cast<unsigned char>(text[last]);
+        if (byte >= 0x20 && byte != 0x7F)
+            break;
+        --last;
+    }
+    if (last < 0) {
+        if (size > 0)
+            m_utf8Pending = 0;
+        return;
+    }
+    if (static_cast<unsigned char>(text[last]) < 0x80) {
+        m_lastPrinted = static_cast<unsigned char>(text[last]);
+        m_utf8Pending = 0;
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i)
+        notePrinted(static_cast<unsigned char>(text[i]));
+}
+
 bool TerminalSurface::isRepeatable(char32_t c)
 {
     if (c < 0x20 || c > 0x10FFFF)
@@ -389,8 +436,7 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             // Printed text up to the next ESC only moves the last printed character.
             const void *escape = std::memchr(data + i, 0x1B, std::size_t(size - i));
             const qsizetype end = escape ? static_cast<const char *>(escape) - data : size;
-            for (qsizetype j = i; j < end; ++j)
-                notePrinted(static_cast<unsigned char>(data[j]));
+            notePrinted(data + i, end - i);
             if (filtering)
                 m_filtered.append(data + i, end - i);
             i = end;
@@ -544,7 +590,25 @@ void TerminalSurface::feed(const char *data, qsizetype size)
         return;
     qsizetype keptSize = 0;
     const char *kept = scanModes(data, size, keptSize);
-    vterm_input_write(m_vterm, kept, size_t(keptSize));
+    // libvterm 0.1.4 garbles a UTF-8 character split between two writes, and reads split
+    // output anywhere: the start of an unfinished character waits for the rest of it.
+    if (!m_heldText.isEmpty()) {
+        const qsizetype missing = utf8SequenceLength(static_cast<unsigned char>(m_heldText.front())) - m_heldText.size();
+        qsizetype taken = 0;
+        while (taken < missing && taken < keptSize && isUtf8Continuation(static_cast<unsigned char>(kept[taken])))
+            ++taken;
+        m_heldText.append(kept, taken);
+        kept += taken;
+        keptSize -= taken;
+        if (taken == missing || keptSize > 0) {
+            vterm_input_write(m_vterm, m_heldText.constData(), size_t(m_heldText.size()));
+            m_heldText.clear();
+        }
+    }
+    const qsizetype held = m_scanState == ScanState::ground ? unfinishedUtf8Size(kept, keptSize) : 0;
+    m_heldText.append(kept + keptSize - held, held);
+    if (keptSize > held)
+        vterm_input_write(m_vterm, kept, size_t(keptSize - held));
     vterm_screen_flush_damage(m_screen);
     flushOutput();
 }

@@ -129,6 +129,27 @@ TEST(TerminalSurface, RepeatPrintsTheLastCharacterAgain)
     EXPECT_EQ(lineText(surface, 0), QString::fromUtf8("abbbbc\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"));
     surface.feed("\r\nx\x1b[99999999b");
     EXPECT_LE(surface.scrollbackSize(), 2) << "a huge count prints one screen at most";
+
+    // The character to repeat, whatever controls follow it; and characters split between
+    // reads, which arrive whole.
+    const struct {
+        QList<QByteArray> reads;
+        const char *line;
+    } cases[] = {
+        {{"ab\r\x1b[b"}, "bb"},
+        {{"x\xe4\xb8", "\xad\x1b[b"}, "x\xe4\xb8\xad\xe4\xb8\xad"},
+        {{"\xc3\xa9\x07\x1b[b"}, "\xc3\xa9\xc3\xa9"},
+        {{"z", "\x07\x7f", "\x1b[b"}, "zz"},
+        {{"q\xe4\xb8\x07\x1b[b"}, "q\xef\xbf\xbdq"},
+        {{"a\xf0\x9f", "\x98", "\x80" "b"}, "a\xf0\x9f\x98\x80" "b"},
+        {{"\x1b[31mc\xc3", "\xa9", "d"}, "c\xc3\xa9" "d"},
+    };
+    for (const auto &test : cases) {
+        TerminalSurface fresh(4, 20);
+        for (const QByteArray &read : test.reads)
+            fresh.feed(read);
+        EXPECT_EQ(lineText(fresh, 0), QString::fromUtf8(test.line)) << test.reads.join("|").toStdString();
+    }
 }
 
 TEST(TerminalSurface, CopiedTextJoinsFilledLines)
