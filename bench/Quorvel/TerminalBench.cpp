@@ -71,6 +71,10 @@ QString outputFile()
         file.write(line);
         written += line.size();
     }
+    // Written out before any timing starts: the kernel's writeback of 100 MB would
+    // otherwise run during the first benchmark.
+    file.flush();
+    ::fsync(file.handle());
     return path;
 }
 
