@@ -71,6 +71,10 @@ QString outputFile()
         file.write(line);
         written += line.size();
     }
+    // Written out before any timing starts: the kernel's writeback of 100 MB would
+    // otherwise run during the first benchmark.
+    file.flush();
+    ::fsync(file.handle());
     return path;
 }
 
@@ -200,6 +204,24 @@ static void TerminalCatQterminal(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
 }
 BENCHMARK(TerminalCatQterminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The emulator core alone, without the pseudo-terminal or painting: the generated output
+// fed in reads of the view's size to a 120×40 screen (where the view's time goes).
+static void TerminalSurfaceFeed(benchmark::State &state)
+{
+    QFile file(outputFile());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray output = file.readAll();
+    for (auto _ : state) {
+        TerminalSurface surface(40, 120);
+        constexpr qsizetype chunk = 64 * 1024;
+        for (qsizetype position = 0; position < output.size(); position += chunk)
+            surface.feed(output.constData() + position, std::min(chunk, output.size() - position));
+        benchmark::DoNotOptimize(surface.linesPushed());
+    }
+    state.SetBytesProcessed(state.iterations() * output.size());
+}
+BENCHMARK(TerminalSurfaceFeed)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A full scrollback of 120-column lines with colours, and resident memory after a million
 // lines against twenty thousand.

@@ -5,6 +5,7 @@
 #include "QuorvelShared/Foundation/SystemError.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -215,14 +216,25 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
 
 void PtyProcess::readAvailable()
 {
-    // The terminal hands out a few kilobytes per read: reading on until it is empty (or the
-    // budget of one turn is spent) and passing it on at once keeps the cost per byte low.
+    readOutput(readTimePerTurn);
+}
+
+void PtyProcess::readOutput(qint64 timeLimit)
+{
+    // The terminal hands out a few kilobytes per read. Each read is passed on at once and
+    // the next one follows until the terminal is empty or the budget of one turn is spent:
+    // while the bytes are handled the kernel refills its buffer, so the program writing
+    // them is kept busy instead of waiting for a whole budget to be read and then handled.
     qsizetype filled = 0;
     bool ended = false;
-    while (m_master >= 0 && filled < readBudgetPerTurn) {
-        const ssize_t count = ::read(m_master, m_buffer.get() + filled, size_t(readBudgetPerTurn - filled));
+    QElapsedTimer turn;
+    turn.start();
+    while (m_master >= 0 && filled < readBudgetPerTurn && (timeLimit < 0 || turn.elapsed() < timeLimit)) {
+        const ssize_t count = ::read(m_master, m_buffer.get(), size_t(readBudgetPerTurn - filled));
         if (count > 0) {
             filled += count;
+            if (m_outputHandler)
+                m_outputHandler(m_buffer.get(), count);
             continue;
         }
         if (count < 0 && errno == EINTR)
@@ -231,8 +243,6 @@ void PtyProcess::readAvailable()
         ended = !(count < 0 && errno == EAGAIN);
         break;
     }
-    if (filled > 0 && m_outputHandler)
-        m_outputHandler(m_buffer.get(), filled);
     if (ended && m_readNotifier)
         m_readNotifier->setEnabled(false);
 }
@@ -300,9 +310,10 @@ void PtyProcess::childExited()
     m_exited = true;
     if (m_exitNotifier)
         m_exitNotifier->setEnabled(false);
-    // Output the shell wrote just before it ended is shown before the end is reported.
+    // Output the shell wrote just before it ended is shown before the end is reported,
+    // however long that takes.
     if (m_readNotifier && m_readNotifier->isEnabled())
-        readAvailable();
+        readOutput(-1);
     emit finished(status);
 }
 

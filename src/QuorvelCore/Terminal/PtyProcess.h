@@ -16,8 +16,8 @@ namespace quorvel {
 // with default signal dispositions, an empty signal mask and no descriptor above 2, in the
 // folder it is given, with exactly the environment it is given; when the folder or the
 // program can't be used it prints one line and exits 127, so the tab ends instead of
-// running somewhere else. Output is read when the master is readable, up to 96 KB per turn
-// of the event loop, and handed on in one piece; writes never block (what the child
+// running somewhere else. Output is read when the master is readable, up to 96 KB (or 8 ms)
+// per turn of the event loop, and handed on read by read; writes never block (what the child
 // does not take yet waits in a queue). The child's exit is seen through its pidfd, and
 // only that pid is waited for. Lives on the thread that made it (the GUI thread).
 class PtyProcess : public QObject {
@@ -62,6 +62,8 @@ public:
 
     // How much one readable event may read before the event loop gets a turn.
     static constexpr qsizetype readBudgetPerTurn = 96 * 1024;
+    // And how long, in milliseconds, when handling the output is slow.
+    static constexpr qint64 readTimePerTurn = 8;
 
 signals:
     // The child ended (after its last output was read); the exit status is not used.
@@ -69,6 +71,9 @@ signals:
 
 private:
     void readAvailable();
+    // Reads up to one turn's budget, stopping early after `timeLimit` milliseconds unless
+    // it is negative.
+    void readOutput(qint64 timeLimit);
     void flushWrites();
     void childExited();
     void closeMaster();

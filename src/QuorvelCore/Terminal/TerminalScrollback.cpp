@@ -5,6 +5,21 @@
 
 namespace quorvel {
 
+struct TerminalScrollback::Run {
+    std::uint16_t column;
+    std::uint16_t flags;
+    std::uint32_t foreground;
+    std::uint32_t background;
+};
+
+// A cell that is not one character of width one. The right half of a wide cell is not
+// listed: it follows from the width.
+struct TerminalScrollback::Exception {
+    std::uint16_t column;
+    std::uint8_t count;
+    std::uint8_t width;
+};
+
 namespace {
 
 // Layout of one stored line (all little-endian host order, read with memcpy):
@@ -16,21 +31,6 @@ struct Header {
     std::uint16_t exceptionCount;
     std::uint8_t filledToEnd;
     std::uint8_t padding;
-};
-
-struct Run {
-    std::uint16_t column;
-    std::uint16_t flags;
-    std::uint32_t foreground;
-    std::uint32_t background;
-};
-
-// A cell that is not one character of width one. The right half of a wide cell is not
-// listed: it follows from the width.
-struct Exception {
-    std::uint16_t column;
-    std::uint8_t count;
-    std::uint8_t width;
 };
 
 int appendUtf8(std::uint8_t *out, char32_t c)
@@ -91,62 +91,52 @@ void TerminalScrollback::push(const TerminalCell *cells, int columns)
     if (stored > 0 && stored < columns && cells[stored - 1].width == 2)
         ++stored;
 
-    std::size_t textBytes = 0;
-    std::size_t runs = 0;
-    std::size_t exceptions = 0;
+    // One pass packs the text, the style runs and the odd cells into the reused buffers.
+    const std::size_t textLimit = std::size_t(stored) * TerminalCell::maxCharacters * 4;
+    if (m_text.size() < textLimit)
+        m_text.resize(textLimit);
+    std::uint8_t *text = m_text.data();
+    m_runs.clear();
+    m_exceptions.clear();
+    std::size_t written = 0;
     const TerminalStyle *previous = nullptr;
     for (int column = 0; column < stored; ++column) {
         const TerminalCell &cell = cells[column];
         if (cell.width == 0)
             continue;
-        textBytes += std::size_t(cell.count) * 4;
+        if (cell.count == 1 && cell.characters[0] < 0x80)
+            text[written++] = std::uint8_t(cell.characters[0]);
+        else {
+            for (int i = 0; i < cell.count; ++i)
+                written += std::size_t(appendUtf8(text + written, cell.characters[i]));
+        }
         if (cell.count != 1 || cell.width != 1)
-            ++exceptions;
+            m_exceptions.push_back({std::uint16_t(column), cell.count, cell.width});
         if (!previous || !(*previous == cell.style))
-            ++runs;
+            m_runs.push_back({std::uint16_t(column), cell.style.flags, cell.style.foreground.value,
+                              cell.style.background.value});
         previous = &cell.style;
     }
-    const std::size_t capacity = sizeof(Header) + textBytes + runs * sizeof(Run) + exceptions * sizeof(Exception);
-    std::unique_ptr<std::uint8_t[]> scratch(new std::uint8_t[capacity]);
-    std::uint8_t *text = scratch.get() + sizeof(Header);
-    std::vector<Run> runList;
-    runList.reserve(runs);
-    std::vector<Exception> exceptionList;
-    exceptionList.reserve(exceptions);
-    std::size_t written = 0;
-    previous = nullptr;
-    for (int column = 0; column < stored; ++column) {
-        const TerminalCell &cell = cells[column];
-        if (cell.width == 0)
-            continue;
-        for (int i = 0; i < cell.count; ++i)
-            written += std::size_t(appendUtf8(text + written, cell.characters[i]));
-        if (cell.count != 1 || cell.width != 1)
-            exceptionList.push_back({std::uint16_t(column), cell.count, cell.width});
-        if (!previous || !(*previous == cell.style))
-            runList.push_back({std::uint16_t(column), cell.style.flags, cell.style.foreground.value,
-                               cell.style.background.value});
-        previous = &cell.style;
-    }
-    const std::size_t size = sizeof(Header) + written + runList.size() * sizeof(Run)
-                             + exceptionList.size() * sizeof(Exception);
+    const std::size_t size = sizeof(Header) + written + m_runs.size() * sizeof(Run)
+                             + m_exceptions.size() * sizeof(Exception);
     Line line(new std::uint8_t[size]);
     Header header {};
     header.columns = std::uint16_t(stored);
     header.textBytes = std::uint32_t(written);
-    header.runCount = std::uint16_t(runList.size());
-    header.exceptionCount = std::uint16_t(exceptionList.size());
+    header.runCount = std::uint16_t(m_runs.size());
+    header.exceptionCount = std::uint16_t(m_exceptions.size());
     header.filledToEnd = columns > 0 && !isEmptyDefault(cells[columns - 1]) && cells[columns - 1].count > 0 ? 1 : 0;
     if (columns > 1 && cells[columns - 1].width == 0)
         header.filledToEnd = 1;
     std::uint8_t *out = line.get();
     std::memcpy(out, &header, sizeof header);
-    std::memcpy(out + sizeof header, text, written);
-    if (!runList.empty())
-        std::memcpy(out + sizeof header + written, runList.data(), runList.size() * sizeof(Run));
-    if (!exceptionList.empty())
-        std::memcpy(out + sizeof header + written + runList.size() * sizeof(Run), exceptionList.data(),
-                    exceptionList.size() * sizeof(Exception));
+    if (written > 0)
+        std::memcpy(out + sizeof header, text, written);
+    if (!m_runs.empty())
+        std::memcpy(out + sizeof header + written, m_runs.data(), m_runs.size() * sizeof(Run));
+    if (!m_exceptions.empty())
+        std::memcpy(out + sizeof header + written + m_runs.size() * sizeof(Run), m_exceptions.data(),
+                    m_exceptions.size() * sizeof(Exception));
 
     if (m_count == m_capacity) {
         Line &oldest = m_lines[std::size_t(m_start)];

@@ -40,6 +40,8 @@ public:
     std::size_t memoryUsage() const { return m_bytes; }
 
 private:
+    struct Run;
+    struct Exception;
     using Line = std::unique_ptr<std::uint8_t[]>;
     const Line &at(int index) const { return m_lines[std::size_t((m_start + index) % m_capacity)]; }
 
@@ -48,6 +50,10 @@ private:
     int m_count = 0;
     std::size_t m_bytes = 0;
     std::vector<Line> m_lines;
+    // Reused while a line is packed, so that a push allocates only the line itself.
+    std::vector<std::uint8_t> m_text;
+    std::vector<Run> m_runs;
+    std::vector<Exception> m_exceptions;
 };
 
 } // namespace quorvel

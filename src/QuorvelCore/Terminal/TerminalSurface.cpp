@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvel {
 
@@ -38,7 +39,7 @@ TerminalColor colorOf(const VTermColor &color, bool foreground)
     return TerminalColor::fromRgb((uint32_t(color.rgb.red) << 16) | (uint32_t(color.rgb.green) << 8) | color.rgb.blue);
 }
 
-void convert(const VTermScreenCell &from, TerminalCell &to)
+void convertCharacters(const VTermScreenCell &from, TerminalCell &to)
 {
     if (from.chars[0] == continuationCell) {
         to.count = 0;
@@ -52,6 +53,18 @@ void convert(const VTermScreenCell &from, TerminalCell &to)
         to.count = std::uint8_t(count);
         to.width = std::uint8_t(std::clamp(int(from.width), 1, 2));
     }
+}
+
+// Whether two cells have the same attributes and colours, byte for byte (cells that differ
+// only in unused bytes just convert their style again).
+bool hasSameStyle(const VTermScreenCell &a, const VTermScreenCell &b)
+{
+    return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 && std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0
+           && std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+}
+
+void convertStyle(const VTermScreenCell &from, TerminalCell &to)
+{
     std::uint16_t flags = 0;
     if (from.attrs.bold)
         flags |= TerminalStyle::bold;
@@ -70,6 +83,12 @@ void convert(const VTermScreenCell &from, TerminalCell &to)
     to.style.flags = flags;
     to.style.foreground = colorOf(from.fg, true);
     to.style.background = colorOf(from.bg, false);
+}
+
+void convert(const VTermScreenCell &from, TerminalCell &to)
+{
+    convertCharacters(from, to);
+    convertStyle(from, to);
 }
 
 void convertBack(const TerminalCell &from, VTermScreenCell &to, const VTermColor &defaultForeground,
@@ -103,6 +122,28 @@ void convertBack(const TerminalCell &from, VTermScreenCell &to, const VTermColor
     };
     to.fg = colorFrom(from.style.foreground, defaultForeground);
     to.bg = colorFrom(from.style.background, defaultBackground);
+}
+
+// The length of the UTF-8 sequence a byte starts, or 0 when it starts none.
+int utf8SequenceLength(unsigned char byte)
+{
+    return byte >= 0xF8 ? 0 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+}
+
+bool isUtf8Continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes at the end of `data` that start a UTF-8 character without finishing it.
+qsizetype unfinishedUtf8Size(const char *data, qsizetype size)
+{
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(data[size - back]);
+        if (!isUtf8Continuation(byte))
+            return utf8SequenceLength(byte) > back ? back : 0;
+    }
+    return 0;
 }
 
 VTermModifier modifiersOf(Qt::KeyboardModifiers modifiers)
@@ -180,8 +221,15 @@ struct TerminalSurfaceCallbacks {
         auto &buffer = surface->m_cellBuffer;
         if (int(buffer.size()) < columns)
             buffer.resize(std::size_t(columns));
-        for (int column = 0; column < columns; ++column)
-            convert(cells[column], buffer[std::size_t(column)]);
+        // Cells mostly share the style of the one before: that is converted once.
+        for (int column = 0; column < columns; ++column) {
+            TerminalCell &cell = buffer[std::size_t(column)];
+            convertCharacters(cells[column], cell);
+            if (column > 0 && hasSameStyle(cells[column], cells[column - 1]))
+                cell.style = buffer[std::size_t(column) - 1].style;
+            else
+                convertStyle(cells[column], cell);
+        }
         surface->m_scrollback.push(buffer.data(), columns);
         ++surface->m_linesPushed;
         surface->m_damaged = true;
@@ -319,6 +367,31 @@ void TerminalSurface::notePrinted(unsigned char byte)
         m_lastPrinted = m_utf8Value;
 }
 
+void TerminalSurface::notePrinted(const char *text, qsizetype size)
+{
+    // Controls after the last printable byte only end a pending UTF-8 sequence; when that
+    // byte is ASCII it is the last printed character whatever came before it.
+    qsizetype last = size - 1;
+    while (last >= 0) {
+        const auto byte = static_cast<unsigned char>(text[last]);
+        if (byte >= 0x20 && byte != 0x7F)
+            break;
+        --last;
+    }
+    if (last < 0) {
+        if (size > 0)
+            m_utf8Pending = 0;
+        return;
+    }
+    if (static_cast<unsigned char>(text[last]) < 0x80) {
+        m_lastPrinted = static_cast<unsigned char>(text[last]);
+        m_utf8Pending = 0;
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i)
+        notePrinted(static_cast<unsigned char>(text[i]));
+}
+
 bool TerminalSurface::isRepeatable(char32_t c)
 {
     if (c < 0x20 || c > 0x10FFFF)
@@ -358,6 +431,17 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             drop(i);
             m_filtered.append(resetAfterShrinking.data(), resetAfterShrinking.size());
             m_savedCursorMayBeOutside = false;
+        }
+        if (m_scanState == ScanState::ground) {
+            // Printed text up to the next ESC only moves the last printed character.
+            const void *escape = std::memchr(data + i, 0x1B, std::size_t(size - i));
+            const qsizetype end = escape ? static_cast<const char *>(escape) - data : size;
+            notePrinted(data + i, end - i);
+            if (filtering)
+                m_filtered.append(data + i, end - i);
+            i = end;
+            if (i == size)
+                break;
         }
         const unsigned char byte = static_cast<unsigned char>(data[i]);
         bool keep = true;
@@ -513,7 +597,25 @@ void TerminalSurface::feed(const char *data, qsizetype size)
         return;
     qsizetype keptSize = 0;
     const char *kept = scanModes(data, size, keptSize);
-    vterm_input_write(m_vterm, kept, size_t(keptSize));
+    // libvterm 0.1.4 garbles a UTF-8 character split between two writes, and reads split
+    // output anywhere: the start of an unfinished character waits for the rest of it.
+    if (!m_heldText.isEmpty()) {
+        const qsizetype missing = utf8SequenceLength(static_cast<unsigned char>(m_heldText.front())) - m_heldText.size();
+        qsizetype taken = 0;
+        while (taken < missing && taken < keptSize && isUtf8Continuation(static_cast<unsigned char>(kept[taken])))
+            ++taken;
+        m_heldText.append(kept, taken);
+        kept += taken;
+        keptSize -= taken;
+        if (taken == missing || keptSize > 0) {
+            vterm_input_write(m_vterm, m_heldText.constData(), size_t(m_heldText.size()));
+            m_heldText.clear();
+        }
+    }
+    const qsizetype held = m_scanState == ScanState::ground ? unfinishedUtf8Size(kept, keptSize) : 0;
+    m_heldText.append(kept + keptSize - held, held);
+    if (keptSize > held)
+        vterm_input_write(m_vterm, kept, size_t(keptSize - held));
     vterm_screen_flush_damage(m_screen);
     flushOutput();
 }

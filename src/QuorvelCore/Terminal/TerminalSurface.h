@@ -108,6 +108,7 @@ private:
     const char *scanModes(const char *data, qsizetype size, qsizetype &keptSize);
     void noteMouseProtocol();
     void notePrinted(unsigned char byte);
+    void notePrinted(const char *text, qsizetype size);
     static bool isRepeatable(char32_t c);
     void clampSavedCursor();
     void clearBelowCursor();
@@ -149,6 +150,8 @@ private:
     int m_scanDigits = 0;
     int m_scanSeparators = 0;
     QByteArray m_filtered;
+    // The start of a UTF-8 character whose other bytes have not been read yet.
+    QByteArray m_heldText;
     QList<QByteArray> m_scanMouseProtocols;
     bool m_scanHasPasteMode = false;
 };

@@ -48,6 +48,33 @@ TEST(TerminalSurface, ScrollbackTakesLinesThatLeaveTheScreen)
     EXPECT_EQ(lineText(capped, -3), "6");
 }
 
+TEST(TerminalSurface, ScrollbackKeepsEveryCellOfALine)
+{
+    // Styles that change and repeat, a wide character, a combining mark, a blank cell with
+    // a background, an RGB colour and a coloured erase to the end of the line.
+    const QByteArray line = "\x1b[1;31mred\x1b[0m plain\x1b[44m \x1b[m\xe4\xb8\xad" "e\xcc\x81\x1b[7mrev\x1b[m"
+                            "\x1b[38;2;1;2;3mrgb\x1b[4;31munder\x1b[4;31m!\x1b[m \x1b[42m\x1b[K";
+    TerminalSurface surface(3, 40);
+    surface.feed(line);
+    std::vector<TerminalCell> onScreen;
+    surface.line(0, onScreen);
+    surface.feed("\x1b[m\r\n\r\n\r\n");
+    ASSERT_EQ(surface.scrollbackSize(), 1);
+    std::vector<TerminalCell> stored;
+    surface.line(-1, stored);
+    ASSERT_EQ(stored.size(), onScreen.size()) << "a coloured erase keeps the line's full width";
+    for (std::size_t column = 0; column < stored.size(); ++column) {
+        const TerminalCell &a = onScreen[column];
+        const TerminalCell &b = stored[column];
+        EXPECT_EQ(b.width, a.width) << column;
+        EXPECT_EQ(b.style, a.style) << column;
+        ASSERT_EQ(b.count, a.count) << column;
+        for (int i = 0; i < a.count; ++i)
+            EXPECT_EQ(b.characters[i], a.characters[i]) << column;
+    }
+    EXPECT_EQ(lineText(surface, -1), QStringLiteral("red plain \u4e2de\u0301revrgbunder!"));
+}
+
 TEST(TerminalSurface, ResizingKeepsTheScrollbackConsistent)
 {
     TerminalSurface surface(6, 30);
@@ -102,6 +129,27 @@ TEST(TerminalSurface, RepeatPrintsTheLastCharacterAgain)
     EXPECT_EQ(lineText(surface, 0), QString::fromUtf8("abbbbc\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"));
     surface.feed("\r\nx\x1b[99999999b");
     EXPECT_LE(surface.scrollbackSize(), 2) << "a huge count prints one screen at most";
+
+    // The character to repeat, whatever controls follow it; and characters split between
+    // reads, which arrive whole.
+    const struct {
+        QList<QByteArray> reads;
+        const char *line;
+    } cases[] = {
+        {{"ab\r\x1b[b"}, "bb"},
+        {{"x\xe4\xb8", "\xad\x1b[b"}, "x\xe4\xb8\xad\xe4\xb8\xad"},
+        {{"\xc3\xa9\x07\x1b[b"}, "\xc3\xa9\xc3\xa9"},
+        {{"z", "\x07\x7f", "\x1b[b"}, "zz"},
+        {{"q\xe4\xb8\x07\x1b[b"}, "q\xef\xbf\xbdq"},
+        {{"a\xf0\x9f", "\x98", "\x80" "b"}, "a\xf0\x9f\x98\x80" "b"},
+        {{"\x1b[31mc\xc3", "\xa9", "d"}, "c\xc3\xa9" "d"},
+    };
+    for (const auto &test : cases) {
+        TerminalSurface fresh(4, 20);
+        for (const QByteArray &read : test.reads)
+            fresh.feed(read);
+        EXPECT_EQ(lineText(fresh, 0), QString::fromUtf8(test.line)) << test.reads.join("|").toStdString();
+    }
 }
 
 TEST(TerminalSurface, CopiedTextJoinsFilledLines)
