@@ -479,6 +479,7 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 m_scanState = ScanState::csi;
                 m_scanPrivate = false;
                 m_scanIntermediate = false;
+                m_scanArguments = false;
                 m_scanFirst = true;
                 m_scanValue = 0;
                 m_scanDigits = 0;
@@ -507,7 +508,12 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 m_scanState = ScanState::escape;
             break;
         case ScanState::csi:
-            if (byte >= '0' && byte <= '9') {
+            // libvterm takes leaders, then arguments, then intermediates; a byte out of that
+            // order ends the sequence there (and is dropped), as does one from 0x80.
+            if ((m_scanIntermediate && byte >= '0' && byte <= '?')
+                || (m_scanArguments && byte >= 0x3C && byte <= 0x3F)) {
+                m_scanState = ScanState::ground;
+            } else if (byte >= '0' && byte <= '9') {
                 // libvterm 0.1.4 keeps at most 16 arguments and writes past its array for
                 // more; absurdly long numbers overflow its arithmetic. Such bytes go.
                 if (m_scanSeparators >= maxSeparators || m_scanDigits >= maxDigits)
@@ -517,6 +523,7 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                     m_scanValue = std::min(m_scanValue * 10 + (byte - '0'), largestModeNumber);
                 }
                 m_scanFirst = false;
+                m_scanArguments = true;
             } else if (byte == ';' || byte == ':') {
                 if (m_scanSeparators >= maxSeparators)
                     keep = false;
@@ -528,6 +535,7 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                     m_scanDigits = 0;
                 }
                 m_scanFirst = false;
+                m_scanArguments = true;
             } else if (byte >= 0x3C && byte <= 0x3F) {
                 if (m_scanFirst && byte == '?')
                     m_scanPrivate = true;

@@ -145,6 +145,7 @@ private:
     ScanState m_scanState = ScanState::ground;
     bool m_scanPrivate = false;
     bool m_scanIntermediate = false;
+    bool m_scanArguments = false;
     bool m_scanFirst = false;
     long m_scanValue = 0;
     int m_scanDigits = 0;

@@ -328,6 +328,15 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         fresh.feed("\x1b[?1049l\x1b" "8x\x1b#6\x1b[5b");
     }
 
+    // A CSI that libvterm gives up on (a digit after an intermediate byte, a leader after an
+    // argument) before the screen shrinks under its scrolling margins.
+    for (const QByteArray invalid : {QByteArray("9  4"), QByteArray("1?")}) {
+        TerminalSurface narrow(60, 2);
+        narrow.feed("\x1b[6;9r\r\n9  4096 D h\x1b[\n" + invalid);
+        narrow.resize(1, 1);
+        narrow.feed("096m\r\n");
+    }
+
     // Whatever came before, a reset leaves a working terminal.
     surface.feed("\x18\x1b\\\x1b" "c\x1b[mready");
     EXPECT_EQ(lineText(surface, 0), "ready");
