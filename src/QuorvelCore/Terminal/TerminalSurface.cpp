@@ -447,9 +447,8 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         bool keep = true;
         // A control character inside an escape sequence runs at once; while the margins
         // still wait for their reset after a shrink it would run with the old ones, so it goes.
-        if (m_savedCursorMayBeOutside && (m_scanState == ScanState::escape || m_scanState == ScanState::hash
-                                          || m_scanState == ScanState::csi)
-            && byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 0x1B) {
+        if (m_savedCursorMayBeOutside && m_scanState != ScanState::ground && byte < 0x20 && byte != 0x18
+            && byte != 0x1A && byte != 0x1B && !(m_scanState == ScanState::string && byte == 0x07)) {
             drop(i);
             continue;
         }
@@ -489,7 +488,8 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             } else if (byte == 'c') {
                 m_bracketedPaste = false; // a full reset
                 m_scanState = ScanState::ground;
-            } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+            } else if (byte == ']' || byte == 'P') {
+                // libvterm 0.1.4 reads OSC and DCS strings only; ESC _, ^ and X end at once.
                 m_scanState = ScanState::string;
             } else if (byte == '#') {
                 m_scanState = ScanState::hash;

@@ -328,9 +328,10 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         fresh.feed("\x1b[?1049l\x1b" "8x\x1b#6\x1b[5b");
     }
 
-    // A CSI that libvterm gives up on (a digit after an intermediate byte, a leader after an
-    // argument) before the screen shrinks under its scrolling margins.
-    for (const QByteArray invalid : {QByteArray("9  4"), QByteArray("1?")}) {
+    // A sequence libvterm ends where a scan might not (a CSI with a digit after an intermediate
+    // byte or a leader after an argument, an ESC _ that is no string to libvterm), or a string
+    // whose line feed runs at once, before the screen shrinks under its scrolling margins.
+    for (const QByteArray invalid : {QByteArray("9  4"), QByteArray("1?"), QByteArray("\x1b_?"), QByteArray("\x1b]?")}) {
         TerminalSurface narrow(60, 2);
         narrow.feed("\x1b[6;9r\r\n9  4096 D h\x1b[\n" + invalid);
         narrow.resize(1, 1);
