@@ -426,6 +426,12 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             filtering = true;
         }
     };
+    // Every ESC starts a sequence afresh; intermediate bytes (the '#' of ESC # too) are
+    // counted from there.
+    const auto escapeStarts = [this] {
+        m_scanState = ScanState::escape;
+        m_scanIntermediate = false;
+    };
     for (qsizetype i = 0; i < size; ++i) {
         if (m_savedCursorMayBeOutside && m_scanState == ScanState::ground) {
             drop(i);
@@ -455,7 +461,7 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         switch (m_scanState) {
         case ScanState::ground:
             if (byte == 0x1B) {
-                m_scanState = ScanState::escape;
+                escapeStarts();
                 m_utf8Pending = 0;
             } else {
                 notePrinted(byte);
@@ -485,19 +491,26 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                 m_scanSeparators = 0;
                 m_scanHasPasteMode = false;
                 m_scanMouseProtocols.clear();
-            } else if (byte == 'c') {
-                m_bracketedPaste = false; // a full reset
+            } else if (byte == 'c' && !m_scanIntermediate) {
+                m_bracketedPaste = false; // a full reset; behind an intermediate it is none
                 m_scanState = ScanState::ground;
             } else if (byte == ']' || byte == 'P') {
                 // libvterm 0.1.4 reads OSC and DCS strings only; ESC _, ^ and X end at once.
                 m_scanState = ScanState::string;
+            } else if (byte == 0x1B) {
+                escapeStarts();
             } else if (byte == '#') {
                 m_scanState = ScanState::hash;
-            } else if ((byte >= 0x20 && byte <= 0x2F) || byte >= 0x7F) {
-                // An intermediate byte, or one libvterm ignores here: the sequence goes on
-                // (and a following '[' or ']' still starts a CSI or a string).
+                m_scanIntermediate = true;
+            } else if (byte >= 0x20 && byte <= 0x2F) {
+                // An intermediate byte: the sequence goes on (and a following '[' or ']'
+                // still starts a CSI or a string).
+                m_scanIntermediate = true;
+            } else if (byte >= 0x7F) {
+                // libvterm ignores these here; the sequence goes on.
             } else if (byte >= 0x20 || byte == 0x18 || byte == 0x1A) {
-                // Other C0 controls run inside the sequence, which goes on.
+                // A final byte ends the sequence, CAN and SUB abort it; other C0 controls run
+                // inside it, which goes on.
                 m_scanState = ScanState::ground;
             }
             break;
@@ -505,13 +518,14 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             if (byte == 0x07 || byte == 0x18 || byte == 0x1A)
                 m_scanState = ScanState::ground;
             else if (byte == 0x1B)
-                m_scanState = ScanState::escape;
+                escapeStarts();
             break;
         case ScanState::csi:
             // libvterm takes leaders, then arguments, then intermediates; a byte out of that
-            // order ends the sequence there (and is dropped), as does one from 0x80.
+            // order ends the sequence there (and is dropped), as does one from 0x80, so the
+            // scan must not wait for a final byte that would come as text.
             if ((m_scanIntermediate && byte >= '0' && byte <= '?')
-                || (m_scanArguments && byte >= 0x3C && byte <= 0x3F)) {
+                || (m_scanArguments && byte >= 0x3C && byte <= 0x3F) || byte >= 0x80) {
                 m_scanState = ScanState::ground;
             } else if (byte >= '0' && byte <= '9') {
                 // libvterm 0.1.4 keeps at most 16 arguments and writes past its array for
@@ -573,10 +587,8 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                     continue;
                 }
             } else if (byte == 0x1B) {
-                m_scanState = ScanState::escape;
-            } else if (byte == 0x18 || byte == 0x1A || byte >= 0x80) {
-                // libvterm ends a sequence at a byte from 0x80 too (and drops it), so the
-                // scan must not wait for a final byte that would come as text.
+                escapeStarts();
+            } else if (byte == 0x18 || byte == 0x1A) {
                 m_scanState = ScanState::ground;
             }
             break;

@@ -181,6 +181,8 @@ TEST(TerminalSurface, BracketedPasteModeIsTrackedAcrossReads)
         {{"\x1b[?2004;1h"}, true},
         {{"\x1b[?2004h", "\x1b[?2004l"}, false},
         {{"\x1b[?2004h", "text\x1b", "c"}, false},
+        {{"\x1b[?2004h", "\x1b(c\x1b#c"}, true}, // behind an intermediate byte 'c' is no reset
+        {{"\x1b[?2004h", "\x1b(\x1b", "c"}, false}, // a new ESC starts afresh
         {{"\x1b[2004h"}, false},   // not a private mode
         {{"\x1b[?12004h"}, false},
         {{"\x1b[?2004$h"}, false}, // an intermediate byte makes it another sequence
@@ -337,6 +339,12 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         narrow.resize(1, 1);
         narrow.feed("096m\r\n");
     }
+
+    // An ESC inside a sequence starts a new one, as in libvterm: the cursor restore after an
+    // unfinished ESC # stays a restore.
+    TerminalSurface restoring(5, 20);
+    restoring.feed("ab\x1b" "7cd\x1b#\x1b" "8X");
+    EXPECT_TRUE(lineText(restoring, 0).startsWith("abXd")) << lineText(restoring, 0).toStdString();
 
     // Whatever came before, a reset leaves a working terminal.
     surface.feed("\x18\x1b\\\x1b" "c\x1b[mready");
