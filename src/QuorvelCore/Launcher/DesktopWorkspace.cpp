@@ -65,8 +65,10 @@ Expected<void, QString> DesktopWorkspace::open(const QList<QUrl> &urls, const QS
     if (!usedTargets && !urls.isEmpty()) {
         const QString identifier = QFileInfo(application).completeBaseName();
         for (const TerminalApp &terminal : TerminalApp::known()) {
+            if (terminal.bundleIdentifier != identifier)
+                continue;
             const QStringList flags = terminal.folderArguments(folder);
-            if (terminal.bundleIdentifier == identifier && !flags.isEmpty() && !argv.contains(flags.first()))
+            if (!flags.isEmpty() && !argv.contains(flags.first()))
                 argv << flags;
         }
     }
