@@ -15,6 +15,14 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)
 
+# Unity builds: each target's sources are compiled a batch at a time as one translation
+# unit, so the Qt, standard and test-framework headers are parsed once a batch instead of
+# once a file. A source whose file-local names clash with another's in its batch is kept
+# out of the batches with quorvel_own_unit().
+option(QUORVEL_UNITY "Compile sources in batches (unity build)" ON)
+set(CMAKE_UNITY_BUILD ${QUORVEL_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+
 if(QUORVEL_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "QUORVEL_FUZZ needs clang (CXX=clang++-14), which brings libFuzzer")
@@ -24,7 +32,9 @@ if(QUORVEL_FUZZ)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 elseif(QUORVEL_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # Line tables are all that the sanitizers' stack traces need; full debug information
+    # doubles the size of every object file and much of the compile and link time.
+    add_compile_options(-g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -15,7 +15,7 @@ function(quorvel_layering_probe module include expected)
     file(CONFIGURE OUTPUT ${source} CONTENT "#include ${include}\n")
     add_library(layering-${id} OBJECT EXCLUDE_FROM_ALL ${source})
     target_link_libraries(layering-${id} PRIVATE ${module})
-    set_target_properties(layering-${id} PROPERTIES AUTOMOC OFF)
+    set_target_properties(layering-${id} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     set(name Layering.${module}_${expected}_${headerId})
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layering-${id})
     # Probes share the build folder, so they build one at a time.

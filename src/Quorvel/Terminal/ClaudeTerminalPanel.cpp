@@ -26,7 +26,7 @@ namespace quorvel {
 
 namespace {
 
-QFrame *divider(QWidget *parent)
+QFrame *panelDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -139,7 +139,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     row->addWidget(hide);
 
     layout->addWidget(toolbar);
-    layout->addWidget(divider(this));
+    layout->addWidget(panelDivider(this));
     layout->addWidget(new VoiceBar(project, state.voice(), sessions, toggleVoice, this));
 
     m_tabBarArea = new QWidget(this);
@@ -148,7 +148,7 @@ ClaudeTerminalPanel::ClaudeTerminalPanel(const Project &project, AppState &state
     tabBarLayout->setSpacing(0);
     m_tabBar = new TerminalTabBar(project, sessions, m_tabBarArea);
     tabBarLayout->addWidget(m_tabBar);
-    tabBarLayout->addWidget(divider(m_tabBarArea));
+    tabBarLayout->addWidget(panelDivider(m_tabBarArea));
     layout->addWidget(m_tabBarArea);
 
     m_lower = new QStackedWidget(this);

@@ -21,7 +21,7 @@ namespace {
 // Running-session records larger than this are not Claude Code's.
 constexpr qint64 maxRunningSessionBytes = 99'999;
 
-bool exists(const QString &path)
+bool trashEntryExists(const QString &path)
 {
     struct stat info {};
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
@@ -78,7 +78,7 @@ QStringList ClaudeHistory::files(const QString &sessionID, const QString &projec
 {
     QStringList existing;
     for (const QString &place : sessionPlaces(sessionID, projectPath)) {
-        if (exists(place))
+        if (trashEntryExists(place))
             existing.append(place);
     }
     return existing;
@@ -172,7 +172,7 @@ Expected<void, ClaudeHistory::PutBackError> ClaudeHistory::putBack(const Trashed
         if (!places.contains(QDir::cleanPath(item.original)) || !Trash::isInTrash(item.trashed))
             return unexpected(PutBackError{PutBackError::Kind::outsideHistory, {}});
     }
-    if (exists(transcript.original))
+    if (trashEntryExists(transcript.original))
         return unexpected(PutBackError{PutBackError::Kind::alreadyThere, {}});
     const QString folder = QFileInfo(places.first()).path();
     if (!QDir().mkpath(folder))
@@ -181,7 +181,7 @@ Expected<void, ClaudeHistory::PutBackError> ClaudeHistory::putBack(const Trashed
     if (const Expected<void, QString> moved = move(transcript.trashed, places.first()); !moved)
         return unexpected(PutBackError{PutBackError::Kind::moveFailed, moved.error()});
     for (const TrashedChat::Move &item : chat.moves.mid(1)) {
-        if (exists(item.trashed) && !exists(item.original))
+        if (trashEntryExists(item.trashed) && !trashEntryExists(item.original))
             (void)move(item.trashed, QDir::cleanPath(item.original));
     }
     return {};

@@ -25,7 +25,7 @@ constexpr std::array<QLatin1StringView, 3> noteKeywords {
     QLatin1StringView("TODO"), QLatin1StringView("FIXME"), QLatin1StringView("HACK")};
 
 // One entry of a folder listing, by its name in the file system's bytes.
-struct Entry {
+struct FolderEntry {
     QByteArray name;
     unsigned char type = DT_UNKNOWN;
 };
@@ -34,24 +34,24 @@ struct Entry {
 // its entries in name order and the next one to visit.
 struct Frame {
     QByteArray relative;
-    std::vector<Entry> entries;
+    std::vector<FolderEntry> entries;
     size_t next = 0;
 };
 
 // The folder's entries sorted by name bytes (for UTF-8 names, code-point order), or
 // nothing when it cannot be listed. The folder is read whole and closed at once, so a
 // walk keeps no folder open while it goes deeper.
-std::optional<std::vector<Entry>> listFolder(const QByteArray &path)
+std::optional<std::vector<FolderEntry>> listFolder(const QByteArray &path)
 {
     DIR *directory = ::opendir(path.constData());
     if (!directory)
         return std::nullopt;
     const int directoryFd = ::dirfd(directory);
-    std::vector<Entry> entries;
+    std::vector<FolderEntry> entries;
     while (const dirent *item = ::readdir(directory)) {
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
-        Entry entry {QByteArray(item->d_name), item->d_type};
+        FolderEntry entry {QByteArray(item->d_name), item->d_type};
         if (entry.type == DT_UNKNOWN) {
             // Some file systems do not report the type in the listing. An item that
             // cannot be examined stays unknown and is treated as a file.
@@ -62,7 +62,7 @@ std::optional<std::vector<Entry>> listFolder(const QByteArray &path)
         entries.push_back(std::move(entry));
     }
     ::closedir(directory);
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
     return entries;
 }
 
@@ -227,7 +227,7 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
         root.chop(1);
     const QByteArray prefix = root == "/" ? root : root + '/';
 
-    std::optional<std::vector<Entry>> top = listFolder(root);
+    std::optional<std::vector<FolderEntry>> top = listFolder(root);
     if (root.isEmpty() || !top)
         return false;
 
@@ -247,7 +247,7 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
             stack.pop_back();
             continue;
         }
-        Entry entry = std::move(frame.entries[frame.next++]);
+        FolderEntry entry = std::move(frame.entries[frame.next++]);
         const QByteArray relative = frame.relative.isEmpty() ? entry.name : frame.relative + '/' + entry.name;
 
         if (entry.type == DT_DIR) {

@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Foundation/FileWrite.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
+#include "QuorvelShared/Foundation/PathText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,12 +38,6 @@ QString homeTrashFolder()
     return QDir::cleanPath(dataHome) + QStringLiteral("/Trash");
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 QString childOf(const QString &folder, const QString &name)
 {
     return folder == u'/' ? u'/' + name : folder + u'/' + name;
@@ -67,7 +62,7 @@ std::optional<QString> volumeTrashFolder(const QString &parent, dev_t device, QS
     // The top folder: the highest folder on the item's device.
     QString folder = parent;
     while (folder != u'/') {
-        const QString up = parentOf(folder);
+        const QString up = parentPath(folder);
         struct stat info {};
         if (::stat(QFile::encodeName(up).constData(), &info) != 0 || info.st_dev != device)
             break;
@@ -149,7 +144,7 @@ Expected<QString, QString> Trash::moveToTrash(const QString &path)
         return unexpected(QStringLiteral("The Trash folder could not be made."));
     if (home.st_dev != item.st_dev) {
         QString top;
-        if (const std::optional<QString> volumeTrash = volumeTrashFolder(parentOf(source), item.st_dev, &top)) {
+        if (const std::optional<QString> volumeTrash = volumeTrashFolder(parentPath(source), item.st_dev, &top)) {
             trash = *volumeTrash;
             recordedPath = top == u'/' ? source.mid(1) : source.mid(top.size() + 1);
         }

@@ -19,7 +19,7 @@ namespace quorvel {
 namespace {
 
 // The longest Git message kept, in characters.
-constexpr qsizetype maximumMessageCharacters = 300;
+constexpr qsizetype maximumExcludeMessageCharacters = 300;
 
 const QString answerNotUnderstood = QStringLiteral("Its answer wasn’t understood.");
 
@@ -35,7 +35,7 @@ bool isSymbolicLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-bool exists(const QString &path)
+bool entryExists(const QString &path)
 {
     struct stat status;
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
@@ -96,7 +96,7 @@ Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> GitLocalExclude::keep
             return Outcome::notARepository;
         const QStringList pieces = result.stderrText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QString message = pieces.isEmpty() ? QStringLiteral("Exit code %1.").arg(result.exitCode)
-                                                 : graphemePrefix(pieces.first(), maximumMessageCharacters);
+                                                 : graphemePrefix(pieces.first(), maximumExcludeMessageCharacters);
         return unexpected(Error(ExcludeError::gitFailed(message)));
     }
 
@@ -183,7 +183,7 @@ Expected<void, GitLocalExclude::Error> GitLocalExclude::addPatterns(const QStrin
         return unexpected(Error(ExcludeError::symbolicLink()));
 
     QByteArray original;
-    if (exists(excludeFile)) {
+    if (entryExists(excludeFile)) {
         const auto bytes = readRegularFile(excludeFile, maximumFileSize);
         if (!bytes) {
             if (bytes.error().kind == FileReadError::Kind::symbolicLink)

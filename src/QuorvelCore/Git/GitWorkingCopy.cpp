@@ -1,6 +1,7 @@
 #include "QuorvelCore/Git/GitWorkingCopy.h"
 
 #include "QuorvelShared/Foundation/FileRead.h"
+#include "QuorvelShared/Foundation/PathText.h"
 
 #include <QFile>
 
@@ -40,12 +41,6 @@ std::optional<QString> resolved(const QString &path)
     const QString result = QFile::decodeName(real);
     std::free(real);
     return result;
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // The first line of a small regular file, without its line break.
@@ -118,7 +113,7 @@ std::optional<QString> GitWorkingCopy::gitFolderNamedBy(const QString &dotGit)
     const std::optional<QString> line = firstLine(dotGit);
     if (!line || !line->startsWith(QStringLiteral("gitdir: ")))
         return std::nullopt;
-    return named(parentOf(dotGit), line->mid(8));
+    return named(parentPath(dotGit), line->mid(8));
 }
 
 std::optional<QString> GitWorkingCopy::commonGitFolderOf(const QString &gitFolder)
@@ -151,7 +146,7 @@ std::optional<GitWorkingCopy> GitWorkingCopy::find(const QString &folder)
             copy.hasCommits = headNamesACommit(copy.gitFolder, copy.commonGitFolder);
             return copy;
         }
-        const QString parent = parentOf(*at);
+        const QString parent = parentPath(*at);
         struct stat above {};
         if (parent == *at || !statPath(parent, above) || above.st_dev != start.st_dev)
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "QuorvelCore/Git/RepositoryFinder.h"
 
+#include "QuorvelShared/Foundation/PathText.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@ bool hasSkippedExtension(const QString &name)
     return extension == u"app" || extension == u"xcodeproj" || extension == u"xcworkspace";
 }
 
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
 enum class GitEntry { absent, present, unknown };
 
 // Whether the folder holds ".git". Only a plain "not there" (ENOENT, ENOTDIR) counts as
@@ -39,7 +35,7 @@ enum class GitEntry { absent, present, unknown };
 GitEntry gitEntry(const QString &folder)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(joined(folder, QStringLiteral(".git"))).constData(), &info) == 0)
+    if (::stat(QFile::encodeName(joinedPath(folder, QStringLiteral(".git"))).constData(), &info) == 0)
         return GitEntry::present;
     return errno == ENOENT || errno == ENOTDIR ? GitEntry::absent : GitEntry::unknown;
 }
@@ -71,14 +67,14 @@ void searchFolder(const QString &folder, int depth, RepositoryFinder::Result &re
             // Gone since the listing: nothing to find. Anything else may hide a repository.
             if (errno != ENOENT && errno != ENOTDIR && !RepositoryFinder::skipped().contains(name)
                 && !hasSkippedExtension(name))
-                result.unlistedFolders.append(joined(folder, name));
+                result.unlistedFolders.append(joinedPath(folder, name));
             continue;
         }
         if (!S_ISDIR(info.st_mode))
             continue;
         if (RepositoryFinder::skipped().contains(name) || hasSkippedExtension(name))
             continue;
-        subfolders.append(joined(folder, name));
+        subfolders.append(joinedPath(folder, name));
     }
     ::closedir(directory);
     if (listingFailed)

@@ -56,7 +56,7 @@ struct ReviewItem {
     QString state;
 };
 
-struct Run {
+struct RunEntry {
     qint64 id = 0;
     std::optional<QString> name;
     std::optional<QString> displayTitle;
@@ -151,15 +151,15 @@ std::optional<QList<ReviewItem>> decodeReviews(const QByteArray &body)
     });
 }
 
-std::optional<QList<Run>> decodeRuns(const QByteArray &body)
+std::optional<QList<RunEntry>> decodeRuns(const QByteArray &body)
 {
     const std::optional<QJsonObject> object = parseJsonObject(body);
     if (!object)
         return std::nullopt;
     JsonReader reader(*object);
-    QList<Run> runs;
+    QList<RunEntry> runs;
     for (JsonReader &element : reader.requiredObjectArray(QStringLiteral("workflow_runs"))) {
-        Run run;
+        RunEntry run;
         run.id = element.requiredInt64(QStringLiteral("id"));
         run.name = element.optionalString(QStringLiteral("name"));
         run.displayTitle = element.optionalString(QStringLiteral("display_title"));
@@ -363,8 +363,8 @@ QFuture<GitHubResult<GitHubActivity>> GitHubAPI::activity(const GitHubRepository
             });
 
     QFuture<RunPart> runs =
-        get<QList<Run>>(endpoint(repository, QStringLiteral("actions/runs"), {}, runPageSize), token, decodeRuns, fetch)
-            .then([repository](GitHubResult<Page<QList<Run>>> result) {
+        get<QList<RunEntry>>(endpoint(repository, QStringLiteral("actions/runs"), {}, runPageSize), token, decodeRuns, fetch)
+            .then([repository](GitHubResult<Page<QList<RunEntry>>> result) {
                 using Latest = std::optional<WorkflowRun>;
                 if (!result)
                     return wrapped(GitHubResult<Latest>(unexpected(result.error())), QStringLiteral("Actions"));

@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 #include "QuorvelCore/Files/Trash.h"
+#include "QuorvelShared/Foundation/PathText.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,19 +84,6 @@ std::optional<Bookmark> parseBookmark(const QByteArray &bytes)
     return bookmark;
 }
 
-QString parentPath(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash <= 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
 // Breadth-first search for the folder with `target`'s identity below the starting folders.
 class FolderSearch {
 public:
@@ -139,11 +127,11 @@ public:
                 if (!identity)
                     continue;
                 if (identity->matches(m_target)) {
-                    found = joined(folder, name);
+                    found = joinedPath(folder, name);
                     break;
                 }
                 if (depth + 1 < FolderLocator::searchDepth && identity->device == m_target.device)
-                    queue.emplace_back(joined(folder, name), depth + 1);
+                    queue.emplace_back(joinedPath(folder, name), depth + 1);
             }
             ::closedir(directory);
             if (found)
@@ -158,7 +146,7 @@ private:
     QSet<std::pair<quint64, quint64>> m_listed;
 };
 
-bool isFolder(const QString &path)
+bool isExistingFolder(const QString &path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -184,7 +172,7 @@ FolderAvailability FolderLocator::check(const QString &path, const std::optional
 
     // The nearest folder on the old path that still exists, then its two parents.
     QString start = parentPath(QDir::cleanPath(path));
-    while (start != u"/" && !isFolder(start))
+    while (start != u"/" && !isExistingFolder(start))
         start = parentPath(start);
     FolderSearch search(record->identity);
     std::optional<QString> resolved;
@@ -197,7 +185,7 @@ FolderAvailability FolderLocator::check(const QString &path, const std::optional
     if (!resolved)
         return FolderAvailability::missing();
     const QString resolvedPath = QDir::cleanPath(*resolved);
-    if (resolvedPath == path || Trash::isInTrash(resolvedPath) || !isFolder(resolvedPath))
+    if (resolvedPath == path || Trash::isInTrash(resolvedPath) || !isExistingFolder(resolvedPath))
         return FolderAvailability::missing();
     return FolderAvailability::moved(resolvedPath);
 }

@@ -46,13 +46,13 @@ QuorvelFile::ReminderOutline::ReminderOutline(const QStringList &lines)
 namespace {
 
 // How often a reminder's text is cleaned again before it is given up.
-constexpr int maxCleaningRounds = 3;
+constexpr int maxLineCleaningRounds = 3;
 
 // The reminder whose line "- <key>" reads back with the same key: the reminder itself,
 // or one with its text cleaned again when Markdown in the text would change on reading.
 std::optional<Reminder> readableReminder(Reminder reminder)
 {
-    for (int round = 0; round < maxCleaningRounds; ++round) {
+    for (int round = 0; round < maxLineCleaningRounds; ++round) {
         // The key must make one line, and read back as itself.
         const std::optional<Reminder> readBack = QuorvelFile::reminder(u"- "_qs + reminder.key);
         if (readBack && readBack->key == reminder.key && !hasLineBreak(reminder.key))

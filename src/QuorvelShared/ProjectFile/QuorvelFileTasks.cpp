@@ -86,7 +86,7 @@ bool isOneInsertion(const QList<QuorvelFile::Item> &longer, const QList<QuorvelF
 }
 
 // How often a new text is made plain again before it is given up.
-constexpr int maxCleaningRounds = 3;
+constexpr int maxTaskCleaningRounds = 3;
 
 // A text that starts with a character joining what stands before it (a combining mark, a
 // joiner, a variation selector) would merge with the space after the bullet.
@@ -278,7 +278,7 @@ std::optional<QString> QuorvelFile::newTaskText(const QString &text)
     // this text, and the board compares texts as it shows them.
     QString cleaned = trimmed(text);
     bool stable = false;
-    for (int round = 0; round < maxCleaningRounds && !stable; ++round) {
+    for (int round = 0; round < maxTaskCleaningRounds && !stable; ++round) {
         const QString next = trimmed(PlainText::fromMarkdown(cleaned));
         stable = next == cleaned;
         cleaned = next;

@@ -31,7 +31,7 @@ QString withoutClaudePrefixes(QString text)
 }
 
 // How often a text is made plain again before it is given up as unstable.
-constexpr int maxCleaningRounds = 8;
+constexpr int maxReminderCleaningRounds = 8;
 
 // The point in time as the zone's clock shows it (the system's rules for an invalid zone).
 QDateTime inZone(const QDateTime &date, const QTimeZone &zone)
@@ -153,7 +153,7 @@ std::optional<QString> Reminder::newText(const QString &text)
     // with the same text (one pass of the Markdown rules can leave new marks behind,
     // as in "[[a](b)](c)").
     bool stable = false;
-    for (int round = 0; round < maxCleaningRounds && !stable; ++round) {
+    for (int round = 0; round < maxReminderCleaningRounds && !stable; ++round) {
         const QString next = withoutClaudePrefixes(trimmed(PlainText::fromMarkdown(cleaned)));
         stable = next == cleaned;
         cleaned = next;

@@ -17,7 +17,7 @@ namespace {
 constexpr qsizetype maxNameLength = 60;
 
 // The first non-overlapping match, in order, whose capture is a usable name.
-std::optional<QString> firstMatch(const QString &text, const QRegularExpression &regex)
+std::optional<QString> firstName(const QString &text, const QRegularExpression &regex)
 {
     return firstAcceptedCapture(text, regex, [](const QString &capture) { return ProjectName::clean(capture); });
 }
@@ -49,34 +49,34 @@ std::optional<QString> ProjectName::nameInFile(const QString &fileName, const QS
         static const auto quoted =
             unicodePattern(uR"re(INFOPLIST_KEY_CFBundleDisplayName = "((?:[^"\\]|\\.)*)";)re"_s);
         static const auto bare = unicodePattern(uR"re(INFOPLIST_KEY_CFBundleDisplayName = ([^";\s]+);)re"_s);
-        if (auto name = firstMatch(text, quoted)) {
+        if (auto name = firstName(text, quoted)) {
             name->replace("\\\""_L1, "\""_L1);
             name->replace("\\\\"_L1, "\\"_L1);
             return name;
         }
-        return firstMatch(text, bare);
+        return firstName(text, bare);
     }
     if (fileName == "project.yml"_L1) {
         // (*ANY): every line-break character ends a line for "^" and "$".
         static const auto regex = unicodePattern(
             uR"re((*ANY)(?m)^\s*(?:INFOPLIST_KEY_)?CFBundleDisplayName:\s*["']?([^"'\n]+?)["']?\s*$)re"_s);
-        return firstMatch(text, regex);
+        return firstName(text, regex);
     }
     if (fileName == "Info.plist"_L1) {
         static const auto displayName =
             unicodePattern(uR"re(<key>CFBundleDisplayName</key>\s*<string>([^<]+)</string>)re"_s);
         static const auto bundleName =
             unicodePattern(uR"re(<key>CFBundleName</key>\s*<string>([^<]+)</string>)re"_s);
-        auto name = firstMatch(text, displayName);
+        auto name = firstName(text, displayName);
         if (!name)
-            name = firstMatch(text, bundleName);
+            name = firstName(text, bundleName);
         if (name)
             return unescapedXml(*name);
         return std::nullopt;
     }
     if (fileName == "package.json"_L1) {
         static const auto regex = unicodePattern(uR"re("productName"\s*:\s*"([^"]+)")re"_s);
-        return firstMatch(text, regex);
+        return firstName(text, regex);
     }
     return std::nullopt;
 }

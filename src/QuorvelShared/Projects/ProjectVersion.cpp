@@ -51,7 +51,7 @@ std::optional<QDateTime> tagDate(const QString &text)
 }
 
 // The first non-overlapping match, in order, whose capture is a version.
-std::optional<QString> firstMatch(const QString &text, const QRegularExpression &regex)
+std::optional<QString> firstVersion(const QString &text, const QRegularExpression &regex)
 {
     return firstAcceptedCapture(text, regex, [](const QString &capture) { return ProjectVersion::normalize(capture); });
 }
@@ -139,20 +139,20 @@ std::optional<QString> ProjectVersion::versionInFile(const QString &fileName, co
     using namespace Qt::StringLiterals;
     if (fileName == "project.pbxproj"_L1) {
         static const auto regex = unicodePattern(uR"re(MARKETING_VERSION = "?([^";\s]+)"?;)re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     if (fileName == "project.yml"_L1) {
         static const auto regex = unicodePattern(uR"re(MARKETING_VERSION:\s*["']?([^"'\s]+))re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     if (fileName == "Info.plist"_L1) {
         static const auto regex =
             unicodePattern(uR"re(<key>CFBundleShortVersionString</key>\s*<string>([^<]+)</string>)re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     if (fileName == "package.json"_L1) {
         static const auto regex = unicodePattern(uR"re("version"\s*:\s*"([^"]+)")re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     if (fileName == "Cargo.toml"_L1)
         return tomlVersion(text, {"package"_L1});
@@ -161,15 +161,15 @@ std::optional<QString> ProjectVersion::versionInFile(const QString &fileName, co
     if (fileName == "pubspec.yaml"_L1) {
         // (*ANY): every line-break character ends a line, as in the other files' readers.
         static const auto regex = unicodePattern(uR"re((*ANY)(?m)^version:\s*["']?([^"'\s+]+))re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     if (fileName == "build.gradle"_L1 || fileName == "build.gradle.kts"_L1) {
         static const auto regex = unicodePattern(uR"re(versionName\s*=?\s*"([^"]+)")re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     if (fileName.endsWith(".csproj"_L1)) {
         static const auto regex = unicodePattern(uR"re(<Version>([^<]+)</Version>)re"_s);
-        return firstMatch(text, regex);
+        return firstVersion(text, regex);
     }
     return std::nullopt;
 }
