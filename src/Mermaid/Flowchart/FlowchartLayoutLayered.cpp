@@ -261,7 +261,7 @@ PositionedFlowchart layout(const FlowchartAST &chart)
             if (!label)
                 continue;
             route = EdgeRoute{edge.from, edge.to, {}, edge.kind, edge.arrowStart, edge.arrowEnd, edge.label,
-                              std::nullopt, QSizeF(), i};
+                              std::nullopt, QSizeF(0, 0), i};
             for (const LayeredEdgeLabel::Point &point : label->points)
                 route.points.emplace_back(point.x, point.y);
             if (route.points.size() < 2) {
