@@ -29,7 +29,11 @@ std::string subgraphGraphID(const QString &id)
 
 std::string edgeName(int index)
 {
-    return "e" + std::to_string(index);
+    // Appended rather than "e" + std::to_string(index): GCC 12 sees a memcpy of impossible size
+    // in the insertion at the front that the operator inlines (-Wstringop-overflow) and warns.
+    std::string name = "e";
+    name += std::to_string(index);
+    return name;
 }
 
 int minimumLength(const FlowEdge &edge)
