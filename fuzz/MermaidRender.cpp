@@ -1,16 +1,21 @@
 // Diagram sources of up to 20,000 characters, as the application passes them, drawn through the
 // entry with either layout: every source gives a scene or a MermaidError, never a crash; every
-// coordinate of the scene is finite, its SVG text is well-formed XML, and it can be drawn.
+// coordinate of the scene is finite, its SVG text is well-formed XML, and it can be drawn. In a
+// flowchart or state diagram every outline and line of text lies inside the picture.
 //   input: <choices> <source text>; choices bit 0: built-in layout, bit 1: dark theme
 #include "support/FuzzTarget.h"
 
+#include "Mermaid/Core/DiagramPreprocessor.h"
 #include "Mermaid/Core/Mermaid.h"
 #include "Mermaid/Core/MermaidError.h"
+#include "Mermaid/Core/TextMeasure.h"
 
 #include <QGuiApplication>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace mermaid;
 
@@ -69,6 +74,33 @@ bool isFinite(const MermaidElement &element)
     return isFinite(text.origin) && std::isfinite(text.font.size);
 }
 
+// What an element draws, strokes left aside; none for a path without commands.
+std::optional<QRectF> extent(const MermaidElement &element)
+{
+    if (const auto *rect = std::get_if<RectElement>(&element))
+        return rect->rect.normalized();
+    if (const auto *path = std::get_if<PathElement>(&element))
+        return path->path.bounds();
+    const auto &text = std::get<TextElement>(element);
+    const TextMeasure::Line line = TextMeasure::measureLine(text.text, TextMeasure::font(text.font));
+    double left = text.origin.x();
+    if (text.anchor == TextAnchor::middle)
+        left -= line.width / 2;
+    else if (text.anchor == TextAnchor::end)
+        left -= line.width;
+    return QRectF(left, text.origin.y() - line.ascent, line.width, line.ascent + line.descent);
+}
+
+bool insidePicture(const MermaidElement &element, QSizeF size)
+{
+    const std::optional<QRectF> drawn = extent(element);
+    if (!drawn)
+        return true;
+    const double e = 1e-9 * std::max({1.0, size.width(), size.height()});
+    return drawn->left() >= -e && drawn->top() >= -e && drawn->right() <= size.width() + e
+        && drawn->bottom() <= size.height() + e;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -93,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(scene.size.width() > 0 && scene.size.height() > 0);
     for (const MermaidElement &element : scene.elements)
         FUZZ_CHECK(isFinite(element));
+    const DiagramType type = DiagramPreprocessor::process(source, theme).type;
+    if (type == DiagramType::flowchart || type == DiagramType::state) {
+        for (const MermaidElement &element : scene.elements)
+            FUZZ_CHECK(insidePicture(element, scene.size));
+    }
 
     QXmlStreamReader reader(scene.svgString());
     while (!reader.atEnd())

@@ -1,8 +1,10 @@
-// Draws a gallery of diagrams, every shape and arrow, nested subgraphs, the four directions and a
-// state diagram, in both themes and through both layouts, as PNG and SVG files. Set
-// QUORVEL_MERMAID_GALLERY to a folder to keep the files for looking at; otherwise they go to a
-// temporary folder. Every SVG must be well-formed and render with QtSvg.
+// Draws a gallery of diagrams, every shape and arrow, nested subgraphs, the four directions, a
+// state diagram and sharp bends, in both themes and through both layouts, as PNG and SVG files.
+// Set QUORVEL_MERMAID_GALLERY to a folder to keep the files for looking at; otherwise they go to
+// a temporary folder. Every SVG must be well-formed and render with QtSvg, and everything drawn
+// must lie inside the picture.
 #include "Mermaid/Core/Mermaid.h"
+#include "Mermaid/Core/TextMeasure.h"
 #include "Mermaid/Printers.h"
 
 #include "support/TempDir.h"
@@ -58,6 +60,25 @@ const char *const directed = R"(flowchart %1
     Save ---> Done((Done))
 )";
 
+// Edges that turn back sharply at the rim of the picture: their curves swing out past the
+// turning points, in the built-in layout (the first) and the layered one (the second).
+const char *const bends[] = {
+    R"(flowchart TB
+    n0 --> n2
+    n0 --> n2
+    n2 --> n0
+    n0 ----> n2
+)",
+    R"(flowchart BT
+    n4 ----> n3
+    n2 --> n3
+    n4 ---> n6
+    n0 --> n4
+    n0 --> n3
+    n4 ---> n7
+)",
+};
+
 const char *const states = R"(stateDiagram-v2
     [*] --> Idle
     Idle --> Working: start
@@ -82,6 +103,47 @@ const char *const states = R"(stateDiagram-v2
         reads, then writes
     end note
 )";
+
+struct Entry {
+    QString name;
+    QString source;
+};
+
+std::vector<Entry> galleryEntries()
+{
+    std::vector<Entry> entries{{QStringLiteral("shapes"), QString::fromUtf8(shapes)},
+                               {QStringLiteral("subgraphs"), QString::fromUtf8(subgraphs)},
+                               {QStringLiteral("state"), QString::fromUtf8(states)}};
+    for (const char *direction : {"TB", "BT", "LR", "RL"})
+        entries.push_back({QStringLiteral("direction-") + QLatin1String(direction),
+                           QString::fromUtf8(directed).arg(QLatin1String(direction))});
+    for (size_t i = 0; i < std::size(bends); ++i)
+        entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
+    return entries;
+}
+
+QString layoutName(Mermaid::LayoutBackend layout)
+{
+    return layout == Mermaid::LayoutBackend::layered ? QStringLiteral("layered") : QStringLiteral("builtin");
+}
+
+// The extent of what an element draws, strokes left aside: a path with its curves' swings, a line
+// of text from its advance and the font's ascent and descent.
+QRectF drawnExtent(const MermaidElement &element)
+{
+    if (const auto *rect = std::get_if<RectElement>(&element))
+        return rect->rect.normalized();
+    if (const auto *text = std::get_if<TextElement>(&element)) {
+        const TextMeasure::Line line = TextMeasure::measureLine(text->text, TextMeasure::font(text->font));
+        double left = text->origin.x();
+        if (text->anchor == TextAnchor::middle)
+            left -= line.width / 2;
+        else if (text->anchor == TextAnchor::end)
+            left -= line.width;
+        return QRectF(left, text->origin.y() - line.ascent, line.width, line.ascent + line.descent);
+    }
+    return std::get<PathElement>(element).path.bounds().value_or(QRectF());
+}
 
 void expectSvgRenders(const QString &svg, const QString &name)
 {
@@ -110,22 +172,11 @@ TEST(GalleryTest, EveryShapeArrowDirectionAndThemeDraws)
         : qEnvironmentVariable("QUORVEL_MERMAID_GALLERY");
     ASSERT_TRUE(QDir().mkpath(folder));
 
-    struct Entry {
-        QString name;
-        QString source;
-    };
-    std::vector<Entry> entries{{QStringLiteral("shapes"), QString::fromUtf8(shapes)},
-                               {QStringLiteral("subgraphs"), QString::fromUtf8(subgraphs)},
-                               {QStringLiteral("state"), QString::fromUtf8(states)}};
-    for (const char *direction : {"TB", "BT", "LR", "RL"})
-        entries.push_back({QStringLiteral("direction-") + QLatin1String(direction),
-                           QString::fromUtf8(directed).arg(QLatin1String(direction))});
-
-    for (const Entry &entry : entries) {
+    for (const Entry &entry : galleryEntries()) {
         for (const auto theme : {MermaidTheme::defaultTheme, MermaidTheme::dark}) {
             for (const auto layout : {Mermaid::LayoutBackend::layered, Mermaid::LayoutBackend::builtin}) {
-                const QString name = entry.name + QLatin1Char('-') + rawValue(theme) + QLatin1Char('-')
-                    + (layout == Mermaid::LayoutBackend::layered ? QStringLiteral("layered") : QStringLiteral("builtin"));
+                const QString name =
+                    entry.name + QLatin1Char('-') + rawValue(theme) + QLatin1Char('-') + layoutName(layout);
                 const MermaidScene scene = Mermaid::render(entry.source, theme, layout);
                 const std::optional<QImage> image = scene.cgImage(2);
                 ASSERT_TRUE(image) << name.toStdString();
@@ -135,6 +186,24 @@ TEST(GalleryTest, EveryShapeArrowDirectionAndThemeDraws)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(svg.toUtf8());
                 expectSvgRenders(svg, name);
+            }
+        }
+    }
+}
+
+TEST(GalleryTest, EverythingDrawnLiesInsideThePicture)
+{
+    const double e = 1e-6;
+    for (const Entry &entry : galleryEntries()) {
+        for (const auto layout : {Mermaid::LayoutBackend::layered, Mermaid::LayoutBackend::builtin}) {
+            const MermaidScene scene = Mermaid::render(entry.source, MermaidTheme::defaultTheme, layout);
+            for (size_t i = 0; i < scene.elements.size(); ++i) {
+                // Compared side by side: QRectF::contains refuses a straight line's extent.
+                const QRectF extent = drawnExtent(scene.elements[i]);
+                EXPECT_TRUE(extent.left() >= -e && extent.top() >= -e && extent.right() <= scene.size.width() + e
+                            && extent.bottom() <= scene.size.height() + e)
+                    << entry.name.toStdString() << "-" << layoutName(layout).toStdString() << ": element " << i << " "
+                    << ::testing::PrintToString(extent) << " leaves " << ::testing::PrintToString(scene.size);
             }
         }
     }

@@ -1,6 +1,69 @@
 #include "Mermaid/Core/ScenePath.h"
 
+#include "Mermaid/Core/Geometry.h"
+
+#include <cmath>
+
 namespace mermaid {
+
+namespace {
+
+// Calls `found` with each parameter in (0, 1) at which a t² + b t + c is zero.
+template<typename Found>
+void rootsInside(double a, double b, double c, Found &&found)
+{
+    const auto inside = [&found](double t) {
+        if (t > 0 && t < 1)
+            found(t);
+    };
+    if (a == 0) {
+        if (b != 0)
+            inside(-c / b);
+    } else if (const double discriminant = b * b - 4 * a * c; discriminant >= 0) {
+        // The form without cancellation between b and the root.
+        const double q = -(b + std::copysign(std::sqrt(discriminant), b)) / 2;
+        inside(q / a);
+        if (q != 0)
+            inside(c / q);
+    }
+}
+
+QPointF quadAt(QPointF p0, QPointF p1, QPointF p2, double t)
+{
+    const double s = 1 - t;
+    return s * s * p0 + 2 * s * t * p1 + t * t * p2;
+}
+
+QPointF cubicAt(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t)
+{
+    const double s = 1 - t;
+    return s * s * s * p0 + 3 * s * s * t * p1 + 3 * s * t * t * p2 + t * t * t * p3;
+}
+
+// Calls `found` with each parameter at which a quadratic or cubic Bézier turns on either axis:
+// the zeros of its derivative.
+template<typename Found>
+void quadTurns(QPointF p0, QPointF p1, QPointF p2, Found &&found)
+{
+    for (const auto coordinate : {&QPointF::x, &QPointF::y}) {
+        const double a = (p1.*coordinate)() - (p0.*coordinate)();
+        const double b = (p2.*coordinate)() - (p1.*coordinate)();
+        rootsInside(0, b - a, a, found);
+    }
+}
+
+template<typename Found>
+void cubicTurns(QPointF p0, QPointF p1, QPointF p2, QPointF p3, Found &&found)
+{
+    for (const auto coordinate : {&QPointF::x, &QPointF::y}) {
+        const double a = (p1.*coordinate)() - (p0.*coordinate)();
+        const double b = (p2.*coordinate)() - (p1.*coordinate)();
+        const double c = (p3.*coordinate)() - (p2.*coordinate)();
+        rootsInside(a - 2 * b + c, 2 * (b - a), a, found);
+    }
+}
+
+} // namespace
 
 void ScenePath::moveTo(QPointF point)
 {
@@ -55,6 +118,41 @@ void ScenePath::addEllipse(const QRectF &rect)
     cubicTo({cx - rx, cy - k * ry}, {cx - k * rx, cy - ry}, {cx, cy - ry});
     cubicTo({cx + k * rx, cy - ry}, {cx + rx, cy - k * ry}, {cx + rx, cy});
     closeSubpath();
+}
+
+std::optional<QRectF> ScenePath::bounds() const
+{
+    std::optional<QRectF> result;
+    const auto include = [&result](QPointF point) { result = unitedRect(result, QRectF(point, QSizeF(0, 0))); };
+    QPointF start;
+    QPointF current;
+    for (const Element &element : m_elements) {
+        const QPointF *p = element.points;
+        switch (element.command) {
+        case Command::move:
+            start = p[0];
+            [[fallthrough]];
+        case Command::line:
+            current = p[0];
+            include(current);
+            break;
+        case Command::quad:
+            quadTurns(current, p[0], p[1], [&](double t) { include(quadAt(current, p[0], p[1], t)); });
+            current = p[1];
+            include(current);
+            break;
+        case Command::cubic:
+            cubicTurns(current, p[0], p[1], p[2], [&](double t) { include(cubicAt(current, p[0], p[1], p[2], t)); });
+            current = p[2];
+            include(current);
+            break;
+        case Command::close:
+            // Back to the start of the subpath, which is already held.
+            current = start;
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace mermaid

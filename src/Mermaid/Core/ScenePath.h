@@ -4,6 +4,7 @@
 #include <QRectF>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 // An outline of a scene: moves, straight lines, quadratic and cubic curves and closes, kept in
@@ -39,6 +40,10 @@ public:
 
     const std::vector<Element> &elements() const { return m_elements; }
     bool isEmpty() const { return m_elements.empty(); }
+
+    // The smallest rectangle holding every point the outline passes through: curves count
+    // where they swing, not where their control points lie. None for a path without commands.
+    std::optional<QRectF> bounds() const;
 
     friend bool operator==(const ScenePath &, const ScenePath &) = default;
 

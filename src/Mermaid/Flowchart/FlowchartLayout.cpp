@@ -4,6 +4,7 @@
 #include "Mermaid/Core/Geometry.h"
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Flowchart/FlowchartFonts.h"
+#include "Mermaid/Flowchart/FlowchartRenderer.h"
 #include "Mermaid/Flowchart/SubgraphTree.h"
 
 #include <algorithm>
@@ -113,8 +114,9 @@ std::optional<QRectF> contentBounds(const std::vector<PositionedNode> &nodes, co
     for (const PositionedSubgraph &box : subgraphs)
         bounds = unitedRect(bounds, box.rect);
     for (const EdgeRoute &route : routes) {
-        for (const QPointF &point : route.points)
-            bounds = unitedRect(bounds, QRectF(point, QSizeF(0, 0)));
+        // The curve drawn through the points, which swings past them where the route bends.
+        if (const std::optional<QRectF> curve = FlowchartRenderer::smoothPath(route.points).bounds())
+            bounds = unitedRect(bounds, *curve);
         if (route.labelPoint) {
             const QSizeF s = route.labelSize;
             bounds = unitedRect(

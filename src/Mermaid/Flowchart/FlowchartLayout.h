@@ -110,8 +110,9 @@ EdgeRoute makeSelfLoop(const PositionedNode &node, const FlowEdge &edge);
 // One box per subgraph of the subgraph order that has laid-out members.
 std::vector<PositionedSubgraph> computeSubgraphBoxes(const FlowchartAST &chart, const std::vector<PositionedNode> &nodes);
 
-// The extent of everything drawn: node and subgraph boxes, route points, and label boxes (the
-// label size plus 4 points on the left and right and 2 above and below). None when empty.
+// The extent of everything drawn: node and subgraph boxes, the curves drawn through the route
+// points, and label boxes (the label size plus 4 points on the left and right and 2 above and
+// below). None when empty.
 std::optional<QRectF> contentBounds(const std::vector<PositionedNode> &nodes, const std::vector<EdgeRoute> &routes,
                                     const std::vector<PositionedSubgraph> &subgraphs);
 // Moves every box, route point and label point by the offset.

@@ -29,7 +29,11 @@ std::string subgraphGraphID(const QString &id)
 
 std::string edgeName(int index)
 {
-    return "e" + std::to_string(index);
+    // Appended rather than "e" + std::to_string(index): GCC 12 sees a memcpy of impossible size
+    // in the insertion at the front that the operator inlines (-Wstringop-overflow) and warns.
+    std::string name = "e";
+    name += std::to_string(index);
+    return name;
 }
 
 int minimumLength(const FlowEdge &edge)
@@ -261,7 +265,7 @@ PositionedFlowchart layout(const FlowchartAST &chart)
             if (!label)
                 continue;
             route = EdgeRoute{edge.from, edge.to, {}, edge.kind, edge.arrowStart, edge.arrowEnd, edge.label,
-                              std::nullopt, QSizeF(), i};
+                              std::nullopt, QSizeF(0, 0), i};
             for (const LayeredEdgeLabel::Point &point : label->points)
                 route.points.emplace_back(point.x, point.y);
             if (route.points.size() < 2) {

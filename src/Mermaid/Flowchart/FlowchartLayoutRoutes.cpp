@@ -52,7 +52,7 @@ std::vector<EdgeRoute> buildRoutes(const std::vector<RoutedEdge> &routedEdges, c
         points.front() = borderIntersection(source, points[1]);
         points.back() = borderIntersection(target, points[points.size() - 2]);
         EdgeRoute route{edge.sourceID, edge.targetID, points, edge.kind, edge.arrowStart, edge.arrowEnd, edge.label,
-                        std::nullopt, QSizeF(), edge.originalIndex};
+                        std::nullopt, QSizeF(0, 0), edge.originalIndex};
         if (hasText(edge.label)) {
             route.labelPoint = midpoint(route.points);
             route.labelSize = labelSize(*edge.label);
@@ -103,7 +103,7 @@ EdgeRoute makeSelfLoop(const PositionedNode &node, const FlowEdge &edge)
         {over, r.top()},
     };
     EdgeRoute route{edge.from, edge.to, points, edge.kind, edge.arrowStart, edge.arrowEnd, edge.label, std::nullopt,
-                    QSizeF(), 0};
+                    QSizeF(0, 0), 0};
     if (hasText(edge.label)) {
         route.labelPoint = QPointF(r.right() + loopLabelOffset, r.top() - loopLabelOffset);
         route.labelSize = labelSize(*edge.label);

@@ -118,7 +118,7 @@ struct EdgeRoute {
     // The label's centre; absent when the label is absent or empty.
     std::optional<QPointF> labelPoint;
     // The measured label text without padding; zero without a label point.
-    QSizeF labelSize;
+    QSizeF labelSize = QSizeF(0, 0);
     // The edge's index in the chart's edge list, so that later steps find the edge a route
     // belongs to even when two edges share their ends.
     int edgeIndex = 0;

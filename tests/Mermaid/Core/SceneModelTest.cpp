@@ -44,6 +44,58 @@ TEST(SceneModelTest, UnionAndContainmentFollowTheLayoutsRules)
     EXPECT_FALSE(containsHalfOpen(box, {5, 10}));
 }
 
+TEST(SceneModelTest, PathBoundsFollowTheCurvesNotTheirControlPoints)
+{
+    EXPECT_FALSE(ScenePath().bounds());
+
+    ScenePath triangle;
+    triangle.addPolygon({{0, 0}, {10, 0}, {5, 8}});
+    ScenePath arch;
+    arch.moveTo({0, 0});
+    arch.cubicTo({0, 10}, {10, 10}, {10, 0});
+    ScenePath quadArch;
+    quadArch.moveTo({0, 0});
+    quadArch.quadTo({5, 10}, {10, 0});
+    // The same parabola as a cubic: its derivative has no square term.
+    ScenePath raisedQuad;
+    raisedQuad.moveTo({0, 0});
+    raisedQuad.cubicTo({10.0 / 3, 20.0 / 3}, {20.0 / 3, 20.0 / 3}, {10, 0});
+    // An S whose controls pull it past both ends on x.
+    ScenePath swing;
+    swing.moveTo({0, 0});
+    swing.cubicTo({40, 0}, {-30, 10}, {10, 10});
+    // After a close the next curve starts where the subpath began.
+    ScenePath closed;
+    closed.moveTo({0, 0});
+    closed.lineTo({10, 0});
+    closed.closeSubpath();
+    closed.quadTo({5, -10}, {10, 0});
+
+    struct Case {
+        const char *name;
+        const ScenePath &path;
+        QRectF expected;
+    };
+    // The S turns where t = 1/2 ± √(3/44), as far past each end.
+    const double past = 2.8334945180064;
+    const Case cases[] = {
+        {"triangle", triangle, {0, 0, 10, 8}},
+        {"arch", arch, {0, 0, 10, 7.5}},
+        {"quad arch", quadArch, {0, 0, 10, 5}},
+        {"raised quad", raisedQuad, {0, 0, 10, 5}},
+        {"swing", swing, {-past, 0, 10 + 2 * past, 10}},
+        {"closed", closed, {0, -5, 10, 5}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QRectF> bounds = c.path.bounds();
+        ASSERT_TRUE(bounds) << c.name;
+        EXPECT_NEAR(bounds->left(), c.expected.left(), 1e-9) << c.name;
+        EXPECT_NEAR(bounds->top(), c.expected.top(), 1e-9) << c.name;
+        EXPECT_NEAR(bounds->right(), c.expected.right(), 1e-9) << c.name;
+        EXPECT_NEAR(bounds->bottom(), c.expected.bottom(), 1e-9) << c.name;
+    }
+}
+
 TEST(SceneModelTest, FontsAndAnchorsCompareAndConvertExactly)
 {
     const FontSpec regular{FontSpec::defaultFamily(), 12, FontSpec::Weight::regular, false};

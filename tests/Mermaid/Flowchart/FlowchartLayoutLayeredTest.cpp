@@ -98,10 +98,27 @@ TEST_F(FlowchartLayoutLayeredTest, LabelsTravelWithTheirMeasuredSize)
     EXPECT_LT(y, nodeNamed(chart, "B").rect.top());
     EXPECT_EQ(chart.edges[1].label, QString());
     EXPECT_FALSE(chart.edges[1].labelPoint);
-    EXPECT_EQ(chart.edges[1].labelSize, QSizeF());
+    EXPECT_EQ(chart.edges[1].labelSize, QSizeF(0, 0));
     // A longer arrow spans more ranks.
     const PositionedFlowchart longer = laidOut("graph\nA ---> B\nA --> C");
     EXPECT_GT(nodeNamed(longer, "B").rect.top(), nodeNamed(longer, "C").rect.bottom());
+}
+
+TEST_F(FlowchartLayoutLayeredTest, RoutesWithoutALabelHaveAZeroLabelSizeInBothLayouts)
+{
+    EXPECT_EQ(EdgeRoute{}.labelSize, QSizeF(0, 0));
+    fixed.widths.insert(QStringLiteral("loop"), 40);
+    // No label, an empty label, a self loop without and one with a label.
+    const FlowchartAST source =
+        FlowchartParser::parse(QStringLiteral("graph\nA --> B\nB -->|| C\nC --> C\nC -->|loop| C"));
+    for (const bool layered : {false, true}) {
+        const PositionedFlowchart chart =
+            layered ? FlowchartLayoutLayered::layout(source) : FlowchartLayout::layout(source);
+        ASSERT_EQ(chart.edges.size(), 4u) << layered;
+        for (const EdgeRoute &route : chart.edges)
+            EXPECT_EQ(route.labelSize, route.edgeIndex == 3 ? QSizeF(40, 23) : QSizeF(0, 0))
+                << (layered ? "layered, edge " : "built-in, edge ") << route.edgeIndex;
+    }
 }
 
 TEST_F(FlowchartLayoutLayeredTest, SubgraphsBecomeBoxesWithTitleBandsAndDepths)

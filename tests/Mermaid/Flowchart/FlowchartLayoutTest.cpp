@@ -212,7 +212,7 @@ TEST_F(FlowchartLayoutTest, RoutesRunBorderToBorderWithLabelsHalfway)
     EXPECT_EQ(routes[1].points, (std::vector<QPointF>{{30, 110}, {30, 40}}));
     EXPECT_EQ(routes[1].label, QString());
     EXPECT_FALSE(routes[1].labelPoint);
-    EXPECT_EQ(routes[1].labelSize, QSizeF());
+    EXPECT_EQ(routes[1].labelSize, QSizeF(0, 0));
     ASSERT_EQ(routes[2].points.size(), 4u);
     EXPECT_EQ(routes[2].points[1], QPointF(100, 60));
     EXPECT_EQ(routes[2].points[2], QPointF(100, 90));
