@@ -1,5 +1,6 @@
-// The Exec line of a desktop entry becomes an argument vector: never an empty program, and
-// the folder given for a file code is one argument as it stands.
+// The Exec line of a desktop entry becomes an argument vector: never an empty program, the
+// folder given for a file code stands whole in an argument, and no argument holds half of
+// a surrogate pair.
 #include "support/FuzzTarget.h"
 
 #include "QuorvelCore/Launcher/DesktopEntry.h"
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!arguments)
         return 0;
     FUZZ_CHECK(!arguments->isEmpty());
-    FUZZ_CHECK(!used || arguments->contains(folder) || arguments->join(QString()).contains(QStringLiteral("file://")));
+    const QString joined = arguments->join(QChar(0));
+    FUZZ_CHECK(!used || joined.contains(folder) || joined.contains(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)));
+    for (const QString &argument : *arguments)
+        FUZZ_CHECK(argument.isValidUtf16());
     return 0;
 }

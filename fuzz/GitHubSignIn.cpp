@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QUrl &page = grant.verificationURL;
         FUZZ_CHECK(page.isValid() && page.scheme() == u"https" && page.host() == u"github.com");
         FUZZ_CHECK(page.port() == -1 || page.port() == 443);
+        FUZZ_CHECK(QUrl(grant.verificationAddress, QUrl::StrictMode) == page);
     } else {
         (void)requested.error().describe();
     }

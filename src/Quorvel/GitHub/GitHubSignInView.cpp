@@ -90,7 +90,7 @@ void GitHubSignInView::rebuild()
     }
     if (const auto &grant = accounts->pendingSignIn()) {
         auto *code = plain(QStringLiteral("Enter the code %1 at %2 to sign in.")
-                               .arg(grant->userCode, grant->verificationURL.toDisplayString()),
+                               .arg(grant->userCode, grant->verificationAddress),
                            this);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_rows->addWidget(code);

@@ -247,9 +247,12 @@ QFuture<GitHubResult<DeviceCodeGrant>> GitHubAuthenticator::requestDeviceCode(co
                            grant.deviceCode = *response.deviceCode;
                            grant.userCode = *response.userCode;
                            grant.verificationURL = self.defaultVerificationURL();
+                           grant.verificationAddress = grant.verificationURL.toString();
                            if (response.verificationURI) {
-                               if (const std::optional<QUrl> page = gitHubPage(*response.verificationURI, self.m_webBase))
+                               if (const std::optional<QUrl> page = gitHubPage(*response.verificationURI, self.m_webBase)) {
                                    grant.verificationURL = *page;
+                                   grant.verificationAddress = *response.verificationURI;
+                               }
                            }
                            if (response.expiresIn)
                                grant.expiresIn = durationOf(*response.expiresIn);

@@ -43,7 +43,10 @@ struct GitHubAppConfiguration {
 struct DeviceCodeGrant {
     QString deviceCode;
     QString userCode;
+    // The page where the user enters the code, parsed for opening, and its address as GitHub
+    // wrote it, for showing: QUrl lower-cases the host and undoes escapes.
     QUrl verificationURL;
+    QString verificationAddress;
     std::chrono::milliseconds expiresIn{900'000};
     std::chrono::milliseconds interval{5'000};
 

@@ -2,9 +2,12 @@
 
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace quorvel {
 
@@ -30,7 +33,7 @@ QStringList applicationFolders()
 }
 
 // A desktop-entry string value: \s \n \t \r \\ undone.
-QString unescapedValue(const QString &value)
+QString unescapedValue(QStringView value)
 {
     QString result;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -83,8 +86,14 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString &path)
     bool hidden = false;
     QString type;
     QString tryExec;
-    for (const QString &rawLine : QString::fromUtf8(*bytes).split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
+    const QStringList lines = splitAtLineFeeds(QString::fromUtf8(*bytes));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        // Only the space and the tab around a line and its '=' are layout; a CR before the
+        // line's LF goes too, any other character (U+3000, U+00A0) belongs to the value.
+        QStringView rawLine = lines[n];
+        if (n + 1 < lines.size() && rawLine.endsWith(QLatin1Char('\r')))
+            rawLine.chop(1);
+        const QStringView line = trimmedBy(rawLine, isSpaceOrTab);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
@@ -96,8 +105,8 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString &path)
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = unescapedValue(line.mid(equals + 1).trimmed());
+        const QStringView key = trimmedBy(line.left(equals), isSpaceOrTab);
+        const QString value = unescapedValue(trimmedBy(line.mid(equals + 1), isSpaceOrTab));
         if (key == QLatin1String("Exec"))
             entry.exec = value;
         else if (key == QLatin1String("Name"))
@@ -132,13 +141,18 @@ std::optional<DesktopEntry> DesktopEntry::find(const QString &identifier)
 
 Expected<QStringList, QString> DesktopEntry::arguments(const QList<QUrl> &targets, bool *usedTargets) const
 {
-    // Split into words: blanks separate, double quotes group (with \" \` \$ \\ inside).
-    QStringList words;
-    QList<bool> quoted;
-    QString word;
+    // Split into words: blanks separate, double quotes group (with \" \` \$ \\ inside). A field
+    // code outside quotes is noted where it stands in its word; %% is a percent sign at once.
+    struct Word {
+        QString text;
+        QList<std::pair<qsizetype, char32_t>> codes; // a code's place in text and its letter
+        bool quoted = false;                          // "" is an argument though it is empty
+    };
+    QList<Word> words;
+    Word word;
     bool inWord = false;
     bool inQuotes = false;
-    bool wordQuoted = false;
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec.at(i);
         if (inQuotes) {
@@ -146,54 +160,66 @@ Expected<QStringList, QString> DesktopEntry::arguments(const QList<QUrl> &target
                 inQuotes = false;
             } else if (c == QLatin1Char('\\') && i + 1 < exec.size()
                        && QStringLiteral("\"`$\\").contains(exec.at(i + 1))) {
-                word += exec.at(++i);
+                word.text += exec.at(++i);
             } else {
-                word += c;
+                word.text += c;
             }
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inWord) {
-                words << word;
-                quoted << wordQuoted;
-                word.clear();
-                inWord = false;
-                wordQuoted = false;
-            }
+        } else if (isBlank(c)) {
+            if (inWord)
+                words << std::exchange(word, Word());
+            inWord = false;
         } else if (c == QLatin1Char('"')) {
             inQuotes = true;
             inWord = true;
-            wordQuoted = true;
+            word.quoted = true;
+        } else if (c == QLatin1Char('%') && i + 1 < exec.size() && !isBlank(exec.at(i + 1))
+                   && exec.at(i + 1) != QLatin1Char('"')) {
+            // The letter is one code point, so an unknown one never leaves half a pair behind.
+            const bool pair = exec.at(i + 1).isHighSurrogate() && i + 2 < exec.size() && exec.at(i + 2).isLowSurrogate();
+            const char32_t letter = pair ? QChar::surrogateToUcs4(exec.at(i + 1), exec.at(i + 2)) : exec.at(i + 1).unicode();
+            i += pair ? 2 : 1;
+            if (letter == U'%')
+                word.text += QLatin1Char('%');
+            else
+                word.codes.append({word.text.size(), letter});
+            inWord = true;
         } else {
-            word += c;
+            word.text += c;
             inWord = true;
         }
     }
     if (inQuotes)
         return unexpected(QStringLiteral("The Exec line of %1 has a quote that does not close.").arg(path));
-    if (inWord) {
+    if (inWord)
         words << word;
-        quoted << wordQuoted;
-    }
 
-    QStringList arguments;
     bool used = false;
-    for (qsizetype w = 0; w < words.size(); ++w) {
-        const QString &text = words[w];
-        // A field code that stands alone as a word may expand to several words or none.
-        if (!quoted[w] && text.size() == 2 && text.at(0) == QLatin1Char('%')) {
-            switch (text.at(1).unicode()) {
-            case 'f': case 'F':
-                if (!targets.isEmpty()) {
-                    arguments << (targets.first().isLocalFile() ? targets.first().toLocalFile() : targets.first().toString());
-                    used = true;
-                }
+    const auto file = [&]() -> QString {
+        if (targets.isEmpty())
+            return {};
+        used = true;
+        return targets.first().isLocalFile() ? targets.first().toLocalFile() : targets.first().toString();
+    };
+    const auto address = [&]() -> QString {
+        if (targets.isEmpty())
+            return {};
+        used = true;
+        return targets.first().toString(QUrl::FullyEncoded);
+    };
+    QStringList arguments;
+    for (const Word &w : std::as_const(words)) {
+        // A code that stands alone as a word may expand to several words or none.
+        if (!w.quoted && w.text.isEmpty() && w.codes.size() == 1) {
+            switch (w.codes.first().second) {
+            case U'f': case U'F':
+                if (!targets.isEmpty())
+                    arguments << file();
                 continue;
-            case 'u': case 'U':
-                if (!targets.isEmpty()) {
-                    arguments << targets.first().toString(QUrl::FullyEncoded);
-                    used = true;
-                }
+            case U'u': case U'U':
+                if (!targets.isEmpty())
+                    arguments << address();
                 continue;
-            case 'i':
+            case U'i':
                 if (!icon.isEmpty())
                     arguments << QStringLiteral("--icon") << icon;
                 continue;
@@ -201,20 +227,23 @@ Expected<QStringList, QString> DesktopEntry::arguments(const QList<QUrl> &target
                 break;
             }
         }
+        // Inside a word a single file or address expands in place ("--dir=%f"); the lists
+        // and the icon only stand alone, and deprecated and unknown codes go.
         QString expanded;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) != QLatin1Char('%') || quoted[w] || i + 1 >= text.size()) {
-                expanded += text.at(i);
-                continue;
-            }
-            switch (text.at(++i).unicode()) {
-            case '%': expanded += QLatin1Char('%'); break;
-            case 'c': expanded += name; break;
-            case 'k': expanded += path; break;
-            default: break; // deprecated and misplaced codes go
+        qsizetype from = 0;
+        for (const auto &[at, letter] : w.codes) {
+            expanded += QStringView(w.text).sliced(from, at - from);
+            from = at;
+            switch (letter) {
+            case U'f': expanded += file(); break;
+            case U'u': expanded += address(); break;
+            case U'c': expanded += name; break;
+            case U'k': expanded += path; break;
+            default: break;
             }
         }
-        if (!expanded.isEmpty() || quoted[w])
+        expanded += QStringView(w.text).sliced(from);
+        if (!expanded.isEmpty() || w.quoted)
             arguments << expanded;
     }
     if (arguments.isEmpty())

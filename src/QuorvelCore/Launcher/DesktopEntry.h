@@ -29,8 +29,10 @@ struct DesktopEntry {
 
     // The Exec line as an argument vector: its own quoting undone, %f %F take the first
     // path, %u %U the first address, %i becomes --icon and the icon, %c the name, %k this
-    // file, %% a percent sign; other codes are dropped. `usedTargets` tells whether a file
-    // or address code took the targets. Fails on quoting that does not close.
+    // file, %% a percent sign; other codes are dropped. %f %u %c %k also expand inside a
+    // word ("--dir=%f"); %F %U %i only alone; inside quotes a percent sign is text.
+    // `usedTargets` tells whether a file or address code took the targets. Fails on
+    // quoting that does not close.
     Expected<QStringList, QString> arguments(const QList<QUrl> &targets, bool *usedTargets = nullptr) const;
 };
 

@@ -48,7 +48,7 @@ protected:
     }
     static DeviceCodeGrant grant(std::chrono::milliseconds expiresIn, std::chrono::milliseconds interval)
     {
-        return {QStringLiteral("dc"), QStringLiteral("WDJB-MJHT"), QUrl(), expiresIn, interval};
+        return {QStringLiteral("dc"), QStringLiteral("WDJB-MJHT"), QUrl(), QString(), expiresIn, interval};
     }
 };
 
@@ -57,6 +57,7 @@ protected:
 TEST_F(GitHubAuthTest, DeviceCodeGrantFromGitHubsAnswer)
 {
     const QString page = standIn.base().toString() + QStringLiteral("login/device?x=1");
+    const QString escaped = standIn.base().toString() + QStringLiteral("login/%64evice?x=%7e");
     const struct {
         QByteArray json;
         qint64 expiresIn;
@@ -68,6 +69,7 @@ TEST_F(GitHubAuthTest, DeviceCodeGrantFromGitHubsAnswer)
         {R"({"device_code":"dc","user_code":"U","interval":-4,"expires_in":null})", 900, 1, QString()},
         {R"({"device_code":"","user_code":"","interval":3})", 900, 3, QString()},
         {R"({"device_code":"dc","user_code":"U","verification_uri":")" + page.toUtf8() + "\"}", 900, 5, page},
+        {R"({"device_code":"dc","user_code":"U","verification_uri":")" + escaped.toUtf8() + "\"}", 900, 5, escaped},
         {R"({"device_code":"dc","user_code":"U","verification_uri":"https://evil.example/login/device"})", 900, 5, QString()},
         {R"({"device_code":"dc","user_code":"U","verification_uri":"not an address"})", 900, 5, QString()},
     };
@@ -79,6 +81,9 @@ TEST_F(GitHubAuthTest, DeviceCodeGrantFromGitHubsAnswer)
         EXPECT_EQ(result->interval, std::chrono::seconds(c.interval)) << c.json.toStdString();
         EXPECT_EQ(result->verificationURL,
                   c.verification.isEmpty() ? authenticator.defaultVerificationURL() : QUrl(c.verification))
+            << c.json.toStdString();
+        EXPECT_EQ(result->verificationAddress,
+                  c.verification.isEmpty() ? authenticator.defaultVerificationURL().toString() : c.verification)
             << c.json.toStdString();
     }
     EXPECT_EQ(standIn.server.requests().last().body, "client_id=Iv1.0123456789abcdef");
