@@ -8,28 +8,29 @@
 
 #include "QuorvelCore/Terminal/TerminalSurface.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// Every cell's characters, width and style, scrollback first.
-QList<QByteArray> cellsOf(const quorvel::TerminalSurface &surface)
+// Whether two terminals hold the same cells (characters, width and style), scrollback too.
+bool haveSameCells(const quorvel::TerminalSurface &a, const quorvel::TerminalSurface &b)
 {
-    QList<QByteArray> lines;
-    std::vector<quorvel::TerminalCell> cells;
-    for (int line = -surface.scrollbackSize(); line < surface.rows(); ++line) {
-        surface.line(line, cells);
-        QByteArray bytes;
-        for (const quorvel::TerminalCell &cell : cells) {
-            bytes += QByteArray::number(cell.width) + ' ' + QByteArray::number(cell.style.flags) + ' '
-                     + QByteArray::number(cell.style.foreground.value) + ' ' + QByteArray::number(cell.style.background.value);
-            for (int i = 0; i < cell.count; ++i)
-                bytes += ' ' + QByteArray::number(cell.characters[i]);
-            bytes += '|';
-        }
-        lines << bytes;
+    if (a.scrollbackSize() != b.scrollbackSize() || a.rows() != b.rows())
+        return false;
+    const auto sameCell = [](const quorvel::TerminalCell &x, const quorvel::TerminalCell &y) {
+        return x.width == y.width && x.style == y.style && x.count == y.count
+               && std::equal(x.characters, x.characters + x.count, y.characters);
+    };
+    std::vector<quorvel::TerminalCell> cellsA;
+    std::vector<quorvel::TerminalCell> cellsB;
+    for (int line = -a.scrollbackSize(); line < a.rows(); ++line) {
+        a.line(line, cellsA);
+        b.line(line, cellsB);
+        if (!std::equal(cellsA.begin(), cellsA.end(), cellsB.begin(), cellsB.end(), sameCell))
+            return false;
     }
-    return lines;
+    return true;
 }
 
 } // namespace
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TerminalSurface whole(rows, columns, 200);
         whole.setWriter([](const QByteArray &) {});
         whole.feed(output);
-        FUZZ_CHECK(cellsOf(whole) == cellsOf(surface));
+        FUZZ_CHECK(haveSameCells(whole, surface));
         FUZZ_CHECK(whole.cursorRow() == surface.cursorRow() && whole.cursorColumn() == surface.cursorColumn());
     }
     return 0;
