@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace quorvel {
 
@@ -124,26 +125,17 @@ void convertBack(const TerminalCell &from, VTermScreenCell &to, const VTermColor
     to.bg = colorFrom(from.style.background, defaultBackground);
 }
 
-// The length of the UTF-8 sequence a byte starts, or 0 when it starts none.
-int utf8SequenceLength(unsigned char byte)
-{
-    return byte >= 0xF8 ? 0 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
-}
+constexpr QByteArrayView replacementCharacter = "\xef\xbf\xbd";
+// The answer to a status request for a setting libvterm does not know: an invalid request.
+constexpr QByteArrayView invalidRequestReply = "\x1bP0$r\x1b\\";
+// "$q" and the longest setting libvterm 0.1.4 answers for.
+constexpr qsizetype longestKnownRequest = 4;
 
-bool isUtf8Continuation(unsigned char byte)
+// Whether libvterm 0.1.4 answers a status request for the setting itself: the graphic
+// rendition, the margins, the cursor's shape and the protection attribute.
+bool isKnownStatusSetting(QByteArrayView setting)
 {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The bytes at the end of `data` that start a UTF-8 character without finishing it.
-qsizetype unfinishedUtf8Size(const char *data, qsizetype size)
-{
-    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(data[size - back]);
-        if (!isUtf8Continuation(byte))
-            return utf8SequenceLength(byte) > back ? back : 0;
-    }
-    return 0;
+    return setting == "m" || setting == "r" || setting == "s" || setting == " q" || setting == "\"q";
 }
 
 VTermModifier modifiersOf(Qt::KeyboardModifiers modifiers)
@@ -345,51 +337,88 @@ void TerminalSurface::flushOutput()
         m_writer(bytes);
 }
 
-void TerminalSurface::notePrinted(unsigned char byte)
+void TerminalSurface::divert(qsizetype at)
 {
-    if (byte < 0x80) {
-        m_utf8Pending = 0;
-        if (byte >= 0x20 && byte != 0x7F)
-            m_lastPrinted = byte;
-        return;
+    if (!m_scanFiltering) {
+        m_filtered = QByteArray(m_scanData, at);
+        m_scanFiltering = true;
     }
-    if (byte >= 0xC0) {
-        m_utf8Pending = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-        m_utf8Value = byte & (0x3F >> m_utf8Pending);
-        return;
-    }
-    if (m_utf8Pending == 0) {
-        m_lastPrinted = 0xFFFD;
-        return;
-    }
-    m_utf8Value = (m_utf8Value << 6) | (byte & 0x3F);
-    if (--m_utf8Pending == 0)
-        m_lastPrinted = m_utf8Value;
 }
 
-void TerminalSurface::notePrinted(const char *text, qsizetype size)
+void TerminalSurface::scanText(qsizetype from, qsizetype end)
 {
-    // Controls after the last printable byte only end a pending UTF-8 sequence; when that
-    // byte is ASCII it is the last printed character whatever came before it.
-    qsizetype last = size - 1;
-    while (last >= 0) {
-        const auto byte = static_cast<unsigned char>(text[last]);
-        if (byte >= 0x20 && byte != 0x7F)
-            break;
-        --last;
+    // libvterm 0.1.4 shows broken UTF-8 differently depending on where a write ends, and
+    // joins stray bytes that a control splits: it gets whole characters only, each ill-formed
+    // sequence (its longest start of a character, or a single byte) as one U+FFFD, and the
+    // start of a character the read cuts waits for the rest of it.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_scanData);
+    qsizetype i = from;
+    while (i < end) {
+        const unsigned char byte = bytes[i];
+        if (m_utf8Needed > 0) {
+            if (byte < m_utf8Lowest || byte > m_utf8Highest) {
+                replaceUnfinishedCharacter(i);
+                continue; // the byte is read afresh
+            }
+            m_utf8Bytes[m_utf8Count++] = char(byte);
+            m_utf8Value = (m_utf8Value << 6) | (byte & 0x3F);
+            m_utf8Lowest = 0x80;
+            m_utf8Highest = 0xBF;
+            ++i;
+            if (--m_utf8Needed == 0) {
+                const int inThisRead = m_utf8Count - m_utf8FromEarlierReads;
+                if (m_utf8FromEarlierReads > 0) {
+                    divert(i - inThisRead);
+                    m_filtered.append(m_utf8Bytes, m_utf8Count);
+                } else if (m_scanFiltering) {
+                    m_filtered.append(m_scanData + i - inThisRead, inThisRead);
+                }
+                m_lastPrinted = m_utf8Value;
+                m_utf8Count = 0;
+                m_utf8FromEarlierReads = 0;
+            }
+        } else if (byte < 0x80) {
+            // ASCII, most of any output, passes as it is; controls print nothing.
+            const qsizetype start = i;
+            while (i < end && bytes[i] < 0x80)
+                ++i;
+            for (qsizetype last = i - 1; last >= start; --last) {
+                if (bytes[last] >= 0x20 && bytes[last] != 0x7F) {
+                    m_lastPrinted = bytes[last];
+                    break;
+                }
+            }
+            if (m_scanFiltering)
+                m_filtered.append(m_scanData + start, i - start);
+        } else if (byte >= 0xC2 && byte <= 0xF4) {
+            // A character's first byte; the range of the next one leaves out overlong forms,
+            // surrogates and code points past U+10FFFF.
+            m_utf8Needed = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+            m_utf8Value = byte & (0x3F >> m_utf8Needed);
+            m_utf8Lowest = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+            m_utf8Highest = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+            m_utf8Bytes[0] = char(byte);
+            m_utf8Count = 1;
+            m_utf8FromEarlierReads = 0;
+            ++i;
+        } else {
+            // A continuation byte with nothing to continue, or a byte no character starts with.
+            divert(i);
+            m_filtered.append(replacementCharacter.data(), replacementCharacter.size());
+            m_lastPrinted = 0xFFFD;
+            ++i;
+        }
     }
-    if (last < 0) {
-        if (size > 0)
-            m_utf8Pending = 0;
-        return;
-    }
-    if (static_cast<unsigned char>(text[last]) < 0x80) {
-        m_lastPrinted = static_cast<unsigned char>(text[last]);
-        m_utf8Pending = 0;
-        return;
-    }
-    for (qsizetype i = 0; i < size; ++i)
-        notePrinted(static_cast<unsigned char>(text[i]));
+}
+
+void TerminalSurface::replaceUnfinishedCharacter(qsizetype at)
+{
+    divert(at - (m_utf8Count - m_utf8FromEarlierReads));
+    m_filtered.append(replacementCharacter.data(), replacementCharacter.size());
+    m_lastPrinted = 0xFFFD;
+    m_utf8Needed = 0;
+    m_utf8Count = 0;
+    m_utf8FromEarlierReads = 0;
 }
 
 bool TerminalSurface::isRepeatable(char32_t c)
@@ -410,22 +439,35 @@ bool TerminalSurface::isRepeatable(char32_t c)
     }
 }
 
-void TerminalSurface::noteMouseProtocol()
+void TerminalSurface::noteArgument()
 {
-    if (m_scanPrivate && (m_scanValue == 1005 || m_scanValue == 1006 || m_scanValue == 1015))
-        m_scanMouseProtocols.append(QByteArray::number(qint64(m_scanValue)));
+    if (m_scanValueCount < int(m_scanValues.size()))
+        m_scanValues[std::size_t(m_scanValueCount++)] = m_scanDigits > 0 ? m_scanValue : -1;
+}
+
+void TerminalSurface::endRequest(qsizetype at, QByteArrayView terminator)
+{
+    divert(at);
+    m_scanState = ScanState::ground;
+    if (!m_request.startsWith("$q") || isKnownStatusSetting(QByteArrayView(m_request).sliced(2))) {
+        m_filtered += 'P';
+        m_filtered += m_request;
+        m_filtered.append(terminator.data(), terminator.size());
+        return;
+    }
+    // libvterm takes the CAN as the end of the ESC it has seen. The answer goes after those
+    // to everything before the request.
+    m_filtered += '\x18';
+    vterm_input_write(m_vterm, m_filtered.constData(), size_t(m_filtered.size()));
+    m_filtered.clear();
+    m_output.append(invalidRequestReply.data(), invalidRequestReply.size());
 }
 
 const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizetype &keptSize)
 {
     // Bytes are copied to m_filtered only once one has to go.
-    bool filtering = false;
-    const auto drop = [&](qsizetype i) {
-        if (!filtering) {
-            m_filtered = QByteArray(data, i);
-            filtering = true;
-        }
-    };
+    m_scanData = data;
+    m_scanFiltering = false;
     // Every ESC starts a sequence afresh; intermediate bytes (the '#' of ESC # too) are
     // counted from there.
     const auto escapeStarts = [this] {
@@ -434,17 +476,15 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
     };
     for (qsizetype i = 0; i < size; ++i) {
         if (m_savedCursorMayBeOutside && m_scanState == ScanState::ground) {
-            drop(i);
+            divert(i);
             m_filtered.append(resetAfterShrinking.data(), resetAfterShrinking.size());
             m_savedCursorMayBeOutside = false;
         }
         if (m_scanState == ScanState::ground) {
-            // Printed text up to the next ESC only moves the last printed character.
+            // Printed text runs up to the next ESC.
             const void *escape = std::memchr(data + i, 0x1B, std::size_t(size - i));
             const qsizetype end = escape ? static_cast<const char *>(escape) - data : size;
-            notePrinted(data + i, end - i);
-            if (filtering)
-                m_filtered.append(data + i, end - i);
+            scanText(i, end);
             i = end;
             if (i == size)
                 break;
@@ -453,19 +493,18 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         bool keep = true;
         // A control character inside an escape sequence runs at once; while the margins
         // still wait for their reset after a shrink it would run with the old ones, so it goes.
+        const bool inString = m_scanState == ScanState::string || m_scanState == ScanState::request;
         if (m_savedCursorMayBeOutside && m_scanState != ScanState::ground && byte < 0x20 && byte != 0x18
-            && byte != 0x1A && byte != 0x1B && !(m_scanState == ScanState::string && byte == 0x07)) {
-            drop(i);
+            && byte != 0x1A && byte != 0x1B && !(inString && byte == 0x07)) {
+            divert(i);
             continue;
         }
         switch (m_scanState) {
         case ScanState::ground:
-            if (byte == 0x1B) {
-                escapeStarts();
-                m_utf8Pending = 0;
-            } else {
-                notePrinted(byte);
-            }
+            // An ESC, which ends a character it cuts short as an ill-formed one.
+            if (m_utf8Needed > 0)
+                replaceUnfinishedCharacter(i);
+            escapeStarts();
             break;
         case ScanState::hash:
             // Line sizes (ESC # 3 to 6) and the alignment test (ESC # 8) leave libvterm 0.1.4
@@ -474,7 +513,7 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             // other byte goes on as in an escape sequence.
             if (byte >= '3' && byte <= '8') {
                 m_scanState = ScanState::ground;
-                drop(i);
+                divert(i);
                 m_filtered.append('0');
                 continue;
             }
@@ -482,21 +521,27 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
         case ScanState::escape:
             if (byte == '[') {
                 m_scanState = ScanState::csi;
-                m_scanPrivate = false;
+                m_scanLeader = 0;
                 m_scanIntermediate = false;
                 m_scanArguments = false;
-                m_scanFirst = true;
                 m_scanValue = 0;
                 m_scanDigits = 0;
                 m_scanSeparators = 0;
-                m_scanHasPasteMode = false;
-                m_scanMouseProtocols.clear();
+                m_scanValueCount = 0;
             } else if (byte == 'c' && !m_scanIntermediate) {
                 m_bracketedPaste = false; // a full reset; behind an intermediate it is none
                 m_scanState = ScanState::ground;
-            } else if (byte == ']' || byte == 'P') {
+            } else if (byte == ']') {
                 // libvterm 0.1.4 reads OSC and DCS strings only; ESC _, ^ and X end at once.
                 m_scanState = ScanState::string;
+            } else if (byte == 'P') {
+                // A device control string waits here until it shows whether it is a status
+                // request: libvterm 0.1.4 answers one for a setting it does not know by reading
+                // a wild pointer, and drops one that a read cuts.
+                m_scanState = ScanState::request;
+                m_request.clear();
+                divert(i);
+                continue;
             } else if (byte == 0x1B) {
                 escapeStarts();
             } else if (byte == '#') {
@@ -520,6 +565,59 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             else if (byte == 0x1B)
                 escapeStarts();
             break;
+        case ScanState::request:
+            // As in any string, NUL and DEL are skipped and other controls run at once; BEL
+            // or ESC \ ends it, CAN or SUB cancels it (and with it the ESC libvterm has).
+            if (byte == 0x07) {
+                endRequest(i, "\x07");
+                continue;
+            }
+            if (byte == 0x1B) {
+                m_scanState = ScanState::requestEscape;
+                divert(i);
+                continue;
+            }
+            if (byte == 0x18 || byte == 0x1A) {
+                m_scanState = ScanState::ground;
+                break;
+            }
+            if (byte == 0x00 || byte == 0x7F) {
+                divert(i);
+                continue;
+            }
+            if (byte < 0x20)
+                break;
+            divert(i);
+            if (m_request.size() <= longestKnownRequest)
+                m_request.append(char(byte));
+            if ((m_request.size() == 1 && byte != '$') || (m_request.size() == 2 && byte != 'q')) {
+                // Some other string: libvterm gets it as it came.
+                m_filtered += 'P';
+                m_filtered += m_request;
+                m_scanState = ScanState::string;
+            }
+            continue;
+        case ScanState::requestEscape:
+            if (byte == '\\') {
+                endRequest(i, "\x1b\\");
+                continue;
+            }
+            if (byte == 0x00 || byte == 0x7F) {
+                divert(i);
+                continue;
+            }
+            if (byte == 0x18 || byte == 0x1A) {
+                m_scanState = ScanState::ground;
+                break;
+            }
+            if (byte < 0x20 && byte != 0x1B)
+                break;
+            // Any other byte abandons the request: its ESC starts a sequence with this byte.
+            divert(i);
+            m_filtered += '\x1b';
+            escapeStarts();
+            --i;
+            continue;
         case ScanState::csi:
             // libvterm takes leaders, then arguments, then intermediates; a byte out of that
             // order ends the sequence there (and is dropped), as does one from 0x80, so the
@@ -536,35 +634,29 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                     ++m_scanDigits;
                     m_scanValue = std::min(m_scanValue * 10 + (byte - '0'), largestModeNumber);
                 }
-                m_scanFirst = false;
                 m_scanArguments = true;
             } else if (byte == ';' || byte == ':') {
                 if (m_scanSeparators >= maxSeparators)
                     keep = false;
                 else {
                     ++m_scanSeparators;
-                    noteMouseProtocol();
-                    m_scanHasPasteMode = m_scanHasPasteMode || m_scanValue == 2004;
+                    noteArgument();
                     m_scanValue = 0;
                     m_scanDigits = 0;
                 }
-                m_scanFirst = false;
                 m_scanArguments = true;
             } else if (byte >= 0x3C && byte <= 0x3F) {
-                if (m_scanFirst && byte == '?')
-                    m_scanPrivate = true;
-                m_scanFirst = false;
+                m_scanLeader = m_scanLeader == 0 && byte == '?' ? '?' : 'x';
             } else if (byte >= 0x20 && byte <= 0x2F) {
                 m_scanIntermediate = true;
             } else if (byte >= 0x40 && byte <= 0x7E) {
-                m_scanHasPasteMode = m_scanHasPasteMode || m_scanValue == 2004;
-                noteMouseProtocol();
+                noteArgument();
                 // A repeat (CSI b) is done here, by printing the last character again:
                 // libvterm 0.1.4 loops forever or crashes repeating a zero-width or wide
                 // character. The sequence itself becomes one libvterm ignores.
-                if (byte == 'b' && !m_scanPrivate && !m_scanIntermediate) {
+                if (byte == 'b' && m_scanLeader == 0 && !m_scanIntermediate) {
                     m_scanState = ScanState::ground;
-                    drop(i);
+                    divert(i);
                     m_filtered.append('y');
                     if (isRepeatable(m_lastPrinted)) {
                         const long count = std::clamp<long>(m_scanValue, 1, long(m_rows) * m_columns);
@@ -573,17 +665,25 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
                     }
                     continue;
                 }
-                const bool setsModes = m_scanPrivate && !m_scanIntermediate && (byte == 'h' || byte == 'l');
-                if (setsModes && m_scanHasPasteMode)
-                    m_bracketedPaste = byte == 'h';
                 m_scanState = ScanState::ground;
-                // libvterm 0.1.4 loses a mouse encoding named after another mode in one
-                // sequence (ESC[?1000;1006h reports in X10 form): it is repeated alone.
-                if (setsModes && m_scanSeparators > 0 && !m_scanMouseProtocols.isEmpty()) {
-                    drop(i);
+                const bool setsModes = m_scanLeader != 'x' && !m_scanIntermediate && (byte == 'h' || byte == 'l');
+                if (!setsModes)
+                    break;
+                const auto values = std::span(m_scanValues).first(std::size_t(m_scanValueCount));
+                if (m_scanLeader == '?' && std::ranges::find(values, 2004) != values.end())
+                    m_bracketedPaste = byte == 'h';
+                // libvterm 0.1.4 sets or resets only the first mode a sequence names (after
+                // ESC[?1006;1000h the mouse would stay off): each other one follows alone.
+                if (values.size() > 1) {
+                    divert(i);
                     m_filtered.append(char(byte));
-                    for (const QByteArray &mode : std::as_const(m_scanMouseProtocols))
-                        m_filtered += "\x1b[?" + mode + char(byte);
+                    for (const long mode : values.subspan(1)) {
+                        if (mode < 0)
+                            continue;
+                        m_filtered += m_scanLeader == '?' ? "\x1b[?" : "\x1b[";
+                        m_filtered += QByteArray::number(qint64(mode));
+                        m_filtered += char(byte);
+                    }
                     continue;
                 }
             } else if (byte == 0x1B) {
@@ -594,16 +694,22 @@ const char *TerminalSurface::scanModes(const char *data, qsizetype size, qsizety
             break;
         }
         if (!keep)
-            drop(i);
-        else if (filtering)
+            divert(i);
+        else if (m_scanFiltering)
             m_filtered.append(char(byte));
     }
+    if (m_utf8Needed > 0) {
+        // The start of a character the read cut waits for the rest of it.
+        divert(size - (m_utf8Count - m_utf8FromEarlierReads));
+        m_utf8FromEarlierReads = m_utf8Count;
+    }
     if (m_savedCursorMayBeOutside && m_scanState == ScanState::ground) {
-        drop(size);
+        divert(size);
         m_filtered.append(resetAfterShrinking.data(), resetAfterShrinking.size());
         m_savedCursorMayBeOutside = false;
     }
-    if (!filtering) {
+    m_scanData = nullptr;
+    if (!m_scanFiltering) {
         keptSize = size;
         return data;
     }
@@ -617,25 +723,8 @@ void TerminalSurface::feed(const char *data, qsizetype size)
         return;
     qsizetype keptSize = 0;
     const char *kept = scanModes(data, size, keptSize);
-    // libvterm 0.1.4 garbles a UTF-8 character split between two writes, and reads split
-    // output anywhere: the start of an unfinished character waits for the rest of it.
-    if (!m_heldText.isEmpty()) {
-        const qsizetype missing = utf8SequenceLength(static_cast<unsigned char>(m_heldText.front())) - m_heldText.size();
-        qsizetype taken = 0;
-        while (taken < missing && taken < keptSize && isUtf8Continuation(static_cast<unsigned char>(kept[taken])))
-            ++taken;
-        m_heldText.append(kept, taken);
-        kept += taken;
-        keptSize -= taken;
-        if (taken == missing || keptSize > 0) {
-            vterm_input_write(m_vterm, m_heldText.constData(), size_t(m_heldText.size()));
-            m_heldText.clear();
-        }
-    }
-    const qsizetype held = m_scanState == ScanState::ground ? unfinishedUtf8Size(kept, keptSize) : 0;
-    m_heldText.append(kept + keptSize - held, held);
-    if (keptSize > held)
-        vterm_input_write(m_vterm, kept, size_t(keptSize - held));
+    if (keptSize > 0)
+        vterm_input_write(m_vterm, kept, size_t(keptSize));
     vterm_screen_flush_damage(m_screen);
     flushOutput();
 }

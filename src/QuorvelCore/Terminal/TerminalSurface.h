@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -102,13 +103,17 @@ private:
     friend struct TerminalSurfaceCallbacks;
     void output(const char *bytes, size_t length);
     void flushOutput();
-    // Follows the modes libvterm has no getter for, and drops what libvterm 0.1.4 can't
-    // take safely (a CSI with more than 16 arguments or overlong numbers). The bytes to
-    // feed: `data` itself, or a filtered copy.
+    // Follows the modes libvterm has no getter for, and hands libvterm 0.1.4 only what it
+    // takes safely and whole: no CSI with more than 16 arguments or overlong numbers, each
+    // mode of a set or reset alone, status requests it can answer, and valid UTF-8 only.
+    // The bytes to feed: `data` itself, or a filtered copy.
     const char *scanModes(const char *data, qsizetype size, qsizetype &keptSize);
-    void noteMouseProtocol();
-    void notePrinted(unsigned char byte);
-    void notePrinted(const char *text, qsizetype size);
+    // From byte `at` of the read on, the kept bytes are copied to m_filtered.
+    void divert(qsizetype at);
+    void scanText(qsizetype from, qsizetype end);
+    void replaceUnfinishedCharacter(qsizetype at);
+    void endRequest(qsizetype at, QByteArrayView terminator);
+    void noteArgument();
     static bool isRepeatable(char32_t c);
     void clampSavedCursor();
     void clearBelowCursor();
@@ -134,27 +139,41 @@ private:
     QString m_title;
     std::vector<TerminalCell> m_cellBuffer;
 
-    // The mode scanner's place inside an escape sequence, kept across reads.
-    enum class ScanState { ground, escape, csi, string, hash };
+    // The mode scanner's place inside an escape sequence, kept across reads: a device control
+    // string is a `request` until it shows whether it asks for a setting's status.
+    enum class ScanState { ground, escape, csi, string, hash, request, requestEscape };
     bool m_savedCursorMayBeOutside = false;
     // The last character printed, which a repeat (CSI b) would print again; the space
     // printed when the screen was made first.
     char32_t m_lastPrinted = U' ';
-    int m_utf8Pending = 0;
-    char32_t m_utf8Value = 0;
     ScanState m_scanState = ScanState::ground;
-    bool m_scanPrivate = false;
+    // The CSI's leader: none, '?' alone, or 'x' for any other.
+    char m_scanLeader = 0;
     bool m_scanIntermediate = false;
     bool m_scanArguments = false;
-    bool m_scanFirst = false;
     long m_scanValue = 0;
     int m_scanDigits = 0;
     int m_scanSeparators = 0;
+    // The CSI's arguments so far, -1 for an empty one.
+    std::array<long, 16> m_scanValues{};
+    int m_scanValueCount = 0;
+    // The read being scanned, and whether its kept bytes go to m_filtered.
+    const char *m_scanData = nullptr;
+    bool m_scanFiltering = false;
     QByteArray m_filtered;
-    // The start of a UTF-8 character whose other bytes have not been read yet.
-    QByteArray m_heldText;
-    QList<QByteArray> m_scanMouseProtocols;
-    bool m_scanHasPasteMode = false;
+    // A status request's text after "ESC P" (never more than one byte past the longest one
+    // libvterm answers).
+    QByteArray m_request;
+    // The UTF-8 character being read: its bytes so far (m_utf8FromEarlierReads of them held
+    // back from reads before this one), the continuation bytes it still needs and the range
+    // the next one must be in.
+    char m_utf8Bytes[4] = {};
+    int m_utf8Count = 0;
+    int m_utf8FromEarlierReads = 0;
+    int m_utf8Needed = 0;
+    unsigned char m_utf8Lowest = 0x80;
+    unsigned char m_utf8Highest = 0xBF;
+    char32_t m_utf8Value = 0;
 };
 
 } // namespace quorvel

@@ -140,7 +140,7 @@ TEST(TerminalSurface, RepeatPrintsTheLastCharacterAgain)
         {{"x\xe4\xb8", "\xad\x1b[b"}, "x\xe4\xb8\xad\xe4\xb8\xad"},
         {{"\xc3\xa9\x07\x1b[b"}, "\xc3\xa9\xc3\xa9"},
         {{"z", "\x07\x7f", "\x1b[b"}, "zz"},
-        {{"q\xe4\xb8\x07\x1b[b"}, "q\xef\xbf\xbdq"},
+        {{"q\xe4\xb8\x07\x1b[b"}, "q\xef\xbf\xbd\xef\xbf\xbd"}, // a character cut short is a U+FFFD, repeated
         {{"a\xf0\x9f", "\x98", "\x80" "b"}, "a\xf0\x9f\x98\x80" "b"},
         {{"\x1b[31mc\xc3", "\xa9", "d"}, "c\xc3\xa9" "d"},
     };
@@ -351,4 +351,164 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
     EXPECT_EQ(lineText(surface, 0), "ready");
     surface.resize(5, 5);
     surface.resize(30, 120);
+}
+
+namespace {
+
+// What a program's modes show from outside: the screen's state, the bytes keys and the mouse
+// send, and how text lands (insert and newline modes).
+struct ModeView {
+    bool altScreen, cursorVisible, bracketedPaste;
+    int mouseMode;
+    QList<QByteArray> sent;
+    QString text;
+    bool operator==(const ModeView &) const = default;
+};
+
+void PrintTo(const ModeView &view, std::ostream *out)
+{
+    *out << "alt " << view.altScreen << " cursor " << view.cursorVisible << " paste " << view.bracketedPaste << " mouse "
+         << view.mouseMode << " sent " << QByteArray(view.sent.join('|')).toStdString() << " text " << view.text.toStdString();
+}
+
+ModeView viewModes(const QList<QByteArray> &reads)
+{
+    TerminalSurface surface(6, 30);
+    Recorder recorder;
+    recorder.attach(surface);
+    surface.feed("main\r\n");
+    for (const QByteArray &read : reads)
+        surface.feed(read);
+    surface.feed("ab\rX\nc");
+    surface.sendKey(Qt::Key_Up, Qt::NoModifier, {});
+    surface.mouseButton(1, true, Qt::NoModifier);
+    surface.mouseButton(1, false, Qt::NoModifier);
+    surface.wheel(false, 1, 2, 4, Qt::NoModifier);
+    return {surface.isAltScreen(), surface.isCursorVisible(), surface.isBracketedPaste(), surface.mouseMode(), recorder.writes,
+            surface.text(0, 0, 2, 29)};
+}
+
+} // namespace
+
+TEST(TerminalSurface, EveryModeOfASetOrResetActsAsIfSentAlone)
+{
+    // Each case: the sequences' leader, then per sequence its modes and final byte.
+    const struct {
+        QByteArray leader;
+        QList<QPair<QByteArray, char>> sequences;
+    } cases[] = {
+        {"?", {{"1006;1000", 'h'}}},
+        {"?", {{"1000;1006", 'h'}}},
+        {"?", {{"1002;1006", 'h'}, {"1002;1006", 'l'}}},
+        {"?", {{"1003;1015", 'h'}}},
+        {"?", {{"2004;1049", 'h'}}},
+        {"?", {{"1049;2004", 'h'}, {"2004;1049", 'l'}}},
+        {"?", {{"1;25", 'l'}}},
+        {"?", {{"25;1", 'h'}, {";25", 'l'}}},
+        {"", {{"4;20", 'h'}}},
+    };
+    for (const auto &c : cases) {
+        QList<QByteArray> combined;
+        QList<QByteArray> alone;
+        QList<QByteArray> byteByByte;
+        for (const auto &[modes, final] : c.sequences) {
+            combined << "\x1b[" + c.leader + modes + final;
+            for (const QByteArray &mode : modes.split(';'))
+                alone << "\x1b[" + c.leader + mode + final;
+            for (const char byte : combined.last())
+                byteByByte << QByteArray(1, byte);
+        }
+        const std::string name = combined.join("|").toStdString();
+        const ModeView expected = viewModes(alone);
+        EXPECT_EQ(viewModes(combined), expected) << name;
+        EXPECT_EQ(viewModes(byteByByte), expected) << name;
+    }
+
+    // What the modes sent alone give, spelled out for the mouse of a curses program.
+    const ModeView mouse = viewModes({"\x1b[?1006;1000h"});
+    EXPECT_EQ(mouse.sent.mid(1), (QList<QByteArray>{"\x1b[<0;1;1M", "\x1b[<0;1;1m", "\x1b[<65;5;3M"}));
+    const ModeView full = viewModes({"\x1b[?2004;1049h\x1b[?1h\x1b[?1;25l"});
+    EXPECT_TRUE(full.altScreen && full.bracketedPaste && !full.cursorVisible);
+    EXPECT_EQ(full.sent.value(0), "\x1b[A");
+    EXPECT_FALSE(full.text.contains("main"));
+}
+
+TEST(TerminalSurface, StatusRequestsForUnknownSettingsGetTheInvalidReply)
+{
+    const QByteArray invalid = "\x1bP0$r\x1b\\";
+    const struct {
+        QList<QByteArray> reads;
+        QByteArray reply;
+    } cases[] = {
+        {{"\x1bP$qx\x1b\\"}, invalid},
+        {{"\x1bP$q\x1b\\"}, invalid},
+        {{"\x1bP$qmm\x07"}, invalid},
+        {{"\x1bP$q" + QByteArray(300, 'x') + "\x1b\\"}, invalid},
+        {{"\x1b", "P$", "q", "x\x1b", "\\"}, invalid},
+        {{QByteArrayLiteral("\x1b(P$q\0\x7fx\x1b\\")}, invalid},
+        // Settings libvterm knows are its to answer, whole even across reads.
+        {{"\x1bP$qm\x1b\\"}, "\x1bP1$rm\x1b\\"},
+        {{"\x1bP$", "q \x0aq\x07"}, "\x1bP1$r1 q\x1b\\"},
+        {{"\x1b[2;4r\x1bP$qr\x1b", "\\"}, "\x1bP1$r2;4r\x1b\\"},
+        // Replies come in the order of the requests.
+        {{"\x1b[5n\x1bP$qz\x1b\\\x1b[6n"}, "\x1b[0n" + invalid + "\x1b[1;1R"},
+        // Other strings, and requests an escape or a cancel abandons, get no reply.
+        {{"\x1bPq#0;2;0;0;0\x1b\\"}, ""},
+        {{"\x1bP$qx\x18"}, ""},
+        {{"\x1bP$qx\x1b[5n"}, "\x1b[0n"},
+    };
+    for (const auto &c : cases) {
+        TerminalSurface surface(5, 20);
+        QByteArray written;
+        surface.setWriter([&written](const QByteArray &bytes) { written += bytes; });
+        for (const QByteArray &read : c.reads)
+            surface.feed(read);
+        EXPECT_EQ(written, c.reply) << c.reads.join("|").toStdString();
+    }
+
+    // The line feed inside a request runs at once, and the text after it prints.
+    TerminalSurface surface(5, 20);
+    surface.feed("a\x1bP$q\nx\x1b\\b\x1bP$qx\x1b" "7c\x1b" "8d");
+    EXPECT_EQ(surface.text(0, 0, 1, 19), "a\n bd");
+}
+
+TEST(TerminalSurface, InvalidUtf8ShowsTheSameWhereverAReadEnds)
+{
+    // Each ill-formed sequence is one replacement character: a character cut short (by text,
+    // a control or an escape sequence), bytes no character starts with, an overlong form, a
+    // surrogate and a code point past U+10FFFF.
+    const QByteArray output = "ab\xec" "8cd \xc3\x07\xa9 \xe4\xb8x\r\n"
+                              "\x80\xbf \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xf5\xff\r\n"
+                              "\xf0\x9f\x98\x1b[1m!\x1b[m \xe4\xb8\xad\xf0\x9f\x98\x80" "e\xcc\x81\xc3\r\n"
+                              "\x1b[\xc3\xa9" "q\x1b[2b";
+    const QString expected = QString::fromUtf8("ab\xef\xbf\xbd" "8cd \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbdx\n"
+                                               "\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd "
+                                               "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd "
+                                               "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd "
+                                               "\xef\xbf\xbd\xef\xbf\xbd\n"
+                                               "\xef\xbf\xbd! \xe4\xb8\xad\xf0\x9f\x98\x80" "e\xcc\x81\xef\xbf\xbd\n"
+                                               "\xef\xbf\xbdqqq");
+    const auto screen = [](const QList<QByteArray> &reads) {
+        TerminalSurface surface(6, 40);
+        for (const QByteArray &read : reads)
+            surface.feed(read);
+        QStringList lines;
+        std::vector<TerminalCell> cells;
+        for (int row = 0; row < surface.rows(); ++row) {
+            surface.line(row, cells);
+            QString cellsText;
+            for (const TerminalCell &cell : cells)
+                cellsText += QString::number(cell.width) + QString::fromUcs4(cell.characters, cell.count) + '|';
+            lines << cellsText;
+        }
+        return std::pair{surface.text(0, 0, 3, 39), lines};
+    };
+    const auto whole = screen({output});
+    EXPECT_EQ(whole.first, expected);
+    for (qsizetype cut = 1; cut < output.size(); ++cut)
+        EXPECT_EQ(screen({output.left(cut), output.mid(cut)}), whole) << "cut at " << cut;
+    QList<QByteArray> bytes;
+    for (const char byte : output)
+        bytes << QByteArray(1, byte);
+    EXPECT_EQ(screen(bytes), whole) << "a read per byte";
 }
