@@ -1,10 +1,14 @@
 // Terminal output is the hot path: `cat` of a 100 MB file (120-column lines with SGR colours
 // and 5 % multibyte and wide characters) in a shown 120×40 view, against Debian's xterm and
-// qterminal doing the same; then the memory of the scrollback and of many tabs, and voice
-// decoding against real time.
+// qterminal doing the same; then the memory of the scrollback and of many tabs, tabs opened
+// and closed with their keys in the real main window, and voice decoding against real time.
+#include "Quorvel/App/AppState.h"
+#include "Quorvel/Shell/MainWindow.h"
+#include "Quorvel/Shell/QuorvelApp.h"
 #include "Quorvel/Terminal/ProjectTerminalView.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Agents/ClaudeHooks.h"
+#include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Terminal/TerminalScrollback.h"
 #include "QuorvelCore/Terminal/TerminalSurface.h"
 #include "QuorvelCore/Voice/SpeechRecognizer.h"
@@ -21,10 +25,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -89,6 +96,36 @@ qint64 residentBytes()
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// CPU time of this process (user and system), in milliseconds.
+double cpuMilliseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Living children of this process (shells not yet reaped included).
+int childProcesses()
+{
+    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(::getpid()));
+    children.open(QIODevice::ReadOnly);
+    return int(children.readAll().split(' ').count() - 1);
+}
+
+// Runs the event loop, deferred deletes included, until `done` holds or ten seconds pass.
+bool settleUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // Runs an outside terminal with `cat` until the command has ended; the wall time.
@@ -287,6 +324,80 @@ static void TerminalOpenAndStop100Tabs(benchmark::State &state)
     state.counters["descriptorGrowth"] = openDescriptors() - descriptorsBefore;
 }
 BENCHMARK(TerminalOpenAndStop100Tabs)->Iterations(3)->Unit(benchmark::kSecond);
+
+// The whole application in its real window on the X server: one project's page with its
+// terminal panel, where Ctrl+Shift+T opens a tab and Ctrl+Shift+W in that tab closes it
+// again, 300 times after 20 to warm up. Resident memory, descriptors and child processes
+// stay flat (memory within 1 MB); the CPU time of one cycle is reported.
+static void TerminalTabOpenCloseSoak(benchmark::State &state)
+{
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("project"));
+    QDir().mkpath(folder);
+    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
+    qputenv("SHELL", "/bin/bash");
+    QuorvelApp app({std::nullopt, false, false});
+    const QUuid projectID = app.library().addProject(folder).projectID;
+    app.state().setSelection(SidebarItem::project(projectID));
+    app.state().setShowsTerminalPanel(true);
+    // Without a window manager on the X server the window takes the input focus itself.
+    app.mainWindow().activateWindow();
+    TerminalSessions &terminals = app.state().terminals();
+    const auto tabCount = [&] { return terminals.tabs(projectID).tabs().size(); };
+    // The focused terminal view of the selected tab, once its shell has printed its prompt.
+    const auto readyView = [&]() -> ProjectTerminalView * {
+        const auto selected = terminals.tabs(projectID).selected();
+        ProjectTerminalView *view = selected ? terminals.existingView(selected->id) : nullptr;
+        if (!view || QApplication::focusWidget() != view || view->surface().cursorColumn() == 0)
+            return nullptr;
+        return view;
+    };
+    if (!settleUntil([&] { return tabCount() == 1 && readyView(); })) {
+        state.SkipWithError("the project's first terminal never showed");
+        return;
+    }
+    const auto cycle = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        if (!settleUntil([&] { return tabCount() == 2 && readyView(); }))
+            return false;
+        const QPointer<ProjectTerminalView> opened = readyView();
+        QTest::keyClick(opened, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        return settleUntil([&] { return tabCount() == 1 && !opened && readyView(); });
+    };
+    for (int i = 0; i < 20; ++i) {
+        if (!cycle()) {
+            state.SkipWithError("a tab did not open or close");
+            return;
+        }
+    }
+    // Shells closed last are reaped (killed after two seconds at the latest) before the
+    // children are counted.
+    QElapsedTimer reaping;
+    reaping.start();
+    settleUntil([&] { return reaping.elapsed() > 2500; });
+    const qint64 residentBefore = residentBytes();
+    const int descriptorsBefore = openDescriptors();
+    const int childrenBefore = childProcesses();
+    const double cpuBefore = cpuMilliseconds();
+    for (auto _ : state) {
+        for (int i = 1; i <= 300; ++i) {
+            if (!cycle()) {
+                state.SkipWithError("a tab did not open or close");
+                return;
+            }
+            if (i % 100 == 0)
+                state.counters[QStringLiteral("residentGrowthKBAt%1").arg(i).toStdString()] =
+                    double(residentBytes() - residentBefore) / 1024;
+        }
+    }
+    state.counters["cpuMsPerCycle"] = (cpuMilliseconds() - cpuBefore) / 300;
+    reaping.restart();
+    settleUntil([&] { return childProcesses() <= childrenBefore || reaping.elapsed() > 2500; });
+    state.counters["residentStartMB"] = double(residentBefore) / (1024 * 1024);
+    state.counters["descriptorGrowth"] = openDescriptors() - descriptorsBefore;
+    state.counters["childGrowth"] = childProcesses() - childrenBefore;
+}
+BENCHMARK(TerminalTabOpenCloseSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 // espeak-ng speech decoded against its own duration (the goal: under half real time).
 static void VoiceDecodeSpeech(benchmark::State &state)

@@ -188,6 +188,14 @@ QIcon symbolIcon(const QString &symbol, const QColor &color)
         return {};
     if (!found->freedesktop.isEmpty() && QIcon::hasThemeIcon(found->freedesktop))
         return QIcon::fromTheme(found->freedesktop);
+    // Each drawing is made once per colour: the pixmaps Qt caches when an icon is painted
+    // are keyed by the icon's own pixmaps, so a new icon for every call (views call this on
+    // every rebuild and paint) would fill the pixmap cache with copies nobody asks for again.
+    // Never destroyed: no pixmap goes after the application object has gone.
+    static auto &drawn = *new QHash<QPair<QString, QRgb>, QIcon>;
+    const QPair<QString, QRgb> key(symbol, color.rgba());
+    if (const auto known = drawn.constFind(key); known != drawn.constEnd())
+        return *known;
     QString source = found->svg;
     source.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
     QSvgRenderer renderer(source.toUtf8());
@@ -200,6 +208,7 @@ QIcon symbolIcon(const QString &symbol, const QColor &color)
         painter.end();
         icon.addPixmap(pixmap);
     }
+    drawn.insert(key, icon);
     return icon;
 }
 

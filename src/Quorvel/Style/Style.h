@@ -30,7 +30,8 @@ void makeSecondary(QWidget *widget);
 
 // The icon of a symbol name ("gearshape", "info.circle", …): the desktop theme's icon of
 // the matching freedesktop name when the theme has one, else our own drawing in `color`.
-// An unknown name gives a null icon.
+// An unknown name gives a null icon. Each drawing is made once per colour and kept. GUI
+// thread.
 QIcon symbolIcon(const QString &symbol, const QColor &color);
 // The freedesktop icon name of a symbol; empty when there is none.
 QString freedesktopIconName(const QString &symbol);

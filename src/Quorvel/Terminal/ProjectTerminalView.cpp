@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -46,6 +47,10 @@ constexpr int frameMilliseconds = 16;
 constexpr int floodFrameMilliseconds = 40;
 constexpr qint64 floodBytes = 256 * 1024;
 constexpr int fontPixelSize = 12;
+// A started program has settled when its output paused this long, or this long after the
+// start at the latest.
+constexpr int settleQuietMilliseconds = 100;
+constexpr int settleLongestMilliseconds = 1000;
 // The blank edge around the character grid, so that text never touches the panel's sides.
 constexpr int gridInset = 6;
 
@@ -189,12 +194,18 @@ ProjectTerminalView::ProjectTerminalView(QWidget *parent)
         update();
     });
 
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setSingleShot(true);
+    connect(m_settleTimer, &QTimer::timeout, this, &ProjectTerminalView::settle);
+
     m_surface->setWriter([this](const QByteArray &bytes) { m_outputGuard->send(bytes); });
     m_surface->onBell = [this] { m_outputGuard->bell(); };
     m_surface->onTitle = [this](const QString &title) { m_outputGuard->titleChanged(title); };
     m_surface->onDirectory = [this](const QString &directory) { m_outputGuard->directoryChanged(directory); };
     m_process->setOutputHandler([this](const char *data, qsizetype size) { output(data, size); });
     connect(m_process.get(), &PtyProcess::finished, this, [this](int status) {
+        m_heldInput.clear();
+        settle();
         if (m_delegate)
             m_delegate->processTerminated(status);
         emit processFinished();
@@ -251,12 +262,28 @@ bool ProjectTerminalView::startProcess(const QString &executable, const QStringL
 {
     const PtyProcess::Size size{columns(), rows(), int(std::lround(columns() * m_cellWidth)),
                                 int(std::lround(rows() * m_cellHeight))};
-    return m_process->start(executable, processName, arguments, environment, workingDirectory, size);
+    if (!m_process->start(executable, processName, arguments, environment, workingDirectory, size))
+        return false;
+    m_settled = false;
+    m_heldInput.clear();
+    m_sinceStart.start();
+    m_settleTimer->start(settleLongestMilliseconds);
+    return true;
 }
 
 void ProjectTerminalView::terminateProcess()
 {
+    // What waited for the program is not typed into it any more.
+    m_heldInput.clear();
+    settle();
     m_process->stop();
+}
+
+void ProjectTerminalView::settle()
+{
+    m_settleTimer->stop();
+    m_settled = true;
+    send(std::exchange(m_heldInput, {}));
 }
 
 bool ProjectTerminalView::isProcessRunning() const
@@ -278,6 +305,14 @@ void ProjectTerminalView::send(const QByteArray &bytes)
 {
     if (!bytes.isEmpty())
         m_outputGuard->send(bytes);
+}
+
+void ProjectTerminalView::sendWhenSettled(const QByteArray &bytes)
+{
+    if (m_settled)
+        send(bytes);
+    else
+        m_heldInput += bytes;
 }
 
 bool ProjectTerminalView::isBracketedPasteMode() const
@@ -348,6 +383,10 @@ void ProjectTerminalView::output(const char *data, qsizetype size)
     // A view the user scrolled back stays on the lines being read while output arrives.
     const bool scrolledBack = m_scrollOffset > 0;
     m_bytesSincePaint += size;
+    if (!m_settled) {
+        const qint64 left = settleLongestMilliseconds - m_sinceStart.elapsed();
+        m_settleTimer->start(int(std::clamp<qint64>(left, 0, settleQuietMilliseconds)));
+    }
     const qint64 before = m_surface->linesPushed();
     m_surface->feed(data, size);
     const qint64 difference = m_surface->linesPushed() - before;

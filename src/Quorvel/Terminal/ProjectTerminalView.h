@@ -79,6 +79,11 @@ public:
     // Sends text (UTF-8) or bytes to the program as they are.
     void send(const QString &text);
     void send(const QByteArray &bytes);
+    // Sends a command line once the program has settled after its start: when its first
+    // output was followed by a short quiet moment, or a second after the start at the
+    // latest; at once later on. A shell shows a line typed before its line editor took the
+    // terminal twice: echoed by the terminal, then again after the prompt.
+    void sendWhenSettled(const QByteArray &bytes);
     // Whether the program asked for bracketed pastes (xterm mode 2004).
     bool isBracketedPasteMode() const;
     // Whether a program other than the login shell holds the terminal.
@@ -148,6 +153,7 @@ private:
 
     void applyTheme();
     void output(const char *data, qsizetype size);
+    void settle();
     void scheduleRepaint();
     void typeText(const QString &text);
     void updateGeometryOfGrid();
@@ -171,6 +177,11 @@ private:
     QPointer<TerminalProcessDelegate> m_delegate;
     QScrollBar *m_scrollBar = nullptr;
     QTimer *m_paintTimer = nullptr;
+    // From the start of the process until it settled: input held until then.
+    QTimer *m_settleTimer = nullptr;
+    QElapsedTimer m_sinceStart;
+    bool m_settled = true;
+    QByteArray m_heldInput;
     LoginShell::Dialect m_dialect = LoginShell::Dialect::ansiC;
     double m_pendingLines = 0;
     int m_scrollOffset = 0;

@@ -347,7 +347,7 @@ void TerminalSessions::run(const QString &commandLine, const Project &project, c
     if (m_ended.contains(*candidate))
         stop(*candidate);
     ProjectTerminalView *view = terminalView(*candidate, project);
-    view->send(commandLine + QLatin1Char('\r'));
+    view->sendWhenSettled((commandLine + QLatin1Char('\r')).toUtf8());
     focus(view);
 }
 
@@ -359,7 +359,7 @@ void TerminalSessions::run(const RunCommand &command, const Project &project, co
                true);
     stop(tab.id);
     ProjectTerminalView *view = terminalView(tab.id, project);
-    view->send(command.command() + QLatin1Char('\r'));
+    view->sendWhenSettled((command.command() + QLatin1Char('\r')).toUtf8());
     focus(view);
 }
 

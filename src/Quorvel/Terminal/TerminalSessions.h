@@ -107,7 +107,8 @@ public:
     QString claudeCommand(const QString &extra, const QStringList &directories) const;
     QString codexCommand(const QString &extra, const QStringList &directories) const;
     // Types the line and a Return into the project's selected tab when it works in the
-    // folder (none: any), else into a new tab; an ended tab is restarted first.
+    // folder (none: any), else into a new tab; an ended tab is restarted first. A shell
+    // that has just started gets the line once it has settled.
     void run(const QString &commandLine, const Project &project, const std::optional<QUuid> &folderID);
     // Runs the command in its own run tab, always restarted.
     void run(const RunCommand &command, const Project &project, const QUuid &folderID);

@@ -136,3 +136,41 @@ TEST(ClaudeTerminalPanel, NewTerminalMenuForSeveralFolders)
     items[1]->trigger();
     EXPECT_EQ(state.terminals().tabs(project.id).selected()->folderName, "api & web");
 }
+
+// The panel's icons are drawn once: an icon made anew at every rebuild leaves the pixmaps
+// painted from it in Qt's pixmap cache, where nothing finds them again, so opening and
+// closing tabs would grow the application's memory by each tab's icons.
+TEST(ClaudeTerminalPanel, OpeningAndClosingTabsKeepsTheSameIcons)
+{
+    AppStateFixture fixture;
+    TempDir &dir = fixture.data;
+    EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.mkdir("data"));
+    environment.set("SHELL", "/bin/sh");
+    AppState &state = fixture.make();
+    const QUuid id = fixture.library->addProject(dir.mkdir("main")).projectID;
+    const Project project = *fixture.library->project(id);
+    ClaudeTerminalPanel panel(project, state);
+    panel.resize(700, 500);
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return panel.content() == Content::terminal; }));
+    TerminalSessions &sessions = state.terminals();
+
+    // The icons shown while a second tab is open: the voice button's and each tab's close button's.
+    const auto icons = [&] {
+        QList<qint64> keys{button(panel, "Talk")->icon().cacheKey()};
+        for (QToolButton *close : panel.findChildren<QToolButton *>("close"))
+            keys << close->icon().cacheKey();
+        return keys;
+    };
+    QList<QList<qint64>> seen;
+    for (int round = 0; round < 3; ++round) {
+        state.newTerminal(project);
+        ASSERT_TRUE(waitUntil([&] { return panel.findChildren<QToolButton *>("close").size() == 2; }));
+        panel.grab();
+        seen << icons();
+        panel.close(*sessions.tabs(project.id).selectedID());
+        ASSERT_TRUE(waitUntil([&] { return sessions.tabs(project.id).tabs().size() == 1; }));
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+}

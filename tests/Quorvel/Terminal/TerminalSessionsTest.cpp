@@ -288,6 +288,25 @@ TEST(TerminalSessions, CommandLinesGoToTheRightTab)
     EXPECT_NE(fixture.sessions->existingView(runTab.id)->processId(), pid);
 }
 
+// A line typed into a shell that has just started waits for its prompt: typed earlier, the
+// terminal would echo it and the line editor show it again after the prompt.
+TEST(TerminalSessions, ALineForANewShellShowsOnce)
+{
+    const auto command = RunCommand::make("Answer", "echo answer-$((6*7))");
+    ASSERT_TRUE(command);
+    const std::function<void(Fixture &)> runs[] = {
+        [&](Fixture &fixture) { fixture.sessions->run(*command, fixture.project, fixture.project.id); },
+        [&](Fixture &fixture) { fixture.sessions->run(command->command(), fixture.project, std::nullopt); },
+    };
+    for (const auto &run : runs) {
+        Fixture fixture;
+        run(fixture);
+        const QUuid tab = *fixture.sessions->tabs(fixture.project.id).selectedID();
+        ASSERT_TRUE(waitUntil([&] { return fixture.screen(tab).contains("\nanswer-42"); })) << fixture.screen(tab).toStdString();
+        EXPECT_EQ(fixture.screen(tab).count("echo answer-$((6*7))"), 1) << fixture.screen(tab).toStdString();
+    }
+}
+
 TEST(TerminalSessions, PastingIntoAnAgentAndDictation)
 {
     Fixture fixture;
