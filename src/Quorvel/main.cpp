@@ -3,6 +3,7 @@
 #include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/QuitSignals.h"
 #include "Quorvel/Shell/QuorvelApp.h"
+#include "Quorvel/Style/Style.h"
 #include "QuorvelCore/App/InstanceLock.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::build::version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quorvel::build::appID));
     QApplication::setQuitOnLastWindowClosed(false);
+    quorvel::keepPlaceholderTextReadable(app);
     // The installed icon when the theme has it, else the mark drawn here.
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(quorvel::build::appID),
                                                  quorvel::LogoMark::menuBarImage(QColor(0x3a, 0x3f, 0x9a), 2)));

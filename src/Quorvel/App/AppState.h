@@ -394,7 +394,8 @@ private:
     QStringList extraDirectories(const Project &project, const std::optional<QUuid> &folderID) const;
     // The folder a run command runs in, or nothing after an alert.
     std::optional<QUuid> runFolder(const RunCommand &command, const Project &project);
-    void alertMissingFolder();
+    // The alert for an unusable folder: where to find it, or why it cannot be opened.
+    void alertUnusableFolder(const QUuid &folderID, const QString &folder);
     void alertMissingFolder(const ProjectFolder &folder);
     // A launcher failure for a project: its folders checked again, then the alert.
     void launchFailed(const LaunchError &error, const std::optional<QUuid> &projectID);

@@ -61,21 +61,26 @@ QUuid recordedFolder(History &history, const QString &sessionID, const QList<Pro
 
 } // namespace
 
-void AppState::alertMissingFolder()
+void AppState::alertUnusableFolder(const QUuid &folderID, const QString &folder)
 {
-    setAlert(AlertContent {QStringLiteral("The project folder can’t be found."), locateFirst});
+    const FolderAvailability availability = m_library->availability(folderID);
+    if (availability.kind() == FolderAvailability::Kind::unreadable)
+        setAlert(AlertContent {folder + QStringLiteral(" can’t be opened."),
+                               availability.reason() + QStringLiteral(". Check its permissions, then try again.")});
+    else
+        setAlert(AlertContent {folder + QStringLiteral(" can’t be found."), locateFirst});
 }
 
 void AppState::alertMissingFolder(const ProjectFolder &folder)
 {
-    setAlert(AlertContent {QStringLiteral("The “%1” folder can’t be found.").arg(folder.name), locateFirst});
+    alertUnusableFolder(folder.id, QStringLiteral("The “%1” folder").arg(folder.name));
 }
 
 bool AppState::canUseTerminal(const Project &project)
 {
     if (isFolderUsable(project.id))
         return true;
-    alertMissingFolder();
+    alertUnusableFolder(project.id, QStringLiteral("The project folder"));
     return false;
 }
 

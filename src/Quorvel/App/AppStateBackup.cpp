@@ -34,8 +34,8 @@ void AppState::backupPicked(const std::optional<QString> &path)
 {
     if (!path)
         return;
-    const AlertContent notABackup {QStringLiteral("This file isn’t a Quorvel backup."),
-                                   QStringLiteral("Choose a file made with File › Export Backup….")};
+    const AlertContent notABackup =
+        AlertContent::from(ProjectLibrary::RestoreError(ProjectLibrary::RestoreError::Kind::unreadable));
     // A link the user chose stands for the file it names; only that file is read, and
     // only when it is a regular file no larger than a library file may be.
     const QFileInfo chosen(*path);

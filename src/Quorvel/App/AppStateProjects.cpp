@@ -73,12 +73,26 @@ void AppState::beginLocatingFolder(const QUuid &folderID, const QUuid &projectID
 
 namespace {
 
-void alertAlreadyAdded(AppState &state, const ProjectLibrary::AddResult &result, const QString &folder,
-                       bool keptIdea)
+// A folder added while it cannot be opened is said at once, with the system's reason.
+void alertIfClosed(AppState &state, const QUuid &folderID, const QString &folder)
+{
+    const FolderAvailability availability = state.library().availability(folderID);
+    if (availability.kind() != FolderAvailability::Kind::unreadable)
+        return;
+    state.setAlert(AlertContent {
+        QStringLiteral("Quorvel can’t open “%1”.").arg(ProjectFolder::directoryName(folder)),
+        QStringLiteral("The folder was added, but it can’t be opened: %1. Check its permissions, then choose "
+                       "Project › Refresh.")
+            .arg(availability.reason())});
+}
+
+void showAdded(AppState &state, const ProjectLibrary::AddResult &result, const QString &folder, bool keptIdea)
 {
     state.setSelection(SidebarItem::project(result.projectID));
-    if (result.kind != ProjectLibrary::AddResult::Kind::alreadyAdded)
+    if (result.kind != ProjectLibrary::AddResult::Kind::alreadyAdded) {
+        alertIfClosed(state, result.projectID, folder);
         return;
+    }
     const std::optional<Project> project = state.library().project(result.projectID);
     const QString name = project ? project->name : ProjectFolder::directoryName(folder);
     QString message = QStringLiteral("It’s listed as “%1”. It’s now selected.").arg(name);
@@ -93,11 +107,11 @@ void AppState::folderPicked(const QString &folder, const FolderPurpose &purpose)
 {
     switch (purpose.kind) {
     case FolderPurpose::Kind::addProject:
-        alertAlreadyAdded(*this, m_library->addProject(folder), folder, false);
+        showAdded(*this, m_library->addProject(folder), folder, false);
         break;
     case FolderPurpose::Kind::startFromInboxIdea:
         if (const auto result = m_library->startProject(purpose.ideaID, folder))
-            alertAlreadyAdded(*this, *result, folder, true);
+            showAdded(*this, *result, folder, true);
         break;
     case FolderPurpose::Kind::relocate:
         if (m_library->relocateFolder(purpose.projectID, purpose.projectID, folder)) {
@@ -143,6 +157,7 @@ void AppState::addFolder(const QString &folder, const QUuid &projectID)
     case Kind::added:
         rescan(projectID);
         raiseRefreshGeneration();
+        alertIfClosed(*this, result.id, folder);
         break;
     case Kind::isAnotherProject: {
         const std::optional<Project> source = m_library->project(result.id);

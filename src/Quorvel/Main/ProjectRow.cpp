@@ -43,12 +43,12 @@ NameLine nameLine(const QRect &rect, const ProjectRowModel &model, const QFont &
     line.badge = QRectF(rect.right() + 1 - badgeSize.width(), top + (lineHeight - badgeSize.height()) / 2.0,
                         badgeSize.width(), badgeSize.height());
     int room = int(line.badge.left()) - minimumSpace - rect.left();
-    if (model.folderUnusable)
+    if (!model.folderWarning.isEmpty())
         room -= itemGap + warningSize;
     line.elidedName = metrics.elidedText(model.name, Qt::ElideRight, std::max(room, 0));
     const int nameWidth = std::min(metrics.horizontalAdvance(line.elidedName), std::max(room, 0));
     line.name = QRect(rect.left(), top, nameWidth, lineHeight);
-    if (model.folderUnusable)
+    if (!model.folderWarning.isEmpty())
         line.warning = QRect(line.name.right() + 1 + itemGap, top + (lineHeight - warningSize) / 2, warningSize,
                              warningSize);
     return line;
@@ -61,13 +61,22 @@ QString projectDisplayName(const Project &project)
     return project.name.isEmpty() ? QStringLiteral("Untitled Project") : project.name;
 }
 
+QString folderWarning(const FolderAvailability &availability)
+{
+    if (availability.isUsable())
+        return {};
+    if (availability.kind() == FolderAvailability::Kind::unreadable)
+        return QStringLiteral("Folder can’t be opened: ") + availability.reason();
+    return QStringLiteral("Folder not found");
+}
+
 ProjectRowModel ProjectRowModel::make(const Project &project, const FolderAvailability &availability,
                                       const std::optional<ProjectInsights> &insights)
 {
     ProjectRowModel model;
     model.name = projectDisplayName(project);
     model.status = project.status;
-    model.folderUnusable = !availability.isUsable();
+    model.folderWarning = quorvel::folderWarning(availability);
     if (insights) {
         if (insights->file) {
             if (const std::optional<QuorvelFile::Item> next = insights->file->nextTask())
@@ -82,8 +91,8 @@ ProjectRowModel ProjectRowModel::make(const Project &project, const FolderAvaila
 QString ProjectRowModel::accessibilitySummary() const
 {
     QStringList parts {label(status)};
-    if (folderUnusable)
-        parts.append(QStringLiteral("folder not found"));
+    if (!folderWarning.isEmpty())
+        parts.append(folderWarning.front().toLower() + folderWarning.mid(1));
     if (!subtitle.isEmpty())
         parts.append(subtitle);
     return parts.join(QStringLiteral(", "));
@@ -171,7 +180,7 @@ bool ProjectRow::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (warningRect(rect(), m_model, font()).contains(help->pos()))
-            QToolTip::showText(help->globalPos(), plainToolTip(QString::fromLatin1(folderWarning)), this);
+            QToolTip::showText(help->globalPos(), plainToolTip(m_model.folderWarning), this);
         else
             QToolTip::hideText();
         return true;

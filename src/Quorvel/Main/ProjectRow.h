@@ -16,20 +16,25 @@ namespace quorvel {
 // empty (a name of spaces is shown as it is).
 QString projectDisplayName(const Project &project);
 
+// What the warning beside a project's name says about its main folder: "Folder not
+// found" when nothing usable is at its path, "Folder can’t be opened: " and the system's
+// reason when the folder is there but closed to Quorvel; empty while it can be used.
+QString folderWarning(const FolderAvailability &availability);
+
 // What a project's row shows, worked out from the project, its main folder's
 // availability and its latest scan (none before the first). A plain value.
 struct ProjectRowModel {
     QString name;
     ProjectStatus status = ProjectStatus::active;
-    // The main folder is missing, not a folder or unreadable.
-    bool folderUnusable = false;
+    // The main folder's warning (`folderWarning`); empty while the folder can be used.
+    QString folderWarning;
     // The next open task of QUORVEL.md, else the scan's description; empty for none.
     QString subtitle;
 
     static ProjectRowModel make(const Project &project, const FolderAvailability &availability,
                                 const std::optional<ProjectInsights> &insights);
 
-    // The status, "folder not found" when it applies and the subtitle, joined with ", ".
+    // The status, the folder's warning when it has one and the subtitle, joined with ", ".
     QString accessibilitySummary() const;
 
     friend bool operator==(const ProjectRowModel &, const ProjectRowModel &) = default;
@@ -47,8 +52,6 @@ public:
 
     const ProjectRowModel &model() const { return m_model; }
     void setModel(const ProjectRowModel &model);
-
-    static constexpr const char *folderWarning = "Folder not found";
 
     // The row's height for the model in the font, and how it paints into `rect`
     // (`selected` draws it in the highlighted text colour).

@@ -132,7 +132,7 @@ public:
             const ProjectRowModel &model = m_sidebar.model().rowAt(index.row()).project;
             tip = ProjectRow::warningRect(content(option.rect).adjusted(0, 4, 0, -4), model, option.font)
                           .contains(event->pos())
-                      ? QString::fromLatin1(ProjectRow::folderWarning)
+                      ? model.folderWarning
                       : model.name;
             break;
         }

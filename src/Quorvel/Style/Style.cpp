@@ -1,11 +1,16 @@
 #include "Quorvel/Style/Style.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
@@ -160,11 +165,60 @@ QColor namedColor(NamedColor color, const QPalette &palette)
     return {};
 }
 
+namespace {
+
+double relativeLuminance(const QColor &color)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+// `top` seen over the opaque `bottom`.
+QColor composed(const QColor &top, const QColor &bottom)
+{
+    const QColor a = top.toRgb();
+    const QColor b = bottom.toRgb();
+    const float alpha = a.alphaF();
+    return QColor::fromRgbF(a.redF() * alpha + b.redF() * (1 - alpha), a.greenF() * alpha + b.greenF() * (1 - alpha),
+                            a.blueF() * alpha + b.blueF() * (1 - alpha));
+}
+
+QColor mixed(const QColor &from, const QColor &to, float share)
+{
+    QColor end = to.toRgb();
+    end.setAlphaF(share);
+    return composed(end, from);
+}
+
+} // namespace
+
+double contrastRatio(const QColor &text, const QColor &background)
+{
+    const double one = relativeLuminance(composed(text, background));
+    const double other = relativeLuminance(background);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
 QColor secondaryTextColor(const QPalette &palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6f);
-    return color;
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor ink = composed(palette.color(QPalette::Active, QPalette::WindowText), window);
+    const QColor faint = composed(palette.color(QPalette::Active, QPalette::PlaceholderText), window);
+    const auto readable = [&](const QColor &color) {
+        return contrastRatio(color, window) >= minimumTextContrast && contrastRatio(color, base) >= minimumTextContrast;
+    };
+    // The faintest mix that reads; the window text itself when none does.
+    constexpr int steps = 64;
+    for (int step = 0; step < steps; ++step) {
+        const QColor color = mixed(faint, ink, float(step) / steps);
+        if (readable(color))
+            return color;
+    }
+    return ink;
 }
 
 void makeSecondary(QWidget *widget)
@@ -174,6 +228,47 @@ void makeSecondary(QWidget *widget)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+QPalette withReadablePlaceholderText(const QPalette &palette)
+{
+    QPalette readable = palette;
+    const QColor color = secondaryTextColor(palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        readable.setColor(group, QPalette::PlaceholderText, color);
+    return readable;
+}
+
+namespace {
+
+class ReadablePalette : public QObject {
+public:
+    using QObject::QObject;
+
+    static void apply()
+    {
+        const QPalette current = QApplication::palette();
+        const QPalette readable = withReadablePlaceholderText(current);
+        // Setting the palette announces a change again; an unchanged palette ends there.
+        if (readable != current)
+            QApplication::setPalette(readable);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            apply();
+        return false;
+    }
+};
+
+} // namespace
+
+void keepPlaceholderTextReadable(QApplication &application)
+{
+    ReadablePalette::apply();
+    application.installEventFilter(new ReadablePalette(&application));
 }
 
 QString freedesktopIconName(const QString &symbol)

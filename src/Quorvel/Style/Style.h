@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+class QApplication;
 class QPalette;
 class QWidget;
 
@@ -23,10 +24,25 @@ enum class NamedColor { purple, teal, green, orange, blue, gray, red, yellow };
 // The colour for the palette's appearance (dark when the window colour is dark).
 QColor namedColor(NamedColor color, const QPalette &palette);
 bool isDark(const QPalette &palette);
-// The text colour for secondary lines (captions, summaries, credits).
+// The contrast ratio of text in `text` (composed over the background when translucent)
+// against the opaque `background`, by the relative luminance of WCAG 2: 1 to 21.
+double contrastRatio(const QColor &text, const QColor &background);
+// The contrast every text has at least against the window and the views' base.
+inline constexpr double minimumTextContrast = 4.5;
+
+// The text colour for secondary lines (captions, summaries, credits, section headings):
+// the palette's placeholder text as it shows on the window, moved toward the window text
+// as far as needed to reach `minimumTextContrast` on both the window and the base. It is
+// opaque and always taken from the active group, so a row that cannot be chosen (whose
+// palette is the disabled group) reads as well as any other.
 QColor secondaryTextColor(const QPalette &palette);
 // Sets the widget's text colour to the secondary colour.
 void makeSecondary(QWidget *widget);
+// The palette with its placeholder text readable: the active and inactive groups take
+// `secondaryTextColor`; the rest is unchanged.
+QPalette withReadablePlaceholderText(const QPalette &palette);
+// Keeps the application's palette readable now and whenever the desktop changes it.
+void keepPlaceholderTextReadable(QApplication &application);
 
 // The icon of a symbol name ("gearshape", "info.circle", …): the desktop theme's icon of
 // the matching freedesktop name when the theme has one, else our own drawing in `color`.

@@ -99,7 +99,8 @@ ProjectMenuState ProjectMenuState::make(const Input &input)
          usable},
         {ProjectSlot::addFolder, QStringLiteral("Add Folder to Project…"), {}, true, hasProject},
         {ProjectSlot::refresh, QStringLiteral("Refresh"), key(Command::refresh), true, true},
-        {ProjectSlot::locateFolder, QStringLiteral("Locate Folder…"), {}, hasProject && !input.usable, true},
+        {ProjectSlot::locateFolder, QStringLiteral("Locate Folder…"), {},
+         hasProject && !input.usable && !input.folderUnreadable, true},
         {ProjectSlot::remove, QStringLiteral("Remove from Quorvel…"), {}, true, hasProject},
     };
     return state;
@@ -230,7 +231,9 @@ ProjectMenuState::Input ProjectCommands::input() const
     input.showsTerminalPanel = m_state.showsTerminalPanel();
     input.showsOnlyTerminal = m_state.showsOnlyTerminal();
     if (input.project) {
-        input.usable = m_state.library().availability(input.project->id).isUsable();
+        const FolderAvailability availability = m_state.library().availability(input.project->id);
+        input.usable = availability.isUsable();
+        input.folderUnreadable = availability.kind() == FolderAvailability::Kind::unreadable;
         input.suggestedEditor = InstalledAppsCache::of(m_state).suggestedEditor(input.project->mainFolder());
         if (const std::optional<ProjectInsights> insights = m_state.insights().insights(*input.project)) {
             input.commands = insights->runCommands;

@@ -83,6 +83,8 @@ struct ProjectMenuState {
         bool voiceInputAvailable = false;
         bool showsTerminalPanel = true;
         bool showsOnlyTerminal = false;
+        // The unusable main folder is there but cannot be opened: there is nothing to locate.
+        bool folderUnreadable = false;
     };
     enum class EditorSubmenu { none, folderEditors, otherEditors };
 

@@ -51,8 +51,9 @@ std::optional<FolderProblem> folderProblem(const FolderAvailability &availabilit
                                              "project’s folder again.")};
     case FolderAvailability::Kind::unreadable:
         return FolderProblem {QStringLiteral("Quorvel can’t read this folder"),
-                              QStringLiteral("You may not have permission to open it. Check its permissions in the file "
-                                             "manager (Properties), or choose the folder again.")};
+                              QStringLiteral("It’s there, but it can’t be opened: %1. Check its permissions in the file "
+                                             "manager (Properties), then choose Check Again.")
+                                  .arg(availability.reason())};
     }
     return std::nullopt;
 }
@@ -78,7 +79,7 @@ FolderProblemView::FolderProblemView(AppState &state, const Project &project, QW
     layout->addWidget(m_explanation);
 
     auto *buttons = new QHBoxLayout;
-    auto *locate = new QPushButton(QStringLiteral("Locate Folder…"), this);
+    auto *locate = m_locate = new QPushButton(QStringLiteral("Locate Folder…"), this);
     locate->setDefault(true);
     auto *check = new QPushButton(QStringLiteral("Check Again"), this);
     auto *remove = new QPushButton(QStringLiteral("Remove Project…"), this);
@@ -97,10 +98,15 @@ FolderProblemView::FolderProblemView(AppState &state, const Project &project, QW
     connect(remove, &QPushButton::clicked, this, [&state, project] { state.setPendingRemoval(project); });
 }
 
-void FolderProblemView::show(const FolderProblem &problem)
+void FolderProblemView::show(const FolderAvailability &availability)
 {
-    m_title->setText(problem.title);
-    m_explanation->setText(problem.explanation);
+    const std::optional<FolderProblem> problem = folderProblem(availability);
+    if (!problem)
+        return;
+    m_title->setText(problem->title);
+    m_explanation->setText(problem->explanation);
+    // A folder that is there but closed is not looked for elsewhere.
+    m_locate->setVisible(availability.kind() != FolderAvailability::Kind::unreadable);
 }
 
 ProjectDetailView::ProjectDetailView(AppState &state, const Project &project, QWidget *parent)
@@ -206,10 +212,8 @@ void ProjectDetailView::refresh()
     m_terminal->setText(mnemonicSafe(QStringLiteral("Open in ") + InstalledAppsCache::of(m_state).chosenTerminal().name));
 
     const FolderAvailability availability = m_state.library().availability(m_project.id);
-    const std::optional<FolderProblem> problem = folderProblem(availability);
-    m_problem->setVisible(problem.has_value());
-    if (problem)
-        m_problem->show(*problem);
+    m_problem->setVisible(!availability.isUsable());
+    m_problem->show(availability);
     if (m_gitUsable != availability.isUsable()) {
         m_gitUsable = availability.isUsable();
         delete m_git;

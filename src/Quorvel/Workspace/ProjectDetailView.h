@@ -28,20 +28,22 @@ struct FolderProblem {
 };
 std::optional<FolderProblem> folderProblem(const FolderAvailability &availability);
 
-// Why a project's main folder cannot be used, with "Locate Folder…", "Check Again" and
-// "Remove Project…". GUI thread.
+// Why a project's main folder cannot be used, with "Locate Folder…" (unless the folder is
+// there but cannot be opened), "Check Again" and "Remove Project…". GUI thread.
 class FolderProblemView : public QWidget {
     Q_OBJECT
 public:
     FolderProblemView(AppState &state, const Project &project, QWidget *parent = nullptr);
 
-    void show(const FolderProblem &problem);
+    // Shows the problem of an unusable availability.
+    void show(const FolderAvailability &availability);
     QLabel *titleLabel() const { return m_title; }
     QLabel *explanationLabel() const { return m_explanation; }
 
 private:
     QLabel *m_title;
     QLabel *m_explanation;
+    QPushButton *m_locate = nullptr;
 };
 
 // The form that edits a project's name, description and status, shows where its main

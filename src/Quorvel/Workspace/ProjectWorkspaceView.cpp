@@ -15,6 +15,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Terminal/ClaudeTerminalPanel.h"
 #include "Quorvel/Workspace/InstalledApps.h"
+#include "Quorvel/Workspace/ProjectDetailView.h"
 #include "Quorvel/Workspace/ScanLoop.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
@@ -163,10 +164,12 @@ void ProjectWorkspaceView::showTabPage(const Project &project, const WorkspacePa
 {
     const WorkspaceTab tab = m_state.workspaceTab();
     const std::optional<QString> missing = folderMissingDescription(tab, page.folderIsUsable);
+    const FolderAvailability availability = m_state.library().availability(project.id);
+    const bool closed = availability.kind() == FolderAvailability::Kind::unreadable;
     const ProjectFolder folder = m_state.shownFolder(project);
     QString key = rawValue(tab);
     if (missing)
-        key += QStringLiteral("/missing");
+        key += closed ? QStringLiteral("/closed/") + availability.reason() : QStringLiteral("/missing");
     else if (showsOneFolder(tab, m_state.gitSection()) || tab == WorkspaceTab::gitHub)
         key += QLatin1Char('/') + folder.id.toString();
     if (tab == WorkspaceTab::gitHub)
@@ -176,7 +179,15 @@ void ProjectWorkspaceView::showTabPage(const Project &project, const WorkspacePa
     m_tabKey = key;
 
     QWidget *next = nullptr;
-    if (missing) {
+    if (missing && closed) {
+        // The folder is there: it is not looked for elsewhere, only checked again.
+        const FolderProblem problem = *folderProblem(availability);
+        auto *unavailable =
+            new UnavailablePage(QStringLiteral("exclamationmark.triangle.fill"), problem.title, problem.explanation);
+        connect(unavailable->addButton(QStringLiteral("Check Again")), &QPushButton::clicked, this,
+                [this] { m_state.library().refreshFolderAvailability(m_projectID); });
+        next = unavailable;
+    } else if (missing) {
         auto *unavailable = new UnavailablePage(QStringLiteral("folder.badge.questionmark"),
                                                 QStringLiteral("Project folder not found"), *missing);
         connect(unavailable->addButton(QStringLiteral("Locate Folder…")), &QPushButton::clicked, this,

@@ -16,7 +16,8 @@ public:
         missing,
         // Something that is not a folder exists at the stored path.
         notADirectory,
-        // A folder exists at the stored path but this process cannot read it.
+        // A folder is at the stored path, or may be behind a folder this process may not
+        // enter, but this process cannot open it (`reason()` says why).
         unreadable,
     };
 
@@ -25,11 +26,19 @@ public:
     static FolderAvailability available() { return FolderAvailability(Kind::available); }
     static FolderAvailability missing() { return FolderAvailability(Kind::missing); }
     static FolderAvailability notADirectory() { return FolderAvailability(Kind::notADirectory); }
-    static FolderAvailability unreadable() { return FolderAvailability(Kind::unreadable); }
+    static FolderAvailability unreadable(const QString &reason)
+    {
+        FolderAvailability availability(Kind::unreadable);
+        availability.m_reason = reason;
+        return availability;
+    }
 
     Kind kind() const { return m_kind; }
     // The standardized path the folder was found at; empty unless `moved`.
     const QString &movedTo() const { return m_movedTo; }
+    // The system's description of why an unreadable folder cannot be opened ("Permission
+    // denied"); empty for the other kinds.
+    const QString &reason() const { return m_reason; }
     // `available` or `moved`.
     bool isUsable() const { return m_kind == Kind::available || m_kind == Kind::moved; }
 
@@ -40,6 +49,7 @@ private:
 
     Kind m_kind = Kind::available;
     QString m_movedTo;
+    QString m_reason;
 };
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 #include "QuorvelCore/Files/Trash.h"
 #include "QuorvelShared/Foundation/PathText.h"
+#include "QuorvelShared/Foundation/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 
@@ -158,12 +160,18 @@ FolderAvailability FolderLocator::check(const QString &path, const std::optional
 {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat info {};
-    if (!path.isEmpty() && ::stat(encoded.constData(), &info) == 0) {
+    const int statError = path.isEmpty() || ::stat(encoded.constData(), &info) == 0 ? 0 : errno;
+    if (!path.isEmpty() && statError == 0) {
         if (!S_ISDIR(info.st_mode))
             return FolderAvailability::notADirectory();
-        return ::access(encoded.constData(), R_OK | X_OK) == 0 ? FolderAvailability::available()
-                                                               : FolderAvailability::unreadable();
+        if (::access(encoded.constData(), R_OK | X_OK) != 0)
+            return FolderAvailability::unreadable(systemErrorText(errno));
+        return FolderAvailability::available();
     }
+    // A folder on the way that may not be entered hides whether the folder is there: it
+    // is not reported as gone, and no other folder is looked for in its place.
+    if (statError == EACCES)
+        return FolderAvailability::unreadable(systemErrorText(statError));
     if (!bookmark)
         return FolderAvailability::missing();
     const std::optional<Bookmark> record = parseBookmark(*bookmark);

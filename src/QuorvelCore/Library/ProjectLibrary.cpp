@@ -443,7 +443,7 @@ QString ProjectLibrary::RestoreError::recoverySuggestion() const
 {
     switch (m_kind) {
     case Kind::unreadable:
-        return QStringLiteral("Choose a file made with File › Export Backup….");
+        return QStringLiteral("Choose a file made with File › Export Backup…");
     case Kind::newerVersion:
         return QStringLiteral("Update Quorvel, then try again.");
     case Kind::savingBlocked:

@@ -12,7 +12,7 @@ using quorvel::test::AppStateFixture;
 
 namespace {
 
-const AlertContent notABackup {u"This file isn’t a Quorvel backup."_qs, u"Choose a file made with File › Export Backup…."_qs};
+const AlertContent notABackup {u"This file isn’t a Quorvel backup."_qs, u"Choose a file made with File › Export Backup…"_qs};
 
 TEST(AppStateBackup, ExportSavesTheLibrarysBytesAndReportsWhereOrWhy)
 {

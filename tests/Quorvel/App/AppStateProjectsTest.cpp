@@ -5,8 +5,11 @@
 
 #include "support/QStringPrinter.h"
 #include "support/TempGitRepository.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace quorvel;
 using quorvel::test::AppStateFixture;
@@ -163,6 +166,41 @@ TEST(AppStateProjects, AddingProjectsAndLocatingFolders)
     EXPECT_EQ(library.project(two)->folderPath, answer);
     EXPECT_EQ(state.selection(), SidebarItem::project(two));
     EXPECT_EQ(FolderPurpose::relocateFolder({}, {}).message(), u"Find this folder."_qs);
+}
+
+TEST(AppStateProjects, AFolderThatCannotBeOpenedSaysWhyWhenAddedAndUsed)
+{
+    AppStateFixture fixture;
+    AppState &state = fixture.make();
+    const QString locked = fixture.data.mkdir("locked");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    ASSERT_TRUE(test::handToUnprivilegedUser(fixture.data.path()));
+    // Run as a user the folder is closed to; each check is one bit of the status.
+    const int failed = test::runUnprivileged([&] {
+        int failures = 0;
+        state.folderPicked(locked, FolderPurpose::addProject());
+        const auto owner = fixture.library->ownerOfFolder(locked);
+        if (!owner || state.selection() != SidebarItem::project(owner->project.id))
+            return 0xFF;
+        if (state.alert()
+            != AlertContent {u"Quorvel can’t open “locked”."_qs,
+                             u"The folder was added, but it can’t be opened: Permission denied. Check its "
+                             "permissions, then choose Project › Refresh."_qs})
+            failures |= 1;
+        state.setAlert(std::nullopt);
+        state.newTerminal(owner->project, std::nullopt);
+        if (state.alert()
+            != AlertContent {u"The project folder can’t be opened."_qs,
+                             u"Permission denied. Check its permissions, then try again."_qs})
+            failures |= 2;
+        return failures;
+    });
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    EXPECT_EQ(failed, 0);
+
+    // A folder that opens is added without a word.
+    state.folderPicked(fixture.data.mkdir("open"), FolderPurpose::addProject());
+    EXPECT_EQ(state.alert(), std::nullopt);
 }
 
 TEST(AppStateProjects, AScanTakesTheFilesStatusAndNameAndTheRemindersOver)

@@ -9,6 +9,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/QStringPrinter.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -87,6 +88,21 @@ TEST(KeyTable, AFocusedTerminalLeavesOnlyTheTablesTerminalKeysToTheApplication)
     for (const auto &c : cases) {
         EXPECT_EQ(KeyTable::isReservedInTerminal(c.key, c.modifiers | Qt::KeypadModifier), c.reserved)
             << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+}
+
+TEST(KeyTable, TheReadmeNamesTheKeyThatStandsInForOneAFocusedTerminalKeeps)
+{
+    QFile readme(QStringLiteral(QUORVEL_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (int i = 0; i <= int(KeyTable::Command::refresh); ++i) {
+        const auto command = KeyTable::Command(i);
+        const QString key = KeyTable::text(KeyTable::shortcut(command, false));
+        const QString inTerminal = KeyTable::text(KeyTable::shortcut(command, true));
+        if (key == inTerminal || !text.contains(key))
+            continue;
+        EXPECT_TRUE(inTerminal.isEmpty() || text.contains(inTerminal)) << key.toStdString();
     }
 }
 

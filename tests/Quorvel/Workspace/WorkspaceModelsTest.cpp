@@ -53,32 +53,33 @@ TEST(ProjectRowModel, NameWarningSubtitleAndSummary)
         FolderAvailability availability;
         std::optional<ProjectInsights> insights;
         QString shownName;
-        bool unusable;
+        QString warning;
         QString subtitle;
         QString summary;
     } cases[] = {
-        {"not scanned", "Atlas", FolderAvailability::available(), std::nullopt, "Atlas", false, "", "Active"},
-        {"empty name", "", FolderAvailability::available(), std::nullopt, "Untitled Project", false, "", "Active"},
-        {"spaces stay", "  ", FolderAvailability::available(), std::nullopt, "  ", false, "", "Active"},
-        {"moved counts as usable", "Atlas", FolderAvailability::moved("/new"), std::nullopt, "Atlas", false, "", "Active"},
+        {"not scanned", "Atlas", FolderAvailability::available(), std::nullopt, "Atlas", "", "", "Active"},
+        {"empty name", "", FolderAvailability::available(), std::nullopt, "Untitled Project", "", "", "Active"},
+        {"spaces stay", "  ", FolderAvailability::available(), std::nullopt, "  ", "", "", "Active"},
+        {"moved counts as usable", "Atlas", FolderAvailability::moved("/new"), std::nullopt, "Atlas", "", "", "Active"},
         {"missing", "Atlas", FolderAvailability::missing(), insightsWith("## Now\n- [ ] Write the README\n", "A map"),
-         "Atlas", true, "Write the README", "Active, folder not found, Write the README"},
-        {"not a folder", "Atlas", FolderAvailability::notADirectory(), std::nullopt, "Atlas", true, "",
+         "Atlas", "Folder not found", "Write the README", "Active, folder not found, Write the README"},
+        {"not a folder", "Atlas", FolderAvailability::notADirectory(), std::nullopt, "Atlas", "Folder not found", "",
          "Active, folder not found"},
-        {"unreadable", "Atlas", FolderAvailability::unreadable(), std::nullopt, "Atlas", true, "", "Active, folder not found"},
+        {"there but closed", "Atlas", FolderAvailability::unreadable("Permission denied"), std::nullopt, "Atlas",
+         "Folder can’t be opened: Permission denied", "", "Active, folder can’t be opened: Permission denied"},
         {"only done tasks give the description", "Atlas", FolderAvailability::available(),
-         insightsWith("## Now\n- [x] Done\n## Next\n- [x] Also done\n", "A map of things"), "Atlas", false,
+         insightsWith("## Now\n- [x] Done\n## Next\n- [x] Also done\n", "A map of things"), "Atlas", "",
          "A map of things", "Active, A map of things"},
         {"Next when Now is done", "Atlas", FolderAvailability::available(),
-         insightsWith("## Now\n- [x] Done\n## Next\n- [ ] Ship it\n", std::nullopt), "Atlas", false, "Ship it",
+         insightsWith("## Now\n- [x] Done\n## Next\n- [ ] Ship it\n", std::nullopt), "Atlas", "", "Ship it",
          "Active, Ship it"},
         {"no file, no description", "Atlas", FolderAvailability::available(), insightsWith("", std::nullopt), "Atlas",
-         false, "", "Active"},
+         "", "", "Active"},
     };
     for (const auto &c : cases) {
         const ProjectRowModel model = ProjectRowModel::make(makeProject(c.projectName), c.availability, c.insights);
         EXPECT_EQ(model.name, c.shownName) << c.name;
-        EXPECT_EQ(model.folderUnusable, c.unusable) << c.name;
+        EXPECT_EQ(model.folderWarning, c.warning) << c.name;
         EXPECT_EQ(model.subtitle, c.subtitle) << c.name;
         EXPECT_EQ(model.accessibilitySummary(), c.summary) << c.name;
     }
@@ -246,6 +247,13 @@ TEST(ProjectMenuState, SlotsFollowTheSelectedProject)
           {Slot::addFolder, "Add Folder to Project…", true, true},
           {Slot::locateFolder, "Locate Folder…", true, true},
           {Slot::remove, "Remove from Quorvel…", true, true}}},
+        {"folder there but closed: nothing to locate",
+         {linked, false, TerminalApp::terminal(), {}, {}, {}, {}, CodingAgent::claude, false, true, false, true},
+         {{Slot::openInFileManager, "Open in File Manager", true, false},
+          {Slot::newTerminal, "New Terminal", true, false},
+          {Slot::refresh, "Refresh", true, true},
+          {Slot::locateFolder, "Locate Folder…", false, true},
+          {Slot::remove, "Remove from Quorvel…", true, true}}},
         {"usable, two editors, one suggested",
          {makeProject("Solo"), true, TerminalApp::terminal(), zed, {{}, {code, zed}, false}, {lint}, {deploy}},
          {{Slot::openInEditor, "Open in Zed", true, true},
@@ -391,9 +399,11 @@ TEST(FolderProblem, TextsByAvailability)
     EXPECT_EQ(folderProblem(FolderAvailability::moved("/x")), std::nullopt);
     EXPECT_EQ(folderProblem(FolderAvailability::missing())->title, "Project folder not found");
     EXPECT_EQ(folderProblem(FolderAvailability::notADirectory())->title, "This path is no longer a folder");
-    EXPECT_EQ(folderProblem(FolderAvailability::unreadable())->explanation,
-              "You may not have permission to open it. Check its permissions in the file manager (Properties), or "
-              "choose the folder again.");
+    const std::optional<FolderProblem> closed = folderProblem(FolderAvailability::unreadable("Permission denied"));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->title, "Quorvel can’t read this folder");
+    EXPECT_EQ(closed->explanation, "It’s there, but it can’t be opened: Permission denied. Check its permissions in "
+                                   "the file manager (Properties), then choose Check Again.");
 }
 
 TEST(WelcomeState, TheClaudeCountDrivesTheSectionAndTheProminentButton)

@@ -52,20 +52,30 @@ TEST(FolderLocator, AnswersForWhatIsAtThePath)
     EXPECT_EQ(locator.check(QString(), bookmark), FolderAvailability::missing());
     EXPECT_FALSE(FolderLocator::makeBookmark(dir.filePath("nothing")));
     EXPECT_TRUE(FolderAvailability::moved("/x").isUsable());
-    EXPECT_FALSE(FolderAvailability::unreadable().isUsable());
 }
 
-TEST(FolderLocator, UnreadableFolder)
+TEST(FolderLocator, AFolderThatCannotBeOpenedIsThereWithTheSystemsReason)
 {
     TempDir dir;
-    const QString folder = dir.mkdir("locked");
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    const QString locked = dir.mkdir("locked");
+    const QString behindLocked = dir.mkdir("closed/app");
+    const auto bookmark = FolderLocator::makeBookmark(behindLocked);
+    for (const QString &path : {locked, dir.filePath("closed")})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     ASSERT_TRUE(test::handToUnprivilegedUser(dir.path()));
+    const FolderAvailability denied = FolderAvailability::unreadable("Permission denied");
+    // Each case is one bit of the child's status: a folder of mode 000, and a folder
+    // inside one (not missing, and no bookmark search looks elsewhere).
     EXPECT_EQ(test::runUnprivileged([&] {
-                  return FolderLocator().check(folder, std::nullopt) == FolderAvailability::unreadable() ? 0 : 1;
+                  const FolderLocator locator;
+                  return (locator.check(locked, std::nullopt) == denied ? 0 : 1)
+                       | (locator.check(behindLocked, bookmark) == denied ? 0 : 2);
               }),
               0);
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    for (const QString &path : {locked, dir.filePath("closed")})
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+    EXPECT_FALSE(denied.isUsable());
+    EXPECT_EQ(denied.reason(), "Permission denied");
 }
 
 TEST(FolderLocator, FollowsAMovedFolderThroughItsBookmark)

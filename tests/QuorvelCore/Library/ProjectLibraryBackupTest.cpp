@@ -48,7 +48,7 @@ TEST(ProjectLibraryBackup, ReadsOnlyBackupsItUnderstands)
         const char *message;
         const char *suggestion;
     } texts[] = {
-        {RestoreError::Kind::unreadable, "This file isn’t a Quorvel backup.", "Choose a file made with File › Export Backup…."},
+        {RestoreError::Kind::unreadable, "This file isn’t a Quorvel backup.", "Choose a file made with File › Export Backup…"},
         {RestoreError::Kind::newerVersion, "This backup was made by a newer version of Quorvel.", "Update Quorvel, then try again."},
         {RestoreError::Kind::savingBlocked, "Quorvel can’t save right now, so it won’t replace your library.",
          "Quit and reopen Quorvel, then try again."},
