@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
 
     quorvel::QuitSignals quitSignals;
     // SIGTERM, SIGINT and SIGHUP end the application like a quit, without a question.
-    QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &QApplication::quit);
+    QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &quorvel::QuorvelApp::endEventLoop);
 
     quorvel::QuorvelApp quorvel({socket, std::nullopt, holdsLock});
     return app.exec();

@@ -61,6 +61,9 @@ public:
     void showMainWindow(const QByteArray &token = {});
     // The one way the user quits: asks whether the application may end, then ends it.
     void requestQuit();
+    // Ends the event loop, and so the application, whatever windows are open; no window is
+    // asked whether it may close. The session's signals end the application this way too.
+    static void endEventLoop();
     // Opens the Settings window on the tab the state holds, or brings it to the front.
     SettingsView *openSettings();
 
