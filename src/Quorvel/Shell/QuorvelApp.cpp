@@ -1,11 +1,13 @@
 #include "Quorvel/Shell/QuorvelApp.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/BuildValues.h"
 #include "Quorvel/Main/ContentView.h"
 #include "Quorvel/Settings/SettingsView.h"
 #include "Quorvel/Shell/AboutPanel.h"
 #include "Quorvel/Shell/AppCommands.h"
 #include "Quorvel/Shell/AppDelegate.h"
+#include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/MainWindow.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "Quorvel/Tray/TrayToday.h"
@@ -31,6 +33,7 @@
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -133,6 +136,7 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         m_window.get(), &MainWindow::firstPainted, this,
         [this] {
             QTimer::singleShot(0, this, [this] {
+                setWindowIcon();
                 makeGitHubAccounts();
                 m_tray = new TrayToday(
                     *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
@@ -189,6 +193,20 @@ void QuorvelApp::makeGitHubAccounts()
         std::make_shared<KeychainCredentialStore>(QString::fromLatin1(gitHubAppSettings::keyringService),
                                                   QString::fromLatin1(gitHubAppSettings::keyringAccount)));
     m_state->setGitHub(m_gitHub.get());
+}
+
+void QuorvelApp::connectSessionBusEarly()
+{
+    // Offscreen nothing asks the bus before the first paint.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
+void QuorvelApp::setWindowIcon()
+{
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QString::fromLatin1(build::appID), LogoMark::menuBarImage(QColor(0x3a, 0x3f, 0x9a), 2)));
 }
 
 bool QuorvelApp::hasSystemTray() const

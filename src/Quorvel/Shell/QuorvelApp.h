@@ -72,7 +72,16 @@ public:
     // so that nothing a closing tab sets off can keep the library from being saved.
     static void endRun(ProjectLibrary &library, TerminalSessions &terminals);
 
+    // On a desktop's display, opens the connection to the session bus on another thread: the
+    // main window's menu bar asks the bus whether the desktop shows menus in its panel, and
+    // accessibility talks over it, both before the first paint, so the window would wait for
+    // the handshake. Call once the application object exists.
+    static void connectSessionBusEarly();
+
 private:
+    // The windows' icon: the installed one when the icon theme has it, else the mark drawn
+    // here. Looking it up reads the icon theme from disk, so it is set after the first paint.
+    static void setWindowIcon();
     bool hasSystemTray() const;
     void makeGitHubAccounts();
 
