@@ -1,11 +1,13 @@
 #include "Quorvel/BuildValues.h"
 #include "Quorvel/Shell/LaunchMode.h"
+#include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/QuitSignals.h"
 #include "Quorvel/Shell/QuorvelApp.h"
 #include "QuorvelCore/App/InstanceLock.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -68,6 +70,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quorvel::build::appID));
     QApplication::setQuitOnLastWindowClosed(false);
     quorvel::QuorvelApp::connectSessionBusEarly();
+    // The installed icon when the theme has it, else the mark drawn here.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(quorvel::build::appID),
+                                                 quorvel::LogoMark::menuBarImage(QColor(0x3a, 0x3f, 0x9a), 2)));
 
     quorvel::QuitSignals quitSignals;
     // SIGTERM, SIGINT and SIGHUP end the application like a quit, without a question.

@@ -1,13 +1,11 @@
 #include "Quorvel/Shell/QuorvelApp.h"
 
 #include "Quorvel/App/AppState.h"
-#include "Quorvel/BuildValues.h"
 #include "Quorvel/Main/ContentView.h"
 #include "Quorvel/Settings/SettingsView.h"
 #include "Quorvel/Shell/AboutPanel.h"
 #include "Quorvel/Shell/AppCommands.h"
 #include "Quorvel/Shell/AppDelegate.h"
-#include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/MainWindow.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "Quorvel/Tray/TrayToday.h"
@@ -136,7 +134,6 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         m_window.get(), &MainWindow::firstPainted, this,
         [this] {
             QTimer::singleShot(0, this, [this] {
-                setWindowIcon();
                 makeGitHubAccounts();
                 m_tray = new TrayToday(
                     *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
@@ -201,12 +198,6 @@ void QuorvelApp::connectSessionBusEarly()
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
-}
-
-void QuorvelApp::setWindowIcon()
-{
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QString::fromLatin1(build::appID), LogoMark::menuBarImage(QColor(0x3a, 0x3f, 0x9a), 2)));
 }
 
 bool QuorvelApp::hasSystemTray() const

@@ -79,9 +79,6 @@ public:
     static void connectSessionBusEarly();
 
 private:
-    // The windows' icon: the installed one when the icon theme has it, else the mark drawn
-    // here. Looking it up reads the icon theme from disk, so it is set after the first paint.
-    static void setWindowIcon();
     bool hasSystemTray() const;
     void makeGitHubAccounts();
 
