@@ -1,6 +1,7 @@
 // The cost of starting Quorvel: from exec to the main window's first paint with a library
-// of 50 or 500 projects (each a real Git repository with a QUORVEL.md), a second start
-// handing over to the first, and what a settled copy costs while nothing changes.
+// of 50 or 500 projects (each a real Git repository with a QUORVEL.md), offscreen and on the
+// X server the benchmarks run on, beside a bare Qt Widgets window started the same way; a
+// second start handing over to the first, and what a settled copy costs while nothing changes.
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelShared/Projects/LibraryData.h"
 
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -49,6 +51,22 @@ void git(const QString &folder, const QStringList &arguments)
     process.waitForFinished(30000);
 }
 
+// Where a started program shows its windows: nowhere, or on the X server of the benchmarks.
+enum class Screen { offscreen, x11 };
+
+void setScreen(QProcessEnvironment &environment, Screen screen)
+{
+    if (screen == Screen::offscreen) {
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(name, qEnvironmentVariable(name));
+    }
+}
+
 // A home with its own XDG folders and a data folder holding a library of `count` projects.
 class Home {
 public:
@@ -74,11 +92,11 @@ public:
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    QProcessEnvironment environment() const
+    QProcessEnvironment environment(Screen screen = Screen::offscreen) const
     {
         QProcessEnvironment environment;
         environment.insert("PATH", qEnvironmentVariable("PATH"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        setScreen(environment, screen);
         environment.insert("HOME", path("home"));
         environment.insert("XDG_CONFIG_HOME", path("config"));
         environment.insert("XDG_DATA_HOME", path("share"));
@@ -91,10 +109,10 @@ public:
         return environment;
     }
 
-    std::unique_ptr<QProcess> start() const
+    std::unique_ptr<QProcess> start(Screen screen = Screen::offscreen) const
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
+        process->setProcessEnvironment(environment(screen));
         process->start(QStringLiteral(QUORVEL_EXECUTABLE), {});
         return process;
     }
@@ -153,15 +171,15 @@ Home &home(int count)
     return *made;
 }
 
-void BM_StartUpToFirstPaint(benchmark::State &state)
+// Times from exec to the first paint of the processes `start` makes.
+void timeToFirstPaint(benchmark::State &state, const std::function<std::unique_ptr<QProcess>()> &start)
 {
-    Home &library = home(int(state.range(0)));
     for (auto _ : state) {
         const qint64 started = monotonicNanoseconds();
-        auto process = library.start();
+        auto process = start();
         const qint64 painted = firstPaint(*process);
         if (painted == 0) {
-            state.SkipWithError("quorvel never painted its window");
+            state.SkipWithError("the window was never painted");
             stop(*process);
             break;
         }
@@ -169,15 +187,45 @@ void BM_StartUpToFirstPaint(benchmark::State &state)
         stop(*process);
     }
 }
+
+void startUpStatistics(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(10)
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// projects: the library's size; x11: 0 offscreen, 1 on the X server.
+void BM_StartUpToFirstPaint(benchmark::State &state)
+{
+    Home &library = home(int(state.range(0)));
+    const Screen screen = state.range(1) ? Screen::x11 : Screen::offscreen;
+    timeToFirstPaint(state, [&] { return library.start(screen); });
+}
 BENCHMARK(BM_StartUpToFirstPaint)
-    ->Arg(50)
-    ->Arg(500)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+    ->ArgNames({"projects", "x11"})
+    ->Args({50, 0})
+    ->Args({500, 0})
+    ->Args({50, 1})
+    ->Args({500, 1})
+    ->Apply(startUpStatistics);
+
+// The yardstick: a Qt Widgets main window of the same size and nothing else
+// (bench/yardsticks/BareWidgetsWindow.cpp), started with the same environment; x11 as above.
+void BM_StartUpBareWidgetsWindow(benchmark::State &state)
+{
+    const QProcessEnvironment environment = home(50).environment(state.range(0) ? Screen::x11 : Screen::offscreen);
+    timeToFirstPaint(state, [&] {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(BARE_WIDGETS_WINDOW), {});
+        return process;
+    });
+}
+BENCHMARK(BM_StartUpBareWidgetsWindow)->ArgNames({"x11"})->Arg(0)->Arg(1)->Apply(startUpStatistics);
 
 void BM_StartUpSecondStartHandsOver(benchmark::State &state)
 {
@@ -267,3 +315,4 @@ void BM_StartUpIdleWhenSettled(benchmark::State &state)
 BENCHMARK(BM_StartUpIdleWhenSettled)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
+

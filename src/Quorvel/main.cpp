@@ -71,13 +71,14 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quorvel::build::appID));
     QApplication::setQuitOnLastWindowClosed(false);
     quorvel::keepPlaceholderTextReadable(app);
+    quorvel::QuorvelApp::connectSessionBusEarly();
     // The installed icon when the theme has it, else the mark drawn here.
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(quorvel::build::appID),
                                                  quorvel::LogoMark::menuBarImage(QColor(0x3a, 0x3f, 0x9a), 2)));
 
     quorvel::QuitSignals quitSignals;
     // SIGTERM, SIGINT and SIGHUP end the application like a quit, without a question.
-    QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &QApplication::quit);
+    QObject::connect(&quitSignals, &quorvel::QuitSignals::quitRequested, &app, &quorvel::QuorvelApp::endEventLoop);
 
     quorvel::QuorvelApp quorvel({socket, std::nullopt, holdsLock});
     return app.exec();

@@ -31,6 +31,7 @@
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -191,6 +192,14 @@ void QuorvelApp::makeGitHubAccounts()
     m_state->setGitHub(m_gitHub.get());
 }
 
+void QuorvelApp::connectSessionBusEarly()
+{
+    // Offscreen nothing asks the bus before the first paint.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
 bool QuorvelApp::hasSystemTray() const
 {
     return m_options.hasSystemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
@@ -204,7 +213,17 @@ void QuorvelApp::showMainWindow(const QByteArray &token)
 void QuorvelApp::requestQuit()
 {
     if (m_delegate->applicationShouldTerminate())
-        QCoreApplication::quit();
+        endEventLoop();
+}
+
+void QuorvelApp::endEventLoop()
+{
+    // Not QCoreApplication::quit(): that first asks every window to close and lets any that
+    // stays shown cancel the quit. The main window answers a close by hiding, which stops Qt
+    // from closing the rest, so the icon a system tray docked, still shown, would keep the
+    // application running whenever Qt happened to ask the main window first. Whether the
+    // application may end is this application's own question, asked before.
+    QCoreApplication::exit(0);
 }
 
 void QuorvelApp::endRun(ProjectLibrary &library, TerminalSessions &terminals)

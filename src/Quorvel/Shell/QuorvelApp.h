@@ -61,6 +61,9 @@ public:
     void showMainWindow(const QByteArray &token = {});
     // The one way the user quits: asks whether the application may end, then ends it.
     void requestQuit();
+    // Ends the event loop, and so the application, whatever windows are open; no window is
+    // asked whether it may close. The session's signals end the application this way too.
+    static void endEventLoop();
     // Opens the Settings window on the tab the state holds, or brings it to the front.
     SettingsView *openSettings();
 
@@ -68,6 +71,12 @@ public:
     // once, and only then is every terminal tab closed (the agents' owners hear of it once),
     // so that nothing a closing tab sets off can keep the library from being saved.
     static void endRun(ProjectLibrary &library, TerminalSessions &terminals);
+
+    // On a desktop's display, opens the connection to the session bus on another thread: the
+    // main window's menu bar asks the bus whether the desktop shows menus in its panel, and
+    // accessibility talks over it, both before the first paint, so the window would wait for
+    // the handshake. Call once the application object exists.
+    static void connectSessionBusEarly();
 
 private:
     bool hasSystemTray() const;
