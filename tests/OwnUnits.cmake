@@ -14,6 +14,7 @@ set(QUORVEL_TEST_OWN_UNITS
     MermaidLayered/Position/PositionTest.cpp
     MermaidLayered/Util/GraphUtilTest.cpp
     Quorvel/Terminal/TerminalSessionsTest.cpp
+    Quorvel/Workspace/PlainTextTest.cpp
     QuorvelCore/Agents/ClaudeConversationTest.cpp
     QuorvelCore/Agents/ClaudeSessionListTest.cpp
     QuorvelCore/Agents/ClaudeTrashTest.cpp
