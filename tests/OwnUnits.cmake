@@ -1,6 +1,7 @@
 # Test sources compiled on their own instead of in a unity batch: each defines a file-local
 # helper whose name another test source of its module defines too. Rename the helper
-# instead of adding a source here where the name says little.
+# instead of adding a source here where the name says little. A source that includes X11's
+# headers stands here too: their macros (None, KeyPress, …) break the Qt headers after them.
 set(QUORVEL_TEST_OWN_UNITS
     Mermaid/Flowchart/FlowchartLayoutLayeredTest.cpp
     Mermaid/Flowchart/FlowchartLayoutTest.cpp
@@ -13,6 +14,7 @@ set(QUORVEL_TEST_OWN_UNITS
     MermaidLayered/Order/OrderTest.cpp
     MermaidLayered/Position/PositionTest.cpp
     MermaidLayered/Util/GraphUtilTest.cpp
+    Quorvel/Shell/TrayDesktop.cpp
     Quorvel/Terminal/TerminalSessionsTest.cpp
     Quorvel/Workspace/PlainTextTest.cpp
     QuorvelCore/Agents/ClaudeConversationTest.cpp

@@ -28,8 +28,9 @@ void makeRepository(const QString &folder, const QString &origin = {})
     const test::TempGitRepository pinned;
     QByteArray output, errors;
     ASSERT_EQ(test::runGit(folder, {"init", "-q"}, pinned.environment(), &output, &errors), 0) << errors.constData();
-    if (!origin.isEmpty())
+    if (!origin.isEmpty()) {
         ASSERT_EQ(test::runGit(folder, {"remote", "add", "origin", origin}, pinned.environment(), &output, &errors), 0);
+    }
 }
 
 TEST(AppStateProjects, AddingAFolderTellsWhyItCannotBeAdded)

@@ -11,6 +11,7 @@ TEST(GitHubAppSettings, BuildValuesReachTheApplication)
     // A build without a client id offers no sign-in; one with an id signs in as "quorvel".
     const auto configuration = gitHubAppSettings::configuration();
     EXPECT_EQ(configuration.has_value(), gitHubAppSettings::clientID[0] != '\0');
-    if (configuration)
+    if (configuration) {
         EXPECT_EQ(configuration->slug, QStringLiteral("quorvel"));
+    }
 }

@@ -37,7 +37,7 @@ TEST(DesktopFiles, TheEntryAndTheMetainfoValidate)
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    for (const QByteArray line : {QByteArray("Name=Quorvel"), QByteArray("Exec=quorvel"), "Icon=" + appID.toUtf8(),
+    for (const QByteArray &line : {QByteArray("Name=Quorvel"), QByteArray("Exec=quorvel"), "Icon=" + appID.toUtf8(),
                                   QByteArray("Comment=A home for your software projects.")})
         EXPECT_TRUE(text.contains(line + '\n')) << line.constData();
 }

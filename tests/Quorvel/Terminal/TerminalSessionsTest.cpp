@@ -113,8 +113,9 @@ TEST(TerminalSessions, ShellEnvironmentInOrderAndInTheRealTab)
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(seen.readAll()).split('\n');
     for (const QString &entry : environment) {
-        if (entry.startsWith("TERM") || entry.startsWith("QUORVEL_CLAUDE_EVENTS") || entry.startsWith("DISPLAY"))
+        if (entry.startsWith("TERM") || entry.startsWith("QUORVEL_CLAUDE_EVENTS") || entry.startsWith("DISPLAY")) {
             EXPECT_TRUE(lines.contains(entry)) << entry.toStdString();
+        }
     }
     EXPECT_EQ(fixture.dir.read("main/name.txt").trimmed(), "-bash");
 }

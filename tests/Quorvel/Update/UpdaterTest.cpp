@@ -21,6 +21,14 @@ using Response = quorvel::test::LoopbackHttpServer::Response;
 
 namespace {
 
+// A plain 200 answer with `body`.
+Response answer(QByteArray body)
+{
+    Response response;
+    response.body = std::move(body);
+    return response;
+}
+
 QByteArray feed(const QJsonArray &items)
 {
     return QJsonDocument(QJsonObject {{"items", items}}).toJson();
@@ -131,10 +139,10 @@ TEST(Updater, TheDownloadIsCappedAndChecked)
     test::LoopbackHttpServer server;
     const test::UpdateKeys keys;
     const QByteArray file = "the real package";
-    server.on("/good.deb", [&](const auto &) { return Response {200, {}, file}; });
-    server.on("/long.deb", [&](const auto &) { return Response {200, {}, file + QByteArray(100000, 'x')}; });
-    server.on("/changed.deb", [&](const auto &) { return Response {200, {}, QByteArray("the real pockage")}; });
-    server.on("/short.deb", [&](const auto &) { return Response {200, {}, file.left(4)}; });
+    server.on("/good.deb", [&](const auto &) { return answer(file); });
+    server.on("/long.deb", [&](const auto &) { return answer(file + QByteArray(100000, 'x')); });
+    server.on("/changed.deb", [&](const auto &) { return answer(QByteArray("the real pockage")); });
+    server.on("/short.deb", [&](const auto &) { return answer(file.left(4)); });
     UpdateFetcher fetcher;
     fetcher.setRequiresHttps(false);
     const auto item = [&](const char *path) {
@@ -236,7 +244,7 @@ TEST(UpdateInstaller, PutsTheCheckedFileInDownloadsOrInTheAppImagesPlace)
     environment.unset("APPIMAGE");
     test::LoopbackHttpServer server;
     const QByteArray file = "package";
-    server.otherwise([&](const auto &) { return Response {200, {}, file}; });
+    server.otherwise([&](const auto &) { return answer(file); });
     UpdateFetcher fetcher;
     fetcher.setRequiresHttps(false);
     UpdateInstaller installer(fetcher);

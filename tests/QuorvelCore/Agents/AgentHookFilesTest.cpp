@@ -77,7 +77,7 @@ TEST(AgentHookFiles, HookCommandsAppendWholeRecordsEvenWhenManyRunAtOnce)
 {
     // Every hook of the four kinds, forty times each, all started at once, by dash and by
     // bash. Long payloads make writes that interleave unless the hooks lock the file.
-    for (const QString shell : {QStringLiteral("/bin/sh"), QStringLiteral("/bin/bash")}) {
+    for (const QString &shell : {QStringLiteral("/bin/sh"), QStringLiteral("/bin/bash")}) {
         const test::TempDir dir;
         const QString events = dir.filePath("A.events");
         QProcessEnvironment environment = withEvents(events);
@@ -224,7 +224,7 @@ print(json.dumps({"hooks": hooks, "prompt": prompt, "odd": odd}))
     const QJsonObject hooks = result.value("hooks").toObject();
     const QStringList whole{"SessionStart", "PostModelRequest", "Stop", "SessionEnd"};
     EXPECT_EQ(hooks.size(), 7);
-    for (const QString &event :
+    for (const QString event :
          {"SessionStart", "UserPromptSubmit", "PermissionRequest", "PostToolUse", "PostModelRequest", "Stop", "SessionEnd"}) {
         const QJsonObject hook =
             hooks.value(event).toArray()[0].toObject().value("hooks").toArray()[0].toObject();

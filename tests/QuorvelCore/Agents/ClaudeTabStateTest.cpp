@@ -27,15 +27,6 @@ ClaudeTabState fold(std::initializer_list<const char *> records)
     return state;
 }
 
-void PrintTo(const ClaudeTabState &state, std::ostream *out)
-{
-    *out << state.agent.program().toStdString() << " session " << state.sessionID.value_or("-").toStdString()
-         << " activity "
-         << (state.activity ? int(state.activity->kind()) : -1) << " '"
-         << (state.activity ? state.activity->text().toStdString() : "") << "' reply "
-         << state.lastReply.value_or("-").left(40).toStdString();
-}
-
 const QString sessionUpper = QStringLiteral("8C2F1E4A-1B2C-4D5E-8F90-A1B2C3D4E5F6");
 const QString session = sessionUpper.toLower();
 

@@ -138,8 +138,9 @@ TEST(InstanceLock, TheServerAnswersOnlyAnActivation)
         EXPECT_EQ(got, c.accepted ? QByteArray("ok\n") : QByteArray()) << c.sent.left(40).constData();
         QCoreApplication::processEvents();
         ASSERT_EQ(requests.size(), c.accepted ? 1 : 0) << c.sent.left(40).constData();
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(requests.first().first().toByteArray(), c.token);
+        }
     }
 
     auto handOver = std::async(std::launch::async, [socket] {

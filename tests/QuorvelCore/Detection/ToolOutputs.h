@@ -3,9 +3,9 @@
 // Files as real tools wrote them, kept so that the detection cases run where the tools are
 // not installed. Made with:
 //   npm init -y && npm pkg set productName="Web Console" version=2.4.1   (npm 11.19.1)
-//   npm init -y && npm pkg set 'scripts.dev=vite --port 5173' 'scripts.build=vite build' \
-//       'scripts.predev=node check.js' 'scripts.deploy=./deploy.sh --prod' \
-//       packageManager=pnpm@9.1.0                                       (npm 11.19.1)
+//   npm init -y && npm pkg set 'scripts.dev=vite --port 5173' 'scripts.build=vite build'
+//       'scripts.predev=node check.js' 'scripts.deploy=./deploy.sh --prod'
+//       packageManager=pnpm@9.1.0              (one command line; npm 11.19.1)
 //   cargo new --vcs none engine                                        (cargo 1.95.0)
 //   python3 plistlib.dumps({"CFBundleName": "Tom & Jerry", "CFBundleShortVersionString": "1.5"})
 

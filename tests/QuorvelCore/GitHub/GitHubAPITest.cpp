@@ -77,8 +77,9 @@ TEST(GitHubAPINextPage, OnlyAQuotedNextLinkOnTheAPIHost)
     for (const auto &c : cases) {
         const auto next = GitHubAPI::nextPage(QString::fromUtf8(c.header));
         EXPECT_EQ(next.has_value(), c.expected != nullptr) << c.header;
-        if (next && c.expected)
+        if (next && c.expected) {
             EXPECT_EQ(next->toString(), QString::fromUtf8(c.expected)) << c.header;
+        }
     }
     EXPECT_FALSE(GitHubAPI::nextPage(std::nullopt));
 }

@@ -83,7 +83,7 @@ protected:
         store.beginSignIn();
         ASSERT_TRUE(ended.wait(20'000));
     }
-    static void load(GitHubAccounts &store) { QTest::qWaitFor([f = store.loadRepositories()] { return f.isFinished(); }, 20'000); }
+    static void load(GitHubAccounts &store) { EXPECT_TRUE(QTest::qWaitFor([f = store.loadRepositories()] { return f.isFinished(); }, 20'000)); }
     static QStringList names(const GitHubAccounts &store)
     {
         QStringList result;
@@ -345,10 +345,10 @@ TEST_F(GitHubAccountsTest, RepositoriesOfAllAccounts)
     EXPECT_EQ(store->problem(), QStringLiteral("@hubot: GitHub returned an error (HTTP 500). Try again in a moment."));
     const int before = int(standIn.server.requests().size());
     clock.advance(599);
-    QTest::qWaitFor([f = store->loadRepositoriesIfStale(600)] { return f.isFinished(); });
+    EXPECT_TRUE(QTest::qWaitFor([f = store->loadRepositoriesIfStale(600)] { return f.isFinished(); }));
     EXPECT_EQ(standIn.server.requests().size(), before);
     clock.advance(1);
-    QTest::qWaitFor([f = store->loadRepositoriesIfStale(600)] { return f.isFinished(); });
+    EXPECT_TRUE(QTest::qWaitFor([f = store->loadRepositoriesIfStale(600)] { return f.isFinished(); }));
     EXPECT_GT(standIn.server.requests().size(), before);
 
     // Signed out during a load: what it listed does not come back.
@@ -360,7 +360,7 @@ TEST_F(GitHubAccountsTest, RepositoriesOfAllAccounts)
     });
     auto loading = store->loadRepositories();
     store->signOut(QStringLiteral("hubot"));
-    QTest::qWaitFor([&] { return loading.isFinished(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loading.isFinished(); }, 5000));
     EXPECT_FALSE(store->logins().contains(QStringLiteral("hubot")));
     EXPECT_FALSE(names(*store).contains(QStringLiteral("hubot/own")));
 }

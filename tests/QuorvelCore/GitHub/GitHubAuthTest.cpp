@@ -136,8 +136,9 @@ TEST_F(GitHubAuthTest, VerificationPageOnlyOnGitHubsWebHost)
     for (const auto &c : cases) {
         const auto page = GitHubAuthenticator::gitHubPage(QString::fromUtf8(c.url));
         EXPECT_EQ(page.has_value(), c.accepted) << c.url;
-        if (page)
+        if (page) {
             EXPECT_EQ(*page, QUrl(QString::fromUtf8(c.url))) << c.url;
+        }
     }
 }
 

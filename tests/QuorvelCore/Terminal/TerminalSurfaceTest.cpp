@@ -306,7 +306,7 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
         {"\n\n\n\n\n\n\n\x1b" "7", 7, 71, "\x1b" "8\x1b#3x"}, // a saved cursor below a shrunk screen
         {"\x1b#8", 15, 56, "\x1b#6"},                        // a double-width line after shrinking
         {"\x1b#8", 8, 47, "\x1b[K"},                          // an erase after the alignment test
-        {"\x1b[20;25r", 5, 40, "\x1b[S\x1b[T\x1bD\x1bM"},       // a scrolling region below a shrunk screen
+        {"\x1b[20;25r", 5, 40, "\x1b[S\x1b[T\x1b" "D\x1b" "M"},       // a scrolling region below a shrunk screen
         {"\x1b[?69h\x1b[10;60s", 10, 20, "\x1b[S\x1b[@\x1b[P"},
         {"\x1b[5;10r\x1b", 3, 81, "T\x1b[T"},                // the resize came inside a sequence
         {"\x1b[?6h\x1b[5;10r\x1b", 3, 87, "\x0b"},            // a control inside it
@@ -333,7 +333,7 @@ TEST(TerminalSurface, HostileOutputNeverBreaksTheScreen)
     // A sequence libvterm ends where a scan might not (a CSI with a digit after an intermediate
     // byte or a leader after an argument, an ESC _ that is no string to libvterm), or a string
     // whose line feed runs at once, before the screen shrinks under its scrolling margins.
-    for (const QByteArray invalid : {QByteArray("9  4"), QByteArray("1?"), QByteArray("\x1b_?"), QByteArray("\x1b]?")}) {
+    for (const QByteArray &invalid : {QByteArray("9  4"), QByteArray("1?"), QByteArray("\x1b_?"), QByteArray("\x1b]?")}) {
         TerminalSurface narrow(60, 2);
         narrow.feed("\x1b[6;9r\r\n9  4096 D h\x1b[\n" + invalid);
         narrow.resize(1, 1);
