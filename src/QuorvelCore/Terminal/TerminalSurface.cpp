@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Terminal/TerminalKeys.h"
 #include "QuorvelCore/Terminal/TerminalMouse.h"
+#include "QuorvelShared/Foundation/Utf8Lead.h"
 
 #include <vterm.h>
 
@@ -390,13 +391,12 @@ void TerminalSurface::scanText(qsizetype from, qsizetype end)
             }
             if (m_scanFiltering)
                 m_filtered.append(m_scanData + start, i - start);
-        } else if (byte >= 0xC2 && byte <= 0xF4) {
-            // A character's first byte; the range of the next one leaves out overlong forms,
-            // surrogates and code points past U+10FFFF.
-            m_utf8Needed = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-            m_utf8Value = byte & (0x3F >> m_utf8Needed);
-            m_utf8Lowest = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
-            m_utf8Highest = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+        } else if (const std::optional<Utf8Lead> lead = utf8Lead(byte)) {
+            // A character's first byte.
+            m_utf8Needed = lead->continuation;
+            m_utf8Value = lead->bits;
+            m_utf8Lowest = lead->low;
+            m_utf8Highest = lead->high;
             m_utf8Bytes[0] = char(byte);
             m_utf8Count = 1;
             m_utf8FromEarlierReads = 0;

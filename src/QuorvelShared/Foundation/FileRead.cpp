@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Foundation/FileDescriptor.h"
 #include "QuorvelShared/Foundation/SystemError.h"
+#include "QuorvelShared/Foundation/Utf8Lead.h"
 
 #include <QFile>
 
@@ -28,31 +29,15 @@ FileReadError errorFor(int error)
 inline qsizetype sequenceAt(const unsigned char *bytes, qsizetype size, qsizetype i,
                             char32_t &codePoint, bool &valid)
 {
-    const unsigned char lead = bytes[i];
-    int continuation;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuation = 1;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuation = 2;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuation = 3;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90; // no overlong forms
-        else if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
+    const std::optional<Utf8Lead> lead = utf8Lead(bytes[i]);
+    if (!lead) {
         valid = false;
         return 1;
     }
+    const int continuation = lead->continuation;
+    codePoint = lead->bits;
+    unsigned char low = lead->low;
+    unsigned char high = lead->high;
     qsizetype j = i + 1;
     for (int k = 0; k < continuation; ++k, ++j) {
         if (j >= size || bytes[j] < low || bytes[j] > high) {
