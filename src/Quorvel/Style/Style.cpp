@@ -10,7 +10,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace quorvel {
 
@@ -206,19 +208,36 @@ QColor secondaryTextColor(const QPalette &palette)
 {
     const QColor window = palette.color(QPalette::Active, QPalette::Window);
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
-    const QColor ink = composed(palette.color(QPalette::Active, QPalette::WindowText), window);
-    const QColor faint = composed(palette.color(QPalette::Active, QPalette::PlaceholderText), window);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor placeholder = palette.color(QPalette::Active, QPalette::PlaceholderText);
+    // Rows and captions ask for it on every paint, nearly always for the same palette: the
+    // last answer is kept.
+    struct Answer {
+        std::array<QColor, 4> colors;
+        QColor color;
+    };
+    thread_local std::optional<Answer> last;
+    const std::array<QColor, 4> colors {window, base, text, placeholder};
+    if (last && last->colors == colors)
+        return last->color;
+
+    const QColor ink = composed(text, window);
+    const QColor faint = composed(placeholder, window);
     const auto readable = [&](const QColor &color) {
         return contrastRatio(color, window) >= minimumTextContrast && contrastRatio(color, base) >= minimumTextContrast;
     };
     // The faintest mix that reads; the window text itself when none does.
+    QColor answer = ink;
     constexpr int steps = 64;
     for (int step = 0; step < steps; ++step) {
         const QColor color = mixed(faint, ink, float(step) / steps);
-        if (readable(color))
-            return color;
+        if (readable(color)) {
+            answer = color;
+            break;
+        }
     }
-    return ink;
+    last = Answer {colors, answer};
+    return answer;
 }
 
 void makeSecondary(QWidget *widget)
