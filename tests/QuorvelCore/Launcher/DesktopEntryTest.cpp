@@ -27,7 +27,7 @@ std::string shellQuoted(const QString &text)
 }
 
 // How a GLib desktop reads the Exec line of a file: GKeyFile's value, its field codes
-// expanded as the Desktop Entry Specification says (each value shell-quoted where its code
+// expanded as the freedesktop desktop-entry format has them (each value shell-quoted where its code
 // stands, the deprecated codes dropped), split by g_shell_parse_argv. Nothing when there
 // is no value or it can't be split.
 std::optional<QStringList> glibArguments(const QString &file, const QString &folder)
