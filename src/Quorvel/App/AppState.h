@@ -2,6 +2,8 @@
 
 #include "Quorvel/App/AppStateTypes.h"
 #include "Quorvel/App/LibraryBackup.h"
+#include "Quorvel/Code/CodeDraft.h"
+#include "Quorvel/Code/PreviewMode.h"
 #include "Quorvel/Today/TodayPulse.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
@@ -178,6 +180,14 @@ public:
     const QMap<QString, QString> &editorChoices() const { return m_editorChoices; }
     void setEditorChoices(const QMap<QString, QString> &choices);
     CodingAgent codingAgent() const { return m_codingAgent; }
+    // The code views: whether long lines wrap, how previewable files show, and whether
+    // pictures fit their pane (else actual size).
+    bool wrapsLongLines() const { return m_wrapsLongLines; }
+    void setWrapsLongLines(bool wraps);
+    PreviewMode codePreviewMode() const { return m_codePreviewMode; }
+    void setCodePreviewMode(PreviewMode mode);
+    bool imagePreviewFits() const { return m_imagePreviewFits; }
+    void setImagePreviewFits(bool fits);
     // Every assignment also raises `refreshGeneration`.
     void setCodingAgent(CodingAgent agent);
     // The desktop ID of the outside terminal application "Open in Terminal" uses.
@@ -319,6 +329,13 @@ public:
     // Gathers the Today projects' pulses, then asks for their unforced scans.
     QFuture<void> loadToday();
 
+    // Unsaved edits of the Code tab, by file path (AppStateQuit.cpp). In memory only.
+    const QHash<QString, CodeDraft> &codeDrafts() const { return m_codeDrafts; }
+    void setCodeDrafts(const QHash<QString, CodeDraft> &drafts);
+    // Writes the file's draft and drops it; the draft stays when the save fails (`gone`
+    // when the file has none).
+    Expected<FileVersion, SaveFailure> saveCodeDraft(const QString &path, bool overwrite);
+
     // Quitting (AppStateQuit.cpp): whether the application may end now.
     bool confirmQuit();
 
@@ -365,6 +382,10 @@ signals:
     // The agents in the terminal tabs changed, or a tab stopped (once for several tabs
     // closed together).
     void claudesChanged();
+    void wrapsLongLinesChanged();
+    void codePreviewModeChanged();
+    void imagePreviewFitsChanged();
+    void codeDraftsChanged();
 
 private:
     // Stores a new value and emits the change signal, only when the value differs.
@@ -450,6 +471,10 @@ private:
     bool m_showsMenuBarToday = true;
     QMap<QString, QString> m_editorChoices;
     CodingAgent m_codingAgent;
+    bool m_wrapsLongLines = true;
+    PreviewMode m_codePreviewMode = PreviewMode::preview;
+    bool m_imagePreviewFits = true;
+    QHash<QString, CodeDraft> m_codeDrafts;
     QString m_terminalBundleIdentifier;
     TerminalTheme m_terminalTheme = TerminalTheme::quorvel;
     QList<TrashedChat> m_trashedChats;

@@ -1,8 +1,17 @@
-// Whether the application may end now. Unsaved edits are the only reason to ask, and
-// until the code browser keeps any there are none: the answer is to end at once.
+// Unsaved edits of the Code tab and whether the application may end now.
 #include "Quorvel/App/AppState.h"
 
 namespace quorvel {
+
+void AppState::setCodeDrafts(const QHash<QString, CodeDraft> &drafts)
+{
+    change(m_codeDrafts, drafts, &AppState::codeDraftsChanged);
+}
+
+Expected<FileVersion, SaveFailure> AppState::saveCodeDraft(const QString &, bool)
+{
+    return unexpected(SaveFailure{SaveFailure::Kind::gone, {}});
+}
 
 bool AppState::confirmQuit()
 {

@@ -20,6 +20,9 @@ const QString editorByProjectKey = QStringLiteral("editorByProject");
 const QString showsMenuBarTodayKey = QStringLiteral("showsMenuBarToday");
 const QString codingAgentKey = QStringLiteral("codingAgent");
 const QString trashedClaudeChatsKey = QStringLiteral("trashedClaudeChats");
+const QString wrapsLongLinesKey = QStringLiteral("wrapsLongLines");
+const QString codePreviewModeKey = QStringLiteral("codePreviewMode");
+const QString imagePreviewFitsKey = QStringLiteral("imagePreviewFits");
 
 GitSection storedGitSection(const Settings &settings)
 {
@@ -60,6 +63,9 @@ void AppState::readSettings()
                           : TerminalTheme::quorvel;
     m_codingAgent = settings.stringValue(codingAgentKey) == QLatin1String("codex") ? CodingAgent::codex
                                                                                     : CodingAgent::claude;
+    m_wrapsLongLines = settings.boolValue(wrapsLongLinesKey, true);
+    m_codePreviewMode = previewModeFromRawValue(settings.stringValue(codePreviewModeKey));
+    m_imagePreviewFits = settings.boolValue(imagePreviewFitsKey, true);
     // Every terminal view takes the theme (they hear of it when it changes).
     ProjectTerminalView::setTheme(m_terminalTheme);
 
@@ -155,6 +161,24 @@ void AppState::setTrashedChats(const QList<TrashedChat> &chats)
 {
     m_defaults->setBytes(trashedClaudeChatsKey, TrashedChat::encodeList(chats));
     change(m_trashedChats, chats, &AppState::trashedChatsChanged);
+}
+
+void AppState::setWrapsLongLines(bool wraps)
+{
+    m_defaults->setBool(wrapsLongLinesKey, wraps);
+    change(m_wrapsLongLines, wraps, &AppState::wrapsLongLinesChanged);
+}
+
+void AppState::setCodePreviewMode(PreviewMode mode)
+{
+    m_defaults->setString(codePreviewModeKey, rawValue(mode));
+    change(m_codePreviewMode, mode, &AppState::codePreviewModeChanged);
+}
+
+void AppState::setImagePreviewFits(bool fits)
+{
+    m_defaults->setBool(imagePreviewFitsKey, fits);
+    change(m_imagePreviewFits, fits, &AppState::imagePreviewFitsChanged);
 }
 
 } // namespace quorvel

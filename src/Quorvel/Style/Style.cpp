@@ -116,6 +116,9 @@ QFont roleFont(FontRole role, const QFont &base)
         font.setPixelSize(26);
         font.setWeight(QFont::DemiBold);
         break;
+    case FontRole::title:
+        font.setPixelSize(22);
+        break;
     case FontRole::title3:
         font.setPixelSize(15);
         break;
@@ -126,6 +129,9 @@ QFont roleFont(FontRole role, const QFont &base)
     case FontRole::headline:
         font.setPixelSize(13);
         font.setWeight(QFont::DemiBold);
+        break;
+    case FontRole::subheadline:
+        font.setPixelSize(11);
         break;
     case FontRole::body:
         font.setPixelSize(13);
@@ -163,6 +169,10 @@ QColor namedColor(NamedColor color, const QPalette &palette)
     case NamedColor::gray: return dark ? QColor(0x98, 0x98, 0x9D) : QColor(0x8E, 0x8E, 0x93);
     case NamedColor::red: return dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xFF, 0x3B, 0x30);
     case NamedColor::yellow: return dark ? QColor(0xFF, 0xD6, 0x0A) : QColor(0xD4, 0xA8, 0x00);
+    case NamedColor::brown: return dark ? QColor(0xAC, 0x8E, 0x68) : QColor(0xA2, 0x84, 0x5E);
+    case NamedColor::pink: return dark ? QColor(0xFF, 0x37, 0x5F) : QColor(0xFF, 0x2D, 0x55);
+    case NamedColor::indigo: return dark ? QColor(0x5E, 0x5C, 0xE6) : QColor(0x58, 0x56, 0xD6);
+    case NamedColor::cyan: return dark ? QColor(0x64, 0xD2, 0xFF) : QColor(0x32, 0xAD, 0xE6);
     }
     return {};
 }
@@ -238,6 +248,27 @@ QColor secondaryTextColor(const QPalette &palette)
     }
     last = Answer {colors, answer};
     return answer;
+}
+
+QColor tertiaryColor(const QPalette &palette)
+{
+    QColor color = palette.color(QPalette::Active, QPalette::WindowText);
+    color.setAlphaF(isDark(palette) ? 0.25f : 0.26f);
+    return color;
+}
+
+QColor quaternaryColor(const QPalette &palette)
+{
+    QColor color = palette.color(QPalette::Active, QPalette::WindowText);
+    color.setAlphaF(0.10f);
+    return color;
+}
+
+QColor separatorColor(const QPalette &palette)
+{
+    QColor color = palette.color(QPalette::Active, QPalette::WindowText);
+    color.setAlphaF(isDark(palette) ? 0.20f : 0.12f);
+    return color;
 }
 
 void makeSecondary(QWidget *widget)

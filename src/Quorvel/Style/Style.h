@@ -15,12 +15,12 @@ class QWidget;
 namespace quorvel {
 
 // Text roles, each a fixed size in device-independent pixels.
-enum class FontRole { largeTitle, title2, title3, headline, body, callout, caption, caption2 };
+enum class FontRole { largeTitle, title, title2, title3, headline, subheadline, body, callout, caption, caption2 };
 QFont roleFont(FontRole role, const QFont &base = QFont());
 // Sets the widget's font to the role, keeping its family.
 void applyFont(QWidget *widget, FontRole role);
 
-enum class NamedColor { purple, teal, green, orange, blue, gray, red, yellow };
+enum class NamedColor { purple, teal, green, orange, blue, gray, red, yellow, brown, pink, indigo, cyan };
 // The colour for the palette's appearance (dark when the window colour is dark).
 QColor namedColor(NamedColor color, const QPalette &palette);
 bool isDark(const QPalette &palette);
@@ -36,6 +36,12 @@ inline constexpr double minimumTextContrast = 4.5;
 // opaque and always taken from the active group, so a row that cannot be chosen (whose
 // palette is the disabled group) reads as well as any other.
 QColor secondaryTextColor(const QPalette &palette);
+// Fainter still: line numbers, quote bars, hints inside a control (tertiary), and the
+// fills behind code and tables (quaternary). Both translucent over the window.
+QColor tertiaryColor(const QPalette &palette);
+QColor quaternaryColor(const QPalette &palette);
+// Hairlines between panes and under headings.
+QColor separatorColor(const QPalette &palette);
 // Sets the widget's text colour to the secondary colour.
 void makeSecondary(QWidget *widget);
 // The palette with its placeholder text readable: the active and inactive groups take
