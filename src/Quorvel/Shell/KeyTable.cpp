@@ -35,6 +35,11 @@ QList<QKeySequence> KeyTable::shortcuts(Command command, bool terminalFocused)
         return terminalFocused ? keys({"Ctrl+Shift+T"}) : keys({"Ctrl+Shift+T", "Ctrl+T"});
     // In a terminal Ctrl+R searches the shell's history.
     case Command::refresh: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+R", "F5"});
+    case Command::save: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+S"});
+    case Command::find: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+F"});
+    case Command::findNext: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+G", "F3"});
+    case Command::findPrevious:
+        return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+Shift+G", "Shift+F3"});
     }
     return {};
 }
@@ -76,7 +81,7 @@ bool KeyTable::isReservedInTerminal(int key, Qt::KeyboardModifiers modifiers)
         }
     }
     const QKeyCombination pressed(chord, Qt::Key(key));
-    for (int command = 0; command <= int(Command::refresh); ++command) {
+    for (int command = 0; command <= int(Command::findPrevious); ++command) {
         for (const QKeySequence &sequence : shortcuts(Command(command), true)) {
             if (sequence.count() == 1 && sequence[0] == pressed)
                 return true;

@@ -30,6 +30,11 @@ public:
         onlyTerminal,
         newTerminal,
         refresh,
+        // Within the Code tab and text readers; a focused terminal keeps these keys.
+        save,
+        find,
+        findNext,
+        findPrevious,
     };
 
     // The command's keys, the main one first; none where the terminal keeps the chord.

@@ -96,7 +96,7 @@ TEST(KeyTable, TheReadmeNamesTheKeyThatStandsInForOneAFocusedTerminalKeeps)
     QFile readme(QStringLiteral(QUORVEL_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
-    for (int i = 0; i <= int(KeyTable::Command::refresh); ++i) {
+    for (int i = 0; i <= int(KeyTable::Command::findPrevious); ++i) {
         const auto command = KeyTable::Command(i);
         const QString key = KeyTable::text(KeyTable::shortcut(command, false));
         const QString inTerminal = KeyTable::text(KeyTable::shortcut(command, true));
