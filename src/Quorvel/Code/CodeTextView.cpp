@@ -4,6 +4,7 @@
 #include "Quorvel/Code/LineNumberRuler.h"
 #include "Quorvel/Code/SyntaxColors.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Async/Async.h"
 #include "QuorvelShared/Foundation/DebounceTimer.h"
 
 #include <QFontDatabase>
@@ -54,7 +55,7 @@ CodeTextView::CodeTextView(QWidget *parent)
     connect(document, &QTextDocument::contentsChanged, this, &CodeTextView::textEdited);
     connect(m_ruler, &LineNumberRuler::thicknessChanged, this, &CodeTextView::placeRuler);
     connect(m_editor, &CodeEditor::resized, this, &CodeTextView::placeRuler);
-    connect(m_editor, &QPlainTextEdit::updateRequest, m_ruler, [this](const QRect &rect, int dy) {
+    connect(m_editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
         if (dy != 0)
             m_ruler->scroll(0, dy);
         else
@@ -64,7 +65,15 @@ CodeTextView::CodeTextView(QWidget *parent)
     placeRuler();
 }
 
-CodeTextView::~CodeTextView() = default;
+CodeTextView::~CodeTextView()
+{
+    // The editor signals as it goes (it loses focus), which must not reach a view that is
+    // half gone.
+    m_editor->document()->disconnect(this);
+    m_editor->disconnect(this);
+    m_editor->setBeforePaint({});
+    delete m_editor;
+}
 
 QFont CodeTextView::codeFont()
 {
@@ -237,14 +246,14 @@ void CodeTextView::pause()
     const Style style = *m_style;
     if (!style.isDiff())
         m_ruler->updateFor(text);
-    QtConcurrent::run(m_pool, [text, style, tokenizer = m_tokenizer] {
+    const QFuture<CodeTextSpans> spans = QtConcurrent::run(m_pool, [text, style, tokenizer = m_tokenizer] {
         return style.isDiff() ? CodeTextSpans::forDiff(text)
                               : CodeTextSpans::fromTokens(text, tokenizer(style.language(), text));
-    }).then(this, [guard = QPointer<CodeTextView>(this), number](CodeTextSpans spans) {
+    });
+    async::onFinished(spans, this, [this, number](const CodeTextSpans &spans) {
         // Only for the text it was made from: no edit or update since.
-        if (!guard || guard->m_edits != number)
-            return;
-        guard->applySpans(std::move(spans));
+        if (m_edits == number)
+            applySpans(spans);
     });
 }
 
