@@ -161,7 +161,7 @@ void CodeTextView::setContent(const Content &content)
     const bool diff = content.style.isDiff();
     m_ruler->setVisible(!diff);
     if (!diff)
-        m_ruler->updateFor(text);
+        m_ruler->updateFor(text, m_crlfs);
     placeRuler();
 }
 
@@ -216,11 +216,12 @@ void CodeTextView::textEdited()
         return;
     const QString text = ExactText::read(*m_editor->document(), m_mainBreak, m_hasOtherBreaks);
     m_shown = text;
+    // Only those two can hold a CRLF: every carriage return is a break of the document.
     if (m_mainBreak == ExactText::Break::crlf || m_hasOtherBreaks)
         m_crlfs = ExactText::crlfOffsets(text);
     // The numbers follow every edit, since the ruler repaints with the text.
     if (!m_style->isDiff())
-        m_ruler->updateFor(text);
+        m_ruler->updateFor(text, m_crlfs);
     if (m_onEdit)
         m_onEdit(text);
     // The callback may have set another text from outside.
@@ -245,7 +246,7 @@ void CodeTextView::pause()
         return;
     const Style style = *m_style;
     if (!style.isDiff())
-        m_ruler->updateFor(text);
+        m_ruler->updateFor(text, m_crlfs);
     const QFuture<CodeTextSpans> spans = QtConcurrent::run(m_pool, [text, style, tokenizer = m_tokenizer] {
         return style.isDiff() ? CodeTextSpans::forDiff(text)
                               : CodeTextSpans::fromTokens(text, tokenizer(style.language(), text));

@@ -42,14 +42,14 @@ QFont LineNumberRuler::rulerFont()
     return font;
 }
 
-void LineNumberRuler::updateFor(const QString &text)
+void LineNumberRuler::updateFor(const QString &text, QList<qsizetype> crlfs)
 {
     // The pause after an edit asks again for the text the edit already gave.
     if (text.isSharedWith(m_text) && !m_text.isEmpty())
         return;
     m_text = text;
     m_lineStarts = lineStartsOf(text);
-    m_crlfs = ExactText::crlfOffsets(text);
+    m_crlfs = std::move(crlfs);
     m_textLength = text.size();
     const int thickness = thicknessFor(m_lineStarts.size());
     if (thickness != m_thickness) {

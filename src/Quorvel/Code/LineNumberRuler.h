@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorvel/Code/ExactText.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -19,7 +21,9 @@ public:
     explicit LineNumberRuler(CodeEditor *editor);
 
     // Recomputes the line starts and the width for the whole text.
-    void updateFor(const QString &text);
+    void updateFor(const QString &text) { updateFor(text, ExactText::crlfOffsets(text)); }
+    // The same, given the text's CRLF offsets (ExactText::crlfOffsets).
+    void updateFor(const QString &text, QList<qsizetype> crlfs);
 
     // 0, then the offset just after each line feed.
     const QList<qsizetype> &lineStarts() const { return m_lineStarts; }

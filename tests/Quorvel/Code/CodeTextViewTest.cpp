@@ -10,6 +10,8 @@
 #include "support/ManualDebounceTimer.h"
 #include "support/QStringPrinter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -245,6 +247,19 @@ TEST(CodeTextViewTest, ReturnIndentsAsTheLineBeforeTheCaret)
         edit->undo();
         EXPECT_EQ(fixture.view.text(), c.text);
     }
+}
+
+// Pasted lines take the text's main break, wherever they land.
+TEST(CodeTextViewTest, PastedLinesTakeTheMainBreak)
+{
+    EditorFixture fixture;
+    fixture.load(QStringLiteral("a\nb\r\nc"));
+    fixture.caretAtEndOf(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny\rz\u2029w"));
+    fixture.view.textEdit()->paste();
+    EXPECT_EQ(fixture.view.text(), QStringLiteral("a\nb\r\ncx\ny\nz\nw"));
+    fixture.view.textEdit()->undo();
+    EXPECT_EQ(fixture.view.text(), QStringLiteral("a\nb\r\nc"));
 }
 
 // A tokenizer that marks every "int" as a keyword and every "//" to the end of the text as
