@@ -32,6 +32,7 @@ public:
     int thickness() const { return m_thickness; }
 
     static QList<qsizetype> lineStartsOf(QStringView text);
+    static void lineStartsOf(QStringView text, QList<qsizetype> &starts);
     // (the larger of 2 and the line count's decimal digits) × 7 + 16.
     static int thicknessFor(qsizetype lineCount);
     // The ruler's font: the system's fixed font at 10 px.
