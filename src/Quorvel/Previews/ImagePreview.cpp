@@ -1,0 +1,193 @@
+#include "Quorvel/Previews/ImagePreview.h"
+
+#include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/Pages.h"
+#include "Quorvel/Previews/PictureCanvas.h"
+#include "Quorvel/Style/PlainText.h"
+#include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Async/LoadCoalescer.h"
+#include "QuorvelShared/Foundation/FileRead.h"
+
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorvel {
+
+namespace {
+
+// Larger picture files are not read at all.
+constexpr qint64 pictureFileMaxBytes = 256'000'000;
+
+QString pictureReadErrorText(const FileReadError &error)
+{
+    switch (error.kind) {
+    case FileReadError::Kind::missing: return QStringLiteral("The file is gone.");
+    case FileReadError::Kind::symbolicLink: return QStringLiteral("The file is a symbolic link.");
+    case FileReadError::Kind::notRegularFile: return QStringLiteral("This isn’t a regular file.");
+    case FileReadError::Kind::tooLarge: return QStringLiteral("The file is too large to show.");
+    case FileReadError::Kind::unreadable: break;
+    }
+    return error.text.isEmpty() ? QStringLiteral("The file can’t be read.") : error.text;
+}
+
+} // namespace
+
+LoadedPicture LoadedPicture::load(const QString &path, int maxPixels)
+{
+    LoadedPicture picture;
+    Expected<QByteArray, FileReadError> bytes = readRegularFile(path, pictureFileMaxBytes);
+    if (!bytes) {
+        picture.error = pictureReadErrorText(bytes.error());
+        return picture;
+    }
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixels)
+        reader.setScaledSize(stored.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio));
+    picture.image = reader.read();
+    if (picture.image.isNull()) {
+        picture.error = reader.errorString();
+        return picture;
+    }
+    picture.pixelSize = stored.isValid() ? (turned ? stored.transposed() : stored) : picture.image.size();
+    return picture;
+}
+
+ImagePreview::ImagePreview(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(state), m_details(plainLabel(QString(), this)),
+      m_pages(new QStackedWidget(this)), m_loading(new QWidget(m_pages)), m_scroll(new QScrollArea(m_pages)),
+      m_canvas(new PictureCanvas)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(10, 5, 10, 5);
+    header->setSpacing(8);
+    applyFont(m_details, FontRole::caption);
+    makeSecondary(m_details);
+    header->addWidget(m_details);
+    header->addStretch();
+    auto *choice = new QButtonGroup(this);
+    const auto segment = [&](const QString &text) {
+        auto *button = new QToolButton(this);
+        button->setText(text);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        choice->addButton(button);
+        header->addWidget(button);
+        return button;
+    };
+    m_fit = segment(QStringLiteral("Fit"));
+    m_actual = segment(QStringLiteral("Actual Size"));
+    layout->addLayout(header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(divider);
+
+    auto *busy = new QProgressBar(m_loading);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(120);
+    busy->setAccessibleName(QStringLiteral("Loading"));
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(m_loading);
+    m_pages->addWidget(m_scroll);
+    layout->addWidget(m_pages, 1);
+
+    connect(m_fit, &QAbstractButton::clicked, this, [this] { m_state.setImagePreviewFits(true); });
+    connect(m_actual, &QAbstractButton::clicked, this, [this] { m_state.setImagePreviewFits(false); });
+    connect(&state, &AppState::imagePreviewFitsChanged, this, &ImagePreview::applyFits);
+    applyFits();
+
+    m_load = new LoadCoalescer<LoadedPicture>(
+        [this] {
+            return QtConcurrent::run(&m_state.workers(), [path = m_path] { return LoadedPicture::load(path, maxPixels); });
+        },
+        [this](const LoadedPicture &picture) { present(picture); }, this);
+}
+
+ImagePreview::~ImagePreview() = default;
+
+void ImagePreview::setFile(const QString &path, const std::optional<FileVersion> &version)
+{
+    if (m_hasKey && path == m_path && version == m_version)
+        return;
+    m_hasKey = true;
+    m_path = path;
+    m_version = version;
+    m_load->requestFresh();
+}
+
+bool ImagePreview::isLoading() const
+{
+    return m_pages->currentWidget() == m_loading;
+}
+
+bool ImagePreview::showsPicture() const
+{
+    return m_pages->currentWidget() == m_scroll;
+}
+
+void ImagePreview::present(const LoadedPicture &picture)
+{
+    if (picture.image.isNull()) {
+        m_failure = picture.error;
+        m_details->clear();
+        delete m_failed;
+        m_failed = new UnavailablePage(QStringLiteral("photo.badge.exclamationmark"),
+                                       QStringLiteral("Can’t show this picture"), picture.error, m_pages);
+        m_pages->addWidget(m_failed);
+        m_pages->setCurrentWidget(m_failed);
+        return;
+    }
+    m_failure.clear();
+    m_image = picture.image;
+    const QSizeF size = picture.pixelSize;
+    // Small pictures (icons, pixel art) keep their hard edges.
+    const bool smooth = size.width() >= 128;
+    m_canvas->setPicture(size, [this, smooth](QPainter &painter, const QRectF &frame) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter.drawImage(frame, m_image);
+    });
+    m_details->setText(QStringLiteral("%1 × %2").arg(picture.pixelSize.width()).arg(picture.pixelSize.height()));
+    m_pages->setCurrentWidget(m_scroll);
+    applyFits();
+}
+
+void ImagePreview::applyFits()
+{
+    const bool fits = m_state.imagePreviewFits();
+    m_fit->setChecked(fits);
+    m_actual->setChecked(!fits);
+    if (fits) {
+        m_scroll->setWidgetResizable(true);
+        m_canvas->setFitted(1.0);
+    } else {
+        m_scroll->setWidgetResizable(false);
+        m_canvas->setActualSize();
+    }
+}
+
+} // namespace quorvel
