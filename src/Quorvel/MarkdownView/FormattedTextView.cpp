@@ -1,6 +1,5 @@
 #include "Quorvel/MarkdownView/FormattedTextView.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QtMath>
@@ -24,8 +23,6 @@ FormattedTextView::FormattedTextView(QWidget *parent) : QTextBrowser(parent)
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         emit linkActivated(url.toString(QUrl::FullyEncoded));
     });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
 }
 
 void FormattedTextView::setSelectable(bool selectable)

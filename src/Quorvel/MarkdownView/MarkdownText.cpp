@@ -1,6 +1,7 @@
 #include "Quorvel/MarkdownView/MarkdownText.h"
 
 #include "Quorvel/MarkdownView/CodeBlock.h"
+#include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/MarkdownView/FormattedTextView.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -27,22 +28,6 @@
 namespace quorvel {
 
 namespace {
-
-// A hairline across the column: the divider under a heading, a rule, a table's header line.
-class MarkdownDividerLine : public QWidget {
-public:
-    explicit MarkdownDividerLine(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), separatorColor(palette()));
-    }
-};
 
 // A quote: its text stands 10 in from a 3-wide bar as tall as the text.
 class MarkdownQuoteBar : public QWidget {
@@ -291,7 +276,7 @@ QWidget *MarkdownText::viewFor(const MarkdownBlock &block)
         layout->setSpacing(4);
         layout->addWidget(textView(heading->text, headingFont(heading->level, m_style)));
         if (headingHasDivider(heading->level, m_style))
-            layout->addWidget(new MarkdownDividerLine(stack));
+            layout->addWidget(new DividerLine(stack));
         return stack;
     }
     if (const auto *item = block.as<MarkdownBlock::ListItem>())
@@ -307,7 +292,7 @@ QWidget *MarkdownText::viewFor(const MarkdownBlock &block)
         layout->addWidget(textView(quote->text, font, secondaryTextColor(palette())));
         return bar;
     }
-    return new MarkdownDividerLine(this);
+    return new DividerLine(this);
 }
 
 FormattedTextView *MarkdownText::textView(const QString &markdown, const QFont &font, const QColor &color)
@@ -392,7 +377,7 @@ QWidget *MarkdownText::tableView(const MarkdownBlock::Table &table)
     };
     for (int column = 0; column < table.header.size(); ++column)
         addCell(table.header[column], 0, column, true);
-    layout->addWidget(new MarkdownDividerLine(grid), 1, 0, 1, int(std::max<qsizetype>(columns, 1)));
+    layout->addWidget(new DividerLine(grid), 1, 0, 1, int(std::max<qsizetype>(columns, 1)));
     for (int row = 0; row < table.rows.size(); ++row) {
         for (int column = 0; column < table.rows[row].size(); ++column)
             addCell(table.rows[row][column], row + 2, column, false);

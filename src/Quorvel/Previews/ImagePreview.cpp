@@ -2,6 +2,7 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -10,7 +11,6 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -97,10 +97,7 @@ ImagePreview::ImagePreview(AppState &state, QWidget *parent)
     m_fit = segment(QStringLiteral("Fit"));
     m_actual = segment(QStringLiteral("Actual Size"));
     layout->addLayout(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    layout->addWidget(new DividerLine(this));
 
     auto *busy = new QProgressBar(m_loading);
     busy->setRange(0, 0);

@@ -11,15 +11,15 @@ namespace quorvel {
 
 namespace {
 
-constexpr qreal pictureMargin = 16;
-constexpr int checkerSquare = 8;
+constexpr qreal pictureCanvasMargin = 16;
+constexpr int pictureCanvasSquare = 8;
 
 } // namespace
 
 QSizeF fittedPictureSize(const QSizeF &area, const QSizeF &picture, std::optional<qreal> maxScale)
 {
-    const qreal sx = (area.width() - 2 * pictureMargin) / std::max<qreal>(1, picture.width());
-    const qreal sy = (area.height() - 2 * pictureMargin) / std::max<qreal>(1, picture.height());
+    const qreal sx = (area.width() - 2 * pictureCanvasMargin) / std::max<qreal>(1, picture.width());
+    const qreal sy = (area.height() - 2 * pictureCanvasMargin) / std::max<qreal>(1, picture.height());
     qreal scale = std::min(sx, sy);
     if (maxScale)
         scale = std::min(scale, *maxScale);
@@ -51,14 +51,14 @@ void PictureCanvas::setFitted(std::optional<qreal> maxScale)
 void PictureCanvas::setActualSize()
 {
     m_actualSize = true;
-    setFixedSize(qCeil(m_size.width() + 2 * pictureMargin), qCeil(m_size.height() + 2 * pictureMargin));
+    setFixedSize(qCeil(m_size.width() + 2 * pictureCanvasMargin), qCeil(m_size.height() + 2 * pictureCanvasMargin));
     update();
 }
 
 QRectF PictureCanvas::pictureFrame() const
 {
     if (m_actualSize)
-        return {QPointF(pictureMargin, pictureMargin), m_size};
+        return {QPointF(pictureCanvasMargin, pictureCanvasMargin), m_size};
     const QSizeF fitted = fittedPictureSize(size(), m_size, m_maxScale);
     return {QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
 }
@@ -74,12 +74,12 @@ void PictureCanvas::paintEvent(QPaintEvent *)
     painter.fillRect(frame, palette().color(QPalette::Base));
     QColor square = secondaryTextColor(palette());
     square.setAlphaF(0.12f);
-    const int rows = qCeil(frame.height() / checkerSquare);
-    const int columns = qCeil(frame.width() / checkerSquare);
+    const int rows = qCeil(frame.height() / pictureCanvasSquare);
+    const int columns = qCeil(frame.width() / pictureCanvasSquare);
     for (int row = 0; row < rows; ++row) {
         for (int column = row % 2; column < columns; column += 2)
-            painter.fillRect(QRectF(frame.x() + column * checkerSquare, frame.y() + row * checkerSquare,
-                                    checkerSquare, checkerSquare),
+            painter.fillRect(QRectF(frame.x() + column * pictureCanvasSquare, frame.y() + row * pictureCanvasSquare,
+                                    pictureCanvasSquare, pictureCanvasSquare),
                              square);
     }
     painter.restore();

@@ -19,6 +19,7 @@
 #include <QPdfView>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -170,7 +171,11 @@ QWidget *QuickLookPreview::viewFor(const QuickLook &look)
     auto *icon = new QLabel(page);
     QIcon themed = QIcon::fromTheme(facts.iconName);
     if (themed.isNull())
+        themed = QIcon::fromTheme(QMimeDatabase().mimeTypeForName(facts.typeName).genericIconName());
+    if (themed.isNull())
         themed = symbolIcon(QStringLiteral("doc"), secondaryTextColor(palette()));
+    if (themed.isNull())
+        themed = style()->standardIcon(QStyle::SP_FileIcon);
     icon->setPixmap(themed.pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);

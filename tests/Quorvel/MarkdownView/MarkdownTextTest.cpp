@@ -1,10 +1,12 @@
 #include "Quorvel/MarkdownView/CodeBlock.h"
+#include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/MarkdownView/FormattedTextView.h"
 #include "Quorvel/MarkdownView/MarkdownText.h"
 
 #include "support/QStringPrinter.h"
 
 #include <QFontInfo>
+#include <QtMath>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +42,7 @@ QList<std::pair<QString, QTextCharFormat>> markdownFragments(const QTextDocument
     return fragments;
 }
 
-QString allText(const MarkdownText &view)
+QString markdownViewTexts(const MarkdownText &view)
 {
     QStringList texts;
     for (const FormattedTextView *text : view.findChildren<FormattedTextView *>())
@@ -67,6 +69,44 @@ TEST(MarkdownText, ReplyGapsFollowTheBlockBeforeIt)
     for (const auto &c : cases)
         EXPECT_EQ(MarkdownText::replyTopPadding(c.previous, c.block), c.padding)
             << (c.previous ? c.previous->value.index() : -1) << " then " << c.block.value.index();
+}
+
+// The column as laid out on screen: each block as wide as the column, one under the other,
+// with the reply gaps (or 10 apart in a document), and a divider only under a document's
+// first two heading levels.
+TEST(MarkdownText, TheColumnStacksBlocksWithTheirGaps)
+{
+    const QList<MarkdownBlock> blocks{markdownParagraph(QStringLiteral("A paragraph long enough to wrap a few times in a narrow column of text.")),
+                                      markdownItem(QStringLiteral("one")),
+                                      markdownItem(QStringLiteral("two")),
+                                      MarkdownBlock::Heading{2, QStringLiteral("Next")},
+                                      MarkdownBlock::Heading{3, QStringLiteral("Then")},
+                                      markdownParagraph(QStringLiteral("end"))};
+    for (const Style style : {Style::reply, Style::document}) {
+        MarkdownText view(blocks, style, false);
+        view.resize(240, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        const QList<QWidget *> children = view.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(children.size(), blocks.size());
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            EXPECT_EQ(children[i]->width(), 240) << i;
+            EXPECT_GE(children[i]->height(), QFontMetrics(MarkdownText::textFont(style)).height()) << i;
+            if (i == 0)
+                continue;
+            const int gap = children[i]->y() - children[i - 1]->geometry().bottom() - 1;
+            EXPECT_EQ(gap, style == Style::reply ? MarkdownText::replyTopPadding(&blocks[i - 1], blocks[i]) : 10)
+                << int(style) << " block " << i;
+        }
+        // The wrapped paragraph is as tall as its lines.
+        const auto *paragraph = qobject_cast<FormattedTextView *>(children[0]);
+        ASSERT_TRUE(paragraph);
+        EXPECT_EQ(paragraph->height(), qCeil(paragraph->document()->size().height()));
+        EXPECT_GT(paragraph->height(), 2 * QFontMetrics(MarkdownText::textFont(style)).height());
+        EXPECT_EQ(children[3]->findChildren<DividerLine *>().size(), style == Style::document ? 1 : 0);
+        EXPECT_EQ(children[4]->findChildren<DividerLine *>().size(), 0);
+    }
 }
 
 TEST(MarkdownText, HeadingFontsAndDividersByLevelAndStyle)
@@ -160,7 +200,7 @@ TEST(MarkdownText, HostileMarkupShowsLiterallyAndLoadsNothing)
                        markdownItem(QStringLiteral("<script>alert(1)</script>")),
                        MarkdownBlock::Table{{QStringLiteral("<u>t</u>")}, {{QStringLiteral("<img src=x>")}}}},
                       Style::document, true);
-    const QString text = allText(view);
+    const QString text = markdownViewTexts(view);
     EXPECT_TRUE(text.contains(QStringLiteral("<b>x</b> <img src=\"file:///etc/passwd\"> p"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<i>h</i>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<script>alert(1)</script>")));
@@ -185,7 +225,7 @@ TEST(MarkdownText, ListItemsShowATaskBoxOrTheirMarker)
     for (const QLabel *label : view.findChildren<QLabel *>())
         boxes.append(label->accessibleName().isEmpty() ? label->text() : label->accessibleName());
     EXPECT_EQ(boxes, (QStringList{QStringLiteral("Done"), QStringLiteral("Not done"), QStringLiteral("•")}));
-    EXPECT_EQ(allText(view), QStringLiteral("Ship it|Test it|[x]Ship"));
+    EXPECT_EQ(markdownViewTexts(view), QStringLiteral("Ship it|Test it|[x]Ship"));
 }
 
 TEST(MarkdownText, FencedCodeIsNeverColoured)
