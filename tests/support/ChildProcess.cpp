@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 
@@ -24,6 +25,25 @@ int runInChild(const std::function<int()> &check)
     if (waited != child || !WIFEXITED(status))
         return childRunFailed;
     return WEXITSTATUS(status);
+}
+
+int runInChildWithin(const std::function<int()> &check, int seconds)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return childRunFailed;
+    if (child == 0)
+        ::_exit(check() & 0xFF);
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : childRunFailed;
+        ::usleep(10'000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return childRunFailed;
 }
 
 } // namespace quorvel::test

@@ -14,4 +14,9 @@ inline constexpr int childRunFailed = -1;
 // Checks that change the whole process (its user, its limits, its system calls) run here.
 int runInChild(const std::function<int()> &check);
 
+// The same, for a check that might never return: a child still running after `seconds`
+// is killed and the result is childRunFailed, so a hang fails the test instead of
+// stopping the run.
+int runInChildWithin(const std::function<int()> &check, int seconds);
+
 } // namespace quorvel::test

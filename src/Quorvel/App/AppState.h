@@ -336,8 +336,25 @@ public:
     // when the file has none).
     Expected<FileVersion, SaveFailure> saveCodeDraft(const QString &path, bool overwrite);
 
-    // Quitting (AppStateQuit.cpp): whether the application may end now.
+    // Quitting (AppStateQuit.cpp): whether the application may end now. With drafts it
+    // asks whether to save them (answered through the quit prompter) and, on "Save", saves
+    // each; any failure is listed in a second alert and keeps the application running.
     bool confirmQuit();
+
+    // An alert of the quit question. `buttons` are the question's choices in order: the
+    // save button (accepts, the default), "Cancel" (Escape) and "Don’t Save" (destructive);
+    // empty for a notice with a single OK button.
+    struct QuitAlert {
+        QString text;
+        QString informativeText;
+        QStringList buttons;
+    };
+    // Shows the alert modally and gives the index of the button pressed (0 for the first),
+    // or -1 when it was closed otherwise. The default shows message boxes.
+    using QuitPrompter = std::function<int(const QuitAlert &alert)>;
+    // Tests: answers the quit question without a display; an empty prompter restores the
+    // message boxes.
+    void setQuitPrompter(QuitPrompter prompter) { m_quitPrompter = std::move(prompter); }
 
     // Tests: the clock, the folder chooser and the worker pool.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -475,6 +492,7 @@ private:
     PreviewMode m_codePreviewMode = PreviewMode::preview;
     bool m_imagePreviewFits = true;
     QHash<QString, CodeDraft> m_codeDrafts;
+    QuitPrompter m_quitPrompter;
     QString m_terminalBundleIdentifier;
     TerminalTheme m_terminalTheme = TerminalTheme::quorvel;
     QList<TrashedChat> m_trashedChats;

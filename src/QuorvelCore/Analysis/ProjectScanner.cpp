@@ -3,6 +3,7 @@
 #include "QuorvelCore/Analysis/RunCommands.h"
 #include "QuorvelCore/Detection/ProjectNameSearch.h"
 #include "QuorvelCore/Detection/ProjectVersionSearch.h"
+#include "QuorvelCore/Files/ProjectFiles.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Projects/ProjectName.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -95,13 +96,11 @@ const QSet<QString> &ProjectScanner::skippedFolderNames()
 {
     static const QSet<QString> names = [] {
         // The code browser's hidden names, then the scanner's own build and tool folders.
+        QSet<QString> set(ProjectFiles::hiddenNames().cbegin(), ProjectFiles::hiddenNames().cend());
         const char *const list[] = {
-            ".git", ".DS_Store", ".build", ".swiftpm", "DerivedData", "Pods", "node_modules",
-            "__pycache__", ".venv",
             "build", "dist", "out", "target", "vendor", "Carthage", "coverage", ".next", ".nuxt",
             ".gradle", ".idea", ".vscode",
         };
-        QSet<QString> set;
         for (const char *name : list)
             set.insert(QString::fromLatin1(name));
         return set;

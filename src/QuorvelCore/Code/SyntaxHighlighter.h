@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 namespace quorvel {
 
@@ -19,7 +20,9 @@ struct SyntaxToken {
 };
 
 // The tokens of a text in one language: a small table-driven scanner, pure and safe on
-// any thread.
+// any thread. Each language has its rules (comment markers, quotes, keywords and a few
+// switches), built once and shared; Markdown has a line scanner of its own and plain text
+// gets no tokens. One pass over the text's UTF-16 units, one hash lookup per word.
 class SyntaxHighlighter {
 public:
     // Longer texts get no tokens at all.
@@ -32,6 +35,13 @@ public:
     QList<SyntaxToken> tokens(const QString &text) const;
 
 private:
+    class Keywords;
+    struct Rules;
+    class Scanner;
+
+    static const Rules &rules(CodeLanguage language);
+    static QList<SyntaxToken> markdownTokens(QStringView text);
+
     CodeLanguage m_language;
 };
 

@@ -9,12 +9,14 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/rbnf.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace quorvel {
@@ -86,6 +88,64 @@ QString formattedPercent(double fraction, const char *locale)
                                         .formatDouble(fraction, status)
                                         .toString(status);
     return U_SUCCESS(status) ? toQString(text) : QString::number(std::lround(fraction * 100)) + QLatin1Char('%');
+}
+
+QString formattedByteCount(qint64 bytes, const char *locale)
+{
+    const icu::Locale where = icuLocale(locale);
+    const icu::number::LocalizedNumberFormatter numbers = icu::number::NumberFormatter::withLocale(where);
+    UErrorCode status = U_ZERO_ERROR;
+    if (bytes > -1000 && bytes < 1000 && bytes != 0) {
+        const icu::UnicodeString text = numbers.unit(icu::MeasureUnit::getByte())
+                                            .unitWidth(UNUM_UNIT_WIDTH_FULL_NAME)
+                                            .formatInt(bytes, status)
+                                            .toString(status);
+        return U_SUCCESS(status) ? toQString(text) : QString::number(bytes) + QStringLiteral(" bytes");
+    }
+
+    // The unit is the largest whose rounded value stays below 1,000, so 999,999 bytes are
+    // "1 MB", not "1,000 KB".
+    struct Unit {
+        icu::MeasureUnit unit;
+        int fractionDigits;
+    };
+    const Unit units[] = {
+        {icu::MeasureUnit::getKilobyte(), 0}, {icu::MeasureUnit::getMegabyte(), 1},
+        {icu::MeasureUnit::getGigabyte(), 2}, {icu::MeasureUnit::getTerabyte(), 2},
+        {icu::MeasureUnit::getPetabyte(), 2},
+    };
+    double value = double(bytes) / 1000;
+    size_t index = 0;
+    for (; index + 1 < std::size(units); ++index) {
+        const double scale = std::pow(10.0, units[index].fractionDigits);
+        if (std::abs(std::nearbyint(value * scale) / scale) < 1000)
+            break;
+        value /= 1000;
+    }
+    const icu::number::FormattedNumber formatted = numbers.unit(units[index].unit)
+                                                       .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                                                       .precision(icu::number::Precision::maxFraction(
+                                                           units[index].fractionDigits))
+                                                       .formatDouble(value, status);
+    icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status))
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    if (bytes == 0) {
+        // Nothing is "Zero KB": the number spelled out, with a capital.
+        icu::RuleBasedNumberFormat spellOut(icu::URBNF_SPELLOUT, where, status);
+        icu::UnicodeString zero;
+        spellOut.format(int32_t(0), zero);
+        icu::ConstrainedFieldPosition position;
+        position.constrainField(UFIELD_CATEGORY_NUMBER, UNUM_INTEGER_FIELD);
+        if (U_SUCCESS(status) && !zero.isEmpty() && formatted.nextPosition(position, status) && U_SUCCESS(status)) {
+            const UChar32 first = zero.char32At(0);
+            zero.replace(0, U16_LENGTH(first), icu::UnicodeString(first).toUpper(where));
+            text.replace(position.getStart(), position.getLimit() - position.getStart(), zero);
+        }
+    }
+    // The Mac writes the kilobyte with a capital K, as it does the larger units.
+    text.findAndReplace(icu::UnicodeString(u"kB"), icu::UnicodeString(u"KB"));
+    return toQString(text);
 }
 
 QString formattedDate(const QDateTime &moment, const char *skeleton, const QTimeZone &zone, const char *locale)

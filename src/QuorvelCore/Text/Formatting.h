@@ -22,6 +22,11 @@ QString formattedNumber(double number, const char *locale = nullptr);
 // A fraction as a whole percentage ("42%", "42 %").
 QString formattedPercent(double fraction, const char *locale = nullptr);
 
+// A file size in decimal units, as the Mac's file-size style writes it: bytes up to 999,
+// then whole kilobytes, megabytes with one decimal, gigabytes and above with two ("Zero KB",
+// "1 byte", "999 bytes", "2 KB", "1.2 MB", "1.23 GB"; "1,2 MB" in German).
+QString formattedByteCount(qint64 bytes, const char *locale = nullptr);
+
 // The moment with the fields an ICU skeleton names, arranged as the locale arranges
 // them: "EEEEdMMMM" gives "Monday, May 4" or "Montag, 4. Mai".
 QString formattedDate(const QDateTime &moment, const char *skeleton, const QTimeZone &zone,

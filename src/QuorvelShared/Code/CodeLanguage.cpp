@@ -1,5 +1,7 @@
 #include "QuorvelShared/Code/CodeLanguage.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
+
 #include <QHash>
 
 namespace quorvel {
@@ -101,12 +103,8 @@ CodeLanguage CodeLanguage::fromFileName(const QString &fileName)
     const QString component = fileName.toLower().section(u'/', -1);
     if (const auto whole = wholeNames().constFind(component); whole != wholeNames().constEnd())
         return *whole;
-    // The path extension: the text after the last "." of the name, when something comes before
-    // that dot (".profile" has none).
-    const qsizetype dot = component.lastIndexOf(u'.');
-    if (dot <= 0)
-        return plain;
-    return extensions().value(component.mid(dot + 1), plain);
+    const QString extension = pathExtension(component);
+    return extension.isEmpty() ? plain : extensions().value(extension, plain);
 }
 
 CodeLanguage CodeLanguage::fromFenceName(const std::optional<QString> &fenceName)

@@ -73,8 +73,12 @@ Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 
     return readRegularNativeFile(QFile::encodeName(path), maxBytes, stamp);
 }
 
-Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes,
-                                                          FileStamp *stamp)
+Expected<FileDescriptor, FileReadError> openRegularFile(const QString &path, FileStamp *stamp)
+{
+    return openRegularNativeFile(QFile::encodeName(path), stamp);
+}
+
+Expected<FileDescriptor, FileReadError> openRegularNativeFile(const QByteArray &name, FileStamp *stamp)
 {
     if (name.isEmpty() || name.contains('\0'))
         return unexpected(FileReadError{FileReadError::Kind::missing, {}});
@@ -86,8 +90,6 @@ Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name
         return unexpected(FileReadError{FileReadError::Kind::symbolicLink, {}});
     if (!S_ISREG(item.st_mode))
         return unexpected(FileReadError{FileReadError::Kind::notRegularFile, {}});
-    if (item.st_size > maxBytes)
-        return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
 
     // O_NONBLOCK: should the item have become a FIFO since lstat, opening it must not
     // wait for a writer. O_NOFOLLOW: nor may it have become a link.
@@ -99,16 +101,31 @@ Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name
         return unexpected(errorFor(errno));
     if (!S_ISREG(opened.st_mode))
         return unexpected(FileReadError{FileReadError::Kind::notRegularFile, {}});
+    if (stamp)
+        *stamp = stampOf(opened);
+    return fd;
+}
+
+Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes,
+                                                          FileStamp *stamp)
+{
+    FileStamp opened;
+    Expected<FileDescriptor, FileReadError> file = openRegularNativeFile(name, &opened);
+    if (!file)
+        return unexpected(file.error());
+    if (opened.size > maxBytes)
+        return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
+    const int fd = file->get();
 
     // Never more than the limit plus one byte, whatever the file does meanwhile.
     const qint64 wanted = maxBytes + 1;
     QByteArray bytes;
-    bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(opened.st_size, 0) + 1)));
+    bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(opened.size, 0) + 1)));
     qint64 total = 0;
     while (total < wanted) {
         if (total == bytes.size())
             bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(total * 2, 4096))));
-        const ssize_t got = ::read(fd.get(), bytes.data() + total, size_t(bytes.size() - total));
+        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -122,7 +139,7 @@ Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name
         return unexpected(FileReadError{FileReadError::Kind::tooLarge, {}});
     bytes.truncate(qsizetype(total));
     if (stamp)
-        *stamp = stampOf(opened);
+        *stamp = opened;
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvelShared/Foundation/Expected.h"
+#include "QuorvelShared/Foundation/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,6 +44,14 @@ struct FileStamp {
 // The stamp of the item at the path, not following a symbolic link; nothing when it
 // cannot be examined.
 std::optional<FileStamp> fileStamp(const QString &path);
+
+// Opens a regular file for reading under the read rule: the item is examined without
+// following it, and only a regular file is opened (without following a link, without
+// waiting for a FIFO's writer), then checked again through the open descriptor. `stamp`,
+// when given, receives the stamp of the file that was opened.
+Expected<FileDescriptor, FileReadError> openRegularFile(const QString &path, FileStamp *stamp = nullptr);
+Expected<FileDescriptor, FileReadError> openRegularNativeFile(const QByteArray &nativePath,
+                                                             FileStamp *stamp = nullptr);
 
 // The bytes of a regular file of at most `maxBytes` bytes; `stamp`, when given, receives
 // the stamp of the file that was read.

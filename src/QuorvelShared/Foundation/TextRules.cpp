@@ -328,6 +328,15 @@ bool naturalLess(const QString &a, const QString &b)
     return compareNatural(a, b) < 0;
 }
 
+QString pathExtension(const QString &name)
+{
+    const qsizetype start = name.lastIndexOf(u'/') + 1;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= start)
+        return {};
+    return name.mid(dot + 1);
+}
+
 std::u32string codePoints(const QString &text)
 {
     std::u32string result;

@@ -116,6 +116,12 @@ bool composedCodePointLess(const QString &a, const QString &b);
 int compareNatural(const QString &a, const QString &b);
 bool naturalLess(const QString &a, const QString &b);
 
+// The extension of a file name: the text after the last "." of its last path component,
+// in the name's own letter case. Empty when there is none: no dot, a dot that is the
+// name's first character only (".env", ".profile"), or a dot at the end ("notes.").
+// QFileInfo::suffix() differs for the first kind.
+QString pathExtension(const QString &name);
+
 // True when any code point is a control (Cc) or format (Cf) character.
 bool hasControlCharacters(const QString &text);
 

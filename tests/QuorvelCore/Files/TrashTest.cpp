@@ -1,5 +1,6 @@
 #include "QuorvelCore/Files/Trash.h"
 
+#include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
@@ -9,41 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <functional>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quorvel;
 using quorvel::test::EnvironmentGuard;
 using quorvel::test::TempDir;
-
-namespace {
-
-// Runs `call` in a child process and gives its exit status, or -1 when it has not ended
-// after ten seconds (the child is then killed), so a call that never returns fails the
-// test instead of hanging it.
-int statusWithin(const std::function<int()> &call)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-        ::_exit(call());
-    for (int waited = 0; waited < 1000; ++waited) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        ::usleep(10000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return -1;
-}
-
-} // namespace
 
 TEST(Trash, Locations)
 {
@@ -116,7 +87,7 @@ TEST(Trash, ATrashThatCannotTakeTheItemsRecordFailsAtOnce)
     } cases[] = {{blocked, dir.filePath("share")}, {longName, dir.filePath("other/share")}};
     for (const auto &c : cases) {
         environment.set("XDG_DATA_HOME", c.dataHome);
-        const int status = statusWithin([&] { return Trash::moveToTrash(c.path) ? 1 : 0; });
+        const int status = test::runInChildWithin([&] { return Trash::moveToTrash(c.path) ? 1 : 0; }, 10);
         EXPECT_EQ(status, 0) << qPrintable(c.path);
         EXPECT_TRUE(QFile::exists(c.path));
     }

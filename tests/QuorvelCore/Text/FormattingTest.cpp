@@ -66,3 +66,28 @@ TEST(Formatting, NumbersDatesAndRelativeTimesInEnglishAndGerman)
         EXPECT_EQ(c.format("de_DE", now, berlin), c.german) << c.name;
     }
 }
+
+TEST(Formatting, ByteCountsInDecimalUnitsInEnglishAndGerman)
+{
+    const struct {
+        qint64 bytes;
+        QString english;
+        QString german;
+    } cases[] = {
+        {0, "Zero KB", "Null KB"},
+        // ICU's German joins some of these with a no-break space.
+        {1, "1 byte", u"1\u00A0Byte"_qs},
+        {999, "999 bytes", "999 Byte"},
+        {1'500, "2 KB", "2 KB"},
+        {1'234'567, "1.2 MB", "1,2 MB"},
+        {1'234'567'890, "1.23 GB", u"1,23\u00A0GB"_qs},
+        // The unit follows the rounded value, and no zero fraction is written.
+        {999'999, "1 MB", "1 MB"},
+        {2'000'000, "2 MB", "2 MB"},
+        {1'000'000'000'000, "1 TB", "1 TB"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(formattedByteCount(c.bytes, "en_US"), c.english) << c.bytes;
+        EXPECT_EQ(formattedByteCount(c.bytes, "de_DE"), c.german) << c.bytes;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,36 @@ TEST(FileRead, RefusesWhatIsNotARegularFile)
     // A path through a regular file (ENOTDIR) is as missing.
     EXPECT_EQ(failure(readRegularFile(target + "/inside", 100)), Kind::missing);
     EXPECT_EQ(failure(readRegularFile(QString(), 100)), Kind::missing);
+}
+
+TEST(FileRead, OpenHandsBackTheCheckedDescriptorOfARegularFileOfAnySize)
+{
+    const test::TempDir dir;
+    QByteArray large(5'000'000, 'a');
+    large.replace(0, 5, "head:");
+    const QString path = dir.write("large.log", large);
+    ASSERT_EQ(::symlink("large.log", QFile::encodeName(dir.filePath("link")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+
+    FileStamp stamp;
+    const Expected<FileDescriptor, FileReadError> file = openRegularFile(path, &stamp);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(stamp, fileStamp(path));
+    EXPECT_EQ(stamp.size, 5'000'000);
+    char head[5] = {};
+    EXPECT_EQ(::read(file->get(), head, sizeof head), 5);
+    EXPECT_EQ(QByteArray(head, 5), "head:");
+    // Not handed on to the programs the application starts.
+    EXPECT_TRUE(::fcntl(file->get(), F_GETFD) & FD_CLOEXEC);
+
+    const auto refusal = [](const Expected<FileDescriptor, FileReadError> &opened) {
+        return opened ? std::nullopt : std::optional(opened.error().kind);
+    };
+    EXPECT_EQ(refusal(openRegularFile(dir.filePath("link"))), Kind::symbolicLink);
+    EXPECT_EQ(refusal(openRegularFile(dir.filePath("fifo"))), Kind::notRegularFile);
+    EXPECT_EQ(refusal(openRegularFile(dir.path())), Kind::notRegularFile);
+    EXPECT_EQ(refusal(openRegularFile(QStringLiteral("/dev/zero"))), Kind::notRegularFile);
+    EXPECT_EQ(refusal(openRegularFile(dir.filePath("absent"))), Kind::missing);
 }
 
 TEST(FileRead, UnreadableFile)

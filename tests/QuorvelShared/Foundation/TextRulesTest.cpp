@@ -229,3 +229,27 @@ TEST(TextRules, NaturalOrder)
     std::sort(names.begin(), names.end(), naturalLess);
     EXPECT_EQ(names, (QStringList{"a1", "A2", "a02", "a10"}));
 }
+
+TEST(TextRules, PathExtension)
+{
+    const struct {
+        QString name, extension;
+    } cases[] = {
+        {"main.c", "c"},
+        {"archive.tar.gz", "gz"},
+        {"Photo.JPEG", "JPEG"}, // the name's own case
+        {".env", ""},           // a leading dot alone starts no extension
+        {".profile", ""},
+        {".eslintrc.json", "json"},
+        {"notes.", ""}, // nothing after a trailing dot
+        {"Makefile", ""},
+        {"", ""},
+        {"..", ""},
+        {"src.d/Makefile", ""}, // the last path component only
+        {"docs/.env", ""},
+        {"docs/guide.md", "md"},
+        {u(u"\u00FCbersicht.\u00C9T\u00C9"), u(u"\u00C9T\u00C9")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pathExtension(c.name), c.extension) << c.name.toStdString();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <functional>
+
+namespace quorvel {
+
+// The text widget inside CodeTextView: a plain-text editor with auto-indent on Return, whose
+// layout queries the ruler and the colouring need. GUI thread only.
+class CodeEditor final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit CodeEditor(QWidget *parent = nullptr);
+
+    // Called before each paint, so that blocks coming into view get their colours first.
+    void setBeforePaint(std::function<void()> beforePaint) { m_beforePaint = std::move(beforePaint); }
+
+    // The blocks that intersect the viewport, in order, with their top edges in viewport
+    // coordinates; stops when `visit` returns false.
+    void forEachVisibleBlock(const std::function<bool(const QTextBlock &block, qreal top)> &visit) const;
+    // The block's bounding rectangle in viewport coordinates.
+    QRectF blockRect(const QTextBlock &block) const;
+
+    // Room at the left of the text for the line numbers.
+    void setLeftMargin(int width) { setViewportMargins(width, 0, 0, 0); }
+
+    // Inserts a line break followed by the spaces and tabs that begin the caret's line before
+    // the caret, replacing the selection, as one undoable edit that keeps the block's format.
+    void insertIndentedLineBreak();
+
+signals:
+    void resized();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::function<void()> m_beforePaint;
+};
+
+} // namespace quorvel

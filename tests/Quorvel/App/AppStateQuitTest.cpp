@@ -1,0 +1,139 @@
+#include "AppStateFixture.h"
+
+#include "support/QStringPrinter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using quorvel::test::AppStateFixture;
+
+namespace {
+
+// A project folder with files, a state over it, and the alerts the quit question showed.
+struct QuitFixture {
+    AppStateFixture fixture;
+    QString root;
+    QList<AppState::QuitAlert> alerts;
+
+    QuitFixture()
+    {
+        root = fixture.data.mkdir("project");
+        fixture.make();
+    }
+    AppState &state() { return *fixture.state; }
+
+    // A file of the project with a draft of new text, opened at its present version.
+    QString draft(const QString &relative, const QString &text)
+    {
+        const QString path = fixture.data.write("project/" + relative, "on disk\n");
+        QHash<QString, CodeDraft> drafts = state().codeDrafts();
+        drafts.insert(path, CodeDraft{text, ProjectFiles::version(path), root});
+        state().setCodeDrafts(drafts);
+        return path;
+    }
+    QByteArray disk(const QString &relative) const { return fixture.data.read("project/" + relative); }
+
+    // Answers the question with the button at `answer` and records every alert.
+    void answer(int answer)
+    {
+        state().setQuitPrompter([this, answer](const AppState::QuitAlert &alert) {
+            alerts.append(alert);
+            return alert.buttons.isEmpty() ? 0 : answer;
+        });
+    }
+};
+
+TEST(AppStateQuit, WithoutDraftsQuitsWithoutAsking)
+{
+    QuitFixture f;
+    f.answer(1);
+    EXPECT_TRUE(f.state().confirmQuit());
+    EXPECT_TRUE(f.alerts.isEmpty());
+}
+
+TEST(AppStateQuit, OneDraftIsNamedAndCancelOrClosingKeepsItRunningUnchanged)
+{
+    for (const int answer : {1, -1}) {
+        SCOPED_TRACE(answer);
+        QuitFixture f;
+        f.answer(answer);
+        f.draft("src/main.c", "int main;\n");
+        const auto before = f.state().codeDrafts();
+
+        EXPECT_FALSE(f.state().confirmQuit());
+        ASSERT_EQ(f.alerts.size(), 1);
+        EXPECT_EQ(f.alerts[0].text, "Save your changes to “main.c” before quitting?");
+        EXPECT_EQ(f.alerts[0].informativeText, "If you don’t save, your changes are lost.");
+        EXPECT_EQ(f.alerts[0].buttons, QStringList({"Save", "Cancel", "Don’t Save"}));
+        EXPECT_EQ(f.state().codeDrafts(), before);
+        EXPECT_EQ(f.disk("src/main.c"), "on disk\n");
+    }
+}
+
+TEST(AppStateQuit, SeveralDraftsListTheirNamesInCodePointOrderAndDontSaveQuits)
+{
+    QuitFixture f;
+    f.answer(2);
+    // Upper case before lower case, é after z, a name twice for two folders.
+    f.draft("z.txt", "1");
+    f.draft("é.txt", "2");
+    f.draft("a/B.txt", "3");
+    f.draft("b/B.txt", "4");
+    f.draft("a.txt", "5");
+
+    EXPECT_TRUE(f.state().confirmQuit());
+    ASSERT_EQ(f.alerts.size(), 1);
+    EXPECT_EQ(f.alerts[0].text, "Save your changes to 5 files before quitting?");
+    EXPECT_EQ(f.alerts[0].informativeText, "B.txt, B.txt, a.txt, z.txt, é.txt");
+    EXPECT_EQ(f.alerts[0].buttons, QStringList({"Save All", "Cancel", "Don’t Save"}));
+    // Nothing is written: the drafts end with the process.
+    EXPECT_EQ(f.disk("z.txt"), "on disk\n");
+    EXPECT_EQ(f.state().codeDrafts().size(), 5);
+}
+
+TEST(AppStateQuit, SavingAFileWithoutADraftIsGoneAndChangesNothing)
+{
+    QuitFixture f;
+    const QString other = f.draft("other.txt", "draft\n");
+    const QString path = f.fixture.data.write("project/plain.txt", "on disk\n");
+    QSignalSpy changes(f.fixture.state.get(), &AppState::codeDraftsChanged);
+
+    const auto saved = f.state().saveCodeDraft(path, true);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind, SaveFailure::Kind::gone);
+    EXPECT_EQ(f.disk("plain.txt"), "on disk\n");
+    EXPECT_EQ(f.state().codeDrafts().keys(), QStringList({other}));
+    EXPECT_EQ(changes.size(), 0);
+}
+
+TEST(AppStateQuit, TheMessageBoxDefaultsToSaveAndEscapeCancels)
+{
+    QuitFixture f;
+    f.draft("main.c", "x");
+    QString defaultButton;
+    QList<QMessageBox::ButtonRole> roles;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton *button : box->buttons())
+            roles.append(box->buttonRole(button));
+        defaultButton = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(f.state().confirmQuit());
+    EXPECT_EQ(defaultButton, "Save");
+    EXPECT_TRUE(roles.contains(QMessageBox::AcceptRole));
+    EXPECT_TRUE(roles.contains(QMessageBox::RejectRole));
+    EXPECT_TRUE(roles.contains(QMessageBox::DestructiveRole));
+    EXPECT_EQ(f.state().codeDrafts().size(), 1);
+}
+
+} // namespace
