@@ -2,23 +2,23 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/SegmentedPicker.h"
+#include "Quorvel/Main/Spinner.h"
 #include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
+#include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 
 #include <QBuffer>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -51,6 +51,7 @@ LoadedPicture LoadedPicture::load(const QString &path, int maxPixels)
         picture.error = pictureReadErrorText(bytes.error());
         return picture;
     }
+    picture.bytes = bytes->size();
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -70,6 +71,7 @@ LoadedPicture LoadedPicture::load(const QString &path, int maxPixels)
 
 ImagePreview::ImagePreview(AppState &state, QWidget *parent)
     : QWidget(parent), m_state(state), m_details(plainLabel(QString(), this)),
+      m_size(new SegmentedPicker(QStringList{QStringLiteral("Fit"), QStringLiteral("Actual Size")}, this)),
       m_pages(new QStackedWidget(this)), m_loading(new QWidget(m_pages)), m_scroll(new QScrollArea(m_pages)),
       m_canvas(new PictureCanvas)
 {
@@ -84,28 +86,13 @@ ImagePreview::ImagePreview(AppState &state, QWidget *parent)
     makeSecondary(m_details);
     header->addWidget(m_details);
     header->addStretch();
-    auto *choice = new QButtonGroup(this);
-    const auto segment = [&](const QString &text) {
-        auto *button = new QToolButton(this);
-        button->setText(text);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        choice->addButton(button);
-        header->addWidget(button);
-        return button;
-    };
-    m_fit = segment(QStringLiteral("Fit"));
-    m_actual = segment(QStringLiteral("Actual Size"));
+    m_size->setAccessibleName(QStringLiteral("Size"));
+    header->addWidget(m_size);
     layout->addLayout(header);
     layout->addWidget(new DividerLine(this));
 
-    auto *busy = new QProgressBar(m_loading);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(120);
-    busy->setAccessibleName(QStringLiteral("Loading"));
     auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new Spinner(m_loading), 0, Qt::AlignCenter);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_canvas);
     m_scroll->setAlignment(Qt::AlignCenter);
@@ -113,8 +100,8 @@ ImagePreview::ImagePreview(AppState &state, QWidget *parent)
     m_pages->addWidget(m_scroll);
     layout->addWidget(m_pages, 1);
 
-    connect(m_fit, &QAbstractButton::clicked, this, [this] { m_state.setImagePreviewFits(true); });
-    connect(m_actual, &QAbstractButton::clicked, this, [this] { m_state.setImagePreviewFits(false); });
+    connect(m_size, &SegmentedPicker::currentIndexChanged, this,
+            [this](int index) { m_state.setImagePreviewFits(index == 0); });
     connect(&state, &AppState::imagePreviewFitsChanged, this, &ImagePreview::applyFits);
     applyFits();
 
@@ -168,7 +155,10 @@ void ImagePreview::present(const LoadedPicture &picture)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter.drawImage(frame, m_image);
     });
-    m_details->setText(QStringLiteral("%1 × %2").arg(picture.pixelSize.width()).arg(picture.pixelSize.height()));
+    m_details->setText(QStringLiteral("%1 × %2 · %3")
+                           .arg(picture.pixelSize.width())
+                           .arg(picture.pixelSize.height())
+                           .arg(formattedByteCount(picture.bytes)));
     m_pages->setCurrentWidget(m_scroll);
     applyFits();
 }
@@ -176,8 +166,7 @@ void ImagePreview::present(const LoadedPicture &picture)
 void ImagePreview::applyFits()
 {
     const bool fits = m_state.imagePreviewFits();
-    m_fit->setChecked(fits);
-    m_actual->setChecked(!fits);
+    m_size->setCurrentIndex(fits ? 0 : 1);
     if (fits) {
         m_scroll->setWidgetResizable(true);
         m_canvas->setFitted(1.0);

@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -18,6 +17,7 @@ namespace quorvel {
 
 class AppState;
 class PictureCanvas;
+class SegmentedPicker;
 class UnavailablePage;
 template<typename T> class LoadCoalescer;
 
@@ -27,6 +27,8 @@ struct LoadedPicture {
     QImage image;
     // The full size the file describes (upright).
     QSize pixelSize;
+    // The size of the file.
+    qint64 bytes = 0;
     // The reader's or the system's sentence when there is no image.
     QString error;
 
@@ -67,8 +69,7 @@ private:
     bool m_hasKey = false;
     QString m_failure;
     QLabel *m_details;
-    QAbstractButton *m_fit;
-    QAbstractButton *m_actual;
+    SegmentedPicker *m_size;
     QStackedWidget *m_pages;
     QWidget *m_loading;
     QScrollArea *m_scroll;

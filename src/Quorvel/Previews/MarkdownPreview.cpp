@@ -1,6 +1,7 @@
 #include "Quorvel/Previews/MarkdownPreview.h"
 
 #include "Quorvel/MarkdownView/CodeBlock.h"
+#include "Quorvel/Main/Spinner.h"
 #include "Quorvel/MarkdownView/MarkdownText.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -11,7 +12,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QUrl>
@@ -27,22 +27,15 @@ constexpr int markdownPreviewMaxWidth = 900;
 
 } // namespace
 
-MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *parent, ResolveLink resolveLink)
-    : QWidget(parent), m_root(std::move(root)), m_openFile(std::move(openFile)),
-      m_resolveLink(resolveLink ? std::move(resolveLink) : ResolveLink(&ProjectFiles::resolveLink)),
-      m_loading(new QWidget(this)), m_scroll(new QScrollArea(this)), m_column(nullptr)
+MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *parent)
+    : QWidget(parent), m_root(std::move(root)), m_openFile(std::move(openFile)), m_loading(new QWidget(this)), m_scroll(new QScrollArea(this)), m_column(nullptr)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *busy = new QProgressBar(m_loading);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(120);
-    busy->setAccessibleName(QStringLiteral("Loading"));
     auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new Spinner(m_loading), 0, Qt::AlignCenter);
     layout->addWidget(m_loading);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -91,7 +84,7 @@ MarkdownPreview::LinkOutcome MarkdownPreview::open(const QString &href)
         QDesktopServices::openUrl(url);
         return LinkOutcome::toSystem;
     }
-    const std::optional<QString> file = m_resolveLink(href, m_file, m_root);
+    const std::optional<QString> file = ProjectFiles::resolveLink(href, m_file, m_root);
     if (!file)
         return LinkOutcome::discarded;
     if (m_openFile)

@@ -26,12 +26,8 @@ class MarkdownPreview : public QWidget {
     Q_OBJECT
 public:
     using OpenFile = std::function<void(const QString &path)>;
-    // The project file a link leads to, from the Markdown file, inside the root.
-    using ResolveLink = std::function<std::optional<QString>(const QString &target, const QString &fromFile,
-                                                             const QString &root)>;
 
-    // `resolveLink` defaults to the project files' own rule.
-    MarkdownPreview(QString root, OpenFile openFile, QWidget *parent = nullptr, ResolveLink resolveLink = {});
+    MarkdownPreview(QString root, OpenFile openFile, QWidget *parent = nullptr);
     ~MarkdownPreview() override;
 
     void setText(const QString &text, const QString &filePath);
@@ -56,7 +52,6 @@ private:
     QString m_text;
     bool m_hasText = false;
     OpenFile m_openFile;
-    ResolveLink m_resolveLink;
     std::optional<QList<MarkdownPart>> m_parts;
     QWidget *m_loading;
     QScrollArea *m_scroll;

@@ -5,6 +5,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
+#include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
@@ -187,7 +187,7 @@ QWidget *QuickLookPreview::viewFor(const QuickLook &look)
     QLabel *type = plainLabel(facts.typeDescription.isEmpty() ? facts.typeName
                                                               : QStringLiteral("%1 (%2)").arg(facts.typeDescription, facts.typeName),
                               page);
-    QLabel *size = plainLabel(QLocale().formattedDataSize(facts.bytes, 1, QLocale::DataSizeSIFormat), page);
+    QLabel *size = plainLabel(formattedByteCount(facts.bytes), page);
     for (QLabel *line : {type, size}) {
         line->setAlignment(Qt::AlignCenter);
         makeSecondary(line);

@@ -2,13 +2,13 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Files/SafeSvg.h"
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
@@ -46,13 +46,8 @@ SVGPreview::SVGPreview(AppState &state, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
-    auto *busy = new QProgressBar(m_loading);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(120);
-    busy->setAccessibleName(QStringLiteral("Loading"));
     auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new Spinner(m_loading), 0, Qt::AlignCenter);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_canvas);
     m_pages->addWidget(m_failed);

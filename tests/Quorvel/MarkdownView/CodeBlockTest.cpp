@@ -35,7 +35,7 @@ QList<QColor> codeColors(const StyledText &styled)
     return colors;
 }
 
-QString jsonOfLength(qsizetype length)
+QString codeBlockJson(qsizetype length)
 {
     QString text = QStringLiteral("{\"key\": [");
     while (text.size() < length - 2)
@@ -96,13 +96,16 @@ TEST(CodeBlock, LongCodeIsColouredInTheBackground)
         {2001, CodeLanguage::plain, false},
     };
     for (const auto &c : cases) {
-        const QString code = jsonOfLength(c.length);
+        const QString code = codeBlockJson(c.length);
         ASSERT_EQ(code.size(), c.length);
         CodeBlock block(code, c.language);
         QSignalSpy stored(&block, &CodeBlock::coloringStored);
         const StyledText colored = c.language == CodeLanguage::plain
                                        ? StyledText{code, {}}
                                        : CodeBlock::colored(code, SyntaxHighlighter(c.language).tokens(code), block.palette());
+        if (c.language != CodeLanguage::plain) {
+            ASSERT_FALSE(colored.formats.isEmpty()) << c.length;
+        }
         if (c.inBackground) {
             EXPECT_EQ(block.text(), (StyledText{code, {}})) << c.length;
             ASSERT_TRUE(stored.wait(10000)) << c.length;
@@ -115,8 +118,8 @@ TEST(CodeBlock, LongCodeIsColouredInTheBackground)
 
 TEST(CodeBlock, AColouringForCodeShownNoLongerIsDropped)
 {
-    const QString first = jsonOfLength(3000);
-    const QString second = jsonOfLength(2500);
+    const QString first = codeBlockJson(3000);
+    const QString second = codeBlockJson(2500);
     CodeBlock block(first, CodeLanguage::json);
     QSignalSpy stored(&block, &CodeBlock::coloringStored);
     block.setCode(second, CodeLanguage::json);

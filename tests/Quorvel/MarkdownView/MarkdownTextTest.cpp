@@ -228,6 +228,31 @@ TEST(MarkdownText, ListItemsShowATaskBoxOrTheirMarker)
     EXPECT_EQ(markdownViewTexts(view), QStringLiteral("Ship it|Test it|[x]Ship"));
 }
 
+// A caller's tint colours links; selection is the caller's choice and leaves links active.
+TEST(MarkdownText, TintAndSelectionFollowTheCaller)
+{
+    MarkdownText view({markdownParagraph(QStringLiteral("See [site](https://example.com)"))}, Style::reply, false);
+    const auto linkColor = [&] {
+        for (const auto &[fragment, format] : markdownFragments(*view.findChild<FormattedTextView *>()->document())) {
+            if (format.isAnchor())
+                return format.foreground().color();
+        }
+        return QColor();
+    };
+    EXPECT_EQ(linkColor(), view.palette().color(QPalette::Highlight));
+    view.setTint(Qt::darkGreen);
+    EXPECT_EQ(linkColor(), QColor(Qt::darkGreen));
+
+    const auto *text = view.findChild<FormattedTextView *>();
+    EXPECT_FALSE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    view.setSelectable(true);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Rebuilt blocks keep the choice.
+    view.setBlocks({markdownParagraph(QStringLiteral("other"))});
+    EXPECT_TRUE(view.findChild<FormattedTextView *>()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
 TEST(MarkdownText, FencedCodeIsNeverColoured)
 {
     MarkdownText view({MarkdownBlock::Code{QStringLiteral("let x = 1 // swift")}}, Style::document, false);

@@ -8,8 +8,6 @@
 #include "support/TempDir.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -42,16 +40,6 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-// Links to existing files below the Markdown file's folder, as the project files' rule
-// resolves the plain cases.
-std::optional<QString> markdownPreviewResolve(const QString &target, const QString &fromFile, const QString &root)
-{
-    const QString path = QDir::cleanPath(QFileInfo(fromFile).absolutePath() + QLatin1Char('/') + target);
-    if (!path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile())
-        return std::nullopt;
-    return path;
-}
-
 } // namespace
 
 TEST(MarkdownPreview, LinksGoToTheProjectTheBrowserOrNowhere)
@@ -59,9 +47,10 @@ TEST(MarkdownPreview, LinksGoToTheProjectTheBrowserOrNowhere)
     TempDir project;
     const QString readme = project.write(QStringLiteral("docs/readme.md"), "# Readme");
     const QString other = project.write(QStringLiteral("docs/other.md"), "# Other");
+    const QString top = project.write(QStringLiteral("README.md"), "# Top");
+    project.mkdir(QStringLiteral("docs/folder"));
     QStringList opened;
-    MarkdownPreview preview(project.path(), [&](const QString &path) { opened.append(path); }, nullptr,
-                            markdownPreviewResolve);
+    MarkdownPreview preview(project.path(), [&](const QString &path) { opened.append(path); });
     preview.setText(QStringLiteral("text"), readme);
     MarkdownPreviewBrowser browser;
     using Outcome = MarkdownPreview::LinkOutcome;
@@ -71,7 +60,11 @@ TEST(MarkdownPreview, LinksGoToTheProjectTheBrowserOrNowhere)
         QString file;
     } cases[] = {
         {QStringLiteral("other.md"), Outcome::handled, other},
+        {QStringLiteral("other.md#setup"), Outcome::handled, other},
+        {QStringLiteral("/README.md"), Outcome::handled, top},
         {QStringLiteral("missing.md"), Outcome::discarded, {}},
+        {QStringLiteral("folder"), Outcome::discarded, {}},
+        {QStringLiteral("#usage"), Outcome::discarded, {}},
         {QStringLiteral("../../outside.md"), Outcome::discarded, {}},
         {QStringLiteral("https://example.com/a"), Outcome::toSystem, {}},
         {QStringLiteral("file:///etc/passwd"), Outcome::discarded, {}},
@@ -95,8 +88,7 @@ TEST(MarkdownPreview, DrawsPartsAndAClickedFileLinkOpensTheFile)
     const QString readme = project.write(QStringLiteral("readme.md"), "");
     const QString guide = project.write(QStringLiteral("guide.md"), "# Guide");
     QStringList opened;
-    MarkdownPreview preview(project.path(), [&](const QString &path) { opened.append(path); }, nullptr,
-                            markdownPreviewResolve);
+    MarkdownPreview preview(project.path(), [&](const QString &path) { opened.append(path); });
     preview.resize(600, 500);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));

@@ -21,7 +21,7 @@ using namespace quorvel::test;
 
 namespace {
 
-QString pdfIn(const TempDir &folder)
+QString quickLookPdf(const TempDir &folder)
 {
     const QString path = folder.filePath(QStringLiteral("notes.pdf"));
     QPdfWriter writer(path);
@@ -38,7 +38,7 @@ TEST(QuickLook, ShowsTextPicturesAndPdfAndDescribesTheRest)
     TempDir folder;
     const QString text = folder.write(QStringLiteral("notes.txt"), "line one\nline two\n");
     const QString picture = folder.write(QStringLiteral("photo.webp.png"), pngOf(12, 7, Qt::blue));
-    const QString pdf = pdfIn(folder);
+    const QString pdf = quickLookPdf(folder);
     QByteArray binary(3000, '\0');
     binary[0] = '\x7f';
     const QString other = folder.write(QStringLiteral("data.bin"), binary);
@@ -87,7 +87,7 @@ TEST(QuickLookPreview, ShowsTheFileAndRefreshesForANewVersion)
         return view && view->toPlainText() == QLatin1String("second");
     }));
 
-    preview.setFile(pdfIn(folder), FileVersion{3, 1});
+    preview.setFile(quickLookPdf(folder), FileVersion{3, 1});
     ASSERT_TRUE(waitUntil([&] { return preview.findChild<QPdfView *>() != nullptr; }));
     EXPECT_EQ(preview.findChildren<QPlainTextEdit *>().size(), 0);
 }
