@@ -6,6 +6,7 @@
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Previews/PictureCanvas.h"
+#include "Quorvel/Previews/PreviewFile.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
@@ -29,18 +30,6 @@ namespace {
 // Larger picture files are not read at all.
 constexpr qint64 pictureFileMaxBytes = 256'000'000;
 
-QString pictureReadErrorText(const FileReadError &error)
-{
-    switch (error.kind) {
-    case FileReadError::Kind::missing: return QStringLiteral("The file is gone.");
-    case FileReadError::Kind::symbolicLink: return QStringLiteral("The file is a symbolic link.");
-    case FileReadError::Kind::notRegularFile: return QStringLiteral("This isn’t a regular file.");
-    case FileReadError::Kind::tooLarge: return QStringLiteral("The file is too large to show.");
-    case FileReadError::Kind::unreadable: break;
-    }
-    return error.text.isEmpty() ? QStringLiteral("The file can’t be read.") : error.text;
-}
-
 } // namespace
 
 LoadedPicture LoadedPicture::load(const QString &path, int maxPixels)
@@ -48,11 +37,18 @@ LoadedPicture LoadedPicture::load(const QString &path, int maxPixels)
     LoadedPicture picture;
     Expected<QByteArray, FileReadError> bytes = readRegularFile(path, pictureFileMaxBytes);
     if (!bytes) {
-        picture.error = pictureReadErrorText(bytes.error());
+        picture.error = previewReadErrorText(bytes.error());
         return picture;
     }
-    picture.bytes = bytes->size();
-    QBuffer buffer(&*bytes);
+    return decode(*bytes, maxPixels);
+}
+
+LoadedPicture LoadedPicture::decode(const QByteArray &bytes, int maxPixels)
+{
+    LoadedPicture picture;
+    picture.bytes = bytes.size();
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
@@ -107,7 +103,7 @@ ImagePreview::ImagePreview(AppState &state, QWidget *parent)
 
     m_load = new LoadCoalescer<LoadedPicture>(
         [this] {
-            return QtConcurrent::run(&m_state.workers(), [path = m_path] { return LoadedPicture::load(path, maxPixels); });
+            return QtConcurrent::run(&m_state.workers(), [path = m_file.path] { return LoadedPicture::load(path, maxPixels); });
         },
         [this](const LoadedPicture &picture) { present(picture); }, this);
 }
@@ -116,12 +112,8 @@ ImagePreview::~ImagePreview() = default;
 
 void ImagePreview::setFile(const QString &path, const std::optional<FileVersion> &version)
 {
-    if (m_hasKey && path == m_path && version == m_version)
-        return;
-    m_hasKey = true;
-    m_path = path;
-    m_version = version;
-    m_load->requestFresh();
+    if (m_file.change(path, version))
+        m_load->requestFresh();
 }
 
 bool ImagePreview::isLoading() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvelCore/Files/ProjectFiles.h"
+#include "Quorvel/Previews/PreviewFile.h"
 
 #include <QImage>
 #include <QSize>
@@ -35,6 +35,8 @@ struct LoadedPicture {
     // Reads the file under the read rule (regular files only, bounded), never following a
     // final link. Blocks; call it off the GUI thread.
     static LoadedPicture load(const QString &path, int maxPixels);
+    // The same for the bytes of a file already read.
+    static LoadedPicture decode(const QByteArray &bytes, int maxPixels);
 };
 
 // The code browser's view of a picture file: a header with its size and a Fit / Actual Size
@@ -64,9 +66,7 @@ private:
     void applyFits();
 
     AppState &m_state;
-    QString m_path;
-    std::optional<FileVersion> m_version;
-    bool m_hasKey = false;
+    PreviewFile m_file;
     QString m_failure;
     QLabel *m_details;
     SegmentedPicker *m_size;

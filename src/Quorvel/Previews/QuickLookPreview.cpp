@@ -1,6 +1,7 @@
 #include "Quorvel/Previews/QuickLookPreview.h"
 
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/Previews/ImagePreview.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -11,7 +12,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -32,7 +32,6 @@ namespace {
 constexpr qint64 quickLookMaxBytes = 100'000'000;
 // What the MIME sniffing looks at.
 constexpr qint64 quickLookSniffBytes = 16 * 1024;
-constexpr int quickLookMaxPixels = 4096;
 
 // A PDF document read from memory, page after page, as wide as the view.
 class QuickLookPdfPage : public QWidget {
@@ -76,11 +75,7 @@ QuickLook QuickLook::of(const QString &path)
             return {quickLookFacts(path, types.mimeTypeForFile(path, QMimeDatabase::MatchExtension),
                                    large ? large->size : 0)};
         }
-        if (error.kind == FileReadError::Kind::notRegularFile)
-            return {Failure{QStringLiteral("This isn’t a regular file.")}};
-        if (error.kind == FileReadError::Kind::missing)
-            return {Failure{QStringLiteral("The file is gone.")}};
-        return {Failure{error.text.isEmpty() ? QStringLiteral("The file can’t be read.") : error.text}};
+        return {Failure{previewReadErrorText(error)}};
     }
     const QByteArray &bytes = *read;
     const QMimeType type = types.mimeTypeForFileNameAndData(QFileInfo(path).fileName(), bytes.left(quickLookSniffBytes));
@@ -88,17 +83,9 @@ QuickLook QuickLook::of(const QString &path)
         return {Pdf{bytes}};
     // SVG goes through the SVG preview's rules only; here it is described.
     if (type.name().startsWith(QLatin1String("image/")) && !type.inherits(QStringLiteral("image/svg+xml"))) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && std::max(size.width(), size.height()) > quickLookMaxPixels)
-            reader.setScaledSize(size.scaled(quickLookMaxPixels, quickLookMaxPixels, Qt::KeepAspectRatio));
-        QImage image = reader.read();
-        if (!image.isNull())
-            return {Picture{std::move(image)}};
+        LoadedPicture picture = LoadedPicture::decode(bytes, ImagePreview::maxPixels);
+        if (!picture.image.isNull())
+            return {Picture{std::move(picture.image)}};
     }
     if (type.inherits(QStringLiteral("text/plain")) && !type.inherits(QStringLiteral("image/svg+xml"))
         && bytes.size() <= ProjectFiles::maxFileSize)
@@ -112,7 +99,7 @@ QuickLookPreview::QuickLookPreview(QWidget *parent) : QWidget(parent), m_pages(n
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
     m_load = new LoadCoalescer<QuickLook>(
-        [this] { return QtConcurrent::run(QThreadPool::globalInstance(), [path = m_path] { return QuickLook::of(path); }); },
+        [this] { return QtConcurrent::run(QThreadPool::globalInstance(), [path = m_file.path] { return QuickLook::of(path); }); },
         [this](const QuickLook &look) { present(look); }, this);
 }
 
@@ -120,12 +107,8 @@ QuickLookPreview::~QuickLookPreview() = default;
 
 void QuickLookPreview::setFile(const QString &path, const std::optional<FileVersion> &version)
 {
-    if (m_hasKey && path == m_path && version == m_version)
-        return;
-    m_hasKey = true;
-    m_path = path;
-    m_version = version;
-    m_load->requestFresh();
+    if (m_file.change(path, version))
+        m_load->requestFresh();
 }
 
 void QuickLookPreview::present(const QuickLook &look)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvelCore/Files/ProjectFiles.h"
+#include "Quorvel/Previews/PreviewFile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -61,9 +61,7 @@ private:
     void present(const QuickLook &look);
     QWidget *viewFor(const QuickLook &look);
 
-    QString m_path;
-    std::optional<FileVersion> m_version;
-    bool m_hasKey = false;
+    PreviewFile m_file;
     std::optional<QuickLook> m_shown;
     QStackedWidget *m_pages;
     QWidget *m_current = nullptr;
