@@ -40,7 +40,7 @@ QString notRegularFileText()
     return u"This isn’t a regular file."_s;
 }
 
-QSet<QString> setOf(std::initializer_list<const char *> names)
+QSet<QString> projectNameSet(std::initializer_list<const char *> names)
 {
     QSet<QString> set;
     set.reserve(qsizetype(names.size()));
@@ -75,7 +75,7 @@ QString lexicallyStandardized(const QString &path)
 
 // The path with every symbolic link resolved; nothing when an item on it is missing or
 // cannot be examined.
-std::optional<QString> realPath(const QString &path)
+std::optional<QString> realPathOf(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
@@ -90,11 +90,11 @@ std::optional<QString> realPath(const QString &path)
 // resolved (it is missing) only standardised.
 QString resolvedFolder(const QString &path)
 {
-    return lexicallyStandardized(realPath(path).value_or(path));
+    return lexicallyStandardized(realPathOf(path).value_or(path));
 }
 
 // Whether `path` is `root` or lies below it; both standardised.
-bool isAtOrBelow(const QString &path, const QString &root)
+bool isFolderAtOrBelow(const QString &path, const QString &root)
 {
     if (path == root)
         return true;
@@ -178,7 +178,7 @@ qint64 nanosecondsSinceEpoch(qint64 seconds, qint64 nanoseconds)
 
 // Percent escapes decoded; nothing when an escape is not "%" and two hex digits or the
 // decoded bytes are not UTF-8.
-std::optional<QString> percentDecoded(const QString &text)
+std::optional<QString> percentDecodedLinkTarget(const QString &text)
 {
     if (!text.contains(u'%'))
         return text;
@@ -225,15 +225,15 @@ ProjectFileKind projectFileKind(const QString &fileName)
 const QSet<QString> &imageExtensions()
 {
     static const QSet<QString> set
-        = setOf({"png", "jpg", "jpeg", "gif", "heic", "heif", "webp", "tiff", "tif", "bmp", "ico", "icns"});
+        = projectNameSet({"png", "jpg", "jpeg", "gif", "heic", "heif", "webp", "tiff", "tif", "bmp", "ico", "icns"});
     return set;
 }
 
 const QSet<QString> &quickLookExtensions()
 {
-    static const QSet<QString> set
-        = setOf({"pdf", "mov", "mp4", "m4v", "avi", "mp3", "m4a", "wav", "aac", "aiff", "aif", "flac", "caf", "ttf",
-            "otf", "ttc", "woff", "woff2", "pages", "numbers", "docx", "xlsx", "pptx", "doc", "xls", "ppt", "usdz"});
+    static const QSet<QString> set = projectNameSet(
+        {"pdf", "mov", "mp4", "m4v", "avi", "mp3", "m4a", "wav", "aac", "aiff", "aif", "flac", "caf", "ttf", "otf",
+            "ttc", "woff", "woff2", "pages", "numbers", "docx", "xlsx", "pptx", "doc", "xls", "ppt", "usdz"});
     return set;
 }
 
@@ -263,7 +263,7 @@ const QStringList &ProjectFiles::hiddenNames()
 
 const QSet<QString> &ProjectFiles::launchingExtensions()
 {
-    static const QSet<QString> set = setOf(
+    static const QSet<QString> set = projectNameSet(
         {"app", "command", "tool", "terminal", "webloc", "inetloc", "fileloc", "url", "workflow", "action", "scpt",
             "scptd", "applescript", "shortcut", "pkg", "mpkg", "mobileconfig", "prefpane", "saver", "bundle", "plugin",
             "kext", "osax", "qlgenerator", "service", "xpc", "jar", "jnlp", "dmg", "sparseimage", "terminalprofile",
@@ -387,7 +387,7 @@ std::optional<QString> ProjectFiles::resolveLink(const QString &target, const QS
         text = text.mid(1, text.size() - 2);
     const auto cut = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'#' || c == u'?'; });
     text.truncate(cut - text.cbegin());
-    text = percentDecoded(text).value_or(text);
+    text = percentDecodedLinkTarget(text).value_or(text);
 
     // A scheme before the first colon (a web or mail address, a drive letter) is no file
     // of the project; "./a:b.txt" is.
@@ -398,8 +398,8 @@ std::optional<QString> ProjectFiles::resolveLink(const QString &target, const QS
         return std::nullopt;
 
     const QString base = text.startsWith(u'/') ? root : parentPath(fromFile);
-    const std::optional<QString> candidate = realPath(lexicallyStandardized(base + u'/' + text));
-    const std::optional<QString> resolvedRoot = realPath(root);
+    const std::optional<QString> candidate = realPathOf(lexicallyStandardized(base + u'/' + text));
+    const std::optional<QString> resolvedRoot = realPathOf(root);
     if (!candidate || !resolvedRoot)
         return std::nullopt;
     const QString rootPath = lexicallyStandardized(*resolvedRoot);
@@ -416,7 +416,7 @@ Expected<FileVersion, SaveFailure> ProjectFiles::save(const QString &text, const
     const std::optional<FileVersion> &expecting, bool overwrite)
 {
     const QString folder = resolvedFolder(parentPath(path));
-    if (!isAtOrBelow(folder, resolvedFolder(root)))
+    if (!isFolderAtOrBelow(folder, resolvedFolder(root)))
         return unexpected(SaveFailure {SaveFailure::Kind::outsideProject, {}});
 
     const QByteArray native = QFile::encodeName(path);
