@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!component.isEmpty() && component != u"." && component != u"..");
     const std::optional<QString> real = realPathOf(*resolved);
     FUZZ_CHECK(real && real->startsWith(*realPathOf(tree + QStringLiteral("/project")) + u'/'));
-    struct stat item { };
+    struct stat item {};
     FUZZ_CHECK(::stat(QFile::encodeName(*real).constData(), &item) == 0 && !S_ISDIR(item.st_mode));
     return 0;
 }

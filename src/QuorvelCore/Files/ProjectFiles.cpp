@@ -302,14 +302,17 @@ Expected<QList<ProjectFileNode>, QString> ProjectFiles::children(const QString &
         const QString name = QFile::decodeName(rawName);
         if (hiddenNameSet().contains(name))
             continue;
-        ProjectFileNode::Kind kind = ProjectFileNode::Kind::file;
-        struct stat item { };
-        if (::fstatat(fd, rawName, &item, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(item.st_mode))
-                kind = ProjectFileNode::Kind::symbolicLink;
-            else if (S_ISDIR(item.st_mode))
-                kind = ProjectFileNode::Kind::folder;
+        // The entry's type as the folder records it, the item itself unfollowed; only file
+        // systems that record none make us examine the item.
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat item {};
+            if (::fstatat(fd, rawName, &item, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISLNK(item.st_mode) ? DT_LNK : S_ISDIR(item.st_mode) ? DT_DIR : DT_REG;
         }
+        const ProjectFileNode::Kind kind = type == DT_LNK ? ProjectFileNode::Kind::symbolicLink
+                                           : type == DT_DIR ? ProjectFileNode::Kind::folder
+                                                            : ProjectFileNode::Kind::file;
         nodes.append({joinedPath(folderPath, name), name, kind});
     }
 
@@ -328,7 +331,7 @@ ProjectFileContent ProjectFiles::content(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
         return {ProjectFileContent::Unreadable {systemErrorText(ENOENT)}};
-    struct stat item { };
+    struct stat item {};
     if (::lstat(native.constData(), &item) != 0)
         return {ProjectFileContent::Unreadable {systemErrorText(errno)}};
     if (S_ISLNK(item.st_mode))
@@ -354,7 +357,7 @@ bool ProjectFiles::opensSafely(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
         return false;
-    struct stat item { };
+    struct stat item {};
     if (::lstat(native.constData(), &item) != 0 || !S_ISREG(item.st_mode))
         return false;
     if (launchingExtensions().contains(pathExtension(path).toLower()))
@@ -406,7 +409,7 @@ std::optional<QString> ProjectFiles::resolveLink(const QString &target, const QS
     const QString prefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     if (!candidate->startsWith(prefix))
         return std::nullopt;
-    struct stat item { };
+    struct stat item {};
     if (::stat(QFile::encodeName(*candidate).constData(), &item) != 0 || S_ISDIR(item.st_mode))
         return std::nullopt;
     return joinedPath(root, candidate->mid(prefix.size()));
@@ -420,7 +423,7 @@ Expected<FileVersion, SaveFailure> ProjectFiles::save(const QString &text, const
         return unexpected(SaveFailure {SaveFailure::Kind::outsideProject, {}});
 
     const QByteArray native = QFile::encodeName(path);
-    struct stat item { };
+    struct stat item {};
     if (native.contains('\0') || ::lstat(native.constData(), &item) != 0)
         return unexpected(SaveFailure {SaveFailure::Kind::gone, {}});
     if (S_ISLNK(item.st_mode))
