@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 // Types that run, install or launch something when the desktop opens them: programs and
 // libraries (the ELF types, Windows programs for Wine), scripts, desktop entries,
-// AppImages, packages and Java programs. Some of them inherit an allowed type
+// AppImages, packages, extensions and Java programs. Some of them inherit an allowed type
 // (a Java archive is a zip, a desktop entry and a shell script are plain text).
 const QStringList &typesThatRun()
 {
@@ -43,6 +43,11 @@ const QStringList &typesThatRun()
         u"application/x-java-archive"_s,
         u"application/x-java-jnlp-file"_s,
         u"application/x-java"_s,
+        // Zip archives that install what they hold: Android packages, browser and office
+        // suite extensions.
+        u"application/vnd.android.package-archive"_s,
+        u"application/x-xpinstall"_s,
+        u"application/vnd.openofficeorg.extension"_s,
     };
     return types;
 }

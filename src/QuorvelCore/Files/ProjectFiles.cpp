@@ -40,7 +40,7 @@ QString notRegularFileText()
     return u"This isn’t a regular file."_s;
 }
 
-QSet<QString> setOf(std::initializer_list<const char *> names)
+QSet<QString> projectNameSet(std::initializer_list<const char *> names)
 {
     QSet<QString> set;
     set.reserve(qsizetype(names.size()));
@@ -75,7 +75,7 @@ QString lexicallyStandardized(const QString &path)
 
 // The path with every symbolic link resolved; nothing when an item on it is missing or
 // cannot be examined.
-std::optional<QString> realPath(const QString &path)
+std::optional<QString> realPathOf(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
@@ -90,11 +90,11 @@ std::optional<QString> realPath(const QString &path)
 // resolved (it is missing) only standardised.
 QString resolvedFolder(const QString &path)
 {
-    return lexicallyStandardized(realPath(path).value_or(path));
+    return lexicallyStandardized(realPathOf(path).value_or(path));
 }
 
 // Whether `path` is `root` or lies below it; both standardised.
-bool isAtOrBelow(const QString &path, const QString &root)
+bool isFolderAtOrBelow(const QString &path, const QString &root)
 {
     if (path == root)
         return true;
@@ -178,7 +178,7 @@ qint64 nanosecondsSinceEpoch(qint64 seconds, qint64 nanoseconds)
 
 // Percent escapes decoded; nothing when an escape is not "%" and two hex digits or the
 // decoded bytes are not UTF-8.
-std::optional<QString> percentDecoded(const QString &text)
+std::optional<QString> percentDecodedLinkTarget(const QString &text)
 {
     if (!text.contains(u'%'))
         return text;
@@ -225,15 +225,15 @@ ProjectFileKind projectFileKind(const QString &fileName)
 const QSet<QString> &imageExtensions()
 {
     static const QSet<QString> set
-        = setOf({"png", "jpg", "jpeg", "gif", "heic", "heif", "webp", "tiff", "tif", "bmp", "ico", "icns"});
+        = projectNameSet({"png", "jpg", "jpeg", "gif", "heic", "heif", "webp", "tiff", "tif", "bmp", "ico", "icns"});
     return set;
 }
 
 const QSet<QString> &quickLookExtensions()
 {
-    static const QSet<QString> set
-        = setOf({"pdf", "mov", "mp4", "m4v", "avi", "mp3", "m4a", "wav", "aac", "aiff", "aif", "flac", "caf", "ttf",
-            "otf", "ttc", "woff", "woff2", "pages", "numbers", "docx", "xlsx", "pptx", "doc", "xls", "ppt", "usdz"});
+    static const QSet<QString> set = projectNameSet(
+        {"pdf", "mov", "mp4", "m4v", "avi", "mp3", "m4a", "wav", "aac", "aiff", "aif", "flac", "caf", "ttf", "otf",
+            "ttc", "woff", "woff2", "pages", "numbers", "docx", "xlsx", "pptx", "doc", "xls", "ppt", "usdz"});
     return set;
 }
 
@@ -263,7 +263,7 @@ const QStringList &ProjectFiles::hiddenNames()
 
 const QSet<QString> &ProjectFiles::launchingExtensions()
 {
-    static const QSet<QString> set = setOf(
+    static const QSet<QString> set = projectNameSet(
         {"app", "command", "tool", "terminal", "webloc", "inetloc", "fileloc", "url", "workflow", "action", "scpt",
             "scptd", "applescript", "shortcut", "pkg", "mpkg", "mobileconfig", "prefpane", "saver", "bundle", "plugin",
             "kext", "osax", "qlgenerator", "service", "xpc", "jar", "jnlp", "dmg", "sparseimage", "terminalprofile",
@@ -302,14 +302,17 @@ Expected<QList<ProjectFileNode>, QString> ProjectFiles::children(const QString &
         const QString name = QFile::decodeName(rawName);
         if (hiddenNameSet().contains(name))
             continue;
-        ProjectFileNode::Kind kind = ProjectFileNode::Kind::file;
-        struct stat item { };
-        if (::fstatat(fd, rawName, &item, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(item.st_mode))
-                kind = ProjectFileNode::Kind::symbolicLink;
-            else if (S_ISDIR(item.st_mode))
-                kind = ProjectFileNode::Kind::folder;
+        // The entry's type as the folder records it, the item itself unfollowed; only file
+        // systems that record none make us examine the item.
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat item {};
+            if (::fstatat(fd, rawName, &item, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISLNK(item.st_mode) ? DT_LNK : S_ISDIR(item.st_mode) ? DT_DIR : DT_REG;
         }
+        const ProjectFileNode::Kind kind = type == DT_LNK ? ProjectFileNode::Kind::symbolicLink
+                                           : type == DT_DIR ? ProjectFileNode::Kind::folder
+                                                            : ProjectFileNode::Kind::file;
         nodes.append({joinedPath(folderPath, name), name, kind});
     }
 
@@ -328,7 +331,7 @@ ProjectFileContent ProjectFiles::content(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
         return {ProjectFileContent::Unreadable {systemErrorText(ENOENT)}};
-    struct stat item { };
+    struct stat item {};
     if (::lstat(native.constData(), &item) != 0)
         return {ProjectFileContent::Unreadable {systemErrorText(errno)}};
     if (S_ISLNK(item.st_mode))
@@ -354,7 +357,7 @@ bool ProjectFiles::opensSafely(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
         return false;
-    struct stat item { };
+    struct stat item {};
     if (::lstat(native.constData(), &item) != 0 || !S_ISREG(item.st_mode))
         return false;
     if (launchingExtensions().contains(pathExtension(path).toLower()))
@@ -387,7 +390,7 @@ std::optional<QString> ProjectFiles::resolveLink(const QString &target, const QS
         text = text.mid(1, text.size() - 2);
     const auto cut = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'#' || c == u'?'; });
     text.truncate(cut - text.cbegin());
-    text = percentDecoded(text).value_or(text);
+    text = percentDecodedLinkTarget(text).value_or(text);
 
     // A scheme before the first colon (a web or mail address, a drive letter) is no file
     // of the project; "./a:b.txt" is.
@@ -398,15 +401,15 @@ std::optional<QString> ProjectFiles::resolveLink(const QString &target, const QS
         return std::nullopt;
 
     const QString base = text.startsWith(u'/') ? root : parentPath(fromFile);
-    const std::optional<QString> candidate = realPath(lexicallyStandardized(base + u'/' + text));
-    const std::optional<QString> resolvedRoot = realPath(root);
+    const std::optional<QString> candidate = realPathOf(lexicallyStandardized(base + u'/' + text));
+    const std::optional<QString> resolvedRoot = realPathOf(root);
     if (!candidate || !resolvedRoot)
         return std::nullopt;
     const QString rootPath = lexicallyStandardized(*resolvedRoot);
     const QString prefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     if (!candidate->startsWith(prefix))
         return std::nullopt;
-    struct stat item { };
+    struct stat item {};
     if (::stat(QFile::encodeName(*candidate).constData(), &item) != 0 || S_ISDIR(item.st_mode))
         return std::nullopt;
     return joinedPath(root, candidate->mid(prefix.size()));
@@ -416,11 +419,11 @@ Expected<FileVersion, SaveFailure> ProjectFiles::save(const QString &text, const
     const std::optional<FileVersion> &expecting, bool overwrite)
 {
     const QString folder = resolvedFolder(parentPath(path));
-    if (!isAtOrBelow(folder, resolvedFolder(root)))
+    if (!isFolderAtOrBelow(folder, resolvedFolder(root)))
         return unexpected(SaveFailure {SaveFailure::Kind::outsideProject, {}});
 
     const QByteArray native = QFile::encodeName(path);
-    struct stat item { };
+    struct stat item {};
     if (native.contains('\0') || ::lstat(native.constData(), &item) != 0)
         return unexpected(SaveFailure {SaveFailure::Kind::gone, {}});
     if (S_ISLNK(item.st_mode))

@@ -93,46 +93,19 @@ TEST(FileTypes, OpensDocumentsButNothingThatRunsWhateverItsName)
 
 TEST(FileTypes, AllowListByName)
 {
-    const struct {
-        const char *name;
-        bool allowed;
-    } cases[] = {
-        {"a.md", true},
-        {"a.html", true},
-        {"a.svg", true},
-        {"a.mp3", true},
-        {"a.mkv", true},
-        {"a.woff2", true},
-        {"a.odt", true},
-        {"a.xlsx", true},
-        {"a.doc", true},
-        {"a.epub", true},
-        {"a.tar.gz", true},
-        {"a.tar.zst", true},
-        {"a.tar.xz", true},
-        {"a.bz2", true},
-        {"a.7z", true},
-        {"a.zip", true},
-        {"a.sh", false},
-        {"a.py", false},
-        {"a.pl", false},
-        {"a.js", false},
-        {"a.json", false},
-        {"a.desktop", false},
-        {"a.AppImage", false},
-        {"a.deb", false},
-        {"a.rpm", false},
-        {"a.flatpakref", false},
-        {"a.exe", false},
-        {"a.msi", false},
-        {"a.jar", false},
-        {"a.so", false},
-        {"notes.unknownkind", false},
+    const auto allowed = [](const char *name) {
+        const QMimeType type = FileTypes::ofName(QString::fromUtf8(name));
+        return testing::AssertionResult(FileTypes::allowsOpeningName(type))
+            << name << " is " << type.name().toStdString();
     };
-    for (const auto &c : cases) {
-        const QMimeType type = FileTypes::ofName(QString::fromUtf8(c.name));
-        EXPECT_EQ(FileTypes::allowsOpeningName(type), c.allowed) << c.name << " is " << type.name().toStdString();
-    }
+    for (const char *name : {"a.md", "a.html", "a.svg", "a.mp3", "a.mkv", "a.woff2", "a.odt", "a.xlsx", "a.doc",
+             "a.epub", "a.tar.gz", "a.tar.zst", "a.tar.xz", "a.bz2", "a.7z", "a.zip"})
+        EXPECT_TRUE(allowed(name));
+    // Scripts (JSON too inherits the script type of JavaScript), desktop entries, programs,
+    // packages, installers and names that say nothing.
+    for (const char *name : {"a.sh", "a.py", "a.pl", "a.js", "a.json", "a.desktop", "a.AppImage", "a.deb", "a.rpm",
+             "a.flatpakref", "a.exe", "a.msi", "a.jar", "a.so", "a.apk", "a.xpi", "a.oxt", "notes.unknownkind"})
+        EXPECT_FALSE(allowed(name));
     // Content that says nothing of its own, or an OLE container, does not veto the name.
     const QMimeDatabase mime;
     for (const char *generic : {"application/octet-stream", "application/x-zerosize", "application/x-ole-storage"}) {

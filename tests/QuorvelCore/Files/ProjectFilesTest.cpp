@@ -34,7 +34,7 @@ void makeLink(const QString &destination, const QString &link)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat item { };
+    struct stat item {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &item), 0);
     return item.st_mode & 07777;
 }
