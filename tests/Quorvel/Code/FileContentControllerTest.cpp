@@ -1,5 +1,9 @@
 #include "Quorvel/Code/FileContentController.h"
+#include "Quorvel/Code/FileContentView.h"
 
+#include "Quorvel/Code/CodeTextView.h"
+#include "Quorvel/Main/SegmentedPicker.h"
+#include "Quorvel/Code/FilePanePreviews.h"
 
 #include "../App/AppStateFixture.h"
 
@@ -8,7 +12,16 @@
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -33,21 +46,24 @@ void setFilePaneModified(const QString &path, qint64 seconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << qPrintable(path);
 }
 
-// A project folder, the state whose drafts the pane keeps, and the pane with a check timer
-// the test runs out by hand.
-struct FilePane {
+// A project folder, the state whose drafts the pane keeps, and the pane (on its own, or
+// inside its widget) with a check timer the test runs out by hand.
+struct FilePaneFixture {
     AppStateFixture app;
     AppState &state = app.make();
     TempDir project;
     ManualDebounceTimer *timer = nullptr;
-    std::unique_ptr<FileContentController> pane;
+    FileContentController *pane = nullptr;
     qint64 clock = 1'700'000'000;
 
-    FilePane()
+    virtual ~FilePaneFixture() = default;
+    virtual void choose(const QString &path) = 0;
+
+    std::unique_ptr<DebounceTimer> makeTimer()
     {
         auto checkTimer = std::make_unique<ManualDebounceTimer>();
         timer = checkTimer.get();
-        pane = std::make_unique<FileContentController>(state, project.path(), std::move(checkTimer));
+        return checkTimer;
     }
 
     // Writes the file as another program would, with a newer modification time.
@@ -61,14 +77,17 @@ struct FilePane {
     // Shows the file and waits for its load.
     bool show(const QString &path)
     {
-        pane->setFile(path);
+        choose(path);
         return settle();
     }
 
-    // Waits until no load runs and the content is there.
+    // Waits until no load runs and the content is there, then lets coalesced updates run.
     bool settle()
     {
-        return waitUntil([this] { return !pane->isLoading() && pane->content().has_value(); });
+        const bool loaded = waitUntil([this] { return !pane->isLoading() && pane->content().has_value(); });
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return loaded;
     }
 
     // Runs the 2-second check out now and waits for it, and for the reload it starts.
@@ -81,7 +100,31 @@ struct FilePane {
 
     void type(const QString &text) { pane->edited(text, *pane->file()); }
 
+    // A file with a draft over it that another program then rewrote, as the check saw it.
+    QString draftUnderOutsideWrite(const QByteArray &mine, const QByteArray &theirs)
+    {
+        const QString path = write("a.txt", "base\n");
+        EXPECT_TRUE(show(path));
+        type(QString::fromUtf8(mine));
+        write("a.txt", theirs);
+        EXPECT_TRUE(check());
+        EXPECT_TRUE(pane->showsChangedOnDiskBar());
+        return path;
+    }
+
     QString diskText() const { return pane->diskText().value_or(QStringLiteral("<none>")); }
+};
+
+struct FilePane : FilePaneFixture {
+    std::unique_ptr<FileContentController> controller;
+
+    FilePane()
+        : controller(std::make_unique<FileContentController>(state, project.path(), makeTimer()))
+    {
+        pane = controller.get();
+    }
+
+    void choose(const QString &path) override { pane->setFile(path); }
 };
 
 TEST(FileContentController, LineCountsAndRelativePaths)
@@ -166,7 +209,7 @@ TEST(FileContentController, OutsideWritesReloadSilentlyWithoutADraft)
     const QString path = f.write("a.txt", "first\n");
     ASSERT_TRUE(f.show(path));
     EXPECT_EQ(f.timer->delay(), FileContentController::checkInterval);
-    QSignalSpy replaced(f.pane.get(), &FileContentController::textReplaced);
+    QSignalSpy replaced(f.pane, &FileContentController::textReplaced);
 
     ASSERT_TRUE(f.check());
     EXPECT_EQ(replaced.count(), 0) << "an unchanged file is not read again";
@@ -220,7 +263,7 @@ TEST(FileContentController, AnOutsideWriteUnderADraftShowsTheBar)
     EXPECT_FALSE(f.pane->isGone());
 
     // Use Disk Version.
-    QSignalSpy replaced(f.pane.get(), &FileContentController::textReplaced);
+    QSignalSpy replaced(f.pane, &FileContentController::textReplaced);
     f.pane->revert();
     EXPECT_FALSE(f.pane->draft());
     EXPECT_GE(replaced.count(), 1) << "the editor shows the disk text at once";
@@ -233,13 +276,7 @@ TEST(FileContentController, AnOutsideWriteUnderADraftShowsTheBar)
 TEST(FileContentController, KeepMineKeepsWhatWasTypedDuringTheReload)
 {
     FilePane f;
-    const QString path = f.write("a.txt", "base\n");
-    ASSERT_TRUE(f.show(path));
-    f.type("mine\n");
-    f.write("a.txt", "theirs\n");
-    ASSERT_TRUE(f.check());
-    ASSERT_TRUE(f.pane->showsChangedOnDiskBar());
-
+    const QString path = f.draftUnderOutsideWrite("mine\n", "theirs\n");
     f.pane->keepMine();
     ASSERT_TRUE(f.pane->isLoading());
     f.type("mine, and more\n"); // while the file loads
@@ -261,12 +298,7 @@ TEST(FileContentController, KeepMineKeepsWhatWasTypedDuringTheReload)
 TEST(FileContentController, KeepMineDropsADraftThatIsNowOnDisk)
 {
     FilePane f;
-    const QString path = f.write("a.txt", "base\n");
-    ASSERT_TRUE(f.show(path));
-    f.type("same\n");
-    f.write("a.txt", "same\n");
-    ASSERT_TRUE(f.check());
-    EXPECT_TRUE(f.pane->showsChangedOnDiskBar()) << "the bar shows even when they wrote the draft's text";
+    f.draftUnderOutsideWrite("same\n", "same\n"); // the bar shows even when they wrote the draft's text
     f.pane->keepMine();
     ASSERT_TRUE(f.settle());
     EXPECT_FALSE(f.pane->draft());
@@ -331,7 +363,7 @@ TEST(FileContentController, ASaveConflictAsksThenOverwrites)
     EXPECT_FALSE(f.pane->asksToOverwrite());
     EXPECT_TRUE(f.pane->draft());
 
-    QSignalSpy replaced(f.pane.get(), &FileContentController::textReplaced);
+    QSignalSpy replaced(f.pane, &FileContentController::textReplaced);
     f.pane->save(true);
     EXPECT_EQ(f.project.read("a.txt"), "mine\n");
     EXPECT_FALSE(f.pane->draft());
@@ -353,7 +385,7 @@ TEST(FileContentController, AnotherFileDropsTheReloadOfTheOneBefore)
     f.type("edited first\n");
 
     QStringList seen;
-    QObject::connect(f.pane.get(), &FileContentController::changed, [&] { seen << f.pane->shownText(); });
+    QObject::connect(f.pane, &FileContentController::changed, [&] { seen << f.pane->shownText(); });
     f.pane->revert();
     ASSERT_TRUE(f.pane->isLoading());
     f.pane->setFile(second);
@@ -378,6 +410,206 @@ TEST(FileContentController, AnotherFileDropsTheReloadOfTheOneBefore)
     ASSERT_TRUE(f.show(first));
     EXPECT_EQ(f.pane->shownText(), "mine\n");
     EXPECT_TRUE(f.pane->showsChangedOnDiskBar());
+}
+
+// The pane's widget over a project folder, shown in its own window.
+struct FileView : FilePaneFixture {
+    std::unique_ptr<FileContentView> view;
+
+    FileView()
+        : view(std::make_unique<FileContentView>(state, project.path(), FileContentView::OpenFile(), makeTimer()))
+    {
+        pane = &view->controller();
+        view->resize(900, 600);
+        view->show();
+    }
+
+    void choose(const QString &path) override { view->setFile(path); }
+
+    // Whether an item with this text (a label's or button's text, or a control's name) shows.
+    bool shows(const QString &text) const
+    {
+        for (auto *label : view->findChildren<QLabel *>())
+            if (label->text() == text && label->isVisibleTo(view.get()))
+                return true;
+        for (auto *button : view->findChildren<QAbstractButton *>())
+            if (button->text() == text && button->isVisibleTo(view.get()))
+                return true;
+        for (auto *widget : view->findChildren<QWidget *>())
+            if (widget->accessibleName() == text && widget->isVisibleTo(view.get()))
+                return true;
+        return false;
+    }
+
+    QWidget *page() const { return view->contentArea()->currentWidget(); }
+
+    static QMessageBox *openBox()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+};
+
+TEST(FileContentView, HeaderAndContentFollowTheKindOfFile)
+{
+    FileView f;
+    EXPECT_TRUE(f.shows("Choose a file"));
+    EXPECT_FALSE(f.view->header()->isVisibleTo(f.view.get()));
+
+    const QString script = f.write("tool.py", "print('hi')\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QStringList shown;
+        QStringList hidden;
+    } cases[] = {
+        {"notes.txt", "one\ntwo\n", {"notes.txt", "Plain Text · 3 lines", "Wrap Lines", "Save", "Revert", "Open in Default App"},
+         {"Edited", "Read-only: not UTF-8 text", "Show in File Manager", "Show"}},
+        {"docs/one.md", "# One\n", {"docs/one.md", "Markdown · 2 lines", "Show", "Save"}, {"Read-only: not UTF-8 text"}},
+        {"latin1.txt", "caf\xe9", {"Wrap Lines", "Read-only: not UTF-8 text"}, {"Save", "Revert", "Show"}},
+        {"tool.py", {}, {"Show in File Manager", "Save"}, {"Open in Default App"}},
+        {"big.txt", QByteArray(2'500'000, 'x'), {"File too large", "This file is 2.5 MB. Files over 2 MB aren’t shown."},
+         {"Save", "Wrap Lines"}},
+        {"one-line.txt", "x", {"Plain Text · 1 line"}, {}},
+    };
+    for (const auto &c : cases) {
+        const QString path = c.bytes.isNull() ? f.project.filePath(c.name) : f.write(c.name, c.bytes);
+        ASSERT_TRUE(f.show(path)) << c.name;
+        for (const QString &text : c.shown)
+            EXPECT_TRUE(f.shows(text)) << c.name << ": " << qPrintable(text);
+        for (const QString &text : c.hidden)
+            EXPECT_FALSE(f.shows(text)) << c.name << ": " << qPrintable(text);
+    }
+
+    ASSERT_EQ(::symlink("notes.txt", QFile::encodeName(f.project.filePath("shortcut.png")).constData()), 0);
+    ASSERT_TRUE(f.show(f.project.filePath("shortcut.png")));
+    EXPECT_TRUE(f.shows("Points to notes.txt"));
+    ASSERT_TRUE(f.show(f.write("photo.png", "not really a picture")));
+    EXPECT_TRUE(dynamic_cast<ImagePreview *>(f.page()));
+    ASSERT_TRUE(f.show(f.write("paper.pdf", "%PDF-1.4")));
+    EXPECT_TRUE(dynamic_cast<QuickLookPreview *>(f.page()));
+}
+
+TEST(FileContentView, PreviewModesOfMarkdown)
+{
+    FileView f;
+    ASSERT_TRUE(f.show(f.write("README.md", "# Title\n\nText\n")));
+    MarkdownPreview *markdown = nullptr;
+    for (QWidget *widget : f.view->findChildren<QWidget *>())
+        if (auto *preview = dynamic_cast<MarkdownPreview *>(widget))
+            markdown = preview;
+    ASSERT_TRUE(markdown);
+    const struct {
+        PreviewMode mode;
+        bool editor;
+        bool preview;
+    } cases[] = {
+        {PreviewMode::preview, false, true}, {PreviewMode::source, true, false}, {PreviewMode::split, true, true}};
+    for (const auto &c : cases) {
+        f.state.setCodePreviewMode(c.mode);
+        f.settle();
+        EXPECT_EQ(f.view->editor()->isVisibleTo(f.view.get()), c.editor) << rawValue(c.mode).toStdString();
+        EXPECT_EQ(markdown->isVisibleTo(f.view.get()), c.preview) << rawValue(c.mode).toStdString();
+    }
+    // Unsaved edits reach the preview at the pause.
+    f.pane->edited("# Changed\n", *f.pane->file());
+    f.pane->paused("# Changed\n", *f.pane->file());
+    EXPECT_EQ(f.pane->previewText(), "# Changed\n");
+    EXPECT_TRUE(f.shows("Markdown · 2 lines"));
+
+    auto *picker = f.view->findChild<SegmentedPicker *>();
+    ASSERT_TRUE(picker);
+    picker->segmentButton(1)->click();
+    EXPECT_EQ(f.state.codePreviewMode(), PreviewMode::source);
+}
+
+TEST(FileContentView, TypingSavingAndTheOverwriteQuestion)
+{
+    FileView f;
+    f.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+    const QString path = f.write("a.txt", "base\n");
+    ASSERT_TRUE(f.show(path));
+    EXPECT_FALSE(f.view->saveButton()->isEnabled());
+    EXPECT_FALSE(f.view->revertButton()->isEnabled());
+
+    QPlainTextEdit *edit = f.view->editor()->textEdit();
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "mine");
+    f.settle();
+    ASSERT_TRUE(f.pane->draft());
+    EXPECT_EQ(f.pane->draft()->text, "base\nmine");
+    EXPECT_TRUE(f.shows("Edited"));
+    EXPECT_TRUE(f.view->saveButton()->isEnabled());
+
+    // Someone else writes the file: the bar shows and Save asks first.
+    f.write("a.txt", "theirs\n");
+    ASSERT_TRUE(f.check());
+    EXPECT_TRUE(f.view->changedOnDiskBar()->isVisibleTo(f.view.get()));
+    EXPECT_TRUE(f.shows("This file changed on disk, maybe by Claude. Your changes aren’t saved."));
+    EXPECT_TRUE(f.shows("Keep Mine"));
+    EXPECT_FALSE(f.shows("Discard Changes"));
+
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    f.settle();
+    QMessageBox *box = f.openBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "This file changed on disk");
+    QAbstractButton *saveAnyway = nullptr;
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == "Save Anyway")
+            saveAnyway = button;
+    ASSERT_TRUE(saveAnyway);
+    EXPECT_EQ(box->buttonRole(saveAnyway), QMessageBox::DestructiveRole);
+    saveAnyway->click();
+    f.settle();
+    EXPECT_EQ(f.project.read("a.txt"), "base\nmine");
+    EXPECT_FALSE(f.pane->draft());
+    EXPECT_FALSE(f.shows("Edited"));
+    EXPECT_FALSE(f.view->changedOnDiskBar()->isVisibleTo(f.view.get()));
+    EXPECT_EQ(f.view->editor()->text(), "base\nmine");
+
+    // Ctrl+S without a draft does nothing.
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    f.settle();
+    EXPECT_FALSE(f.openBox());
+    EXPECT_EQ(f.pane->saveProblem(), std::nullopt);
+}
+
+TEST(FileContentView, AFailedSaveSaysWhy)
+{
+    FileView f;
+    const QString path = f.write("a.txt", "base\n");
+    ASSERT_TRUE(f.show(path));
+    f.pane->edited("lost\n", path);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(f.check());
+    EXPECT_TRUE(f.shows("This file was deleted or moved. Your changes aren’t saved."));
+    EXPECT_TRUE(f.shows("Discard Changes"));
+
+    f.view->saveButton()->click();
+    f.settle();
+    QMessageBox *box = f.openBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Couldn’t save this file");
+    EXPECT_EQ(box->informativeText(), "This file was deleted or moved.");
+    box->button(QMessageBox::Ok)->click();
+    f.settle();
+    EXPECT_EQ(f.pane->saveProblem(), std::nullopt);
+    EXPECT_TRUE(f.pane->draft());
+
+    for (auto *button : f.view->changedOnDiskBar()->findChildren<QPushButton *>())
+        if (button->text() == "Discard Changes")
+            button->click();
+    f.settle();
+    EXPECT_FALSE(f.pane->draft());
+    EXPECT_FALSE(f.view->changedOnDiskBar()->isVisibleTo(f.view.get()));
+    EXPECT_EQ(f.view->editor()->text(), "base\n") << "the last loaded text shows again";
+    EXPECT_FALSE(f.view->saveButton()->isEnabled());
 }
 
 } // namespace
