@@ -211,8 +211,8 @@ QColor namedColor(NamedColor color, const QPalette &palette)
     case NamedColor::yellow: return dark ? QColor(0xFF, 0xD6, 0x0A) : QColor(0xD4, 0xA8, 0x00);
     case NamedColor::brown: return dark ? QColor(0xAC, 0x8E, 0x68) : QColor(0xA2, 0x84, 0x5E);
     case NamedColor::pink: return dark ? QColor(0xFF, 0x37, 0x5F) : QColor(0xFF, 0x2D, 0x55);
-    case NamedColor::indigo: return dark ? QColor(0x5E, 0x5C, 0xE6) : QColor(0x58, 0x56, 0xD6);
-    case NamedColor::cyan: return dark ? QColor(0x64, 0xD2, 0xFF) : QColor(0x32, 0xAD, 0xE6);
+    case NamedColor::indigo: return dark ? QColor(0x7D, 0x7A, 0xFF) : QColor(0x58, 0x56, 0xD6);
+    case NamedColor::cyan: return dark ? QColor(0x64, 0xD2, 0xFF) : QColor(0x1A, 0x8F, 0xC4);
     }
     return {};
 }
@@ -292,8 +292,16 @@ QColor secondaryTextColor(const QPalette &palette)
 
 QColor tertiaryColor(const QPalette &palette)
 {
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
     QColor color = palette.color(QPalette::Active, QPalette::WindowText);
-    color.setAlphaF(isDark(palette) ? 0.25f : 0.26f);
+    // The faintest window text that still reads on the window and on a view's base.
+    for (int percent = 25; percent < 100; ++percent) {
+        color.setAlphaF(float(percent) / 100);
+        if (contrastRatio(color, window) >= minimumFaintContrast && contrastRatio(color, base) >= minimumFaintContrast)
+            return color;
+    }
+    color.setAlphaF(1);
     return color;
 }
 

@@ -29,6 +29,9 @@ bool isDark(const QPalette &palette);
 double contrastRatio(const QColor &text, const QColor &background);
 // The contrast every text has at least against the window and the views' base.
 inline constexpr double minimumTextContrast = 4.5;
+// The contrast of faint marks that must still be made out: line numbers, and symbols in
+// the named colours.
+inline constexpr double minimumFaintContrast = 3.0;
 
 // The text colour for secondary lines (captions, summaries, credits, section headings):
 // the palette's placeholder text as it shows on the window, moved toward the window text
@@ -36,8 +39,9 @@ inline constexpr double minimumTextContrast = 4.5;
 // opaque and always taken from the active group, so a row that cannot be chosen (whose
 // palette is the disabled group) reads as well as any other.
 QColor secondaryTextColor(const QPalette &palette);
-// Fainter still: line numbers, quote bars, hints inside a control (tertiary), and the
-// fills behind code and tables (quaternary). Both translucent over the window.
+// Fainter still: line numbers, quote bars, hints inside a control (tertiary: the window
+// text as translucent as `minimumFaintContrast` allows on the window and the base), and
+// the fills behind code and tables (quaternary). Both translucent over the window.
 QColor tertiaryColor(const QPalette &palette);
 QColor quaternaryColor(const QPalette &palette);
 // Hairlines between panes and under headings.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
             for (char c : word)
                 m_units.push_back(char16_t(c));
             m_longest = std::max(m_longest, qsizetype(word.size()));
+            m_lengths |= uint64_t(1) << std::min<size_t>(word.size(), 63);
+            m_firstUnits[uchar(word.front()) >> 6] |= uint64_t(1) << (uchar(word.front()) & 63);
             m_endsInQuestionMark = m_endsInQuestionMark || word.back() == '?';
             if (!contains(m_units.data() + slot.offset, slot.length)) {
                 uint32_t index = hash(m_units.data() + slot.offset, slot.length) & m_mask;
@@ -102,7 +105,9 @@ public:
 
     bool contains(const char16_t *word, qsizetype length) const
     {
-        if (length > m_longest || length == 0)
+        // Most words of a text are no keyword: most fail on their length or first unit.
+        if (length > m_longest || length == 0 || !(m_lengths >> length & 1) || word[0] >= 128
+            || !(m_firstUnits[word[0] >> 6] >> (word[0] & 63) & 1))
             return false;
         for (uint32_t index = hash(word, length) & m_mask;; index = (index + 1) & m_mask) {
             const Slot &slot = m_slots[index];
@@ -132,6 +137,8 @@ private:
     std::vector<Slot> m_slots;
     uint32_t m_mask = 0;
     qsizetype m_longest = 0;
+    uint64_t m_lengths = 0; // bit n: some keyword is n units long
+    std::array<uint64_t, 2> m_firstUnits {}; // the ASCII units that start a keyword
     bool m_endsInQuestionMark = false;
 };
 
@@ -206,14 +213,6 @@ namespace {
 
 using SyntaxKind = SyntaxToken::Kind;
 
-constexpr std::string_view cFamilyKeywordList
-    = "auto bool break case catch char class const constexpr continue default delete do double "
-      "else enum explicit extern false float for friend goto if inline int long namespace new "
-      "noexcept nullptr operator private protected public register return short signed sizeof "
-      "static struct switch template this throw true try typedef typename union unsigned using "
-      "virtual void volatile while id self super nil YES NO NULL BOOL instancetype nonatomic "
-      "strong weak copy assign readonly readwrite nullable nonnull";
-
 constexpr std::string_view jvmKeywordList
     = "abstract annotation as boolean break byte case catch char class companion const continue "
       "data default do double else enum extends false final finally float for fun if implements "
@@ -251,7 +250,12 @@ const SyntaxHighlighter::Rules &SyntaxHighlighter::rules(CodeLanguage language)
             r.capitalizedTypes = true;
         }
         {
-            Rules &r = add(cFamilyKeywordList);
+            Rules &r = add("auto bool break case catch char class const constexpr continue default delete do double "
+                           "else enum explicit extern false float for friend goto if inline int long namespace new "
+                           "noexcept nullptr operator private protected public register return short signed sizeof "
+                           "static struct switch template this throw true try typedef typename union unsigned using "
+                           "virtual void volatile while id self super nil YES NO NULL BOOL instancetype nonatomic "
+                           "strong weak copy assign readonly readwrite nullable nonnull");
             r.lineComments = {"//"};
             r.blockComment = slashStar;
             r.quotes = "\"'";

@@ -99,6 +99,51 @@ TEST(AppStateQuit, SeveralDraftsListTheirNamesInCodePointOrderAndDontSaveQuits)
     EXPECT_EQ(f.state().codeDrafts().size(), 5);
 }
 
+TEST(AppStateQuit, SaveAllWritesEveryDraftAndQuits)
+{
+    QuitFixture f;
+    f.answer(0);
+    f.draft("a.txt", "first\n");
+    f.draft("sub/b.txt", "second\n");
+    QSignalSpy changes(f.fixture.state.get(), &AppState::codeDraftsChanged);
+
+    EXPECT_TRUE(f.state().confirmQuit());
+    EXPECT_EQ(f.alerts.size(), 1);
+    EXPECT_EQ(f.disk("a.txt"), "first\n");
+    EXPECT_EQ(f.disk("sub/b.txt"), "second\n");
+    EXPECT_TRUE(f.state().codeDrafts().isEmpty());
+    EXPECT_EQ(changes.size(), 2);
+}
+
+TEST(AppStateQuit, SaveAllWithAFileChangedOnDiskSavesTheOthersListsItAndStays)
+{
+    QuitFixture f;
+    f.answer(0);
+    const QString a = f.draft("a.txt", "mine a\n");
+    const QString changed = f.draft("m/changed.txt", "mine\n");
+    const QString gone = f.draft("gone.txt", "mine gone\n");
+    const QString z = f.draft("z.txt", "mine z\n");
+    f.fixture.data.write("project/m/changed.txt", "someone else's longer text\n");
+    ASSERT_TRUE(QFile::remove(gone));
+
+    EXPECT_FALSE(f.state().confirmQuit());
+    ASSERT_EQ(f.alerts.size(), 2);
+    EXPECT_EQ(f.alerts[1].text, "Some files weren’t saved");
+    const QString goneReason = SaveFailure{SaveFailure::Kind::gone, {}}.message();
+    const QString changedReason = SaveFailure{SaveFailure::Kind::changedOnDisk, {}}.message();
+    EXPECT_EQ(f.alerts[1].informativeText, "gone.txt: " + goneReason + "\nchanged.txt: " + changedReason +
+                                               "\n\nOpen them in the Code tab to choose what to keep.");
+    EXPECT_TRUE(f.alerts[1].buttons.isEmpty());
+    EXPECT_EQ(f.disk("a.txt"), "mine a\n");
+    EXPECT_EQ(f.disk("z.txt"), "mine z\n");
+    EXPECT_EQ(f.disk("m/changed.txt"), "someone else's longer text\n");
+    EXPECT_FALSE(QFile::exists(gone));
+    EXPECT_EQ(QSet<QString>(f.state().codeDrafts().keyBegin(), f.state().codeDrafts().keyEnd()),
+              QSet<QString>({changed, gone}));
+    EXPECT_FALSE(f.state().codeDrafts().contains(a));
+    EXPECT_FALSE(f.state().codeDrafts().contains(z));
+}
+
 TEST(AppStateQuit, SavingAFileWithoutADraftIsGoneAndChangesNothing)
 {
     QuitFixture f;

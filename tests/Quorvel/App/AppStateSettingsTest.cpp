@@ -251,3 +251,59 @@ TEST(AppStateSettings, TheSidebarFiltersByStatusAndSearchesNamesAndSummaries)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
+{
+    const struct {
+        QList<std::pair<QString, QString>> stored;
+        bool wraps;
+        PreviewMode mode;
+        bool fits;
+    } cases[] = {
+        {{}, true, PreviewMode::preview, true},
+        {{{"wrapsLongLines", "false"}, {"codePreviewMode", "split"}, {"imagePreviewFits", "false"}},
+         false, PreviewMode::split, false},
+        {{{"codePreviewMode", "source"}}, true, PreviewMode::source, true},
+        {{{"codePreviewMode", "Split"}}, true, PreviewMode::preview, true},
+        {{{"codePreviewMode", "diagram"}}, true, PreviewMode::preview, true},
+        {{{"wrapsLongLines", "no"}, {"imagePreviewFits", "0"}}, true, PreviewMode::preview, true},
+    };
+    for (const auto &c : cases) {
+        AppStateFixture fixture;
+        for (const auto &[key, value] : c.stored)
+            fixture.settings->setString(key, value);
+        const AppState &state = fixture.make();
+        const std::string stored = c.stored.isEmpty() ? "nothing" : c.stored.first().second.toStdString();
+        EXPECT_EQ(state.wrapsLongLines(), c.wraps) << stored;
+        EXPECT_EQ(state.codePreviewMode(), c.mode) << stored;
+        EXPECT_EQ(state.imagePreviewFits(), c.fits) << stored;
+    }
+
+    AppStateFixture fixture;
+    AppState &state = fixture.make();
+    QSignalSpy wraps(&state, &AppState::wrapsLongLinesChanged);
+    QSignalSpy mode(&state, &AppState::codePreviewModeChanged);
+    QSignalSpy fits(&state, &AppState::imagePreviewFitsChanged);
+    state.setWrapsLongLines(true);
+    state.setCodePreviewMode(PreviewMode::preview);
+    state.setImagePreviewFits(true);
+    EXPECT_EQ(wraps.count() + mode.count() + fits.count(), 0) << "equal values tell nobody";
+    state.setWrapsLongLines(false);
+    state.setCodePreviewMode(PreviewMode::split);
+    state.setCodePreviewMode(PreviewMode::split);
+    state.setImagePreviewFits(false);
+    EXPECT_EQ(wraps.count(), 1);
+    EXPECT_EQ(mode.count(), 1);
+    EXPECT_EQ(fits.count(), 1);
+
+    // The next start over the same settings reads what was set.
+    const AppState &next = fixture.make();
+    EXPECT_FALSE(next.wrapsLongLines());
+    EXPECT_EQ(next.codePreviewMode(), PreviewMode::split);
+    EXPECT_FALSE(next.imagePreviewFits());
+    EXPECT_EQ(fixture.settings->stringValue("codePreviewMode"), u"split"_qs);
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 #include "Quorvel/Style/Style.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -78,4 +81,76 @@ TEST(Style, SecondaryAndPlaceholderTextReadOnTheirBackgroundsInBothPalettes)
         }
         EXPECT_EQ(withReadablePlaceholderText(palette), palette) << name << ": a readable palette stays as it is";
     }
+}
+
+TEST(Style, FaintColoursAndTheCodeColoursInBothPalettes)
+{
+    for (const auto &[name, palette] : {std::pair("light", lightPalette()), std::pair("dark", darkPalette())}) {
+        const QColor window = palette.color(QPalette::Active, QPalette::Window);
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        const auto weakest = [&](const QColor &color) {
+            return std::min(contrastRatio(color, window), contrastRatio(color, base));
+        };
+        // Line numbers read, yet stay a step below secondary text.
+        EXPECT_GE(weakest(tertiaryColor(palette)), minimumFaintContrast) << name;
+        EXPECT_LT(weakest(tertiaryColor(palette)), weakest(secondaryTextColor(palette))) << name;
+        // Fills and hairlines show, below the line numbers.
+        for (const auto &[what, color] : {std::pair("quaternary", quaternaryColor(palette)),
+                                          std::pair("separator", separatorColor(palette))}) {
+            EXPECT_GT(weakest(color), 1.2) << name << ": " << what;
+            EXPECT_LT(weakest(color), weakest(tertiaryColor(palette))) << name << ": " << what;
+        }
+        for (const QColor &color : {tertiaryColor(palette), quaternaryColor(palette), separatorColor(palette)})
+            EXPECT_LT(color.alphaF(), 1.0) << name << ": translucent over whatever lies below";
+
+        // The file icons' colours show on the window and in the tree.
+        for (const NamedColor color : {NamedColor::brown, NamedColor::pink, NamedColor::indigo, NamedColor::cyan}) {
+            EXPECT_GE(weakest(namedColor(color, palette)), minimumFaintContrast)
+                << name << ": " << namedColor(color, palette).name().toStdString();
+        }
+    }
+    for (const NamedColor color : {NamedColor::brown, NamedColor::pink, NamedColor::indigo, NamedColor::cyan})
+        EXPECT_NE(namedColor(color, lightPalette()), namedColor(color, darkPalette()));
+}
+
+TEST(Style, TheTitleAndSubheadlineRoles)
+{
+    const struct {
+        FontRole role;
+        int pixels;
+    } cases[] = {{FontRole::title, 22}, {FontRole::title2, 17}, {FontRole::subheadline, 11}, {FontRole::callout, 12}};
+    for (const auto &c : cases) {
+        const QFont font = roleFont(c.role);
+        EXPECT_EQ(font.pixelSize(), c.pixels) << int(c.role);
+        EXPECT_LE(font.weight(), QFont::DemiBold) << int(c.role);
+    }
+    EXPECT_EQ(roleFont(FontRole::title).weight(), QFont::Normal);
+    EXPECT_EQ(roleFont(FontRole::subheadline).weight(), QFont::Normal);
+}
+
+TEST(Style, TheCodeTabsSymbolsAreDrawn)
+{
+    // Without a desktop theme every symbol is our own drawing.
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("quorvel-test-no-theme"));
+    const char *symbols[] = {
+        "folder", "folder.fill", "folder.badge.questionmark", "arrow.turn.up.right", "photo", "archivebox",
+        "lock.doc", "checkmark.seal", "swift", "terminal", "curlybraces", "gearshape",
+        "chevron.left.forwardslash.chevron.right", "paintbrush", "doc.richtext", "cylinder", "doc.plaintext", "doc",
+        "doc.text", "doc.badge.ellipsis", "exclamationmark.triangle", "arrow.up.forward.app", "text.word.spacing",
+        "checkmark.square.fill", "square", "chevron.up", "chevron.down", "xmark",
+    };
+    for (const char *symbol : symbols) {
+        const QIcon icon = symbolIcon(QString::fromLatin1(symbol), QColor(0x20, 0x40, 0xc0));
+        ASSERT_FALSE(icon.isNull()) << symbol;
+        const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+        EXPECT_GT(inked, 20) << symbol << ": the drawing has ink";
+    }
+    EXPECT_TRUE(symbolIcon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
+    QIcon::setThemeName(theme);
 }

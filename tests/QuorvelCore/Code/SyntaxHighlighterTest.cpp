@@ -11,11 +11,10 @@
 #include <vector>
 
 using namespace quorvel;
-using Kind = SyntaxToken::Kind;
 
 namespace {
 
-const char *syntaxKindName(Kind kind)
+const char *syntaxKindName(SyntaxToken::Kind kind)
 {
     static const char *const names[] = {"keyword", "type", "attribute", "string", "number", "comment"};
     return names[int(kind)];
@@ -52,6 +51,7 @@ std::string syntaxTokenFault(const QList<SyntaxToken> &tokens, qsizetype length)
 
 TEST(SyntaxHighlighter, TokensOfSnippets)
 {
+    using Kind = SyntaxToken::Kind;
     struct Case {
         CodeLanguage language;
         const char16_t *text;
@@ -145,6 +145,7 @@ TEST(SyntaxHighlighter, TextsBeyondTheLimitGetNoTokens)
 
 TEST(SyntaxHighlighter, RealSourcesGiveOrderedTokensOfTheirKinds)
 {
+    using Kind = SyntaxToken::Kind;
     struct Source {
         CodeLanguage language;
         const char *folder;
@@ -176,13 +177,13 @@ TEST(SyntaxHighlighter, RealSourcesGiveOrderedTokensOfTheirKinds)
             paths.append(files.next());
         std::sort(paths.begin(), paths.end());
 
-        // A few megabytes per language keep the test quick under the sanitizers.
+        // About a million units per language keep the test quick under the sanitizers.
         qsizetype scanned = 0;
         int fileCount = 0;
         std::vector<bool> seen(6);
         const SyntaxHighlighter highlighter(source.language);
         for (const QString &path : std::as_const(paths)) {
-            if (scanned > 3'000'000)
+            if (scanned > 1'000'000)
                 break;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
