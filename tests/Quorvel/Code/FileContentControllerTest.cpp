@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -610,6 +612,29 @@ TEST(FileContentView, AFailedSaveSaysWhy)
     EXPECT_FALSE(f.view->changedOnDiskBar()->isVisibleTo(f.view.get()));
     EXPECT_EQ(f.view->editor()->text(), "base\n") << "the last loaded text shows again";
     EXPECT_FALSE(f.view->saveButton()->isEnabled());
+}
+
+TEST(FileContentView, SaveKeyWorksAnywhereInTheScopeItIsGiven)
+{
+    FileView f;
+    QWidget tab;
+    auto *layout = new QVBoxLayout(&tab);
+    auto *tree = new QLineEdit(&tab);
+    layout->addWidget(tree);
+    layout->addWidget(f.view.get());
+    f.view->setSaveScope(&tab);
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+
+    const QString path = f.write("a.txt", "base\n");
+    ASSERT_TRUE(f.show(path));
+    f.type("mine\n");
+    f.settle();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(f.project.read("a.txt"), "mine\n");
+    f.view->setParent(nullptr); // the fixture deletes it
 }
 
 } // namespace
