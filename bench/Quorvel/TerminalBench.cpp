@@ -2,6 +2,8 @@
 // and 5 % multibyte and wide characters) in a shown 120×40 view, against Debian's xterm and
 // qterminal doing the same; then the memory of the scrollback and of many tabs, tabs opened
 // and closed with their keys in the real main window, and voice decoding against real time.
+#include "ResidentMemory.h"
+
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Shell/MainWindow.h"
 #include "Quorvel/Shell/QuorvelApp.h"
@@ -37,6 +39,8 @@
 using namespace quorvel;
 
 namespace {
+
+using bench::residentBytes;
 
 constexpr qint64 outputSize = 100LL * 1024 * 1024;
 
@@ -83,14 +87,6 @@ QString outputFile()
     file.flush();
     ::fsync(file.handle());
     return path;
-}
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    statm.open(QIODevice::ReadOnly);
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 int openDescriptors()

@@ -4,6 +4,7 @@
 #include "Quorvel/Code/LineNumberRuler.h"
 #include "Quorvel/Code/SyntaxColors.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Async/Async.h"
 #include "QuorvelShared/Foundation/DebounceTimer.h"
 
 #include <QFontDatabase>
@@ -54,7 +55,7 @@ CodeTextView::CodeTextView(QWidget *parent)
     connect(document, &QTextDocument::contentsChanged, this, &CodeTextView::textEdited);
     connect(m_ruler, &LineNumberRuler::thicknessChanged, this, &CodeTextView::placeRuler);
     connect(m_editor, &CodeEditor::resized, this, &CodeTextView::placeRuler);
-    connect(m_editor, &QPlainTextEdit::updateRequest, m_ruler, [this](const QRect &rect, int dy) {
+    connect(m_editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
         if (dy != 0)
             m_ruler->scroll(0, dy);
         else
@@ -64,7 +65,15 @@ CodeTextView::CodeTextView(QWidget *parent)
     placeRuler();
 }
 
-CodeTextView::~CodeTextView() = default;
+CodeTextView::~CodeTextView()
+{
+    // The editor signals as it goes (it loses focus), which must not reach a view that is
+    // half gone.
+    m_editor->document()->disconnect(this);
+    m_editor->disconnect(this);
+    m_editor->setBeforePaint({});
+    delete m_editor;
+}
 
 QFont CodeTextView::codeFont()
 {
@@ -152,7 +161,7 @@ void CodeTextView::setContent(const Content &content)
     const bool diff = content.style.isDiff();
     m_ruler->setVisible(!diff);
     if (!diff)
-        m_ruler->updateFor(text);
+        m_ruler->updateFor(text, m_crlfs);
     placeRuler();
 }
 
@@ -207,11 +216,12 @@ void CodeTextView::textEdited()
         return;
     const QString text = ExactText::read(*m_editor->document(), m_mainBreak, m_hasOtherBreaks);
     m_shown = text;
+    // Only those two can hold a CRLF: every carriage return is a break of the document.
     if (m_mainBreak == ExactText::Break::crlf || m_hasOtherBreaks)
         m_crlfs = ExactText::crlfOffsets(text);
     // The numbers follow every edit, since the ruler repaints with the text.
     if (!m_style->isDiff())
-        m_ruler->updateFor(text);
+        m_ruler->updateFor(text, m_crlfs);
     if (m_onEdit)
         m_onEdit(text);
     // The callback may have set another text from outside.
@@ -236,15 +246,15 @@ void CodeTextView::pause()
         return;
     const Style style = *m_style;
     if (!style.isDiff())
-        m_ruler->updateFor(text);
-    QtConcurrent::run(m_pool, [text, style, tokenizer = m_tokenizer] {
+        m_ruler->updateFor(text, m_crlfs);
+    const QFuture<CodeTextSpans> spans = QtConcurrent::run(m_pool, [text, style, tokenizer = m_tokenizer] {
         return style.isDiff() ? CodeTextSpans::forDiff(text)
                               : CodeTextSpans::fromTokens(text, tokenizer(style.language(), text));
-    }).then(this, [guard = QPointer<CodeTextView>(this), number](CodeTextSpans spans) {
+    });
+    async::onFinished(spans, this, [this, number](const CodeTextSpans &spans) {
         // Only for the text it was made from: no edit or update since.
-        if (!guard || guard->m_edits != number)
-            return;
-        guard->applySpans(std::move(spans));
+        if (m_edits == number)
+            applySpans(spans);
     });
 }
 

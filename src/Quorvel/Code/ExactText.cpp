@@ -64,8 +64,10 @@ QStringView ExactText::breakText(Break lineBreak)
 bool ExactText::load(QPlainTextEdit &edit, const QString &text, Break mainBreak)
 {
     QTextDocument &document = *edit.document();
-    // setPlainText cuts blocks at every break Qt knows and clears the undo history.
-    edit.setPlainText(text);
+    // The document's own setPlainText cuts blocks at every break Qt knows and clears the
+    // undo history; the editor's would also set a character format over the whole text,
+    // which costs as much again on a long file.
+    document.setPlainText(text);
 
     bool hasOtherBreaks = false;
     QTextBlock block = document.firstBlock();
@@ -106,7 +108,12 @@ QString ExactText::read(const QTextDocument &document, Break mainBreak, bool has
     // The raw text holds U+2029 where one block ends and the next begins.
     QString raw = document.toRawText();
     if (!hasOtherBreaks && mainBreak != Break::crlf) {
-        raw.replace(QChar::ParagraphSeparator, mainBreak == Break::lineFeed ? u'\n' : u'\r');
+        // A plain loop the compiler vectorises: this runs at every keystroke.
+        const char16_t lineBreak = mainBreak == Break::lineFeed ? u'\n' : u'\r';
+        char16_t *units = reinterpret_cast<char16_t *>(raw.data());
+        const qsizetype size = raw.size();
+        for (qsizetype i = 0; i < size; ++i)
+            units[i] = units[i] == char16_t(QChar::ParagraphSeparator) ? lineBreak : units[i];
         return raw;
     }
     QString text;

@@ -21,10 +21,18 @@ LineNumberRuler::LineNumberRuler(CodeEditor *editor)
 
 QList<qsizetype> LineNumberRuler::lineStartsOf(QStringView text)
 {
-    QList<qsizetype> starts {0};
+    QList<qsizetype> starts;
+    lineStartsOf(text, starts);
+    return starts;
+}
+
+void LineNumberRuler::lineStartsOf(QStringView text, QList<qsizetype> &starts)
+{
+    // Cleared in place, so that a keystroke reuses the list's storage.
+    starts.clear();
+    starts.append(0);
     for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
         starts.append(i + 1);
-    return starts;
 }
 
 int LineNumberRuler::thicknessFor(qsizetype lineCount)
@@ -42,14 +50,14 @@ QFont LineNumberRuler::rulerFont()
     return font;
 }
 
-void LineNumberRuler::updateFor(const QString &text)
+void LineNumberRuler::updateFor(const QString &text, QList<qsizetype> crlfs)
 {
     // The pause after an edit asks again for the text the edit already gave.
     if (text.isSharedWith(m_text) && !m_text.isEmpty())
         return;
     m_text = text;
-    m_lineStarts = lineStartsOf(text);
-    m_crlfs = ExactText::crlfOffsets(text);
+    lineStartsOf(text, m_lineStarts);
+    m_crlfs = std::move(crlfs);
     m_textLength = text.size();
     const int thickness = thicknessFor(m_lineStarts.size());
     if (thickness != m_thickness) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorvel/Code/ExactText.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -19,7 +21,9 @@ public:
     explicit LineNumberRuler(CodeEditor *editor);
 
     // Recomputes the line starts and the width for the whole text.
-    void updateFor(const QString &text);
+    void updateFor(const QString &text) { updateFor(text, ExactText::crlfOffsets(text)); }
+    // The same, given the text's CRLF offsets (ExactText::crlfOffsets).
+    void updateFor(const QString &text, QList<qsizetype> crlfs);
 
     // 0, then the offset just after each line feed.
     const QList<qsizetype> &lineStarts() const { return m_lineStarts; }
@@ -28,6 +32,7 @@ public:
     int thickness() const { return m_thickness; }
 
     static QList<qsizetype> lineStartsOf(QStringView text);
+    static void lineStartsOf(QStringView text, QList<qsizetype> &starts);
     // (the larger of 2 and the line count's decimal digits) × 7 + 16.
     static int thicknessFor(qsizetype lineCount);
     // The ruler's font: the system's fixed font at 10 px.

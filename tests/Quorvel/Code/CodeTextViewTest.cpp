@@ -3,14 +3,18 @@
 // colours after a typing pause only for the text the pause was for.
 #include "Quorvel/Code/CodeTextView.h"
 #include "Quorvel/Code/LineNumberRuler.h"
+#include "Quorvel/Code/SyntaxColors.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 
 #include "support/EventLoopWait.h"
 #include "support/ManualDebounceTimer.h"
 #include "support/QStringPrinter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -36,6 +40,7 @@ struct EditorFixture {
         view.setPauseTimer(std::move(timer));
         view.resize(600, 400);
         view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
     CodeTextView::Content content(
@@ -197,6 +202,216 @@ TEST(CodeTextViewTest, ReadOnlyWithoutEditCallback)
     EXPECT_FALSE(edit->isReadOnly());
     QTest::keyClicks(edit, QStringLiteral("!"));
     EXPECT_EQ(fixture.edits, QStringList {QStringLiteral("!\n")});
+}
+
+// Return repeats the spaces and tabs before the caret as one undoable edit; the new line
+// takes the break of the line it came from.
+TEST(CodeTextViewTest, ReturnIndentsAsTheLineBeforeTheCaret)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        int block; // the caret's block
+        int caret; // within the block; -1: at its end
+        int selected; // units selected after the caret
+        Qt::KeyboardModifiers modifiers;
+        QString expected;
+    };
+    const QList<Case> cases {
+        {"four spaces", "    foo", 0, -1, 0, {}, "    foo\n    "},
+        {"caret inside the indent", "    foo", 0, 2, 0, {}, "  \n    foo"},
+        {"tabs and spaces", "\t  x = 1;", 0, -1, 0, {}, "\t  x = 1;\n\t  "},
+        {"no indent", "foo", 0, -1, 0, {}, "foo\n"},
+        {"selection replaced", "    abXYcd", 0, 6, 2, {}, "    ab\n    cd"},
+        {"Shift+Return is the same", "  a", 0, -1, 0, Qt::ShiftModifier, "  a\n  "},
+        {"CRLF file", "  a\r\nb\r\n", 0, -1, 0, {}, "  a\r\n  \r\nb\r\n"},
+        {"a line after a CRLF in an LF file", "x\n  a\r\nb", 2, -1, 0, {}, "x\n  a\r\nb\r\n"},
+        {"a line after an LF in that file", "x\n  a\r\nb", 1, -1, 0, {}, "x\n  a\n  \r\nb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture fixture;
+        fixture.load(c.text);
+        QPlainTextEdit *edit = fixture.view.textEdit();
+        QTextCursor cursor(edit->document()->findBlockByNumber(c.block));
+        if (c.caret < 0)
+            cursor.movePosition(QTextCursor::EndOfBlock);
+        else
+            cursor.setPosition(cursor.position() + c.caret);
+        cursor.setPosition(cursor.position() + c.selected, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+
+        QTest::keyClick(edit, Qt::Key_Return, c.modifiers);
+        EXPECT_EQ(fixture.view.text(), c.expected);
+        EXPECT_EQ(fixture.edits, QStringList {c.expected});
+        edit->undo();
+        EXPECT_EQ(fixture.view.text(), c.text);
+    }
+}
+
+// Pasted lines take the text's main break, wherever they land.
+TEST(CodeTextViewTest, PastedLinesTakeTheMainBreak)
+{
+    EditorFixture fixture;
+    fixture.load(QStringLiteral("a\nb\r\nc"));
+    fixture.caretAtEndOf(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny\rz\u2029w"));
+    fixture.view.textEdit()->paste();
+    EXPECT_EQ(fixture.view.text(), QStringLiteral("a\nb\r\ncx\ny\nz\nw"));
+    fixture.view.textEdit()->undo();
+    EXPECT_EQ(fixture.view.text(), QStringLiteral("a\nb\r\nc"));
+}
+
+// A tokenizer that marks every "int" as a keyword and every "//" to the end of the text as
+// a comment (so a comment runs over line breaks), counting its runs.
+struct IntTokenizer {
+    std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
+
+    CodeTextView::Tokenizer operator()() const
+    {
+        return [runs = runs](CodeLanguage, const QString &text) {
+            ++*runs;
+            QList<SyntaxToken> tokens;
+            const qsizetype comment = text.indexOf(QStringLiteral("//"));
+            const qsizetype end = comment < 0 ? text.size() : comment;
+            for (qsizetype i = text.indexOf(QStringLiteral("int")); i >= 0 && i < end;
+                 i = text.indexOf(QStringLiteral("int"), i + 3))
+                tokens.append({SyntaxToken::Kind::keyword, i, i + 3});
+            if (comment >= 0)
+                tokens.append({SyntaxToken::Kind::comment, comment, text.size()});
+            return tokens;
+        };
+    }
+};
+
+QList<QTextLayout::FormatRange> formatsOf(const CodeTextView &view, int block)
+{
+    return view.textEdit()->document()->findBlockByNumber(block).layout()->formats();
+}
+
+// Paints the editor now, as the event loop would.
+void paint(CodeTextView &view)
+{
+    view.textEdit()->viewport()->repaint();
+}
+
+// Colours are set from the tokens, in the layouts of the blocks on screen; a keyword is
+// coloured and semibold; token offsets count both units of a CRLF.
+TEST(CodeTextViewTest, ColoursGoToTheBlocksOnScreen)
+{
+    EditorFixture fixture;
+    IntTokenizer tokenizer;
+    fixture.view.setTokenizer(tokenizer());
+    QString text = QStringLiteral("int a;\r\n  int b; // note\r\nmore\r\n");
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("x%1\r\n").arg(i);
+    fixture.load(text);
+    paint(fixture.view);
+
+    const QList<QTextLayout::FormatRange> first = formatsOf(fixture.view, 0);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].start, 0);
+    EXPECT_EQ(first[0].length, 3);
+    EXPECT_EQ(first[0].format.fontWeight(), QFont::DemiBold);
+    EXPECT_EQ(
+        first[0].format.foreground().color(), SyntaxColors::color(SyntaxToken::Kind::keyword, fixture.view.palette()));
+    const QList<QTextLayout::FormatRange> second = formatsOf(fixture.view, 1);
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second[0].start, 2);
+    EXPECT_EQ(second[1].start, 9);
+    EXPECT_EQ(second[1].length, 7);
+    EXPECT_FALSE(second[1].format.hasProperty(QTextFormat::FontWeight));
+    // The comment runs on over the following lines.
+    EXPECT_EQ(formatsOf(fixture.view, 2).size(), 1);
+    EXPECT_TRUE(formatsOf(fixture.view, 1500).isEmpty());
+
+    fixture.view.textEdit()->verticalScrollBar()->setValue(1500);
+    paint(fixture.view);
+    EXPECT_EQ(formatsOf(fixture.view, 1500).size(), 1);
+
+    // A dark palette gives the dark colours to the blocks on screen.
+    QPalette dark = fixture.view.palette();
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, Qt::white);
+    fixture.view.setPalette(dark);
+    paint(fixture.view);
+    EXPECT_EQ(formatsOf(fixture.view, 1500)[0].format.foreground().color(),
+        SyntaxColors::color(SyntaxToken::Kind::comment, true));
+}
+
+// Typing calls onEdit at once; the pause calls onPause, and its colours are applied only
+// when no edit or update came in between, and never to a view that is gone.
+TEST(CodeTextViewTest, PauseColoursOnlyTheTextItWasFor)
+{
+    EditorFixture fixture;
+    IntTokenizer tokenizer;
+    fixture.view.setTokenizer(tokenizer());
+    QThreadPool pool;
+    fixture.view.setWorkerPool(&pool);
+    fixture.load(QStringLiteral("a\nb\n"));
+    QPlainTextEdit *edit = fixture.view.textEdit();
+    QSignalSpy recoloured(&fixture.view, &CodeTextView::recoloured);
+
+    QTest::keyClicks(edit, QStringLiteral("in"));
+    EXPECT_EQ(fixture.edits.size(), 2);
+    EXPECT_TRUE(fixture.pauses.isEmpty());
+    EXPECT_EQ(fixture.pause->delay(), std::chrono::milliseconds(150));
+    QTest::keyClicks(edit, QStringLiteral("t"));
+    fixture.pause->fire();
+    EXPECT_EQ(fixture.pauses, QStringList {QStringLiteral("inta\nb\n")});
+    ASSERT_TRUE(recoloured.wait(5000));
+    paint(fixture.view);
+    ASSERT_EQ(formatsOf(fixture.view, 0).size(), 1);
+    EXPECT_EQ(formatsOf(fixture.view, 0)[0].length, 3);
+
+    // Typing inside the keyword widens its colour until the next pause.
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(1);
+    edit->setTextCursor(cursor);
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(formatsOf(fixture.view, 0)[0].length, 4);
+
+    // An update from outside before the pause: no onPause for the typed text.
+    fixture.pauses.clear();
+    QTest::keyClicks(edit, QStringLiteral("y"));
+    fixture.view.setContent(fixture.content(QStringLiteral("int other;\n")));
+    EXPECT_FALSE(fixture.pause->isActive());
+    fixture.pause->fire();
+    EXPECT_TRUE(fixture.pauses.isEmpty());
+
+    // Tokens that arrive after a further edit are dropped.
+    QSemaphore hold;
+    const CodeTextView::Tokenizer counting = tokenizer();
+    fixture.view.setTokenizer([&hold, counting](CodeLanguage language, const QString &text) {
+        hold.acquire();
+        return counting(language, text);
+    });
+    const int runs = *tokenizer.runs;
+    recoloured.clear();
+    QTest::keyClicks(edit, QStringLiteral(" "));
+    fixture.pause->fire();
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    hold.release();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*tokenizer.runs, runs + 1);
+    EXPECT_TRUE(recoloured.isEmpty());
+
+    // A view closed while its tokens are made gets none.
+    auto closing = std::make_unique<EditorFixture>();
+    closing->load(QStringLiteral("a"));
+    closing->view.setTokenizer([&hold](CodeLanguage, const QString &) {
+        hold.acquire();
+        return QList<SyntaxToken> {{SyntaxToken::Kind::keyword, 0, 1}};
+    });
+    closing->view.setWorkerPool(&pool);
+    QTest::keyClicks(closing->view.textEdit(), QStringLiteral("b"));
+    closing->pause->fire();
+    closing.reset();
+    hold.release();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

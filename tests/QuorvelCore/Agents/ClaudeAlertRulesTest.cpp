@@ -9,7 +9,7 @@ using namespace quorvel;
 namespace {
 
 using State = ClaudeSnapshot::State;
-using Kind = ClaudeAlert::Kind;
+using AlertKind = ClaudeAlert::Kind;
 
 const QUuid project = QUuid::fromString(QStringLiteral("{6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f}"));
 const QDateTime when(QDate(2026, 5, 4), QTime(9, 30), Qt::UTC);
@@ -21,16 +21,16 @@ TEST(ClaudeAlertRules, KindFollowsTheTable)
     struct Case {
         std::optional<State> from;
         std::optional<State> to;
-        std::optional<Kind> kind;
+        std::optional<AlertKind> kind;
     };
     const Case cases[] = {
         {std::nullopt, State::working, std::nullopt}, {std::nullopt, State::ready, std::nullopt},
         {std::nullopt, State::needsYou, std::nullopt},
-        {State::working, State::working, std::nullopt}, {State::working, State::ready, Kind::done},
-        {State::working, State::needsYou, Kind::needsYou},
+        {State::working, State::working, std::nullopt}, {State::working, State::ready, AlertKind::done},
+        {State::working, State::needsYou, AlertKind::needsYou},
         {State::ready, State::working, std::nullopt},   {State::ready, State::ready, std::nullopt},
-        {State::ready, State::needsYou, Kind::needsYou},
-        {State::needsYou, State::working, std::nullopt}, {State::needsYou, State::ready, Kind::done},
+        {State::ready, State::needsYou, AlertKind::needsYou},
+        {State::needsYou, State::working, std::nullopt}, {State::needsYou, State::ready, AlertKind::done},
         {State::needsYou, State::needsYou, std::nullopt},
         {State::working, std::nullopt, std::nullopt}, // no new state: no alert
     };
@@ -69,19 +69,19 @@ TEST(ClaudeAlertRules, SnapshotsAndAlertsFromTabStates)
     EXPECT_FALSE(working->question);
     EXPECT_EQ(working->lastReply, "last words");
 
-    const ClaudeAlert needs = ClaudeAlertRules::alert(Kind::needsYou, *asking, "Quorvel", when);
+    const ClaudeAlert needs = ClaudeAlertRules::alert(AlertKind::needsYou, *asking, "Quorvel", when);
     EXPECT_EQ(needs.text, "Claude is asking for permission.");
     EXPECT_EQ(needs.sessionID, session);
     EXPECT_EQ(needs.projectID, project);
     EXPECT_EQ(needs.createdAt, when);
     EXPECT_FALSE(needs.id.isNull());
-    EXPECT_NE(ClaudeAlertRules::alert(Kind::needsYou, *asking, "Quorvel", when).id, needs.id);
-    const ClaudeAlert done = ClaudeAlertRules::alert(Kind::done, *working, "Quorvel", when);
+    EXPECT_NE(ClaudeAlertRules::alert(AlertKind::needsYou, *asking, "Quorvel", when).id, needs.id);
+    const ClaudeAlert done = ClaudeAlertRules::alert(AlertKind::done, *working, "Quorvel", when);
     EXPECT_EQ(done.text, "last words");
     EXPECT_EQ(done.agent, CodingAgent::claude); // the snapshot named none
     ClaudeSnapshot silent = *working;
     silent.lastReply.reset();
-    EXPECT_FALSE(ClaudeAlertRules::alert(Kind::done, silent, "Quorvel", when).text);
+    EXPECT_FALSE(ClaudeAlertRules::alert(AlertKind::done, silent, "Quorvel", when).text);
 
     ClaudeSession listed;
     listed.id = "8C2F1E4A-1B2C-4D5E-8F90-A1B2C3D4E5F6";

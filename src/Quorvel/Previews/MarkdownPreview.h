@@ -1,0 +1,63 @@
+#pragma once
+
+#include "QuorvelCore/Markdown/MarkdownPart.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvel {
+
+template<typename T> class LoadCoalescer;
+
+// A Markdown file drawn as a readable column (the code browser's preview of it, unsaved
+// edits included): ordinary Markdown as formatted text with links to project files kept,
+// fenced code in code blocks coloured by the fence's language. The text is parsed off the
+// GUI thread; the last document stays until the parse of the newest text is ready. A
+// clicked link to a file inside the project opens it through `openFile`, a web link goes
+// to the desktop's browser, and any other link does nothing. GUI thread.
+class MarkdownPreview : public QWidget {
+    Q_OBJECT
+public:
+    using OpenFile = std::function<void(const QString &path)>;
+
+    MarkdownPreview(QString root, OpenFile openFile, QWidget *parent = nullptr);
+    ~MarkdownPreview() override;
+
+    void setText(const QString &text, const QString &filePath);
+
+    enum class LinkOutcome { discarded, toSystem, handled };
+    // What a click on a link with this address does, done.
+    LinkOutcome open(const QString &href);
+
+    // The parsed document on screen; nothing before the first parse has ended.
+    const std::optional<QList<MarkdownPart>> &parts() const { return m_parts; }
+
+signals:
+    // A parse result is on screen.
+    void partsShown();
+
+private:
+    void present(const QList<MarkdownPart> &parts);
+    QWidget *viewFor(const MarkdownPart &part, QWidget *reuse);
+
+    QString m_root;
+    QString m_file;
+    QString m_text;
+    bool m_hasText = false;
+    OpenFile m_openFile;
+    std::optional<QList<MarkdownPart>> m_parts;
+    QWidget *m_loading;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_column;
+    QList<QWidget *> m_views;
+    LoadCoalescer<QList<MarkdownPart>> *m_parse;
+};
+
+} // namespace quorvel

@@ -1,0 +1,89 @@
+#include "Quorvel/Previews/PictureCanvas.h"
+
+#include "Quorvel/Style/Style.h"
+
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qreal pictureCanvasMargin = 16;
+constexpr int pictureCanvasSquare = 8;
+
+} // namespace
+
+QSizeF fittedPictureSize(const QSizeF &area, const QSizeF &picture, std::optional<qreal> maxScale)
+{
+    const qreal sx = (area.width() - 2 * pictureCanvasMargin) / std::max<qreal>(1, picture.width());
+    const qreal sy = (area.height() - 2 * pictureCanvasMargin) / std::max<qreal>(1, picture.height());
+    qreal scale = std::min(sx, sy);
+    if (maxScale)
+        scale = std::min(scale, *maxScale);
+    return {std::max<qreal>(1, picture.width() * scale), std::max<qreal>(1, picture.height() * scale)};
+}
+
+PictureCanvas::PictureCanvas(QWidget *parent) : QWidget(parent)
+{
+}
+
+void PictureCanvas::setPicture(const QSizeF &size, Paint paint)
+{
+    m_size = size;
+    m_paint = std::move(paint);
+    if (m_actualSize)
+        setActualSize();
+    update();
+}
+
+void PictureCanvas::setFitted(std::optional<qreal> maxScale)
+{
+    m_actualSize = false;
+    m_maxScale = maxScale;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    update();
+}
+
+void PictureCanvas::setActualSize()
+{
+    m_actualSize = true;
+    setFixedSize(qCeil(m_size.width() + 2 * pictureCanvasMargin), qCeil(m_size.height() + 2 * pictureCanvasMargin));
+    update();
+}
+
+QRectF PictureCanvas::pictureFrame() const
+{
+    if (m_actualSize)
+        return {QPointF(pictureCanvasMargin, pictureCanvasMargin), m_size};
+    const QSizeF fitted = fittedPictureSize(size(), m_size, m_maxScale);
+    return {QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
+}
+
+void PictureCanvas::paintEvent(QPaintEvent *)
+{
+    if (!m_paint || m_size.isEmpty())
+        return;
+    QPainter painter(this);
+    const QRectF frame = pictureFrame();
+    painter.save();
+    painter.setClipRect(frame);
+    painter.fillRect(frame, palette().color(QPalette::Base));
+    QColor square = secondaryTextColor(palette());
+    square.setAlphaF(0.12f);
+    const int rows = qCeil(frame.height() / pictureCanvasSquare);
+    const int columns = qCeil(frame.width() / pictureCanvasSquare);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = row % 2; column < columns; column += 2)
+            painter.fillRect(QRectF(frame.x() + column * pictureCanvasSquare, frame.y() + row * pictureCanvasSquare,
+                                    pictureCanvasSquare, pictureCanvasSquare),
+                             square);
+    }
+    painter.restore();
+    m_paint(painter, frame);
+}
+
+} // namespace quorvel
