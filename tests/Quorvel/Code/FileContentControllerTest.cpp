@@ -3,7 +3,9 @@
 
 #include "Quorvel/Code/CodeTextView.h"
 #include "Quorvel/Main/SegmentedPicker.h"
-#include "Quorvel/Code/FilePanePreviews.h"
+#include "Quorvel/Previews/ImagePreview.h"
+#include "Quorvel/Previews/MarkdownPreview.h"
+#include "Quorvel/Previews/QuickLookPreview.h"
 
 #include "../App/AppStateFixture.h"
 
@@ -490,19 +492,16 @@ TEST(FileContentView, HeaderAndContentFollowTheKindOfFile)
     ASSERT_TRUE(f.show(f.project.filePath("shortcut.png")));
     EXPECT_TRUE(f.shows("Points to notes.txt"));
     ASSERT_TRUE(f.show(f.write("photo.png", "not really a picture")));
-    EXPECT_TRUE(dynamic_cast<ImagePreview *>(f.page()));
+    EXPECT_TRUE(qobject_cast<ImagePreview *>(f.page()));
     ASSERT_TRUE(f.show(f.write("paper.pdf", "%PDF-1.4")));
-    EXPECT_TRUE(dynamic_cast<QuickLookPreview *>(f.page()));
+    EXPECT_TRUE(qobject_cast<QuickLookPreview *>(f.page()));
 }
 
 TEST(FileContentView, PreviewModesOfMarkdown)
 {
     FileView f;
     ASSERT_TRUE(f.show(f.write("README.md", "# Title\n\nText\n")));
-    MarkdownPreview *markdown = nullptr;
-    for (QWidget *widget : f.view->findChildren<QWidget *>())
-        if (auto *preview = dynamic_cast<MarkdownPreview *>(widget))
-            markdown = preview;
+    auto *markdown = f.view->findChild<MarkdownPreview *>();
     ASSERT_TRUE(markdown);
     const struct {
         PreviewMode mode;
