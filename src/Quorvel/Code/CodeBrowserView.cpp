@@ -76,6 +76,7 @@ CodeBrowserView::CodeBrowserView(AppState &state, const Project &project, const 
 
     m_filePane = new FileContentView(m_state, m_root, [this](const QString &path) { openFile(path); });
     m_filePane->setMinimumWidth(codeFilePaneMinimumWidth);
+    m_filePane->setSaveScope(this);
     m_splitter->addWidget(m_filePane);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -228,6 +229,7 @@ void CodeBrowserView::folderMayHaveMoved()
         // The pane's root follows; the file shown stays as it was.
         auto *pane = new FileContentView(m_state, m_root, [this](const QString &path) { openFile(path); });
         pane->setMinimumWidth(codeFilePaneMinimumWidth);
+        pane->setSaveScope(this);
         pane->setFile(m_selection);
         m_splitter->replaceWidget(1, pane);
         delete m_filePane;

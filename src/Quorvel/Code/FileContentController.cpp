@@ -234,10 +234,7 @@ void FileContentController::paused(const QString &text, const QString &path)
 
 void FileContentController::setPaused(const QString &text)
 {
-    const int count = lines(text);
-    if (count == m_lineCount && text == m_previewText)
-        return;
-    m_lineCount = count;
+    m_lineCount = lines(text);
     m_previewText = text;
     emit pauseStateChanged();
 }

@@ -94,7 +94,7 @@ signals:
     // The editor's text is no longer what the user typed last: a load, a revert, a dropped
     // draft. The editor takes shownText() again.
     void textReplaced();
-    // previewText() or lineCount() changed.
+    // previewText() and lineCount() were set: at a pause, after a load.
     void pauseStateChanged();
     void asksToOverwriteChanged();
     void saveProblemChanged();

@@ -1,17 +1,594 @@
 #include "Quorvel/Code/FileContentView.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Code/CodeTextView.h"
+#include "Quorvel/Code/FileContentController.h"
+#include "Quorvel/Code/WrapLinesToggle.h"
+#include "Quorvel/Main/CoalescedUpdate.h"
+#include "Quorvel/Main/FindBar.h"
+#include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/SegmentedPicker.h"
+#include "Quorvel/Main/Spinner.h"
+#include "Quorvel/Previews/ImagePreview.h"
+#include "Quorvel/Previews/MarkdownPreview.h"
+#include "Quorvel/Previews/QuickLookPreview.h"
+#include "Quorvel/Previews/SVGPreview.h"
+#include "Quorvel/Shell/FileManager.h"
+#include "Quorvel/Shell/KeyTable.h"
+#include "Quorvel/Style/PlainText.h"
+#include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Code/CodeLanguage.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace quorvel {
 
-FileContentView::FileContentView(AppState &, const QString &, OpenFile, QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+constexpr int filePaneMinimumSide = 200;
+
+QHBoxLayout *filePaneRowLayout(QWidget *row)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(8);
+    return layout;
+}
+
+QFrame *filePaneDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, separatorColor(palette));
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel *filePaneCaption(const QString &text, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent);
+    applyFont(label, FontRole::caption);
+    makeSecondary(label);
+    return label;
+}
+
+QToolButton *filePaneIconButton(const QString &text, const QString &symbol, const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setToolTip(toolTip);
+    button->setProperty("symbol", symbol);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QPushButton *filePaneButton(const QString &text, const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setToolTip(toolTip);
+    applyFont(button, FontRole::callout);
+    return button;
+}
+
+bool isFilePaneContent(const std::optional<ProjectFileContent> &content, auto kind)
+{
+    return content && std::holds_alternative<decltype(kind)>(content->value);
+}
+
+} // namespace
+
+// The path in the header: one line in the fixed font, shortened in the middle to fit and
+// selectable; the whole path in its tooltip.
+class FilePanePathLabel : public QLabel {
+public:
+    explicit FilePanePathLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(roleFont(FontRole::callout).pointSizeF());
+        setFont(font);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    void setPath(const QString &path)
+    {
+        if (path == m_path)
+            return;
+        m_path = path;
+        setToolTip(plainToolTip(path));
+        setAccessibleName(path);
+        elide();
+    }
+    const QString &path() const { return m_path; }
+
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_path) + 2, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_path, Qt::ElideMiddle, width())); }
+
+    QString m_path;
+};
+
+// The strip under the header while a draft's file changed on disk or went away, tinted
+// orange.
+class FilePaneChangedBar : public QWidget {
+public:
+    explicit FilePaneChangedBar(QWidget *parent)
+        : QWidget(parent), m_symbol(new QLabel(this)), m_text(filePaneCaption(QString(), this)),
+          m_discard(filePaneButton(QStringLiteral("Discard Changes"), QString(), this)),
+          m_useDisk(filePaneButton(QStringLiteral("Use Disk Version"),
+                                   QStringLiteral("Throw away your changes and show the new version"), this)),
+          m_keepMine(filePaneButton(QStringLiteral("Keep Mine"),
+                                    QStringLiteral("Keep editing; Save will replace the version on disk"), this))
+    {
+        setObjectName(QStringLiteral("changedOnDiskBar"));
+        QHBoxLayout *layout = filePaneRowLayout(this);
+        layout->addWidget(m_symbol);
+        layout->addWidget(m_text);
+        layout->addStretch();
+        layout->addWidget(m_discard);
+        layout->addWidget(m_useDisk);
+        layout->addWidget(m_keepMine);
+        applyTint();
+    }
+
+    void setGone(bool gone)
+    {
+        m_text->setText(gone ? QStringLiteral("This file was deleted or moved. Your changes aren’t saved.")
+                             : QStringLiteral("This file changed on disk, maybe by Claude. Your changes aren’t saved."));
+        m_discard->setVisible(gone);
+        m_useDisk->setVisible(!gone);
+        m_keepMine->setVisible(!gone);
+    }
+
+    QLabel *text() const { return m_text; }
+    QPushButton *discard() const { return m_discard; }
+    QPushButton *useDisk() const { return m_useDisk; }
+    QPushButton *keepMine() const { return m_keepMine; }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            applyTint();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor fill = namedColor(NamedColor::orange, palette());
+        fill.setAlphaF(0.08f);
+        painter.fillRect(rect(), fill);
+    }
+
+private:
+    void applyTint()
+    {
+        m_symbol->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"),
+                                       namedColor(NamedColor::orange, palette()))
+                                .pixmap(14, 14));
+    }
+
+    QLabel *m_symbol;
+    QLabel *m_text;
+    QPushButton *m_discard;
+    QPushButton *m_useDisk;
+    QPushButton *m_keepMine;
+};
+
+FileContentView::FileContentView(AppState &state, const QString &root, OpenFile openFile, QWidget *parent)
+    : FileContentView(state, root, std::move(openFile), nullptr, parent)
 {
 }
 
+FileContentView::FileContentView(AppState &state, const QString &root, OpenFile openFile,
+                                 std::unique_ptr<DebounceTimer> checkTimer, QWidget *parent)
+    : QWidget(parent),
+      m_state(state),
+      m_root(root),
+      m_openFile(std::move(openFile)),
+      m_controller(new FileContentController(state, root, std::move(checkTimer), this)),
+      m_update(new CoalescedUpdate(this, [this] { refresh(); })),
+      m_header(new QWidget(this)),
+      m_headerDivider(filePaneDivider(this)),
+      m_path(new FilePanePathLabel(m_header)),
+      m_edited(filePaneCaption(QStringLiteral("Edited"), m_header)),
+      m_lines(filePaneCaption(QString(), m_header)),
+      m_modePicker(new SegmentedPicker(
+          QList<SegmentedPicker::Segment> {{title(PreviewMode::preview)}, {title(PreviewMode::source)},
+                                           {title(PreviewMode::split)}},
+          m_header)),
+      m_wrap(new WrapLinesToggle(state, m_header)),
+      m_revert(filePaneButton(QStringLiteral("Revert"),
+                              QStringLiteral("Throw away your changes and show the file as saved"), m_header)),
+      m_save(filePaneButton(QStringLiteral("Save"),
+                            QStringLiteral("Save your changes (%1)").arg(KeyTable::text(KeyTable::Command::save)),
+                            m_header)),
+      m_readOnly(filePaneCaption(QStringLiteral("Read-only: not UTF-8 text"), m_header)),
+      m_open(filePaneIconButton(QStringLiteral("Open in Default App"), QStringLiteral("arrow.up.forward.app"),
+                                QStringLiteral("Open in the app this computer uses for this kind of file"), m_header)),
+      m_reveal(filePaneIconButton(
+          QStringLiteral("Show in File Manager"), QStringLiteral("folder"),
+          QStringLiteral("Show in the file manager. This file isn’t opened from here, as opening it could run it."),
+          m_header)),
+      m_bar(new FilePaneChangedBar(this)),
+      m_barDivider(filePaneDivider(this)),
+      m_pages(new QStackedWidget(this)),
+      m_chooseFile(new UnavailablePage(
+          QStringLiteral("doc.text"), QStringLiteral("Choose a file"),
+          QStringLiteral("Edit a file and press %1 to save. Press %2 to search in it. Pictures, Markdown, and PDFs "
+                         "are previewed.")
+              .arg(KeyTable::text(KeyTable::Command::save), KeyTable::text(KeyTable::Command::find)),
+          m_pages)),
+      m_spinner(new Spinner(m_pages)),
+      m_textPage(new QWidget(m_pages)),
+      m_split(new QSplitter(Qt::Horizontal, m_textPage)),
+      m_editor(new CodeTextView(m_split)),
+      m_find(new FindBar(m_textPage))
+{
+    setObjectName(QStringLiteral("fileContent"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The header, on the window's colour like a bar.
+    m_header->setObjectName(QStringLiteral("fileHeader"));
+    m_header->setAutoFillBackground(true);
+    m_header->setBackgroundRole(QPalette::Window);
+    QHBoxLayout *header = filePaneRowLayout(m_header);
+    header->addWidget(m_path);
+    header->addWidget(m_edited);
+    header->addStretch(1);
+    m_lines->setFont([&] {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(roleFont(FontRole::caption).pointSizeF());
+        return font;
+    }());
+    header->addWidget(m_lines);
+    m_modePicker->setAccessibleName(QStringLiteral("Show"));
+    m_modePicker->setToolTip(QStringLiteral("Preview draws the file, Source shows its text to edit, Split shows both"));
+    header->addWidget(m_modePicker);
+    header->addWidget(m_wrap);
+    header->addWidget(m_revert);
+    header->addWidget(m_save);
+    m_readOnly->setToolTip(QStringLiteral("Saving would change characters in this file, so it can’t be edited here."));
+    header->addWidget(m_readOnly);
+    header->addWidget(m_open);
+    header->addWidget(m_reveal);
+    layout->addWidget(m_header);
+    layout->addWidget(m_headerDivider);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_barDivider);
+    layout->addWidget(m_pages, 1);
+
+    // The text page: the editor, a preview beside it for Markdown and SVG, the find bar below.
+    auto *textLayout = new QVBoxLayout(m_textPage);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->setSpacing(0);
+    m_split->setChildrenCollapsible(false);
+    m_editor->setMinimumWidth(filePaneMinimumSide);
+    textLayout->addWidget(m_split, 1);
+    textLayout->addWidget(m_find);
+    m_find->attach(m_editor->textEdit());
+    m_find->installShortcuts(this);
+
+    auto *spinnerPage = new QWidget(m_pages);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(m_chooseFile);
+    m_pages->addWidget(spinnerPage);
+    m_pages->addWidget(m_textPage);
+
+    setSaveScope(this);
+    applyIcons();
+
+    connect(m_revert, &QPushButton::clicked, m_controller, &FileContentController::revert);
+    connect(m_save, &QPushButton::clicked, this, [this] { m_controller->save(false); });
+    connect(m_bar->useDisk(), &QPushButton::clicked, m_controller, &FileContentController::revert);
+    connect(m_bar->keepMine(), &QPushButton::clicked, m_controller, &FileContentController::keepMine);
+    connect(m_bar->discard(), &QPushButton::clicked, m_controller, &FileContentController::discardChanges);
+    connect(m_open, &QAbstractButton::clicked, this, [this] {
+        if (file())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*file()));
+    });
+    connect(m_reveal, &QAbstractButton::clicked, this, [this] {
+        if (file())
+            showInFileManager(*file());
+    });
+    connect(m_modePicker, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
+        m_state.setCodePreviewMode(index == 1 ? PreviewMode::source
+                                   : index == 2 ? PreviewMode::split
+                                                : PreviewMode::preview);
+    });
+
+    connect(m_controller, &FileContentController::changed, m_update, &CoalescedUpdate::request);
+    connect(m_controller, &FileContentController::textReplaced, this, &FileContentView::showText);
+    connect(m_controller, &FileContentController::pauseStateChanged, this, &FileContentView::showPauseState);
+    connect(m_controller, &FileContentController::asksToOverwriteChanged, this, &FileContentView::askToOverwrite);
+    connect(m_controller, &FileContentController::saveProblemChanged, this, &FileContentView::showSaveProblem);
+    connect(&m_state, &AppState::codePreviewModeChanged, m_update, &CoalescedUpdate::request);
+    connect(&m_state, &AppState::imagePreviewFitsChanged, m_update, &CoalescedUpdate::request);
+    connect(&m_state, &AppState::wrapsLongLinesChanged, this, &FileContentView::showText);
+
+    refresh();
+}
+
+FileContentView::~FileContentView() = default;
+
+void FileContentView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyIcons();
+}
+
+void FileContentView::applyIcons()
+{
+    const QColor ink = palette().color(QPalette::ButtonText);
+    for (QAbstractButton *button : {m_open, m_reveal})
+        button->setIcon(symbolIcon(button->property("symbol").toString(), ink));
+}
+
+const std::optional<QString> &FileContentView::file() const { return m_controller->file(); }
+
+QWidget *FileContentView::changedOnDiskBar() const { return m_bar; }
+
 void FileContentView::setFile(const std::optional<QString> &path)
 {
-    m_file = path;
+    m_controller->setFile(path);
+    refresh();
+}
+
+void FileContentView::setSaveScope(QWidget *scope)
+{
+    delete m_saveKey;
+    m_saveKey = new QShortcut(scope);
+    m_saveKey->setKeys(KeyTable::shortcuts(KeyTable::Command::save, false));
+    m_saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_saveKey, &QShortcut::activated, this, &FileContentView::saveFromKey);
+    // The key goes with the pane: a scope that outlives it keeps no dead shortcut.
+    connect(this, &QObject::destroyed, m_saveKey, &QObject::deleteLater);
+}
+
+void FileContentView::saveFromKey()
+{
+    if (m_save->isVisible() && m_save->isEnabled())
+        m_controller->save(false);
+}
+
+bool FileContentView::isPreviewable() const
+{
+    if (!file() || !m_controller->isEditableText())
+        return false;
+    const ProjectFileKind kind = projectFileKind(QFileInfo(*file()).fileName());
+    return kind == ProjectFileKind::markdown || kind == ProjectFileKind::svg;
+}
+
+void FileContentView::refresh()
+{
+    const FileContentController &c = *m_controller;
+    const bool hasFile = c.file().has_value();
+    m_header->setVisible(hasFile);
+    m_headerDivider->setVisible(hasFile);
+    const bool bar = hasFile && c.showsChangedOnDiskBar();
+    m_bar->setVisible(bar);
+    m_barDivider->setVisible(bar);
+    if (!hasFile) {
+        m_pages->setCurrentWidget(m_chooseFile);
+        return;
+    }
+    if (bar)
+        m_bar->setGone(c.isGone());
+
+    const bool hasDraft = c.draft().has_value();
+    const bool editable = c.isEditableText();
+    const bool readOnly = isFilePaneContent(c.content(), ProjectFileContent::ReadOnlyText {});
+    m_path->setPath(FileContentController::relativePath(m_root, *c.file()));
+    m_edited->setVisible(hasDraft);
+    m_lines->setVisible(editable);
+    m_modePicker->setVisible(isPreviewable());
+    m_modePicker->setCurrentIndex(int(m_state.codePreviewMode()));
+    m_wrap->setVisible(editable || readOnly);
+    m_revert->setVisible(editable);
+    m_save->setVisible(editable);
+    m_revert->setEnabled(hasDraft);
+    m_save->setEnabled(hasDraft);
+    m_readOnly->setVisible(readOnly);
+    m_open->setVisible(c.opensSafely());
+    m_reveal->setVisible(!c.opensSafely());
+    showLineLabel();
+    showContent();
+}
+
+void FileContentView::showContent()
+{
+    const FileContentController &c = *m_controller;
+    const QString path = *c.file();
+    if (!c.content()) {
+        m_pages->setCurrentWidget(m_spinner->parentWidget());
+        return;
+    }
+    std::visit(
+        [&](const auto &content) {
+            using T = std::decay_t<decltype(content)>;
+            if constexpr (std::is_same_v<T, ProjectFileContent::Text>) {
+                showTextPage(isPreviewable());
+            } else if constexpr (std::is_same_v<T, ProjectFileContent::ReadOnlyText>) {
+                showTextPage(false);
+            } else if constexpr (std::is_same_v<T, ProjectFileContent::TooLarge>) {
+                showUnavailable(QStringLiteral("doc.badge.ellipsis"), QStringLiteral("File too large"),
+                                QStringLiteral("This file is %1. Files over 2 MB aren’t shown.")
+                                    .arg(formattedByteCount(content.bytes)));
+            } else if constexpr (std::is_same_v<T, ProjectFileContent::SymbolicLink>) {
+                showUnavailable(QStringLiteral("arrow.turn.up.right"), QStringLiteral("Link"),
+                                QStringLiteral("Points to ") + content.destination);
+            } else if constexpr (std::is_same_v<T, ProjectFileContent::Unreadable>) {
+                showUnavailable(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Can’t read this file"),
+                                content.message);
+            } else if (projectFileKind(QFileInfo(path).fileName()) == ProjectFileKind::image) {
+                if (!m_image) {
+                    m_image = new ImagePreview(m_state, m_pages);
+                    m_pages->addWidget(m_image);
+                }
+                m_image->setFile(path, c.currentVersion());
+                m_pages->setCurrentWidget(m_image);
+            } else {
+                if (!m_quickLook) {
+                    m_quickLook = new QuickLookPreview(m_pages);
+                    m_pages->addWidget(m_quickLook);
+                }
+                m_quickLook->setFile(path, c.currentVersion());
+                m_pages->setCurrentWidget(m_quickLook);
+            }
+        },
+        c.content()->value);
+}
+
+void FileContentView::showTextPage(bool previewable)
+{
+    const bool svg = previewable && projectFileKind(QFileInfo(*file()).fileName()) == ProjectFileKind::svg;
+    if (previewable && svg && !m_svg) {
+        m_svg = new SVGPreview(m_state, m_split);
+        m_svg->setMinimumWidth(filePaneMinimumSide);
+        showPreviewText();
+    } else if (previewable && !svg && !m_markdown) {
+        m_markdown = new MarkdownPreview(m_root, m_openFile, m_split);
+        m_markdown->setMinimumWidth(filePaneMinimumSide);
+        showPreviewText();
+    }
+    const PreviewMode mode = m_state.codePreviewMode();
+    m_editor->setVisible(!previewable || mode != PreviewMode::preview);
+    if (m_svg)
+        m_svg->setVisible(previewable && svg && mode != PreviewMode::source);
+    if (m_markdown)
+        m_markdown->setVisible(previewable && !svg && mode != PreviewMode::source);
+    m_pages->setCurrentWidget(m_textPage);
+}
+
+void FileContentView::showUnavailable(const QString &symbol, const QString &title, const QString &description)
+{
+    const QString key = title + QChar(0) + description;
+    if (!m_unavailable || key != m_unavailableKey) {
+        delete m_unavailable;
+        m_unavailable = new UnavailablePage(symbol, title, description, m_pages);
+        m_pages->addWidget(m_unavailable);
+        m_unavailableKey = key;
+    }
+    m_pages->setCurrentWidget(m_unavailable);
+}
+
+void FileContentView::showText()
+{
+    const FileContentController &c = *m_controller;
+    if (!c.file() || !c.content())
+        return;
+    const bool editable = c.isEditableText();
+    if (!editable && !isFilePaneContent(c.content(), ProjectFileContent::ReadOnlyText {}))
+        return;
+    const QString path = *c.file();
+    CodeTextView::Content content;
+    content.text = c.shownText();
+    content.style = CodeTextView::Style::code(CodeLanguage::fromFileName(QFileInfo(path).fileName()));
+    content.documentID = path;
+    if (editable) {
+        content.onEdit = [this, path](const QString &text) { m_controller->edited(text, path); };
+        content.onPause = [this, path](const QString &text) { m_controller->paused(text, path); };
+    }
+    content.wrapsLines = m_state.wrapsLongLines();
+    m_editor->setContent(content);
+}
+
+void FileContentView::showPauseState()
+{
+    showLineLabel();
+    showPreviewText();
+}
+
+void FileContentView::showLineLabel()
+{
+    const FileContentController &c = *m_controller;
+    if (c.file() && c.isEditableText())
+        m_lines->setText(CodeLanguage::fromFileName(QFileInfo(*c.file()).fileName()).displayName()
+                         + QStringLiteral(" · ") + FileContentController::lineCountText(c.lineCount()));
+}
+
+void FileContentView::showPreviewText()
+{
+    if (!isPreviewable())
+        return;
+    const QString path = *file();
+    if (projectFileKind(QFileInfo(path).fileName()) == ProjectFileKind::svg) {
+        if (m_svg)
+            m_svg->setText(m_controller->previewText());
+    } else if (m_markdown) {
+        m_markdown->setText(m_controller->previewText(), path);
+    }
+}
+
+void FileContentView::askToOverwrite()
+{
+    if (!m_controller->asksToOverwrite() || m_overwriteBox)
+        return;
+    m_overwriteBox = plainMessageBox(
+        this, QMessageBox::Warning, QStringLiteral("This file changed on disk"),
+        QStringLiteral("Someone else, maybe Claude, changed it after you opened it. Save Anyway replaces their "
+                       "changes with yours."));
+    QPushButton *saveAnyway = m_overwriteBox->addButton(QStringLiteral("Save Anyway"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = m_overwriteBox->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    m_overwriteBox->setDefaultButton(cancel);
+    m_overwriteBox->setEscapeButton(cancel);
+    QMessageBox *box = m_overwriteBox;
+    connect(box, &QMessageBox::finished, this, [this, box, saveAnyway] {
+        const bool confirmed = box->clickedButton() == saveAnyway;
+        m_controller->dismissOverwrite();
+        if (confirmed)
+            m_controller->save(true);
+    });
+    box->open();
+}
+
+void FileContentView::showSaveProblem()
+{
+    const auto &problem = m_controller->saveProblem();
+    if (!problem || m_problemBox)
+        return;
+    m_problemBox = plainMessageBox(this, QMessageBox::Warning, QStringLiteral("Couldn’t save this file"), *problem,
+                                   QMessageBox::Ok);
+    connect(m_problemBox, &QMessageBox::finished, m_controller, &FileContentController::dismissSaveProblem);
+    m_problemBox->open();
 }
 
 } // namespace quorvel
