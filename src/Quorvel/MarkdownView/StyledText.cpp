@@ -21,6 +21,8 @@ void StyledText::insert(QTextCursor &cursor, const QTextCharFormat &base) const
         return start + int(offset - before);
     };
     QTextCursor range(cursor.document());
+    // One edit block, so the document lays its text out once, not again after each run.
+    range.beginEditBlock();
     for (const QTextLayout::FormatRange &format : formats) {
         const qsizetype from = std::clamp<qsizetype>(format.start, 0, text.size());
         const qsizetype to = std::clamp<qsizetype>(qsizetype(format.start) + format.length, from, text.size());
@@ -30,6 +32,7 @@ void StyledText::insert(QTextCursor &cursor, const QTextCharFormat &base) const
         range.setPosition(documentPosition(to), QTextCursor::KeepAnchor);
         range.mergeCharFormat(format.format);
     }
+    range.endEditBlock();
 }
 
 } // namespace quorvel
