@@ -115,21 +115,10 @@ std::optional<QByteArray> sniffedHead(const QString &path)
     Expected<FileDescriptor, FileReadError> file = openRegularFile(path);
     if (!file)
         return std::nullopt;
-    QByteArray head(qsizetype(FileTypes::sniffedBytes), Qt::Uninitialized);
-    qsizetype total = 0;
-    while (total < head.size()) {
-        const ssize_t got = ::read(file->get(), head.data() + total, size_t(head.size() - total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    head.truncate(total);
-    return head;
+    Expected<QByteArray, int> head = readStart(*file, qsizetype(FileTypes::sniffedBytes));
+    if (!head)
+        return std::nullopt;
+    return std::move(head).value();
 }
 
 } // namespace

@@ -136,20 +136,10 @@ ProjectFileContent largeFileContent(const QByteArray &native)
     Expected<FileDescriptor, FileReadError> file = openRegularNativeFile(native, &stamp);
     if (!file)
         return contentForReadError(file.error(), native);
-    QByteArray head(qsizetype(projectFileSniffBytes), Qt::Uninitialized);
-    qsizetype total = 0;
-    while (total < head.size()) {
-        const ssize_t got = ::read(file->get(), head.data() + total, size_t(head.size() - total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return {ProjectFileContent::Unreadable {systemErrorText(errno)}};
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    if (QByteArrayView(head.constData(), total).contains('\0'))
+    const Expected<QByteArray, int> head = readStart(*file, qsizetype(projectFileSniffBytes));
+    if (!head)
+        return {ProjectFileContent::Unreadable {systemErrorText(head.error())}};
+    if (head->contains('\0'))
         return {ProjectFileContent::Binary {}};
     // A file that grew past the limit while it was read may show a smaller size here.
     return {ProjectFileContent::TooLarge {std::max(stamp.size, ProjectFiles::maxFileSize + 1)}};

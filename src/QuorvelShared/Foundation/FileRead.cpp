@@ -106,6 +106,25 @@ Expected<FileDescriptor, FileReadError> openRegularNativeFile(const QByteArray &
     return fd;
 }
 
+Expected<QByteArray, int> readStart(const FileDescriptor &file, qsizetype maxBytes)
+{
+    QByteArray head(maxBytes, Qt::Uninitialized);
+    qsizetype total = 0;
+    while (total < head.size()) {
+        const ssize_t got = ::read(file.get(), head.data() + total, size_t(head.size() - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return unexpected(errno);
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    head.truncate(total);
+    return head;
+}
+
 Expected<QByteArray, FileReadError> readRegularNativeFile(const QByteArray &name, qint64 maxBytes,
                                                           FileStamp *stamp)
 {

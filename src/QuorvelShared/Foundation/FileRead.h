@@ -53,6 +53,10 @@ Expected<FileDescriptor, FileReadError> openRegularFile(const QString &path, Fil
 Expected<FileDescriptor, FileReadError> openRegularNativeFile(const QByteArray &nativePath,
                                                              FileStamp *stamp = nullptr);
 
+// At most the first `maxBytes` bytes of an open file (fewer where it ends), for telling
+// what a file holds from its start; the error is the system's errno.
+Expected<QByteArray, int> readStart(const FileDescriptor &file, qsizetype maxBytes);
+
 // The bytes of a regular file of at most `maxBytes` bytes; `stamp`, when given, receives
 // the stamp of the file that was read.
 Expected<QByteArray, FileReadError> readRegularFile(const QString &path, qint64 maxBytes,
