@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace quorvel::test {
 
 TempDir::TempDir()
@@ -43,6 +45,12 @@ QByteArray TempDir::read(const QString &relative) const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+void TempDir::makeLink(const QString &destination, const QString &link)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(destination).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
 }
 
 } // namespace quorvel::test

@@ -22,6 +22,10 @@ public:
     // The bytes of a file, or an empty array when it cannot be read.
     QByteArray read(const QString &relative) const;
 
+    // Makes a symbolic link at `link` (absolute) holding `destination`; fails the test when
+    // it cannot.
+    static void makeLink(const QString &destination, const QString &link);
+
 private:
     QTemporaryDir m_dir;
     QString m_path;

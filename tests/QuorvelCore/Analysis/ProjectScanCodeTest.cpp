@@ -25,10 +25,6 @@ ProjectInsights scan(const QString &folder)
     return ProjectScanner().scan(folder);
 }
 
-void makeLink(const QString &target, const QString &link)
-{
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-}
 
 } // namespace
 
@@ -75,9 +71,9 @@ TEST(ProjectScanCode, WalkCountsOnlyWhatItEnters)
         dir.write(QString::fromLatin1(skipped) + "/skipped.js", "a");
     dir.write("Build/counted.js", "a"); // skipped names are compared with their case
     const QString outside = dir.write("elsewhere/outside.rs", "a");
-    makeLink(outside, dir.filePath("linked.rs"));
-    makeLink(dir.filePath("elsewhere"), dir.filePath("linkedFolder"));
-    makeLink(dir.path(), dir.filePath("lib/loop"));
+    test::TempDir::makeLink(outside, dir.filePath("linked.rs"));
+    test::TempDir::makeLink(dir.filePath("elsewhere"), dir.filePath("linkedFolder"));
+    test::TempDir::makeLink(dir.path(), dir.filePath("lib/loop"));
     dir.mkdir("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe/main.js")).constData(), 0600), 0);
     // 2,000,000 bytes without a byte written: counted, never read.

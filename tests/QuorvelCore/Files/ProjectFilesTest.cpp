@@ -26,12 +26,6 @@ using Kind = ProjectFileNode::Kind;
 
 namespace {
 
-void makeLink(const QString &destination, const QString &link)
-{
-    ASSERT_EQ(::symlink(QFile::encodeName(destination).constData(), QFile::encodeName(link).constData()), 0)
-        << link.toStdString();
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat item {};
@@ -97,8 +91,8 @@ TEST(ProjectFiles, ListsAFolderFoldersFirstInNaturalOrderWithoutHiddenNames)
     dir.mkdir(u".github"_s);
     for (const QString &hidden : ProjectFiles::hiddenNames())
         dir.mkdir(hidden + u"/inside"_s);
-    makeLink(outside.path(), dir.filePath(u"linked"_s));
-    makeLink(u"missing"_s, dir.filePath(u"dangling"_s));
+    TempDir::makeLink(outside.path(), dir.filePath(u"linked"_s));
+    TempDir::makeLink(u"missing"_s, dir.filePath(u"dangling"_s));
 
     const auto listed = ProjectFiles::children(dir.path());
     ASSERT_TRUE(listed) << listed.error().toStdString();
@@ -176,8 +170,8 @@ TEST(ProjectFiles, ReadsTextUpToTheLimitAndSniffsLargerFiles)
     const QByteArray over = limit + 'a';
     const QByteArray small(9'000, 'a');
     dir.mkdir(u"folder"_s);
-    makeLink(u"does/not/exist"_s, dir.filePath(u"dangling"_s));
-    makeLink(u"folder"_s, dir.filePath(u"to-folder"_s));
+    TempDir::makeLink(u"does/not/exist"_s, dir.filePath(u"dangling"_s));
+    TempDir::makeLink(u"folder"_s, dir.filePath(u"to-folder"_s));
 
     const struct {
         const char *name;
@@ -259,7 +253,7 @@ TEST(ProjectFiles, OpensSafelyOnlyPlainDocuments)
     for (const char *name : {"Setup.PKG", "run.command", "tool.py", "launch.txt"})
         dir.write(QString::fromUtf8(name), "notes\n");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(u"launch.txt"_s)).constData(), 0744), 0);
-    makeLink(u"notes.txt"_s, dir.filePath(u"link.txt"_s));
+    TempDir::makeLink(u"notes.txt"_s, dir.filePath(u"link.txt"_s));
     dir.write(u"entry.txt"_s, "[Desktop Entry]\nType=Application\nExec=true\n");
 
     const struct {
@@ -310,8 +304,8 @@ TEST(ProjectFiles, ResolvesMarkdownLinksToFilesInsideTheProject)
     dir.mkdir(u"project/docs/sub"_s);
     dir.write(u"secret.md"_s, "");
     outside.write(u"secret.md"_s, "");
-    makeLink(outside.path(), dir.filePath(u"project/docs/out"_s));
-    makeLink(u"../README.md"_s, dir.filePath(u"project/docs/readme-link.md"_s));
+    TempDir::makeLink(outside.path(), dir.filePath(u"project/docs/out"_s));
+    TempDir::makeLink(u"../README.md"_s, dir.filePath(u"project/docs/readme-link.md"_s));
     const QString guide = dir.filePath(u"project/docs/guide.md"_s);
 
     const struct {
@@ -334,7 +328,7 @@ TEST(ProjectFiles, ResolvesMarkdownLinksToFilesInsideTheProject)
 
     // The result is under the root as it was given, here through a link to it.
     const QString alias = dir.filePath(u"alias"_s);
-    makeLink(root, alias);
+    TempDir::makeLink(root, alias);
     EXPECT_EQ(
         ProjectFiles::resolveLink(u"../src/main.c"_s, alias + u"/docs/guide.md"_s, alias), alias + u"/src/main.c"_s);
 }
@@ -363,8 +357,8 @@ TEST(ProjectFiles, RefusesSavesOutsideThroughLinksOverGoneOrChangedFiles)
     const QString path = dir.write(u"project/a.txt"_s, "12345");
     dir.write(u"other/b.txt"_s, "outside");
     dir.mkdir(u"project-2"_s);
-    makeLink(dir.filePath(u"other"_s), dir.filePath(u"project/escape"_s));
-    makeLink(u"a.txt"_s, dir.filePath(u"project/link.txt"_s));
+    TempDir::makeLink(dir.filePath(u"other"_s), dir.filePath(u"project/escape"_s));
+    TempDir::makeLink(u"a.txt"_s, dir.filePath(u"project/link.txt"_s));
     setModifiedNanoseconds(path, 1'700'000'000, 500);
     const FileVersion opened = *ProjectFiles::version(path);
 
@@ -409,7 +403,7 @@ TEST(ProjectFiles, SavesThroughALinkedProjectFolderToTheRealFile)
     const QString real = dir.mkdir(u"real"_s);
     dir.write(u"real/a.txt"_s, "old");
     const QString alias = dir.filePath(u"alias"_s);
-    makeLink(real, alias);
+    TempDir::makeLink(real, alias);
     const QString path = alias + u"/a.txt"_s;
 
     const auto saved = ProjectFiles::save(u"new"_s, path, alias, ProjectFiles::version(path), false);
