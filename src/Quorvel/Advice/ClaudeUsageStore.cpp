@@ -2,13 +2,15 @@
 
 namespace quorvel {
 
-ClaudeUsageStore::ClaudeUsageStore(QObject *parent)
-    : QObject(parent)
+ClaudeUsageStore::ClaudeUsageStore(ClaudeCLI claude, QObject *parent)
+    : QObject(parent), m_claude(std::move(claude))
 {
 }
 
-void ClaudeUsageStore::refresh(bool, const QDateTime &)
-{
-}
+ClaudeUsageStore::~ClaudeUsageStore() = default;
+
+bool ClaudeUsageStore::isShown() const { return m_usage.has_value(); }
+
+QFuture<void> ClaudeUsageStore::refresh(bool, const QDateTime &) { return QtFuture::makeReadyFuture(); }
 
 } // namespace quorvel

@@ -8,13 +8,13 @@ namespace quorvel {
 MenuBarClaudeUsage::MenuBarClaudeUsage(AppState &state, QWidget *parent)
     : QWidget(parent), m_state(state)
 {
-    connect(&state.claudeUsage(), &ClaudeUsageStore::readingChanged, this, &MenuBarClaudeUsage::refresh);
+    connect(&state.claudeUsage(), &ClaudeUsageStore::usageChanged, this, &MenuBarClaudeUsage::refresh);
     refresh();
 }
 
 void MenuBarClaudeUsage::refresh()
 {
-    setVisible(m_state.claudeUsage().hasReading());
+    setVisible(m_state.claudeUsage().usage().has_value());
 }
 
 } // namespace quorvel

@@ -3,6 +3,8 @@
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
 #include "Quorvel/Advice/ClaudeUsageStore.h"
+#include "Quorvel/App/AppStateAdviceContext.h"
+#include "QuorvelCore/Process/SystemProcessRunner.h"
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
 #include "Quorvel/Tasks/TaskRunner.h"
@@ -18,6 +20,7 @@
 #include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
@@ -35,6 +38,12 @@ std::optional<QString> answersFile(const ProjectLibrary &library)
     if (!file)
         return std::nullopt;
     return QFileInfo(*file).absolutePath() + QStringLiteral("/claude-answers.json");
+}
+
+// A runner of the user's `claude` for one store.
+ClaudeCLI claudeCLI(const std::shared_ptr<ProcessRunning> &runner)
+{
+    return ClaudeCLI(runner, QDir::homePath());
 }
 
 } // namespace
@@ -63,8 +72,11 @@ AppState::AppState(const Services &services, QObject *parent)
       m_insights(new InsightsStore(this)),
       m_updater(services.updateBuild ? new AppUpdater(*services.defaults, *services.updateBuild, this)
                                      : new AppUpdater(*services.defaults, this)),
-      m_advice(services.advice ? services.advice : new ClaudeAdviceStore(answersFile(*services.library), this)),
-      m_claudeUsage(services.claudeUsage ? services.claudeUsage : new ClaudeUsageStore(this)),
+      m_claudeRunner(services.claudeRunner ? services.claudeRunner : std::make_shared<SystemProcessRunner>()),
+      m_advice(services.advice ? services.advice
+                               : new ClaudeAdviceStore(answersFile(*services.library), claudeCLI(m_claudeRunner), this)),
+      m_claudeUsage(services.claudeUsage ? services.claudeUsage : new ClaudeUsageStore(claudeCLI(m_claudeRunner), this)),
+      m_adviceContext(std::make_unique<AppStateAdviceContext>(*this)),
       m_reminderNotifications(new ReminderNotifications(this)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
       m_folderChooser(&AppState::defaultFolderChooser)

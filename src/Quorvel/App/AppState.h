@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorvel/Advice/AdviceContext.h"
 #include "Quorvel/App/AppStateTypes.h"
 #include "Quorvel/App/LibraryBackup.h"
 #include "Quorvel/Code/CodeDraft.h"
@@ -35,7 +36,9 @@ class QThreadPool;
 
 namespace quorvel {
 
+class AdviceContext;
 class ClaudeAdviceStore;
+class ProcessRunning;
 class ClaudeUsageStore;
 class CodexHistory;
 class GitHubAccounts;
@@ -84,6 +87,8 @@ public:
         // Created by the state when absent.
         ClaudeAdviceStore *advice = nullptr;
         ClaudeUsageStore *claudeUsage = nullptr;
+        // Runs every `claude` child of the two stores; absent: the system's runner.
+        std::shared_ptr<ProcessRunning> claudeRunner;
         // The update feed and key; absent takes the build's own.
         std::optional<AppUpdater::BuildValues> updateBuild;
     };
@@ -120,6 +125,10 @@ public:
     AppUpdater &updater() const { return *m_updater; }
     ClaudeAdviceStore &advice() const { return *m_advice; }
     ClaudeUsageStore &claudeUsage() const { return *m_claudeUsage; }
+    // The runner of both stores' `claude` children; quitting ends its runs.
+    ProcessRunning &claudeRunner() const { return *m_claudeRunner; }
+    // What the advice store reads of this state.
+    AdviceContext &adviceContext() const { return *m_adviceContext; }
     ReminderNotifications &reminderNotifications() const { return *m_reminderNotifications; }
 
     // Window state.
@@ -329,6 +338,13 @@ public:
     // Gathers the Today projects' pulses, then asks for their unforced scans.
     QFuture<void> loadToday();
 
+    // Planned tasks (AppStatePlannedTasks.cpp). A task's project: by identifier when the item
+    // has one (no fallback to the name), else the first project of that name.
+    std::optional<Project> project(const ClaudeAdvice::ScheduleItem &item) const;
+    // Where the task stands in its project's QUORVEL.md as last scanned; open when the
+    // project, its scan or its file is missing.
+    ScheduleTaskState taskState(const ClaudeAdvice::ScheduleItem &item) const;
+
     // Unsaved edits of the Code tab, by file path (AppStateQuit.cpp). In memory only.
     const QHash<QString, CodeDraft> &codeDrafts() const { return m_codeDrafts; }
     void setCodeDrafts(const QHash<QString, CodeDraft> &drafts);
@@ -455,8 +471,10 @@ private:
     TaskRunner *m_taskRunner;
     InsightsStore *m_insights;
     AppUpdater *m_updater;
+    std::shared_ptr<ProcessRunning> m_claudeRunner;
     ClaudeAdviceStore *m_advice;
     ClaudeUsageStore *m_claudeUsage;
+    std::unique_ptr<AdviceContext> m_adviceContext;
     ReminderNotifications *m_reminderNotifications;
 
     std::optional<SidebarItem> m_selection;
