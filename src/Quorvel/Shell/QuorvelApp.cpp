@@ -109,7 +109,12 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
 
     ProjectLibrary *library = m_library.get();
     TerminalSessions *terminals = &m_state->terminals();
-    connect(qApp, &QCoreApplication::aboutToQuit, library, [library, terminals] { endRun(*library, *terminals); });
+    // No request to Claude Code runs on after Quorvel.
+    ProcessRunning *claudeRunner = &m_state->claudeRunner();
+    connect(qApp, &QCoreApplication::aboutToQuit, library, [library, terminals, claudeRunner] {
+        claudeRunner->endRuns();
+        endRun(*library, *terminals);
+    });
     // A logout asks the same question as a quit.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (manager.allowsInteraction() && !m_delegate->applicationShouldTerminate())

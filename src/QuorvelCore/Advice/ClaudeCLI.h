@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvelCore/Advice/ClaudeUsage.h"
 #include "QuorvelCore/Process/ProcessRunning.h"
 #include "QuorvelShared/Foundation/Expected.h"
 
@@ -13,8 +14,6 @@
 #include <optional>
 
 namespace quorvel {
-
-struct ClaudeUsage;
 
 // Why a run of Claude Code gave no answer, with the sentences the user reads.
 struct ClaudeCLIError {
@@ -77,6 +76,10 @@ public:
     double lookupTimeoutSeconds = 10;
 
 private:
+    // The private folder every child runs in, asked for before each run.
+    static Expected<QString, ClaudeCLIError> runFolder();
+    std::optional<QString> locate(const QString &workingFolder) const;
+
     std::shared_ptr<ProcessRunning> m_runner;
     QString m_home;
     FileTest m_fileExists;

@@ -81,6 +81,11 @@ public:
                                const QByteArray &input, double timeoutSeconds,
                                std::optional<qint64> outputLimit = std::nullopt)
         = 0;
+
+    // Ends every run of this runner still going, at once, so that no child outlives the
+    // application (called at quit). Those runs return as their children end. Runners that
+    // start no real processes do nothing.
+    virtual void endRuns() {}
 };
 
 } // namespace quorvel

@@ -6,10 +6,12 @@
 #include "QuorvelShared/Foundation/SystemError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <pthread.h>
@@ -27,6 +30,47 @@
 #include <unistd.h>
 
 namespace quorvel {
+
+// One run going on, as endRuns sees it.
+struct RunningChild {
+    pid_t group = -1;
+    // Written to wake the run when it is ended.
+    FileDescriptor wake;
+    std::atomic<bool> ended{false};
+};
+
+// The runs of one runner and its copies that have a child. A run leaves before it reaps
+// its child, so every group signalled here is still the child's.
+class SystemProcessRunner::Runs {
+public:
+    void add(RunningChild *child)
+    {
+        std::lock_guard lock(m_mutex);
+        m_children.push_back(child);
+    }
+
+    void remove(RunningChild *child)
+    {
+        std::lock_guard lock(m_mutex);
+        m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+    }
+
+    void endAll()
+    {
+        std::lock_guard lock(m_mutex);
+        for (RunningChild *child : m_children) {
+            if (child->ended.exchange(true))
+                continue;
+            ::kill(-child->group, SIGTERM);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(child->wake.get(), &one, sizeof one);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<RunningChild *> m_children;
+};
 
 namespace {
 
@@ -131,8 +175,9 @@ class Run {
 public:
     Run(const QString &executable, const QStringList &arguments, const ProcessEnvironment &environment,
         const QString &workingFolder, const QByteArray *input, double timeoutSeconds,
-        std::optional<qint64> outputLimit, int exitGraceMilliseconds)
-        : m_executable(executable)
+        std::optional<qint64> outputLimit, int exitGraceMilliseconds, SystemProcessRunner::Runs &runs)
+        : m_runs(runs)
+        , m_executable(executable)
         , m_arguments(arguments)
         , m_environment(environment)
         , m_workingFolder(workingFolder)
@@ -151,6 +196,8 @@ public:
         if (auto failure = spawn())
             return unexpected(*failure);
         drain();
+        if (m_running.group > 0)
+            m_runs.remove(&m_running);
         release();
         if (m_timedOut)
             return unexpected(ProcessRunError::timedOut());
@@ -261,6 +308,12 @@ private:
         }
         m_started = Clock::now();
         m_pidfd = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
+        // Without a way to be woken, the run can't be ended early: it still ends at its time-out.
+        m_running.wake = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (m_running.wake.isOpen()) {
+            m_running.group = m_pid;
+            m_runs.add(&m_running);
+        }
         return std::nullopt;
     }
 
@@ -410,6 +463,8 @@ private:
                 checkExit();
             const Clock::time_point now = Clock::now();
             if (!m_exited) {
+                if (!m_terminating && m_running.ended.load())
+                    terminateGroup(now);
                 if (!m_terminating && now >= deadline) {
                     m_timedOut = true;
                     terminateGroup(now);
@@ -444,9 +499,11 @@ private:
                     wakeAt = std::min(wakeAt, now + exitPollInterval);
             }
 
-            pollfd fds[4];
+            pollfd fds[5];
             nfds_t count = 0;
             int stdoutIndex = -1, stderrIndex = -1, stdinIndex = -1, pidIndex = -1;
+            if (!m_exited && !m_terminating && m_running.wake.isOpen())
+                fds[count++] = {m_running.wake.get(), POLLIN, 0};
             if (m_stdoutRead.isOpen()) {
                 stdoutIndex = int(count);
                 fds[count++] = {m_stdoutRead.get(), POLLIN, 0};
@@ -520,6 +577,8 @@ private:
         }
     }
 
+    SystemProcessRunner::Runs &m_runs;
+    RunningChild m_running;
     const QString &m_executable;
     const QStringList &m_arguments;
     const ProcessEnvironment &m_environment;
@@ -557,12 +616,22 @@ private:
 
 } // namespace
 
+std::shared_ptr<SystemProcessRunner::Runs> SystemProcessRunner::makeRuns()
+{
+    return std::make_shared<Runs>();
+}
+
+void SystemProcessRunner::endRuns()
+{
+    m_runs->endAll();
+}
+
 ProcessOutcome SystemProcessRunner::run(const QString &executable, const QStringList &arguments,
                                         const ProcessEnvironment &environment, const QString &workingFolder,
                                         double timeoutSeconds, std::optional<qint64> outputLimit)
 {
     return Run(executable, arguments, environment, workingFolder, nullptr, timeoutSeconds, outputLimit,
-               m_exitGraceMilliseconds)
+               m_exitGraceMilliseconds, *m_runs)
         .execute();
 }
 
@@ -572,7 +641,7 @@ ProcessOutcome SystemProcessRunner::run(const QString &executable, const QString
                                         std::optional<qint64> outputLimit)
 {
     return Run(executable, arguments, environment, workingFolder, &input, timeoutSeconds, outputLimit,
-               m_exitGraceMilliseconds)
+               m_exitGraceMilliseconds, *m_runs)
         .execute();
 }
 

@@ -2,6 +2,8 @@
 
 #include "QuorvelCore/Process/ProcessRunning.h"
 
+#include <memory>
+
 namespace quorvel {
 
 // Runs outside programs directly with posix_spawn.
@@ -21,7 +23,7 @@ public:
     // `exitGraceMilliseconds`: how long the pipes are still read, once the direct child has
     // exited and what it wrote has been read, for processes it left behind.
     explicit SystemProcessRunner(int exitGraceMilliseconds = defaultExitGraceMilliseconds)
-        : m_exitGraceMilliseconds(exitGraceMilliseconds)
+        : m_exitGraceMilliseconds(exitGraceMilliseconds), m_runs(makeRuns())
     {
     }
 
@@ -33,12 +35,23 @@ public:
                        const ProcessEnvironment &environment, const QString &workingFolder, const QByteArray &input,
                        double timeoutSeconds, std::optional<qint64> outputLimit = std::nullopt) override;
 
+    // Sends SIGTERM to the process group of every run of this runner (and its copies) still
+    // going, and SIGKILL killDelayMilliseconds later to those still there; each such run
+    // returns with its child's status as it ended.
+    void endRuns() override;
+
     // Time between SIGTERM and SIGKILL to the child's group.
     static constexpr int killDelayMilliseconds = 2000;
     static constexpr int defaultExitGraceMilliseconds = 300;
 
+    // The runs going on, for endRuns.
+    class Runs;
+
 private:
+    static std::shared_ptr<Runs> makeRuns();
+
     int m_exitGraceMilliseconds;
+    std::shared_ptr<Runs> m_runs;
 };
 
 } // namespace quorvel

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "StubPrograms.h"
 
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Terminal/TerminalSurface.h"
@@ -7,6 +6,7 @@
 #include "QuorvelShared/Projects/RunCommand.h"
 
 #include "support/QStringPrinter.h"
+#include "support/StubPrograms.h"
 
 #include <gtest/gtest.h>
 

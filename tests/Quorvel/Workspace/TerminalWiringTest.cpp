@@ -1,12 +1,11 @@
 #include "WorkspaceFixture.h"
 
-#include "../App/StubPrograms.h"
-
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Terminal/ClaudeTerminalPanel.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 
 #include "support/QStringPrinter.h"
+#include "support/StubPrograms.h"
 
 #include <QMenu>
 

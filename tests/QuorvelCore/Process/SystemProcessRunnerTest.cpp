@@ -365,6 +365,38 @@ TEST(SystemProcessRunnerTest, ChildStaysUnreapedUntilItsGroupHasBeenKilled)
     EXPECT_TRUE(gone) << "the sleeper is killed and the shell reaped afterwards";
 }
 
+TEST(SystemProcessRunnerTest, EndRunsEndsEveryRunOfThatRunnerAndKillsWhatIgnoresTheRequest)
+{
+    test::TempDir dir;
+    SystemProcessRunner runner;
+    SystemProcessRunner copy = runner;
+    SystemProcessRunner other;
+    const auto script = [&](const QString &name, const QString &rest) {
+        return QStringList{QStringLiteral("-c"), QStringLiteral("touch '%1'; %2").arg(dir.filePath(name), rest)};
+    };
+    auto polite = QtConcurrent::run([&] { return runner.run(sh, script("polite", "sleep 60"), {}, root, 120); });
+    auto stubborn = QtConcurrent::run([&, copy]() mutable {
+        return copy.run(sh, script("stubborn", "trap '' TERM; sleep 60"), {}, root, QByteArray("input"), 120);
+    });
+    auto untouched = QtConcurrent::run([&] { return other.run(sh, script("other", "sleep 2; exit 5"), {}, root, 120); });
+    ASSERT_TRUE(eventually([&] {
+        return QFile::exists(dir.filePath("polite")) && QFile::exists(dir.filePath("stubborn"))
+               && QFile::exists(dir.filePath("other"));
+    }));
+
+    runner.endRuns();
+
+    const auto ended = polite.result();
+    ASSERT_TRUE(ended.hasValue());
+    EXPECT_EQ(ended->exitCode, 128 + SIGTERM);
+    const auto killed = stubborn.result();
+    ASSERT_TRUE(killed.hasValue());
+    EXPECT_EQ(killed->exitCode, 128 + SIGKILL);
+    const auto kept = untouched.result();
+    ASSERT_TRUE(kept.hasValue());
+    EXPECT_EQ(kept->exitCode, 5);
+}
+
 TEST(SystemProcessRunnerTest, OutputLimitKeepsThatManyBytesAndEndsTheChild)
 {
     const struct {

@@ -23,14 +23,20 @@ struct ProgramRun {
 // terminal tabs' login shells, never the real ones: each run is recorded in a log. HOME and
 // XDG_CONFIG_HOME point into the temporary folder, whose start-up files put the stubs first
 // (login shells take PATH from the system's profile before they read the user's).
+//
+// A stub that answers like Claude Code is a ClaudeStandIn (support/ClaudeStandIn.h) made at
+// `bin + "/claude"`, so the login shells find it on their PATH.
 struct StubPrograms {
+    QString home;
+    // The folder of the stubs, first on the login shells' PATH.
+    QString bin;
     QString log;
     qsizetype seen = 0;
 
     StubPrograms(const TempDir &dir, EnvironmentGuard &environment, const QStringList &programs)
     {
-        const QString home = dir.mkdir("home");
-        const QString bin = dir.mkdir("bin");
+        home = dir.mkdir("home");
+        bin = dir.mkdir("bin");
         log = dir.filePath("programs.log");
         for (const QString &program : programs) {
             const QString script = "#!/bin/sh\n{ printf 'program=" + program
