@@ -109,12 +109,9 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
 
     ProjectLibrary *library = m_library.get();
     TerminalSessions *terminals = &m_state->terminals();
-    // No request to Claude Code runs on after Quorvel.
     ProcessRunning *claudeRunner = &m_state->claudeRunner();
-    connect(qApp, &QCoreApplication::aboutToQuit, library, [library, terminals, claudeRunner] {
-        claudeRunner->endRuns();
-        endRun(*library, *terminals);
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, library,
+            [claudeRunner, library, terminals] { endRun(*claudeRunner, *library, *terminals); });
     // A logout asks the same question as a quit.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (manager.allowsInteraction() && !m_delegate->applicationShouldTerminate())
@@ -231,8 +228,9 @@ void QuorvelApp::endEventLoop()
     QCoreApplication::exit(0);
 }
 
-void QuorvelApp::endRun(ProjectLibrary &library, TerminalSessions &terminals)
+void QuorvelApp::endRun(ProcessRunning &claudeRunner, ProjectLibrary &library, TerminalSessions &terminals)
 {
+    claudeRunner.endRuns();
     library.saveNow();
     terminals.closeAll();
 }

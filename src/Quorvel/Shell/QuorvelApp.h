@@ -20,6 +20,7 @@ class GitHubAccounts;
 class ContentView;
 class GitInspecting;
 class MainWindow;
+class ProcessRunning;
 class ProjectLauncher;
 class ProjectLibrary;
 class Settings;
@@ -67,10 +68,11 @@ public:
     // Opens the Settings window on the tab the state holds, or brings it to the front.
     SettingsView *openSettings();
 
-    // The work done when the application ends, however it ends: the library is written at
-    // once, and only then is every terminal tab closed (the agents' owners hear of it once),
-    // so that nothing a closing tab sets off can keep the library from being saved.
-    static void endRun(ProjectLibrary &library, TerminalSessions &terminals);
+    // The work done when the application ends, however it ends: every `claude` request still
+    // going is ended, so none runs on after Quorvel; the library is written at once, and only
+    // then is every terminal tab closed (the agents' owners hear of it once), so that nothing
+    // a closing tab sets off can keep the library from being saved.
+    static void endRun(ProcessRunning &claudeRunner, ProjectLibrary &library, TerminalSessions &terminals);
 
     // On a desktop's display, opens the connection to the session bus on another thread: the
     // main window's menu bar asks the bus whether the desktop shows menus in its panel, and

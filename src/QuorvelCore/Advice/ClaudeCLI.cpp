@@ -70,14 +70,21 @@ QString failureText(const QString &text)
     return graphemePrefix(trimmedWithLineBreaks(text), claudeFailureTextLength);
 }
 
-ClaudeCLIError claudeRunError(const ProcessRunError &error)
+// A finished run of `claude`, or what went wrong as the user reads it.
+Expected<ProcessResult, ClaudeCLIError> claudeRunResult(const ProcessOutcome &outcome)
 {
-    if (error.kind == ProcessRunError::Kind::timedOut)
-        return ClaudeCLIError::timedOut();
-    QString reason = error.text;
-    while (reason.endsWith(u'.'))
-        reason.chop(1);
-    return ClaudeCLIError::failed(QStringLiteral("Claude Code couldn’t be started: ") + reason + u'.');
+    if (!outcome) {
+        if (outcome.error().kind == ProcessRunError::Kind::timedOut)
+            return unexpected(ClaudeCLIError::timedOut());
+        QString reason = outcome.error().text;
+        while (reason.endsWith(u'.'))
+            reason.chop(1);
+        return unexpected(ClaudeCLIError::failed(QStringLiteral("Claude Code couldn’t be started: ") + reason + u'.'));
+    }
+    // Past its limit the output is cut: no answer can be read from it.
+    if (outcome->outputLimitReached)
+        return unexpected(ClaudeCLIError::unreadableAnswer());
+    return *outcome;
 }
 
 // The fields read from `claude -p`'s JSON output; a missing key and a null are both absent.
@@ -220,23 +227,24 @@ ProcessEnvironment ClaudeCLI::environment(const QString &executable) const
     return environment;
 }
 
-Expected<QString, ClaudeCLIError> ClaudeCLI::runFolder()
+Expected<ClaudeCLI::Launch, ClaudeCLIError> ClaudeCLI::launch() const
 {
     auto folder = LibraryStorage::claudeRunFolder();
     if (!folder)
         return unexpected(ClaudeCLIError::failed(folder.error().description));
-    return *folder;
+    auto executable = locate(*folder);
+    if (!executable)
+        return unexpected(ClaudeCLIError::notInstalled());
+    return Launch {*folder, *executable};
 }
 
 Expected<QByteArray, ClaudeCLIError> ClaudeCLI::ask(const QString &prompt, const QString &schema) const
 {
-    const auto folder = runFolder();
-    if (!folder)
-        return unexpected(folder.error());
-    const auto executable = locate(*folder);
-    if (!executable)
-        return unexpected(ClaudeCLIError::notInstalled());
-    const ProcessEnvironment childEnvironment = environment(*executable);
+    const auto launched = launch();
+    if (!launched)
+        return unexpected(launched.error());
+    const QString &executable = launched->executable;
+    const ProcessEnvironment childEnvironment = environment(executable);
     const QString promptText = withoutNul(prompt);
     QStringList arguments {QStringLiteral("-p"), promptText, QStringLiteral("--tools"), QString(),
         QStringLiteral("--strict-mcp-config"), QStringLiteral("--output-format"), QStringLiteral("json"),
@@ -244,18 +252,16 @@ Expected<QByteArray, ClaudeCLIError> ClaudeCLI::ask(const QString &prompt, const
     const QByteArray promptBytes = promptText.toUtf8();
     // Too long for the command line: `claude -p` reads the prompt from its input instead.
     const bool promptOnInput = promptBytes.size() > longestArgumentBytes
-        || execBytes(*executable, arguments, childEnvironment) > qint64(::sysconf(_SC_ARG_MAX));
+        || execBytes(executable, arguments, childEnvironment) > qint64(::sysconf(_SC_ARG_MAX));
     if (promptOnInput)
         arguments.removeAt(1);
-    const ProcessOutcome outcome = promptOnInput
-        ? m_runner->run(
-            *executable, arguments, childEnvironment, *folder, promptBytes, askTimeoutSeconds, claudeOutputLimit)
-        : m_runner->run(*executable, arguments, childEnvironment, *folder, askTimeoutSeconds, claudeOutputLimit);
-    if (!outcome)
-        return unexpected(claudeRunError(outcome.error()));
-    if (outcome->outputLimitReached)
-        return unexpected(ClaudeCLIError::unreadableAnswer());
-    return structuredAnswer(*outcome);
+    const auto finished = claudeRunResult(promptOnInput ? m_runner->run(executable, arguments, childEnvironment,
+                                              launched->folder, promptBytes, askTimeoutSeconds, claudeOutputLimit)
+                                                        : m_runner->run(executable, arguments, childEnvironment,
+                                                            launched->folder, askTimeoutSeconds, claudeOutputLimit));
+    if (!finished)
+        return unexpected(finished.error());
+    return structuredAnswer(*finished);
 }
 
 Expected<QByteArray, ClaudeCLIError> ClaudeCLI::structuredAnswer(const ProcessResult &result)
@@ -282,23 +288,19 @@ Expected<QByteArray, ClaudeCLIError> ClaudeCLI::structuredAnswer(const ProcessRe
 
 Expected<ClaudeUsage, ClaudeCLIError> ClaudeCLI::usage(const QDateTime &now) const
 {
-    const auto folder = runFolder();
-    if (!folder)
-        return unexpected(folder.error());
-    const auto executable = locate(*folder);
-    if (!executable)
-        return unexpected(ClaudeCLIError::notInstalled());
+    const auto launched = launch();
+    if (!launched)
+        return unexpected(launched.error());
     const QStringList arguments {QStringLiteral("--input-format"), QStringLiteral("stream-json"),
         QStringLiteral("--output-format"), QStringLiteral("stream-json"), QStringLiteral("--verbose"),
         QStringLiteral("--tools"), QString(), QStringLiteral("--strict-mcp-config"),
         QStringLiteral("--no-session-persistence")};
-    const auto outcome = m_runner->run(*executable, arguments, environment(*executable), *folder,
-        ClaudeUsage::request(), usageTimeoutSeconds, claudeOutputLimit);
-    if (!outcome)
-        return unexpected(claudeRunError(outcome.error()));
-    if (outcome->outputLimitReached)
-        return unexpected(ClaudeCLIError::unreadableAnswer());
-    return ClaudeUsage::parse(outcome->standardOutput, now);
+    const auto finished
+        = claudeRunResult(m_runner->run(launched->executable, arguments, environment(launched->executable),
+            launched->folder, ClaudeUsage::request(), usageTimeoutSeconds, claudeOutputLimit));
+    if (!finished)
+        return unexpected(finished.error());
+    return ClaudeUsage::parse(finished->standardOutput, now);
 }
 
 } // namespace quorvel

@@ -76,8 +76,12 @@ public:
     double lookupTimeoutSeconds = 10;
 
 private:
-    // The private folder every child runs in, asked for before each run.
-    static Expected<QString, ClaudeCLIError> runFolder();
+    // Where a request runs: the private folder, asked for before each run, and the executable.
+    struct Launch {
+        QString folder;
+        QString executable;
+    };
+    Expected<Launch, ClaudeCLIError> launch() const;
     std::optional<QString> locate(const QString &workingFolder) const;
 
     std::shared_ptr<ProcessRunning> m_runner;

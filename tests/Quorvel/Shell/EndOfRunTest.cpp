@@ -1,7 +1,11 @@
 #include "Quorvel/Shell/QuorvelApp.h"
 
 #include "Quorvel/Terminal/TerminalSessions.h"
+#include "QuorvelCore/Advice/ClaudeCLI.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Process/SystemProcessRunner.h"
+
+#include "support/ClaudeStandIn.h"
 
 #include "support/EnvironmentGuard.h"
 #include "support/EventLoopWait.h"
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrent>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -42,10 +47,33 @@ TEST(EndOfRun, TheLibraryIsSavedBeforeTheTerminalsClose)
                                   ? "saved"
                                   : "not saved");
         };
-        QuorvelApp::endRun(library, terminals);
+        SystemProcessRunner claudeRunner;
+        QuorvelApp::endRun(claudeRunner, library, terminals);
         EXPECT_EQ(savedAtChange, QStringList {"saved"}) << name.toStdString();
         EXPECT_TRUE(terminals.tabLists().isEmpty());
     }
+}
+
+// A request to Claude Code still waiting for its answer ends with the run, long before its
+// own time-out.
+TEST(EndOfRun, AClaudeRequestStillGoingEnds)
+{
+    TempDir dir;
+    EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.mkdir("data"));
+    const QString home = dir.mkdir("home");
+    ClaudeStandIn claude(home + "/.local/bin/claude");
+    claude.sleep(120);
+    const auto runner = std::make_shared<SystemProcessRunner>();
+    const ClaudeCLI cli(runner, home);
+    ProjectLibrary library(LibraryStorage(dir.filePath("library.json")), FolderLocator {}, std::chrono::hours(1));
+    TerminalSessions terminals(std::nullopt);
+
+    auto asked = QtConcurrent::run([&cli] { return cli.ask("prompt", "{}"); });
+    ASSERT_TRUE(claude.waitForRuns(1));
+    QuorvelApp::endRun(*runner, library, terminals);
+
+    EXPECT_TRUE(waitUntil([&] { return asked.isFinished(); }, 15000));
+    asked.waitForFinished();
 }
 
 } // namespace
