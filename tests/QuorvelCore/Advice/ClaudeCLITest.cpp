@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace quorvel {
 namespace {
 
@@ -137,6 +139,31 @@ TEST(ClaudeCLI, LongPromptsGoOnStandardInputWithoutTheirArgument)
                     "{}", "--no-session-persistence"}));
         }
     }
+}
+
+TEST(ClaudeCLI, APromptThatWouldOverfillTheCommandLineWithTheEnvironmentGoesOnStandardInput)
+{
+    ClaudeCLIFolders folders;
+    ClaudeStandIn claude(folders.home + "/.local/bin/claude");
+    claude.answer(cliSuccessOutput);
+    const ClaudeCLI cli(std::make_shared<SystemProcessRunner>(), folders.home, folders.insideOnly());
+    // The environment fills all but 100 KB of what exec takes; a prompt of 120 KB, short
+    // enough for one argument, no longer fits beside it.
+    const qint64 room = ::sysconf(_SC_ARG_MAX);
+    for (qint64 filled = 0, n = 0; filled < room - 100 * 1024; ++n) {
+        const qint64 size = std::min<qint64>(100 * 1024, room - 100 * 1024 - filled);
+        folders.environment.set(
+            QByteArray("QUORVEL_FILLER_" + QByteArray::number(n)).constData(), QByteArray(size, 'f'));
+        filled += size;
+    }
+    const QString prompt(120 * 1024, u'p');
+
+    const auto answer = cli.ask(prompt, "{}");
+
+    ASSERT_TRUE(answer) << qPrintable(answer.error().message());
+    ASSERT_TRUE(claude.lastRun());
+    EXPECT_EQ(claude.lastRun()->arguments.size(), 9);
+    EXPECT_EQ(claude.lastRun()->input, prompt.toUtf8());
 }
 
 TEST(ClaudeCLI, LoginShellsFindClaudeOnTheirProfilesPathAfterAGreeting)
