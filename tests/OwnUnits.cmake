@@ -17,6 +17,7 @@ set(QUORVEL_TEST_OWN_UNITS
     Quorvel/Shell/TrayDesktop.cpp
     Quorvel/Terminal/TerminalSessionsTest.cpp
     Quorvel/Workspace/PlainTextTest.cpp
+    QuorvelCore/Advice/SmartScheduleTest.cpp
     QuorvelCore/Agents/ClaudeConversationTest.cpp
     QuorvelCore/Agents/ClaudeSessionListTest.cpp
     QuorvelCore/Agents/ClaudeTrashTest.cpp

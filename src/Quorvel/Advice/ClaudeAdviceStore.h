@@ -5,11 +5,13 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QTimeZone>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quorvel {
@@ -71,6 +73,16 @@ public:
     // The runner behind every request.
     const ClaudeCLI &claude() const { return m_claude; }
 
+    // Where the edits read the current time and the calendar day of today's removals
+    // (AppState gives its own view); without one, the system clock and time zone.
+    void setClock(const AdviceContext *context) { m_clock = context; }
+
+    // The briefs of the projects whose main folder is usable, in library order: each is
+    // scanned unless it was scanned less than a minute ago, one after another, then Git
+    // inspects them, at most eight at once. A project that left the library meanwhile
+    // gets none.
+    QFuture<QList<ProjectBrief>> briefs(AdviceContext &context);
+
 signals:
     void scheduleChanged();
     void ideasChanged();
@@ -78,6 +90,25 @@ signals:
     void problemsChanged();
 
 private:
+    QDateTime currentTime() const;
+    QTimeZone currentZone() const;
+    // The entries of `removed` when `removedAt` falls on today's date in the zone, else none.
+    QStringList todaysRemovals(const std::optional<Schedule> &schedule, const QDateTime &now,
+                               const QTimeZone &zone) const;
+    void setSchedule(const Schedule &schedule);
+    void setIdeas(const Ideas &ideas);
+    void save() const;
+
+    using Answer = Expected<QByteArray, ClaudeCLIError>;
+    // Runs `claude -p` on the process pool and hands its answer back on this thread.
+    void askClaude(const QString &prompt, const QString &schema, std::function<void(const Answer &)> then);
+    void askForIdeas(const QList<ProjectBrief> &briefs, AdviceContext &context, std::function<void()> done);
+    void askForSchedule(const QList<ProjectBrief> &briefs, AdviceContext &context, bool automatic,
+                        std::function<void()> done);
+    void storePlan(const ClaudeAdvice::Plan &claudePlan, const QList<ClaudeAdvice::Waiting> &waiting,
+                   AdviceContext &context, bool automatic);
+    void fail(ClaudeAdvice::Kind kind, const QString &text);
+
     std::optional<QString> m_filePath;
     ClaudeCLI m_claude;
     std::optional<Schedule> m_schedule;
@@ -85,6 +116,7 @@ private:
     QSet<ClaudeAdvice::Kind> m_running;
     QHash<ClaudeAdvice::Kind, QString> m_problems;
     std::optional<QDateTime> m_lastAutomaticTry;
+    const AdviceContext *m_clock = nullptr;
 };
 
 } // namespace quorvel

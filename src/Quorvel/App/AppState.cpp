@@ -84,6 +84,8 @@ AppState::AppState(const Services &services, QObject *parent)
     m_workers->setObjectName(QStringLiteral("AppState"));
     m_workers->setMaxThreadCount(4);
     readSettings();
+    if (!services.advice)
+        m_advice->setClock(m_adviceContext.get());
     if (!m_library->projects().isEmpty())
         m_selection = SidebarItem::today();
     // The agents' states in the tabs, reported to whoever answers for them (the phone).

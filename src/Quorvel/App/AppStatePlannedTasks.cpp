@@ -5,6 +5,9 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Advice/SmartSchedule.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -33,8 +36,42 @@ QDateTime AppStateAdviceContext::now() const { return m_state.now(); }
 
 QTimeZone AppStateAdviceContext::timeZone() const { return QTimeZone::systemTimeZone(); }
 
-std::optional<Project> AppState::project(const ClaudeAdvice::ScheduleItem &) const { return std::nullopt; }
+namespace {
 
-ScheduleTaskState AppState::taskState(const ClaudeAdvice::ScheduleItem &) const { return ScheduleTaskState::open; }
+// Names and task texts match as canonically equivalent texts, nothing looser.
+bool samePlannedText(const QString &a, const QString &b) { return composedSortKey(a) == composedSortKey(b); }
+
+} // namespace
+
+std::optional<Project> AppState::project(const ClaudeAdvice::ScheduleItem &item) const
+{
+    if (item.projectID)
+        return m_library->project(*item.projectID);
+    const QList<Project> &projects = m_library->projects();
+    const auto found = std::find_if(projects.cbegin(), projects.cend(),
+                                    [&](const Project &project) { return samePlannedText(project.name, item.project); });
+    return found == projects.cend() ? std::nullopt : std::optional(*found);
+}
+
+ScheduleTaskState AppState::taskState(const ClaudeAdvice::ScheduleItem &item) const
+{
+    const std::optional<Project> found = project(item);
+    if (!found)
+        return ScheduleTaskState::open;
+    const std::optional<ProjectInsights> insights = m_insights->insights(*found);
+    if (!insights || !insights->file)
+        return ScheduleTaskState::open;
+    const QuorvelFile &file = *insights->file;
+    const auto hasTask = [&](const QList<QuorvelFile::Item> &items, bool done) {
+        return std::any_of(items.cbegin(), items.cend(), [&](const QuorvelFile::Item &entry) {
+            return entry.isDone == done && samePlannedText(entry.text, item.task);
+        });
+    };
+    if (hasTask(file.ongoing(), false) || hasTask(file.upcoming(), false))
+        return ScheduleTaskState::open;
+    if (hasTask(file.now, true) || hasTask(file.next, true) || hasTask(file.done, true))
+        return ScheduleTaskState::done;
+    return ScheduleTaskState::gone;
+}
 
 } // namespace quorvel

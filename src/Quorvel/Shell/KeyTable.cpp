@@ -35,6 +35,7 @@ QList<QKeySequence> KeyTable::shortcuts(Command command, bool terminalFocused)
         return terminalFocused ? keys({"Ctrl+Shift+T"}) : keys({"Ctrl+Shift+T", "Ctrl+T"});
     // In a terminal Ctrl+R searches the shell's history.
     case Command::refresh: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+R", "F5"});
+    case Command::addIdea: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+Return"});
     case Command::save: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+S"});
     case Command::find: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+F"});
     case Command::findNext: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+G", "F3"});

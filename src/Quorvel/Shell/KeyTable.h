@@ -30,6 +30,8 @@ public:
         onlyTerminal,
         newTerminal,
         refresh,
+        // Adds what the Ideas page's capture form holds; a focused terminal keeps the key.
+        addIdea,
         // Within the Code tab and text readers; a focused terminal keeps these keys.
         save,
         find,

@@ -142,6 +142,10 @@ const QHash<QString, Symbol> &symbols()
         {QStringLiteral("checkmark.square.fill"),
          {QString(), svg(R"(<rect x="4" y="4" width="16" height="16" rx="3" fill="currentColor"/><path d="M8 12.5l3 3 5-6" stroke="white"/>)")}},
         {QStringLiteral("square"), {QString(), svg(R"(<rect x="4" y="4" width="16" height="16" rx="3"/>)")}},
+        {QStringLiteral("chevron.right"), {QStringLiteral("go-next"), svg(R"(<path d="M9 6l6 6-6 6"/>)")}},
+        {QStringLiteral("checkmark"), {QString(), svg(R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)")}},
+        {QStringLiteral("xmark.circle.fill"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M9 9l6 6M15 9l-6 6" stroke="white"/>)")}},
     };
     return table;
 }

@@ -257,13 +257,23 @@ bool codePointLess(const QString &a, const QString &b)
 
 std::u32string composedSortKey(const QString &text)
 {
-    return codePoints(text.normalized(QString::NormalizationForm_C));
+    return codePoints(canonicalKey(text));
 }
 
 bool composedCodePointLess(const QString &a, const QString &b)
 {
-    return codePointLess(a.normalized(QString::NormalizationForm_C),
-                         b.normalized(QString::NormalizationForm_C));
+    return codePointLess(canonicalKey(a), canonicalKey(b));
+}
+
+QString canonicalKey(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    // Equal units are equivalent; only texts that differ need composing.
+    return a == b || canonicalKey(a) == canonicalKey(b);
 }
 
 bool hasControlCharacters(const QString &text)

@@ -109,6 +109,12 @@ bool codePointLess(const QString &a, const QString &b);
 std::u32string composedSortKey(const QString &text);
 bool composedCodePointLess(const QString &a, const QString &b);
 
+// Canonical equivalence: texts that differ only in how accents and other characters are
+// composed ("é" as U+00E9 or as "e" + U+0301, "Å" as U+00C5 or U+212B) are equal.
+// canonicalKey is the composed form (NFC), the key for sets and tables of such texts.
+QString canonicalKey(const QString &text);
+bool canonicallyEqual(const QString &a, const QString &b);
+
 // The order a file manager lists names in: letters compared without case (Unicode
 // simple case folding, the same in every locale), runs of ASCII digits compared by
 // their value however long they are ("a2" before "a10", "a007" beside "a7"), and names

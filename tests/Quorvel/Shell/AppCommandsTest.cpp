@@ -84,6 +84,8 @@ TEST(KeyTable, AFocusedTerminalLeavesOnlyTheTablesTerminalKeysToTheApplication)
         {Qt::Key_ParenRight, Qt::ControlModifier | Qt::ShiftModifier, true},
         {Qt::Key_C, Qt::ControlModifier, false},
         {Qt::Key_A, Qt::NoModifier, false},
+        // Ctrl+Return adds an idea outside a terminal; in one it goes to the program.
+        {Qt::Key_Return, Qt::ControlModifier, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(KeyTable::isReservedInTerminal(c.key, c.modifiers | Qt::KeypadModifier), c.reserved)

@@ -163,6 +163,31 @@ TEST(TextRules, ComposedOrderSortsDecomposedAsPrecomposed)
     EXPECT_FALSE(composedCodePointLess(u(u"e\u0301"), u(u"\u00E9")));
 }
 
+TEST(TextRules, CanonicallyEquivalentTextsAreEqual)
+{
+    struct Case {
+        QString a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u(u"Caf\u00E9"), u(u"Cafe\u0301"), true},          // NFC and NFD
+        {u(u"\u212B"), u(u"\u00C5"), true},                 // Angstrom sign and Å
+        {u(u"\u212B"), u(u"A\u030A"), true},
+        {u(u"\uD55C"), u(u"\u1112\u1161\u11AB"), true},     // Hangul syllable and its jamo
+        {u(u"q\u0307\u0323"), u(u"q\u0323\u0307"), true}, // marks in canonical order
+        {"Ship 1.0", "Ship 1.0", true},
+        {u(u"Caf\u00E9"), "Cafe", false},
+        {"ship", "Ship", false},
+        {u(u"\uFB01"), "fi", false}, // compatibility forms stay apart
+        {"", " ", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(canonicallyEqual(c.a, c.b), c.equal) << c.a.toStdString() << " / " << c.b.toStdString();
+        EXPECT_EQ(canonicalKey(c.a) == canonicalKey(c.b), c.equal) << c.a.toStdString();
+    }
+    EXPECT_EQ(canonicalKey(u(u"Cafe\u0301")), u(u"Caf\u00E9"));
+}
+
 TEST(TextRules, CodePointOrderIsNotUtf16Order)
 {
     const QString astral = u(u"\U0001F600");      // surrogates D83D DE00
