@@ -1,5 +1,7 @@
 #include "QuorvelCore/Advice/SmartSchedule.h"
 
+#include "QuorvelCore/Advice/PromptText.h"
+
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/UuidText.h"
@@ -254,7 +256,8 @@ FocusSelection selection(const FocusSelection &selection, const QSet<QString> &e
 SchedulePrompt schedulePrompt(const FocusSelection &selection, const QDateTime &now)
 {
     SchedulePrompt result;
-    QStringList lines{
+    PromptText prompt;
+    prompt.lines({
         QStringLiteral("You help a solo developer plan their work across projects. Below are only the projects they can work on now, from the Quorvel app."),
         QStringLiteral("Make a plan from the numbered Now and Next tasks:"),
         QStringLiteral("- today: 1 to ") + QString::number(scheduleTodayLimit)
@@ -270,29 +273,30 @@ SchedulePrompt schedulePrompt(const FocusSelection &selection, const QDateTime &
         QStringLiteral("Write simple English, for a reader whose first language is not English."),
         scheduleDateLine(now),
         QString(),
-    };
+    });
+    const QString bullet = QStringLiteral("- ");
     qsizetype counter = 0;
     for (const ProjectBrief &brief : selection.projects) {
-        lines.append(header(brief));
+        prompt.lines(header(brief));
         for (const bool inNow : {true, false}) {
             const QStringList &tasks = inNow ? brief.now : brief.next;
             if (tasks.isEmpty())
                 continue;
-            lines.append(inNow ? QStringLiteral("Now:") : QStringLiteral("Next:"));
-            for (const QString &task : tasks.first(std::min(tasks.size(), scheduleTasksListed))) {
+            prompt.line(inNow ? u"Now:" : u"Next:");
+            for (qsizetype i = 0; i < std::min(tasks.size(), scheduleTasksListed); ++i) {
                 const QString number = QLatin1Char('T') + QString::number(++counter);
-                lines.append(QStringLiteral("- ") + number + QStringLiteral(": ") + task);
-                result.tasks.insert(number, NumberedTask{brief, task, inNow});
+                prompt.line({u"- ", number, u": ", tasks[i]});
+                result.tasks.insert(number, NumberedTask{brief, tasks[i], inNow});
             }
         }
         if (!brief.blocked.isEmpty()) {
-            lines.append(QStringLiteral("Blocked (cannot be done now, only for context):"));
-            for (const QString &task : brief.blocked.first(std::min(brief.blocked.size(), scheduleTasksListed)))
-                lines.append(QStringLiteral("- ") + task);
+            prompt.line(u"Blocked (cannot be done now, only for context):");
+            for (qsizetype i = 0; i < std::min(brief.blocked.size(), scheduleTasksListed); ++i)
+                prompt.line({bullet, brief.blocked[i]});
         }
-        lines.append(QString());
+        prompt.line(QString());
     }
-    result.prompt = lines.join(QLatin1Char('\n'));
+    result.prompt = prompt.take();
     return result;
 }
 

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+
+// The advice names (schema, plan, …) stay inside this file in a unity batch.
+namespace claude_advice_test {
 using namespace quorvel::ClaudeAdvice;
 
 namespace {
@@ -267,3 +270,5 @@ TEST(ClaudeAdvice, IdeaAndWaitingJsonForms)
     readProjectIdea(noWhy);
     EXPECT_FALSE(noWhy.ok());
 }
+
+} // namespace claude_advice_test

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+
+// The advice names (schema, plan, …) stay inside this file in a unity batch.
+namespace smart_schedule_test {
 using namespace quorvel::ClaudeAdvice;
 
 namespace {
@@ -374,3 +377,5 @@ TEST(SmartScheduleTiming, IsDue)
     EXPECT_TRUE(SmartScheduleTiming::isDue(at(9, 22), true, none, at(10, 9), QTimeZone()));
     EXPECT_FALSE(SmartScheduleTiming::isDue(at(9, 22), false, none, at(10, 9), QTimeZone()));
 }
+
+} // namespace smart_schedule_test
