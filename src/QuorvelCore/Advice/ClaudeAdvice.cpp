@@ -1,5 +1,7 @@
 #include "QuorvelCore/Advice/ClaudeAdvice.h"
 
+#include "QuorvelCore/Advice/PromptText.h"
+
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
@@ -122,7 +124,8 @@ QStringList header(const ProjectBrief &brief)
 
 QString newProjectIdeasPrompt(const QList<ProjectBrief> &briefs, const QStringList &savedIdeas)
 {
-    QStringList lines{
+    PromptText prompt;
+    prompt.lines({
         QStringLiteral("You help a solo developer find their next project. Below is a short summary of every project they have, from the Quorvel app:"),
         QStringLiteral("what each app is, its technologies, and what it already does."),
         QStringLiteral("Suggest ") + QString::number(ideasWanted)
@@ -133,29 +136,32 @@ QString newProjectIdeasPrompt(const QList<ProjectBrief> &briefs, const QStringLi
         QStringLiteral("and one sentence on why it fits this developer, tied to something in the summary."),
         QStringLiteral("Write simple English, for a reader whose first language is not English."),
         QString(),
-    };
+    });
     const QString bullet = QStringLiteral("- ");
     for (const ProjectBrief &brief : briefs) {
-        lines.append(header(brief));
+        prompt.lines(header(brief));
         if (!brief.done.isEmpty()) {
-            lines.append(QStringLiteral("What it already does:"));
-            for (const QString &task : brief.done.last(std::min(brief.done.size(), doneTasksListed)))
-                lines.append(bullet + task);
+            prompt.line(u"What it already does:");
+            for (qsizetype i = std::max<qsizetype>(0, brief.done.size() - doneTasksListed); i < brief.done.size(); ++i)
+                prompt.line({bullet, brief.done[i]});
         }
-        const QStringList planned = (brief.now + brief.next);
-        if (!planned.isEmpty()) {
-            lines.append(QStringLiteral("Planned:"));
-            for (const QString &task : planned.first(std::min(planned.size(), plannedTasksListed)))
-                lines.append(bullet + task);
+        if (!brief.now.isEmpty() || !brief.next.isEmpty()) {
+            prompt.line(u"Planned:");
+            const qsizetype fromNow = std::min(brief.now.size(), plannedTasksListed);
+            const qsizetype fromNext = std::min(brief.next.size(), plannedTasksListed - fromNow);
+            for (qsizetype i = 0; i < fromNow; ++i)
+                prompt.line({bullet, brief.now[i]});
+            for (qsizetype i = 0; i < fromNext; ++i)
+                prompt.line({bullet, brief.next[i]});
         }
-        lines.append(QString());
+        prompt.line(QString());
     }
-    lines.append(QStringLiteral("New project ideas they already saved (do not repeat these):"));
+    prompt.line(u"New project ideas they already saved (do not repeat these):");
     for (const QString &title : savedIdeas)
-        lines.append(bullet + title);
+        prompt.line({bullet, title});
     if (savedIdeas.isEmpty())
-        lines.append(QStringLiteral("- none"));
-    return lines.join(QLatin1Char('\n'));
+        prompt.line(u"- none");
+    return prompt.take();
 }
 
 QString schema(Kind kind)

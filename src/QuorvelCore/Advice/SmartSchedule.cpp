@@ -1,5 +1,7 @@
 #include "QuorvelCore/Advice/SmartSchedule.h"
 
+#include "QuorvelCore/Advice/PromptText.h"
+
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/UuidText.h"
@@ -154,17 +156,225 @@ Plan readPlan(JsonReader &reader)
     return plan;
 }
 
-FocusSelection selection(const FocusSelection &selection, const QSet<QString> &) { return selection; }
-SchedulePrompt schedulePrompt(const FocusSelection &, const QDateTime &) { return {}; }
-Expected<Plan, QString> plan(const QByteArray &, const QHash<QString, NumberedTask> &) { return unexpected(QString()); }
+namespace {
+
+constexpr qsizetype scheduleTodayLimit = 3;
+constexpr qsizetype scheduleWeekLimit = 10;
+constexpr qsizetype scheduleReasonsLimit = 3;
+constexpr qsizetype scheduleReasonLength = 200;
+constexpr qsizetype scheduleTasksListed = 15;
+
+// The canonical keys of a set of plan ids.
+QSet<QString> canonicalPlanKeys(const QSet<QString> &ids)
+{
+    QSet<QString> keys;
+    keys.reserve(ids.size());
+    for (const QString &id : ids)
+        keys.insert(canonicalKey(id));
+    return keys;
+}
+
+QString englishWeekday(const QDate &date)
+{
+    static const char *const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const int day = date.dayOfWeek();
+    return day >= 1 && day <= 7 ? QLatin1StringView(names[day - 1]) : QString();
+}
+
+QString scheduleDateLine(const QDateTime &now)
+{
+    const QDate day = now.date();
+    return QStringLiteral("Today is ") + englishWeekday(day) + QStringLiteral(", ")
+           + QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day()) + QLatin1Char('.');
+}
+
+struct SchedulePick {
+    QString task;
+    QStringList reasons;
+};
+
+QList<SchedulePick> readSchedulePicks(JsonReader &reader, const QString &key)
+{
+    QList<SchedulePick> picks;
+    for (JsonReader &pickReader : reader.requiredObjectArray(key))
+        picks.append(SchedulePick{pickReader.requiredString(QStringLiteral("task")),
+                                  pickReader.requiredStringArray(QStringLiteral("reasons"))});
+    return picks;
+}
+
+QList<ScheduleItem> scheduleItems(const QList<SchedulePick> &picks, const QHash<QString, NumberedTask> &tasks,
+                                  QSet<QString> &seen)
+{
+    QList<ScheduleItem> items;
+    for (const SchedulePick &pick : picks) {
+        const auto entry = tasks.constFind(trimmed(pick.task).toUpper());
+        if (entry == tasks.constEnd())
+            continue;
+        const ProjectBrief &brief = entry->brief;
+        const QString key = canonicalKey(planID(brief.projectID, brief.name, entry->text));
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        QStringList reasons;
+        for (const QString &reason : pick.reasons) {
+            if (reasons.size() == scheduleReasonsLimit)
+                break;
+            const QString kept = graphemePrefix(trimmedWithLineBreaks(reason), scheduleReasonLength);
+            if (!kept.isEmpty())
+                reasons.append(kept);
+        }
+        items.append(ScheduleItem{brief.projectID, brief.name, entry->text, entry->inNow, reasons, std::nullopt});
+    }
+    return items;
+}
+
+} // namespace
+
+FocusSelection selection(const FocusSelection &selection, const QSet<QString> &excluded)
+{
+    if (excluded.isEmpty())
+        return selection;
+    const QSet<QString> keys = canonicalPlanKeys(excluded);
+    FocusSelection result;
+    result.waiting = selection.waiting;
+    for (ProjectBrief brief : selection.projects) {
+        const QString prefix = (brief.projectID ? uuidText(*brief.projectID) : brief.name) + QLatin1Char('|');
+        const auto offered = [&](const QString &task) { return !keys.contains(canonicalKey(prefix + task)); };
+        QStringList now;
+        QStringList next;
+        std::copy_if(brief.now.cbegin(), brief.now.cend(), std::back_inserter(now), offered);
+        std::copy_if(brief.next.cbegin(), brief.next.cend(), std::back_inserter(next), offered);
+        if (now.isEmpty() && next.isEmpty())
+            continue;
+        brief.now = now;
+        brief.next = next;
+        result.projects.append(brief);
+    }
+    return result;
+}
+
+SchedulePrompt schedulePrompt(const FocusSelection &selection, const QDateTime &now)
+{
+    SchedulePrompt result;
+    PromptText prompt;
+    prompt.lines({
+        QStringLiteral("You help a solo developer plan their work across projects. Below are only the projects they can work on now, from the Quorvel app."),
+        QStringLiteral("Make a plan from the numbered Now and Next tasks:"),
+        QStringLiteral("- today: 1 to ") + QString::number(scheduleTodayLimit)
+            + QStringLiteral(" tasks to do today, in order. Only as much as one person can finish in a day."),
+        QStringLiteral("- week: up to ") + QString::number(scheduleWeekLimit)
+            + QStringLiteral(" more tasks for the rest of the week, in order. Do not repeat today's tasks."),
+        QStringLiteral("A project can have more than one task in the plan. Keep a project's tasks in the order of its list, unless there is a good reason."),
+        QStringLiteral("Put first: high priority projects, tasks with a date coming soon, work that unblocks other work or ships a release,"),
+        QStringLiteral("and finishing what is in Now before starting something new. Do not leave a project without commits for too long."),
+        QStringLiteral("Low priority projects go last."),
+        QStringLiteral("For each task, give its number and 1 to ") + QString::number(scheduleReasonsLimit)
+            + QStringLiteral(" short reasons, each a few words or one short sentence."),
+        QStringLiteral("Write simple English, for a reader whose first language is not English."),
+        scheduleDateLine(now),
+        QString(),
+    });
+    const QString bullet = QStringLiteral("- ");
+    qsizetype counter = 0;
+    for (const ProjectBrief &brief : selection.projects) {
+        prompt.lines(header(brief));
+        for (const bool inNow : {true, false}) {
+            const QStringList &tasks = inNow ? brief.now : brief.next;
+            if (tasks.isEmpty())
+                continue;
+            prompt.line(inNow ? u"Now:" : u"Next:");
+            for (qsizetype i = 0; i < std::min(tasks.size(), scheduleTasksListed); ++i) {
+                const QString number = QLatin1Char('T') + QString::number(++counter);
+                prompt.line({u"- ", number, u": ", tasks[i]});
+                result.tasks.insert(number, NumberedTask{brief, tasks[i], inNow});
+            }
+        }
+        if (!brief.blocked.isEmpty()) {
+            prompt.line(u"Blocked (cannot be done now, only for context):");
+            for (qsizetype i = 0; i < std::min(brief.blocked.size(), scheduleTasksListed); ++i)
+                prompt.line({bullet, brief.blocked[i]});
+        }
+        prompt.line(QString());
+    }
+    result.prompt = prompt.take();
+    return result;
+}
+
+Expected<Plan, QString> plan(const QByteArray &answer, const QHash<QString, NumberedTask> &tasks)
+{
+    QString error;
+    const std::optional<QJsonObject> object = parseJsonObject(answer, &error);
+    if (!object)
+        return unexpected(error);
+    JsonReader reader(*object);
+    const QList<SchedulePick> todayPicks = readSchedulePicks(reader, QStringLiteral("today"));
+    const QList<SchedulePick> weekPicks = readSchedulePicks(reader, QStringLiteral("week"));
+    if (!reader.ok())
+        return unexpected(reader.error());
+    QSet<QString> seen;
+    Plan result;
+    result.today = scheduleItems(todayPicks, tasks, seen);
+    result.today = result.today.first(std::min(result.today.size(), scheduleTodayLimit));
+    result.week = scheduleItems(weekPicks, tasks, seen);
+    result.week = result.week.first(std::min(result.week.size(), scheduleWeekLimit));
+    if (result.today.isEmpty() && !result.week.isEmpty())
+        result.today.append(result.week.takeFirst());
+    return result;
+}
 
 } // namespace ClaudeAdvice
 
 namespace SmartScheduleTiming {
-bool isDue(const std::optional<QDateTime> &, bool, const std::optional<QDateTime> &, const QDateTime &, const QTimeZone &)
+
+namespace {
+
+// The first moment whose wall-clock time in `zone` is `time` on `day`; when that time does
+// not exist (a gap), the first moment after the gap. Nothing for an invalid zone.
+std::optional<QDateTime> firstMomentAt(const QDate &day, const QTime &time, const QTimeZone &zone)
 {
-    return false;
+    if (!zone.isValid() || !day.isValid())
+        return std::nullopt;
+    const qint64 wall = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
+    const auto offsetAt = [&](qint64 seconds) {
+        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
+    };
+    // Offsets in force around the day; zones change theirs at most once within a day.
+    const int offsets[] = {offsetAt(wall - 86400), offsetAt(wall), offsetAt(wall + 86400)};
+    std::optional<qint64> earliest;
+    for (const int offset : offsets) {
+        const qint64 candidate = wall - offset;
+        if (offsetAt(candidate) == offset && (!earliest || candidate < *earliest))
+            earliest = candidate;
+    }
+    if (!earliest) {
+        // In a gap: the wall-clock time lies between the two offsets' readings of it.
+        const int largest = *std::max_element(std::begin(offsets), std::end(offsets));
+        const QTimeZone::OffsetData transition =
+            zone.nextTransition(QDateTime::fromSecsSinceEpoch(wall - largest - 1, Qt::UTC));
+        if (!transition.atUtc.isValid())
+            return std::nullopt;
+        earliest = transition.atUtc.toSecsSinceEpoch();
+    }
+    return QDateTime::fromSecsSinceEpoch(*earliest, Qt::UTC);
 }
+
+} // namespace
+
+bool isDue(const std::optional<QDateTime> &planMadeAt, bool todayIsDone, const std::optional<QDateTime> &lastTry,
+           const QDateTime &now, const QTimeZone &zone)
+{
+    if (lastTry && lastTry->msecsTo(now) < minimumGap * 1000)
+        return false;
+    if (!planMadeAt)
+        return true;
+    const std::optional<QDateTime> morning = firstMomentAt(now.toTimeZone(zone).date(), QTime(morningHour, 0), zone);
+    if (!morning)
+        return todayIsDone;
+    if (now >= *morning)
+        return *planMadeAt < *morning || todayIsDone;
+    return todayIsDone;
+}
+
 } // namespace SmartScheduleTiming
 
 } // namespace quorvel

@@ -109,6 +109,10 @@ QList<T> ordered(QList<T> list, Rank rank, Less otherwise)
 
 // When Smart Schedule plans by itself.
 namespace SmartScheduleTiming {
+// From this hour of the day a plan made before it counts as yesterday's.
+inline constexpr int morningHour = 5;
+// The least time between two automatic attempts, in seconds.
+inline constexpr qint64 minimumGap = 1800;
 // `now`'s calendar day and 05:00 are taken in `zone`.
 bool isDue(const std::optional<QDateTime> &planMadeAt, bool todayIsDone, const std::optional<QDateTime> &lastTry,
            const QDateTime &now, const QTimeZone &zone);

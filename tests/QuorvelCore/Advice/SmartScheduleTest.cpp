@@ -3,9 +3,15 @@
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "support/QStringPrinter.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+
+// The advice names (schema, plan, …) stay inside this file in a unity batch.
+namespace smart_schedule_test {
 using namespace quorvel::ClaudeAdvice;
 
 namespace {
@@ -161,3 +167,215 @@ TEST(SchedulePlan, JsonFormsRoundTripAndReadStrictly)
     readPlan(withoutWeek);
     EXPECT_FALSE(withoutWeek.ok());
 }
+
+namespace {
+
+ProjectBrief scheduleBrief(const std::optional<QUuid> &projectID, const QString &name, const QStringList &now,
+                           const QStringList &next, const QStringList &blocked = {})
+{
+    ProjectBrief brief;
+    brief.projectID = projectID;
+    brief.name = name;
+    brief.now = now;
+    brief.next = next;
+    brief.blocked = blocked;
+    return brief;
+}
+
+QStringList scheduleTexts(const QString &stem, int count)
+{
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts.append(stem + QString::number(i));
+    return texts;
+}
+
+QString scheduleGolden(const QString &name)
+{
+    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(missing golden file %1)").arg(file.fileName());
+    return QString::fromUtf8(file.readAll());
+}
+
+// The table of a prompt over two projects: T1, T2 (App's Now), T3 (its Next), T4 (Web's Now).
+QHash<QString, NumberedTask> scheduleTable()
+{
+    const FocusSelection selection{{scheduleBrief(scheduleAppID, "App", {"A1", "A2"}, {"A3"}),
+                                    scheduleBrief(std::nullopt, "Web", {"W1"}, {})},
+                                   {}};
+    return schedulePrompt(selection, QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC)).tasks;
+}
+
+} // namespace
+
+TEST(SchedulePrompt, SelectionWithoutTakesOutPlannedTasks)
+{
+    const ProjectBrief app = scheduleBrief(scheduleAppID, "App", {"Fix", QStringLiteral("Caf\u00E9")}, {"Next"}, {"B"});
+    const ProjectBrief solo = scheduleBrief(std::nullopt, "Solo", {"Only"}, {});
+    const ProjectBrief idle = scheduleBrief(std::nullopt, "Idle", {}, {}, {"Blocked"});
+    const FocusSelection selection{{app, solo, idle}, {{"Idle", "Blocked"}}};
+
+    EXPECT_EQ(ClaudeAdvice::selection(selection, {}), selection);
+    const FocusSelection without = ClaudeAdvice::selection(
+        selection, {"Solo|Only", QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F|Cafe\u0301"), "App|Next"});
+    EXPECT_EQ(without.projects, QList<ProjectBrief>{scheduleBrief(scheduleAppID, "App", {"Fix"}, {"Next"}, {"B"})});
+    EXPECT_EQ(without.waiting, selection.waiting);
+}
+
+TEST(SchedulePrompt, NumbersTasksAcrossProjectsAndMatchesItsGoldenFile)
+{
+    ProjectBrief app = scheduleBrief(scheduleAppID, "App", {"Fix login", "Write tests"}, {"Export PDF"},
+                                     {"Waiting on Apple"});
+    app.priority = QuorvelFile::Priority::high;
+    app.version = "1.2";
+    const ProjectBrief web = scheduleBrief(std::nullopt, "Web", {"Ship it"}, {});
+    // Sunday evening west of UTC is already Monday in UTC: the user's own day is written.
+    const QDateTime now(QDate(2025, 3, 9), QTime(21, 30), QTimeZone(-5 * 3600));
+
+    const SchedulePrompt prompt = schedulePrompt(FocusSelection{{app, web}, {{"App", "Apple"}}}, now);
+    EXPECT_EQ(prompt.prompt, scheduleGolden("schedule-prompt.txt"));
+    EXPECT_EQ(prompt.tasks.size(), 4);
+    EXPECT_EQ(prompt.tasks.value("T1"), (NumberedTask{app, "Fix login", true}));
+    EXPECT_EQ(prompt.tasks.value("T3"), (NumberedTask{app, "Export PDF", false}));
+    EXPECT_EQ(prompt.tasks.value("T4"), (NumberedTask{web, "Ship it", true}));
+
+    const SchedulePrompt empty = schedulePrompt({}, QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC));
+    EXPECT_TRUE(empty.prompt.endsWith("\nToday is Monday, 2025-03-10.\n"));
+    EXPECT_EQ(empty.prompt.count('\n'), 11);
+    EXPECT_TRUE(empty.tasks.isEmpty());
+}
+
+TEST(SchedulePrompt, ListsFifteenTasksOfEachList)
+{
+    const ProjectBrief busy = scheduleBrief(std::nullopt, "Busy", scheduleTexts("now ", 20), {"first next"},
+                                            scheduleTexts("blocked ", 16));
+    const ProjectBrief bare = scheduleBrief(std::nullopt, "Bare", {}, {});
+    const SchedulePrompt prompt = schedulePrompt({{busy, bare}, {}}, QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC));
+    EXPECT_EQ(prompt.tasks.size(), 16);
+    EXPECT_EQ(prompt.tasks.value("T15").text, "now 15");
+    EXPECT_EQ(prompt.tasks.value("T16"), (NumberedTask{busy, "first next", false}));
+    EXPECT_TRUE(prompt.prompt.contains("\nNext:\n- T16: first next\nBlocked (cannot be done now, only for context):\n- blocked 1\n"));
+    EXPECT_TRUE(prompt.prompt.contains("- blocked 15\n\n## Bare\nStatus: Active, Priority: normal.\n"));
+    EXPECT_FALSE(prompt.prompt.contains("now 16"));
+    EXPECT_FALSE(prompt.prompt.contains("blocked 16"));
+    EXPECT_TRUE(prompt.prompt.endsWith("Priority: normal.\n"));
+}
+
+TEST(ScheduleAnswer, PicksBecomePlanItems)
+{
+    const QHash<QString, NumberedTask> table = scheduleTable();
+    const auto item = [&](const QString &number, const QStringList &reasons = {}) {
+        const NumberedTask &task = table[number];
+        return ScheduleItem{task.brief.projectID, task.brief.name, task.text, task.inNow, reasons, std::nullopt};
+    };
+    struct Case {
+        const char *answer;
+        Plan plan;
+    };
+    const Case cases[] = {
+        // At most three today, whatever Claude sends.
+        {R"({"today":[{"task":"T1","reasons":[]},{"task":"T2","reasons":[]},{"task":"T3","reasons":[]},{"task":"T4","reasons":[]}],"week":[]})",
+         Plan{{item("T1"), item("T2"), item("T3")}, {}}},
+        // An empty today takes the first week pick.
+        {R"({"today":[],"week":[{"task":"T4","reasons":[]},{"task":"T1","reasons":[]},{"task":"T2","reasons":[]}]})",
+         Plan{{item("T4")}, {item("T1"), item("T2")}}},
+        // Numbers are trimmed of spaces and upper-cased; unknown and repeated ones drop out,
+        // also the fourth of today, which is cut.
+        {R"({"today":[{"task":" t3\t","reasons":[]},{"task":"T03","reasons":[]},{"task":"T1.","reasons":[]},{"task":"T2","reasons":[]},{"task":"T9","reasons":[]},{"task":"T3","reasons":[]},{"task":"T1","reasons":[]},{"task":"T4","reasons":[]}],)"
+         R"("week":[{"task":"T3","reasons":[]},{"task":"T4","reasons":[]}],"extra":true})",
+         Plan{{item("T3"), item("T2"), item("T1")}, {}}},
+        {R"({"today":[{"task":"\nT1","reasons":[]}],"week":[]})", Plan{}},
+        // Reasons: trimmed with line breaks, blank ones dropped, three kept, 200 characters each.
+        {R"({"today":[{"task":"T2","reasons":["  ","\n first \n","second","","third","fourth"]}],"week":[]})",
+         Plan{{item("T2", {"first", "second", "third"})}, {}}},
+    };
+    for (const Case &c : cases) {
+        const auto read = plan(c.answer, table);
+        ASSERT_TRUE(read.hasValue()) << c.answer << read.error().toStdString();
+        EXPECT_EQ(*read, c.plan) << c.answer;
+    }
+
+    const QString longReason = QString(250, 'r');
+    const auto cut = plan(QStringLiteral(R"({"today":[{"task":"T1","reasons":["%1"]}],"week":[]})").arg(longReason).toUtf8(), table);
+    ASSERT_TRUE(cut.hasValue());
+    EXPECT_EQ(cut->today.first().reasons, QStringList{QString(200, 'r')});
+
+    for (const char *bad : {R"({"today":[]})", R"({"today":[{"task":"T1"}],"week":[]})", R"({"today":[{"task":1,"reasons":[]}],"week":[]})",
+                            R"({"today":[],"week":null})", "[]", "", "not json"}) {
+        const auto failed = plan(bad, table);
+        ASSERT_FALSE(failed.hasValue()) << bad;
+        EXPECT_FALSE(failed.error().isEmpty()) << bad;
+    }
+}
+
+TEST(ScheduleAnswer, OneItemPerCanonicalTask)
+{
+    // Two numbers that stand for canonically equal texts of one project give one item.
+    const ProjectBrief app = scheduleBrief(scheduleAppID, "App", {QStringLiteral("Caf\u00E9")}, {QStringLiteral("Cafe\u0301")});
+    const SchedulePrompt prompt = schedulePrompt({{app}, {}}, QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC));
+    const auto read = plan(R"({"today":[{"task":"T1","reasons":[]}],"week":[{"task":"T2","reasons":[]}]})", prompt.tasks);
+    ASSERT_TRUE(read.hasValue());
+    EXPECT_EQ(read->today.size(), 1);
+    EXPECT_TRUE(read->week.isEmpty());
+}
+
+TEST(ScheduleAnswer, OrderedPutsRankedFirst)
+{
+    const QHash<QString, std::optional<int>> ranks{{"a", 2}, {"b", std::nullopt}, {"c", 0}, {"d", 2}, {"e", std::nullopt}};
+    const QStringList sorted = ordered(QStringList{"e", "a", "b", "c", "d"}, [&](const QString &x) { return ranks.value(x); },
+                                       [](const QString &x, const QString &y) { return x < y; });
+    EXPECT_EQ(sorted, (QStringList{"c", "a", "d", "b", "e"}));
+}
+
+TEST(SmartScheduleTiming, IsDue)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    const auto at = [&](int day, int hour, int minute = 0, int second = 0) {
+        return QDateTime(QDate(2025, 6, day), QTime(hour, minute, second), berlin);
+    };
+    const std::optional<QDateTime> none;
+    struct Case {
+        std::optional<QDateTime> planMadeAt;
+        bool todayIsDone;
+        std::optional<QDateTime> lastTry;
+        QDateTime now;
+        bool due;
+    };
+    const Case cases[] = {
+        {none, false, at(10, 9).addSecs(-1799), at(10, 9), false},
+        {none, false, at(10, 9).addSecs(-1800), at(10, 9), true},
+        {none, false, at(10, 9).addMSecs(-1799999), at(10, 9), false},
+        {none, false, at(10, 9).addSecs(60), at(10, 9), false}, // a try in the future
+        {none, false, none, at(10, 3), true},
+        {at(9, 22), false, none, at(10, 4, 59, 59), false},
+        {at(9, 22), false, none, at(10, 5), true},
+        {at(9, 22), true, at(10, 4), at(10, 4, 20), false},
+        {at(10, 5), false, none, at(10, 9), false},
+        {at(10, 4, 59, 59), false, none, at(10, 9), true},
+        {at(10, 7), true, none, at(10, 15), true},
+        {at(10, 7), false, none, at(10, 15), false},
+        {at(10, 1), true, none, at(10, 2), true},
+        {at(10, 1), false, none, at(10, 2), false},
+        // The same moments handed over in UTC: the day and the morning are Berlin's.
+        {at(9, 22).toUTC(), false, none, at(10, 5).toUTC(), true},
+        {at(10, 1).toUTC(), false, none, at(10, 4, 59).toUTC(), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SmartScheduleTiming::isDue(c.planMadeAt, c.todayIsDone, c.lastTry, c.now, berlin), c.due)
+            << c.now.toString(Qt::ISODate).toStdString() << " plan "
+            << (c.planMadeAt ? c.planMadeAt->toString(Qt::ISODate).toStdString() : "none");
+    }
+
+    // On the day clocks go forward at 02:00, 05:00 is 03:00 UTC, not the 04:00 of midnight's offset.
+    const QDateTime springMorning(QDate(2025, 3, 30), QTime(3, 0), Qt::UTC);
+    EXPECT_TRUE(SmartScheduleTiming::isDue(springMorning.addSecs(-1), false, none, springMorning, berlin));
+    EXPECT_FALSE(SmartScheduleTiming::isDue(springMorning, false, none, springMorning.addSecs(1800), berlin));
+    EXPECT_FALSE(SmartScheduleTiming::isDue(springMorning.addSecs(-7200), false, none, springMorning.addSecs(-1), berlin));
+    // Without a calendar to find the morning in, only a finished today counts.
+    EXPECT_TRUE(SmartScheduleTiming::isDue(at(9, 22), true, none, at(10, 9), QTimeZone()));
+    EXPECT_FALSE(SmartScheduleTiming::isDue(at(9, 22), false, none, at(10, 9), QTimeZone()));
+}
+
+} // namespace smart_schedule_test
