@@ -99,10 +99,11 @@ void inspectBriefProjects(const std::shared_ptr<BriefGathering> &gathering, Advi
                         [gathering, &context, guard, id](const QFuture<GitInspection> &inspection) {
                             --gathering->inspecting;
                             ++gathering->inspected;
-                            if (inspection.resultCount() > 0) {
-                                if (const GitSnapshot *snapshot = inspection.result().snapshot())
-                                    gathering->snapshots.insert(id, *snapshot);
-                            }
+                            const GitInspection result = inspection.resultCount() > 0
+                                                             ? inspection.result()
+                                                             : GitInspection::notARepository();
+                            if (const GitSnapshot *snapshot = result.snapshot())
+                                gathering->snapshots.insert(id, *snapshot);
                             inspectBriefProjects(gathering, context, guard);
                         });
     }
