@@ -14,12 +14,12 @@ using quorvel::test::TempDir;
 
 namespace {
 
-QDateTime utc(int year, int month, int day, int hour, int minute, int second)
+QDateTime answersUtc(int year, int month, int day, int hour, int minute, int second)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
-ClaudeAnswersFile::Contents fullAnswers()
+ClaudeAnswersFile::Contents fullAnswersFixture()
 {
     ClaudeAdvice::ScheduleItem planned;
     planned.projectID = QUuid("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}");
@@ -36,20 +36,20 @@ ClaudeAnswersFile::Contents fullAnswers()
     schedule.plan.today = {planned};
     schedule.plan.week = {added};
     schedule.waiting = {{"Site", "the design review"}};
-    schedule.askedAt = utc(2025, 3, 4, 7, 12, 33);
+    schedule.askedAt = answersUtc(2025, 3, 4, 7, 12, 33);
     schedule.automatic = true;
     schedule.removed = QStringList {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F|Old task"};
-    schedule.removedAt = utc(2025, 3, 4, 8, 0, 0);
+    schedule.removedAt = answersUtc(2025, 3, 4, 8, 0, 0);
 
     ClaudeAdviceStore::Ideas ideas;
     ideas.ideas = {{"Tide", "A tide table", "You sail"}};
-    ideas.askedAt = utc(2025, 3, 5, 10, 0, 0);
+    ideas.askedAt = answersUtc(2025, 3, 5, 10, 0, 0);
     return {schedule, ideas};
 }
 
-// The exact bytes of fullAnswers(): keys ascending at every level, one member per line,
+// The exact bytes of fullAnswersFixture(): keys ascending at every level, one member per line,
 // upper-case identifiers, whole-second UTC dates, absent optionals left out.
-const QByteArray fullAnswersText = R"({
+const QByteArray fullAnswersGolden = R"({
     "ideas": {
         "askedAt": "2025-03-05T10:00:00Z",
         "ideas": [
@@ -103,9 +103,9 @@ const QByteArray fullAnswersText = R"({
 
 TEST(ClaudeAnswersFile, TheAnswersGiveTheSameBytesEveryTimeAndReadBack)
 {
-    const ClaudeAnswersFile::Contents answers = fullAnswers();
-    EXPECT_EQ(QString::fromUtf8(ClaudeAnswersFile::encode(answers)), QString::fromUtf8(fullAnswersText));
-    EXPECT_EQ(ClaudeAnswersFile::decode(fullAnswersText), answers);
+    const ClaudeAnswersFile::Contents answers = fullAnswersFixture();
+    EXPECT_EQ(QString::fromUtf8(ClaudeAnswersFile::encode(answers)), QString::fromUtf8(fullAnswersGolden));
+    EXPECT_EQ(ClaudeAnswersFile::decode(fullAnswersGolden), answers);
 
     ClaudeAnswersFile::Contents handMade;
     handMade.schedule = ClaudeAdviceStore::Schedule {{}, {}, ClaudeAnswersFile::distantPast(), false, QStringList(), {}};
@@ -197,8 +197,8 @@ TEST(ClaudeAnswersFile, OnlyARegularFileIsRead)
 {
     TempDir dir;
     const QString path = dir.filePath("Quorvel/claude-answers.json");
-    ClaudeAnswersFile::save(path, fullAnswers());
-    EXPECT_EQ(ClaudeAnswersFile::load(path), fullAnswers()) << "the missing folder is made";
+    ClaudeAnswersFile::save(path, fullAnswersFixture());
+    EXPECT_EQ(ClaudeAnswersFile::load(path), fullAnswersFixture()) << "the missing folder is made";
 
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     ClaudeAnswersFile::save(path, {});
