@@ -37,12 +37,9 @@ void afterAdviceStep(const QFuture<T> &future, QObject *guard, Function function
     watcher->setFuture(future);
 }
 
-// Plan identifiers compare as canonically equivalent texts.
-bool samePlanID(const QString &a, const QString &b) { return composedSortKey(a) == composedSortKey(b); }
-
 void insertPlanID(QStringList &ids, const QString &id)
 {
-    if (std::none_of(ids.cbegin(), ids.cend(), [&](const QString &other) { return samePlanID(other, id); }))
+    if (std::none_of(ids.cbegin(), ids.cend(), [&](const QString &other) { return canonicallyEqual(other, id); }))
         ids.append(id);
 }
 
@@ -102,10 +99,11 @@ void inspectBriefProjects(const std::shared_ptr<BriefGathering> &gathering, Advi
                         [gathering, &context, guard, id](const QFuture<GitInspection> &inspection) {
                             --gathering->inspecting;
                             ++gathering->inspected;
-                            if (inspection.resultCount() > 0) {
-                                if (const GitSnapshot *snapshot = inspection.result().snapshot())
-                                    gathering->snapshots.insert(id, *snapshot);
-                            }
+                            const GitInspection result = inspection.resultCount() > 0
+                                                             ? inspection.result()
+                                                             : GitInspection::notARepository();
+                            if (const GitSnapshot *snapshot = result.snapshot())
+                                gathering->snapshots.insert(id, *snapshot);
                             inspectBriefProjects(gathering, context, guard);
                         });
     }
@@ -343,7 +341,7 @@ void ClaudeAdviceStore::addToSchedule(const ClaudeAdvice::ScheduleItem &item, bo
     schedule.plan.put(added, today);
     if (schedule.removed) {
         const QString id = item.id();
-        schedule.removed->removeIf([&](const QString &removed) { return samePlanID(removed, id); });
+        schedule.removed->removeIf([&](const QString &removed) { return canonicallyEqual(removed, id); });
     }
     setSchedule(schedule);
     save();

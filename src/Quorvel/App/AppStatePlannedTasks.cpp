@@ -36,20 +36,13 @@ QDateTime AppStateAdviceContext::now() const { return m_state.now(); }
 
 QTimeZone AppStateAdviceContext::timeZone() const { return QTimeZone::systemTimeZone(); }
 
-namespace {
-
-// Names and task texts match as canonically equivalent texts, nothing looser.
-bool samePlannedText(const QString &a, const QString &b) { return composedSortKey(a) == composedSortKey(b); }
-
-} // namespace
-
 std::optional<Project> AppState::project(const ClaudeAdvice::ScheduleItem &item) const
 {
     if (item.projectID)
         return m_library->project(*item.projectID);
     const QList<Project> &projects = m_library->projects();
     const auto found = std::find_if(projects.cbegin(), projects.cend(),
-                                    [&](const Project &project) { return samePlannedText(project.name, item.project); });
+                                    [&](const Project &project) { return canonicallyEqual(project.name, item.project); });
     return found == projects.cend() ? std::nullopt : std::optional(*found);
 }
 
@@ -64,7 +57,7 @@ ScheduleTaskState AppState::taskState(const ClaudeAdvice::ScheduleItem &item) co
     const QuorvelFile &file = *insights->file;
     const auto hasTask = [&](const QList<QuorvelFile::Item> &items, bool done) {
         return std::any_of(items.cbegin(), items.cend(), [&](const QuorvelFile::Item &entry) {
-            return entry.isDone == done && samePlannedText(entry.text, item.task);
+            return entry.isDone == done && canonicallyEqual(entry.text, item.task);
         });
     };
     if (hasTask(file.ongoing(), false) || hasTask(file.upcoming(), false))

@@ -12,7 +12,7 @@ using quorvel::test::finish;
 
 namespace {
 
-ClaudeAdvice::ScheduleItem plannedTask(std::optional<QUuid> projectID, const QString &project, const QString &task)
+ClaudeAdvice::ScheduleItem plannedTaskItem(std::optional<QUuid> projectID, const QString &project, const QString &task)
 {
     ClaudeAdvice::ScheduleItem item;
     item.projectID = projectID;
@@ -22,14 +22,14 @@ ClaudeAdvice::ScheduleItem plannedTask(std::optional<QUuid> projectID, const QSt
 }
 
 // A project of the fixture's library in a folder of its own, named `name`.
-QUuid addNamedProject(AppStateFixture &fixture, const QString &folder, const QString &name)
+QUuid addPlannedTaskProject(AppStateFixture &fixture, const QString &folder, const QString &name)
 {
     const QUuid id = fixture.library->addProject(fixture.data.mkdir(folder)).projectID;
     fixture.library->updateProject(id, [&](Project &project) { project.name = name; });
     return id;
 }
 
-const char *stateName(ScheduleTaskState state)
+const char *taskStateName(ScheduleTaskState state)
 {
     switch (state) {
     case ScheduleTaskState::open:
@@ -46,7 +46,7 @@ TEST(AppStatePlannedTasks, ATaskIsOpenDoneOrGoneByTheProjectsLastScan)
 {
     AppStateFixture fixture;
     AppState &state = fixture.make();
-    const QUuid id = addNamedProject(fixture, "app", "App");
+    const QUuid id = addPlannedTaskProject(fixture, "app", "App");
     fixture.data.write("app/QUORVEL.md", "## Now\n"
                                          "- [ ] Ship the beta\n"
                                          "- [x] Ticked in place\n"
@@ -81,9 +81,9 @@ TEST(AppStatePlannedTasks, ATaskIsOpenDoneOrGoneByTheProjectsLastScan)
         {" Ship the beta", ScheduleTaskState::gone},
     };
     for (const Case &c : cases) {
-        EXPECT_STREQ(stateName(state.taskState(plannedTask(id, "App", c.task))), stateName(c.expected))
+        EXPECT_STREQ(taskStateName(state.taskState(plannedTaskItem(id, "App", c.task))), taskStateName(c.expected))
             << c.task.toStdString();
-        EXPECT_STREQ(stateName(state.taskState(plannedTask(std::nullopt, "App", c.task))), stateName(c.expected))
+        EXPECT_STREQ(taskStateName(state.taskState(plannedTaskItem(std::nullopt, "App", c.task))), taskStateName(c.expected))
             << c.task.toStdString() << " found by the project's name";
     }
 }
@@ -92,33 +92,33 @@ TEST(AppStatePlannedTasks, WithoutAProjectScanOrFileEveryTaskIsOpen)
 {
     AppStateFixture fixture;
     AppState &state = fixture.make();
-    const QUuid unscanned = addNamedProject(fixture, "unscanned", "Unscanned");
+    const QUuid unscanned = addPlannedTaskProject(fixture, "unscanned", "Unscanned");
     fixture.data.write("unscanned/QUORVEL.md", "## Now\n- [x] Gone already\n");
-    const QUuid fileless = addNamedProject(fixture, "fileless", "Fileless");
+    const QUuid fileless = addPlannedTaskProject(fixture, "fileless", "Fileless");
     ASSERT_TRUE(finish(state.scanInsights(*fixture.library->project(fileless), true)));
 
-    EXPECT_EQ(state.taskState(plannedTask(unscanned, "Unscanned", "Gone already")), ScheduleTaskState::open);
-    EXPECT_EQ(state.taskState(plannedTask(fileless, "Fileless", "Anything")), ScheduleTaskState::open);
-    EXPECT_EQ(state.taskState(plannedTask(QUuid::createUuid(), "Fileless", "Anything")), ScheduleTaskState::open);
-    EXPECT_EQ(state.taskState(plannedTask(std::nullopt, "Nobody", "Anything")), ScheduleTaskState::open);
+    EXPECT_EQ(state.taskState(plannedTaskItem(unscanned, "Unscanned", "Gone already")), ScheduleTaskState::open);
+    EXPECT_EQ(state.taskState(plannedTaskItem(fileless, "Fileless", "Anything")), ScheduleTaskState::open);
+    EXPECT_EQ(state.taskState(plannedTaskItem(QUuid::createUuid(), "Fileless", "Anything")), ScheduleTaskState::open);
+    EXPECT_EQ(state.taskState(plannedTaskItem(std::nullopt, "Nobody", "Anything")), ScheduleTaskState::open);
 }
 
 TEST(AppStatePlannedTasks, AProjectIsFoundByIdentifierElseByTheFirstOfItsName)
 {
     AppStateFixture fixture;
     AppState &state = fixture.make();
-    const QUuid first = addNamedProject(fixture, "one", QString::fromUtf8("Caf\xC3\xA9"));
-    const QUuid second = addNamedProject(fixture, "two", QString::fromUtf8("Caf\xC3\xA9"));
-    const QUuid removed = addNamedProject(fixture, "three", "Gone");
-    addNamedProject(fixture, "four", "Gone");
+    const QUuid first = addPlannedTaskProject(fixture, "one", QString::fromUtf8("Caf\xC3\xA9"));
+    const QUuid second = addPlannedTaskProject(fixture, "two", QString::fromUtf8("Caf\xC3\xA9"));
+    const QUuid removed = addPlannedTaskProject(fixture, "three", "Gone");
+    addPlannedTaskProject(fixture, "four", "Gone");
     fixture.library->removeProject(removed);
 
-    EXPECT_EQ(state.project(plannedTask(second, QString::fromUtf8("Caf\xC3\xA9"), "x"))->id, second);
-    EXPECT_EQ(state.project(plannedTask(std::nullopt, QString::fromUtf8("Caf\xC3\xA9"), "x"))->id, first);
-    EXPECT_EQ(state.project(plannedTask(std::nullopt, QString::fromUtf8("Cafe\xCC\x81"), "x"))->id, first)
+    EXPECT_EQ(state.project(plannedTaskItem(second, QString::fromUtf8("Caf\xC3\xA9"), "x"))->id, second);
+    EXPECT_EQ(state.project(plannedTaskItem(std::nullopt, QString::fromUtf8("Caf\xC3\xA9"), "x"))->id, first);
+    EXPECT_EQ(state.project(plannedTaskItem(std::nullopt, QString::fromUtf8("Cafe\xCC\x81"), "x"))->id, first)
         << "canonically equivalent names are equal";
-    EXPECT_FALSE(state.project(plannedTask(std::nullopt, QString::fromUtf8("caf\xC3\xA9"), "x")));
-    EXPECT_FALSE(state.project(plannedTask(removed, "Gone", "x")))
+    EXPECT_FALSE(state.project(plannedTaskItem(std::nullopt, QString::fromUtf8("caf\xC3\xA9"), "x")));
+    EXPECT_FALSE(state.project(plannedTaskItem(removed, "Gone", "x")))
         << "an identifier never falls back to the name";
 }
 
