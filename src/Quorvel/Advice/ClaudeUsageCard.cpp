@@ -166,6 +166,9 @@ ClaudeUsageCard::ClaudeUsageCard(AppState &state, QWidget *parent)
     m_refresh->setAccessibleName(QStringLiteral("Refresh"));
     header->addWidget(m_refresh);
     column->addLayout(header);
+    // The spinner takes the button's place without moving the row.
+    updateSecondaryColors();
+    m_spinner->setFixedSize(m_refresh->sizeHint());
 
     auto *limits = new QHBoxLayout(m_limits);
     limits->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +181,6 @@ ClaudeUsageCard::ClaudeUsageCard(AppState &state, QWidget *parent)
     m_problem->setWordWrap(true);
     applyFont(m_problem, FontRole::caption);
     column->addWidget(m_problem);
-    updateSecondaryColors();
 
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { m_state.claudeUsage().refresh(true, m_state.now()); });

@@ -5,10 +5,10 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Tray/MenuBarToday.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -53,13 +53,7 @@ MenuBarClaudeUsage::MenuBarClaudeUsage(AppState &state, QWidget *parent)
     m_lineLayout->setContentsMargins(14, 8, 14, 8);
     m_lineLayout->setSpacing(4);
     column->addWidget(m_lines);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette).lighter(150));
-    divider->setPalette(palette);
-    column->addWidget(divider);
+    column->addWidget(menuBarDivider(this));
 
     connect(&state.claudeUsage(), &ClaudeUsageStore::usageChanged, this, &MenuBarClaudeUsage::refresh);
     m_rewording.setInterval(std::chrono::minutes(1));
