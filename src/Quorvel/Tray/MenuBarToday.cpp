@@ -26,7 +26,16 @@ namespace quorvel {
 
 namespace {
 
-QFrame *divider(QWidget *parent)
+QString displayName(const Project &project)
+{
+    return project.name.isEmpty() ? QStringLiteral("Untitled Project") : project.name;
+}
+
+constexpr int rowInset = 8;
+
+} // namespace
+
+QFrame *menuBarDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -36,15 +45,6 @@ QFrame *divider(QWidget *parent)
     line->setPalette(palette);
     return line;
 }
-
-QString displayName(const Project &project)
-{
-    return project.name.isEmpty() ? QStringLiteral("Untitled Project") : project.name;
-}
-
-constexpr int rowInset = 8;
-
-} // namespace
 
 MenuBarProjectRow::MenuBarProjectRow(const TodayEntry &entry, QWidget *parent)
     : QAbstractButton(parent), m_entry(entry)
@@ -155,7 +155,7 @@ MenuBarToday::MenuBarToday(AppState &state, Actions actions, QWidget *parent)
     header->addStretch();
     header->addWidget(m_spinner);
     layout->addLayout(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(menuBarDivider(this));
     layout->addWidget(new MenuBarClaudeUsage(state, this));
 
     // The rows, or a message line, each with 6 points above and below.
@@ -182,7 +182,7 @@ MenuBarToday::MenuBarToday(AppState &state, Actions actions, QWidget *parent)
     messageLayout->addWidget(m_message, 1);
     areaBox->addWidget(m_messageLine);
     layout->addLayout(areaBox);
-    layout->addWidget(divider(this));
+    layout->addWidget(menuBarDivider(this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(10, 8, 10, 8);

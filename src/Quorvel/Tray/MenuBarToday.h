@@ -18,6 +18,9 @@ namespace quorvel {
 class AppState;
 class CoalescedUpdate;
 
+// The thin line between the sections of the tray's Today.
+QFrame *menuBarDivider(QWidget *parent);
+
 // One project of the tray's Today: its name (or "Untitled Project") and status, and the
 // first reason it needs the user. A click opens the project; the keyboard reaches it too.
 class MenuBarProjectRow : public QAbstractButton {

@@ -44,6 +44,8 @@ struct AppStateFixture {
     std::optional<AppUpdater::BuildValues> updateBuild;
     // The launcher the state opens outside applications with; absent: the desktop's.
     ProjectLauncher *launcher = nullptr;
+    // The plan-limit store the state uses; absent: its own.
+    ClaudeUsageStore *claudeUsage = nullptr;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
@@ -57,6 +59,7 @@ struct AppStateFixture {
         services.codexHistory = codexHistory.get();
         services.updateBuild = updateBuild;
         services.launcher = launcher;
+        services.claudeUsage = claudeUsage;
         state = std::make_unique<AppState>(services);
         return *state;
     }
