@@ -2,7 +2,8 @@
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
 #include "Quorvel/App/AppState.h"
-#include "Quorvel/Ideas/IdeaRows.h"
+#include "Quorvel/Ideas/AskClaudeMenuItems.h"
+#include "Quorvel/Ideas/ProjectIdeaRow.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
@@ -10,10 +11,8 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Text/Formatting.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -22,19 +21,20 @@ namespace quorvel {
 
 namespace {
 
-// A line of a symbol beside a wrapping text, both in `color`.
-QWidget *claudeSymbolLine(const QString &symbol, const QColor &color, QLabel *text, QWidget *parent)
+// A line of a symbol in `symbolColor` beside a wrapping text in `textColor`.
+QWidget *claudeSymbolLine(const QString &symbol, const QColor &symbolColor, const QColor &textColor, QLabel *text,
+                          QWidget *parent)
 {
     auto *line = new QWidget(parent);
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto *icon = new QLabel(line);
-    icon->setPixmap(symbolIcon(symbol, color).pixmap(16, 16));
+    icon->setPixmap(symbolIcon(symbol, symbolColor).pixmap(16, 16));
     text->setParent(line);
     text->setWordWrap(true);
     QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, textColor);
     text->setPalette(palette);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
@@ -42,22 +42,6 @@ QWidget *claudeSymbolLine(const QString &symbol, const QColor &color, QLabel *te
 }
 
 } // namespace
-
-void AskClaudeMenuItems::addTo(QMenu *menu) const
-{
-    QAction *ideas = menu->addAction(QStringLiteral("New Project Ideas"));
-    AppState &state = m_state;
-    const auto follow = [ideas, &state] { ideas->setEnabled(!state.advice().isRunning(ClaudeAdvice::Kind::newProjectIdeas)); };
-    QObject::connect(&state.advice(), &ClaudeAdviceStore::runningChanged, ideas, follow);
-    follow();
-    QObject::connect(ideas, &QAction::triggered, ideas, [items = *this] { items.ask(ClaudeAdvice::Kind::newProjectIdeas); });
-}
-
-void AskClaudeMenuItems::ask(ClaudeAdvice::Kind kind) const
-{
-    // The store marks the kind as running before it returns; the page only watches.
-    m_state.advice().ask(kind, m_state.adviceContext(), false);
-}
 
 ClaudeAnswersSections::ClaudeAnswersSections(AppState &state, QWidget *parent)
     : QWidget(parent), m_state(state), m_layout(new QVBoxLayout(this)),
@@ -99,8 +83,9 @@ QWidget *ClaudeAnswersSections::status(ClaudeAdvice::Kind kind, const std::optio
     // A problem comes before the time of the last answer.
     if (const std::optional<QString> problem = advice.problem(kind)) {
         m_problem = plainLabel(*problem, line);
-        layout->addWidget(claudeSymbolLine(QStringLiteral("exclamationmark.triangle.fill"),
-                                     namedColor(NamedColor::orange, palette()), m_problem, line),
+        const QColor orange = namedColor(NamedColor::orange, palette());
+        layout->addWidget(claudeSymbolLine(QStringLiteral("exclamationmark.triangle.fill"), orange, orange, m_problem,
+                                           line),
                           1);
     } else if (askedAt) {
         m_askedAt = askedAt;
@@ -136,8 +121,8 @@ void ClaudeAnswersSections::rebuild()
                                                "and what’s planned, never your code) and can’t change anything."));
         text->setTextFormat(Qt::RichText);
         text->setObjectName(QStringLiteral("ideasIntroduction"));
-        QWidget *line = claudeSymbolLine(QStringLiteral("sparkles"), namedColor(NamedColor::purple, palette()), text, section);
-        makeSecondary(text);
+        QWidget *line = claudeSymbolLine(QStringLiteral("sparkles"), namedColor(NamedColor::purple, palette()),
+                                         secondaryTextColor(palette()), text, section);
         section->addWide(line);
         m_content = section;
     } else {

@@ -9,9 +9,7 @@
 
 #include <optional>
 
-class QAction;
 class QLabel;
-class QMenu;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -19,21 +17,6 @@ namespace quorvel {
 class AppState;
 class CoalescedUpdate;
 class ProjectIdeaRow;
-
-// The items of the Ideas page's Ask Claude menu: "New Project Ideas" alone, disabled while
-// such a request runs. GUI thread.
-class AskClaudeMenuItems {
-public:
-    explicit AskClaudeMenuItems(AppState &state) : m_state(state) {}
-
-    // Adds the items to the menu; they follow the store's running requests.
-    void addTo(QMenu *menu) const;
-    // Starts a request of the kind through the advice store and returns at once.
-    void ask(ClaudeAdvice::Kind kind) const;
-
-private:
-    AppState &m_state;
-};
 
 // The first section of the Ideas page, after the advice store: an introduction until the
 // first answer or problem, then "New Project Ideas from Claude" with the status line and
@@ -59,6 +42,8 @@ public:
 
     // Shows the store's state now instead of at the next turn of the event loop.
     void flush();
+    // Words "Asked …" anew for the current time; once a minute while shown.
+    void reword();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -66,7 +51,6 @@ protected:
 
 private:
     void rebuild();
-    void reword();
     void updateRewording();
 
     AppState &m_state;

@@ -4,7 +4,8 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Ideas/ClaudeAnswersSections.h"
-#include "Quorvel/Ideas/IdeaRows.h"
+#include "Quorvel/Ideas/AskClaudeMenuItems.h"
+#include "Quorvel/Ideas/InboxIdeaRow.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/GrowingTextEdit.h"
 #include "Quorvel/Main/ProjectRow.h"
@@ -89,7 +90,11 @@ IdeasView::IdeasView(AppState &state, QWidget *parent)
     m_askClaude->setPopupMode(QToolButton::InstantPopup);
     m_askClaude->setToolTip(QStringLiteral("Ask Claude for new project ideas"));
     auto *menu = new QMenu(m_askClaude);
-    AskClaudeMenuItems(state).addTo(menu);
+    // The items are made as the menu opens.
+    connect(menu, &QMenu::aboutToShow, menu, [menu, &state] {
+        menu->clear();
+        AskClaudeMenuItems(state).addTo(menu);
+    });
     m_askClaude->setMenu(menu);
     header->addWidget(m_askClaude, 0, Qt::AlignTop);
     layout->addLayout(header);

@@ -148,8 +148,9 @@ const QHash<QString, Symbol> &symbols()
         {QStringLiteral("square"), {QString(), svg(R"(<rect x="4" y="4" width="16" height="16" rx="3"/>)")}},
         {QStringLiteral("chevron.right"), {QStringLiteral("go-next"), svg(R"(<path d="M9 6l6 6-6 6"/>)")}},
         {QStringLiteral("checkmark"), {QString(), svg(R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)")}},
+        // The cross is cut out of the disc, so a translucent ink still shows it.
         {QStringLiteral("xmark.circle.fill"),
-         {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M9 9l6 6M15 9l-6 6" stroke="white"/>)")}},
+         {QString(), svg(R"(<path fill="currentColor" stroke="none" fill-rule="evenodd" d="M3 12a9 9 0 1 0 18 0a9 9 0 1 0-18 0zM9.49 16L12 13.48L14.51 16L16 14.51L13.48 12L16 9.49L14.51 8L12 10.52L9.49 8L8 9.49L10.52 12L8 14.51z"/>)")}},
     };
     return table;
 }
@@ -405,6 +406,8 @@ QIcon symbolIcon(const QString &symbol, const QColor &color)
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
+        // The drawing takes the colour's own translucency (its source names it opaque).
+        painter.setOpacity(color.alphaF());
         renderer.render(&painter);
         painter.end();
         icon.addPixmap(pixmap);

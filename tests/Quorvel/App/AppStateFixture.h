@@ -46,6 +46,8 @@ struct AppStateFixture {
     ProjectLauncher *launcher = nullptr;
     // The plan-limit store the state uses; absent: its own.
     ClaudeUsageStore *claudeUsage = nullptr;
+    // The advice store the state reads; absent: the state makes its own.
+    ClaudeAdviceStore *advice = nullptr;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
@@ -60,6 +62,7 @@ struct AppStateFixture {
         services.updateBuild = updateBuild;
         services.launcher = launcher;
         services.claudeUsage = claudeUsage;
+        services.advice = advice;
         state = std::make_unique<AppState>(services);
         return *state;
     }

@@ -5,10 +5,14 @@
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
 #include "Quorvel/Ideas/ClaudeAnswersSections.h"
-#include "Quorvel/Ideas/IdeaRows.h"
 #include "Quorvel/Ideas/IdeasView.h"
+#include "Quorvel/Ideas/InboxIdeaRow.h"
+#include "Quorvel/Ideas/ProjectIdeaRow.h"
+#include "Quorvel/Ideas/RemoveButton.h"
 #include "Quorvel/Main/GrowingTextEdit.h"
 #include "Quorvel/Main/ProjectRow.h"
+
+#include "QuorvelCore/Text/Formatting.h"
 
 #include "support/QStringPrinter.h"
 
@@ -18,21 +22,95 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace quorvel;
 using quorvel::test::AppStateFixture;
 
 namespace {
 
+// A `claude` runner whose answer the test releases: each run waits until the test hands
+// it an outcome, so the page can be looked at while a request runs.
+class HeldClaudeRunner : public ProcessRunning {
+public:
+    ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &, double,
+                       std::optional<qint64>) override
+    {
+        return held();
+    }
+    ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &,
+                       const QByteArray &, double, std::optional<qint64>) override
+    {
+        return held();
+    }
+
+    // Ends the waiting run (or the next one) with `outcome`.
+    void release(const ProcessOutcome &outcome)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_outcome = outcome;
+        m_released.notify_all();
+    }
+
+private:
+    ProcessOutcome held()
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_outcome.has_value(); });
+        const ProcessOutcome outcome = *m_outcome;
+        m_outcome.reset();
+        return outcome;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::optional<ProcessOutcome> m_outcome;
+};
+
+// Claude's ideas as the answers file beside the library keeps them.
+QByteArray answersFile(const char *ideas)
+{
+    return QByteArray(R"({"ideas": {"askedAt": "2026-03-04T07:12:33Z", "ideas": [)") + ideas + "]}}";
+}
+
 // An Ideas page shown in a window of its own over a library without a file.
 struct IdeasFixture : AppStateFixture {
     test::TempDir folders;
+    std::shared_ptr<HeldClaudeRunner> runner = std::make_shared<HeldClaudeRunner>();
+    std::unique_ptr<ClaudeAdviceStore> store;
     std::unique_ptr<IdeasView> page;
 
     IdeasFixture() : AppStateFixture(false) {}
+
+    ~IdeasFixture()
+    {
+        // A request still waiting ends before the store goes.
+        ProcessResult notFound;
+        notFound.exitCode = 1;
+        runner->release(notFound);
+        QDeadlineTimer deadline(20000);
+        while (store && !store->running().isEmpty() && !deadline.hasExpired())
+            QTest::qWait(20);
+        page.reset();
+        state.reset();
+    }
+
+    // An advice store that loads `answers` as its file and finds Claude Code nowhere: the
+    // login shell that looks for it waits for `runner`. Before make().
+    ClaudeAdviceStore &makeStore(const QByteArray &answers)
+    {
+        store = std::make_unique<ClaudeAdviceStore>(
+            data.write("claude-answers.json", answers),
+            ClaudeCLI(runner, data.mkdir("home"), [](const QString &) { return false; }));
+        advice = store.get();
+        return *store;
+    }
 
     IdeasView &show()
     {
@@ -219,7 +297,8 @@ TEST(IdeasView, StartProjectPicksAFolderForTheIdea)
     page.inboxRows().first()->startButton()->click();
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alert()->title, u"This folder is already in Quorvel."_qs);
-    EXPECT_TRUE(state.alert()->message.endsWith(u" Your idea is still in Ideas — choose a different folder to start it."_qs));
+    EXPECT_TRUE(state.alert()->message.endsWith(
+        u" Your idea is still in Ideas — choose a different folder to start it."_qs));
     EXPECT_EQ(state.selection(), SidebarItem::project(existing));
     EXPECT_EQ(fixture.library->inbox().size(), 1);
 
@@ -322,6 +401,130 @@ TEST(IdeasView, AddingAClaudeIdeaTurnsItsRowIntoSaved)
     // Renaming the inbox idea brings the button back.
     fixture.library->updateInboxIdea(fixture.library->inbox().first().id, [](InboxIdea &i) { i.title = "Sky"; });
     EXPECT_TRUE(row.addButton()->isVisible());
+}
+
+TEST(IdeasView, BeforeAnyAnswerClaudesSectionIntroducesTheAskClaudeMenu)
+{
+    IdeasFixture fixture;
+    IdeasView &page = fixture.show();
+    ClaudeAnswersSections &section = *page.claudeSection();
+    EXPECT_TRUE(section.showsIntroduction());
+    const QLabel *introduction = section.findChild<QLabel *>("ideasIntroduction");
+    ASSERT_TRUE(introduction);
+    EXPECT_TRUE(introduction->text().contains("<b>Ask Claude</b>"));
+    EXPECT_FALSE(introduction->text().contains('*'));
+    EXPECT_FALSE(section.askAgainButton());
+    EXPECT_FALSE(section.rewordsTimes());
+
+    QToolButton *ask = page.askClaudeButton();
+    EXPECT_EQ(ask->text(), "Ask Claude");
+    EXPECT_EQ(ask->toolTip(), "Ask Claude for new project ideas");
+    EXPECT_TRUE(ask->isEnabled());
+    emit ask->menu()->aboutToShow();
+    ASSERT_EQ(ask->menu()->actions().size(), 1) << "Smart Schedule is not offered here";
+    EXPECT_EQ(ask->menu()->actions().first()->text(), "New Project Ideas");
+    EXPECT_TRUE(ask->menu()->actions().first()->isEnabled());
+    emit ask->menu()->aboutToShow();
+    EXPECT_EQ(ask->menu()->actions().size(), 1) << "the items are made anew at each opening";
+}
+
+TEST(IdeasView, ClaudesSectionShowsTheStoredAnswer)
+{
+    const QDateTime askedAt(QDate(2026, 3, 4), QTime(7, 12, 33), Qt::UTC);
+    const struct {
+        const char *name;
+        QByteArray file;
+        QStringList rows;
+    } cases[] = {
+        {"two ideas",
+         answersFile(R"({"name": "Star map", "description": "Charts the sky.", "why": "Astronomy."},)"
+                     R"({"name": "<b>Kite</b> log", "description": "d", "why": "w"})"),
+         {"Star map", "<b>Kite</b> log"}},
+        {"no ideas", answersFile(""), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IdeasFixture fixture;
+        fixture.makeStore(c.file);
+        AppState &state = fixture.make();
+        QDateTime now = askedAt.addSecs(120);
+        state.setClock([&now] { return now; });
+        IdeasView &page = fixture.show();
+        ClaudeAnswersSections &section = *page.claudeSection();
+        EXPECT_FALSE(section.showsIntroduction());
+        EXPECT_FALSE(section.problemLabel());
+        EXPECT_FALSE(section.thinking());
+        EXPECT_TRUE(section.askAgainButton());
+        QStringList rows;
+        for (ProjectIdeaRow *row : section.ideaRows())
+            rows.append(row->idea().name);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(section.noIdeasLabel() != nullptr, c.rows.isEmpty());
+
+        // "Asked …" follows the clock, reworded once a minute while the page shows.
+        ASSERT_TRUE(section.askedLabel());
+        const QString shortlyAfter = section.askedLabel()->text();
+        EXPECT_EQ(shortlyAfter, "Asked " + relativeDate(askedAt, now, QTimeZone::systemTimeZone()));
+        EXPECT_TRUE(section.rewordsTimes());
+        now = askedAt.addDays(1);
+        section.reword();
+        EXPECT_NE(section.askedLabel()->text(), shortlyAfter);
+        EXPECT_EQ(section.askedLabel()->text(), "Asked " + relativeDate(askedAt, now, QTimeZone::systemTimeZone()));
+        page.hide();
+        EXPECT_FALSE(section.rewordsTimes()) << "no timer runs while the page is hidden";
+    }
+}
+
+TEST(IdeasView, ClaudesSectionFollowsARequestThatFails)
+{
+    IdeasFixture fixture;
+    ClaudeAdviceStore &store = fixture.makeStore(
+        answersFile(R"({"name": "Star map", "description": "Charts the sky.", "why": "Astronomy."})"));
+    fixture.make();
+    IdeasView &page = fixture.show();
+    ClaudeAnswersSections &section = *page.claudeSection();
+    QToolButton *menuButton = page.askClaudeButton();
+    ASSERT_EQ(section.ideaRows().size(), 1);
+
+    // While the request runs: the spinner line alone, the menu and its item disabled.
+    emit menuButton->menu()->aboutToShow();
+    menuButton->menu()->actions().first()->trigger();
+    page.flush();
+    ASSERT_TRUE(store.isRunning(ClaudeAdvice::Kind::newProjectIdeas));
+    EXPECT_TRUE(section.thinking());
+    EXPECT_FALSE(section.askAgainButton());
+    EXPECT_FALSE(section.askedLabel());
+    EXPECT_TRUE(section.ideaRows().isEmpty()) << "the stored ideas hide";
+    EXPECT_FALSE(menuButton->isEnabled());
+    emit menuButton->menu()->aboutToShow();
+    EXPECT_FALSE(menuButton->menu()->actions().first()->isEnabled());
+
+    // The failure: the problem over the earlier ideas, with Ask Again.
+    ProcessResult notFound;
+    notFound.exitCode = 1;
+    fixture.runner->release(notFound);
+    QDeadlineTimer deadline(20000);
+    while (store.isRunning(ClaudeAdvice::Kind::newProjectIdeas) && !deadline.hasExpired())
+        QTest::qWait(20);
+    fixture.settle();
+    ASSERT_TRUE(store.problem(ClaudeAdvice::Kind::newProjectIdeas));
+    ASSERT_TRUE(section.problemLabel());
+    EXPECT_EQ(section.problemLabel()->text(), *store.problem(ClaudeAdvice::Kind::newProjectIdeas));
+    EXPECT_EQ(section.problemLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(section.askedLabel()) << "a problem comes before the time of the last answer";
+    EXPECT_FALSE(section.thinking());
+    ASSERT_EQ(section.ideaRows().size(), 1);
+    EXPECT_EQ(section.ideaRows().first()->idea().name, "Star map");
+    EXPECT_TRUE(menuButton->isEnabled());
+
+    // Ask Again asks once more.
+    ASSERT_TRUE(section.askAgainButton());
+    qobject_cast<QPushButton *>(section.askAgainButton())->click();
+    EXPECT_TRUE(store.isRunning(ClaudeAdvice::Kind::newProjectIdeas));
+    fixture.runner->release(notFound);
+    deadline.setRemainingTime(20000);
+    while (store.isRunning(ClaudeAdvice::Kind::newProjectIdeas) && !deadline.hasExpired())
+        QTest::qWait(20);
 }
 
 } // namespace

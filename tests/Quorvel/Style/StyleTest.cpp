@@ -138,7 +138,8 @@ TEST(Style, TheCodeTabsSymbolsAreDrawn)
         "lock.doc", "checkmark.seal", "swift", "terminal", "curlybraces", "gearshape",
         "chevron.left.forwardslash.chevron.right", "paintbrush", "doc.richtext", "cylinder", "doc.plaintext", "doc",
         "doc.text", "doc.badge.ellipsis", "exclamationmark.triangle", "arrow.up.forward.app", "text.word.spacing",
-        "checkmark.square.fill", "square", "chevron.up", "chevron.down", "xmark",
+        "checkmark.square.fill", "square", "chevron.up", "chevron.down", "xmark", "chevron.right", "checkmark",
+        "xmark.circle.fill",
     };
     for (const char *symbol : symbols) {
         const QIcon icon = symbolIcon(QString::fromLatin1(symbol), QColor(0x20, 0x40, 0xc0));
@@ -152,5 +153,25 @@ TEST(Style, TheCodeTabsSymbolsAreDrawn)
         EXPECT_GT(inked, 20) << symbol << ": the drawing has ink";
     }
     EXPECT_TRUE(symbolIcon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
+    QIcon::setThemeName(theme);
+}
+
+TEST(Style, ASymbolInATranslucentColourIsDrawnTranslucent)
+{
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("quorvel-test-no-theme"));
+    const QImage image = symbolIcon(QStringLiteral("xmark.circle.fill"), QColor(0, 0, 0, 100))
+                             .pixmap(24, 24)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+    }
+    EXPECT_NEAR(strongest, 100, 2);
+    // The cross is a hole in the disc, not ink of another colour.
+    EXPECT_EQ(qAlpha(image.pixel(12, 12)), 0);
+    EXPECT_NEAR(qAlpha(image.pixel(12, 5)), 100, 2);
     QIcon::setThemeName(theme);
 }

@@ -1,14 +1,12 @@
-#include "Quorvel/Ideas/IdeaRows.h"
+#include "Quorvel/Ideas/InboxIdeaRow.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Ideas/RemoveButton.h"
 #include "Quorvel/Main/GrowingTextEdit.h"
-#include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
-#include "QuorvelShared/Foundation/TextRules.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,25 +35,6 @@ void setIdeaTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &c
 }
 
 } // namespace
-
-RemoveButton::RemoveButton(const QString &help, std::function<void()> action, QWidget *parent)
-    : QToolButton(parent)
-{
-    setAutoRaise(true);
-    setIconSize(QSize(16, 16));
-    setToolTip(plainToolTip(help));
-    setAccessibleName(help);
-    setCursor(Qt::PointingHandCursor);
-    setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), tertiaryColor(palette())));
-    connect(this, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
-}
-
-void RemoveButton::changeEvent(QEvent *event)
-{
-    QToolButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), tertiaryColor(palette())));
-}
 
 InboxIdeaRow::InboxIdeaRow(const InboxIdea &idea, AppState &state, QWidget *parent)
     : QWidget(parent), m_idea(idea), m_state(state), m_title(new QLineEdit(this)),
@@ -104,7 +83,7 @@ InboxIdeaRow::InboxIdeaRow(const InboxIdea &idea, AppState &state, QWidget *pare
 
     m_start->setToolTip(QStringLiteral("Pick a folder for this idea and turn it into a project"));
     connect(m_start, &QPushButton::clicked, this,
-            [this] { m_state.pickFolder(FolderPurpose::startFromInboxIdea(m_idea.id)); });
+        [this] { m_state.pickFolder(FolderPurpose::startFromInboxIdea(m_idea.id)); });
     layout->addWidget(m_start, 0, Qt::AlignTop);
     layout->addWidget(m_remove, 0, Qt::AlignTop);
 }
@@ -112,22 +91,23 @@ InboxIdeaRow::InboxIdeaRow(const InboxIdea &idea, AppState &state, QWidget *pare
 QString InboxIdeaRow::field(Field which) const
 {
     const QList<InboxIdea> &inbox = m_state.library().inbox();
-    const auto found = std::find_if(inbox.begin(), inbox.end(), [this](const InboxIdea &i) { return i.id == m_idea.id; });
+    const auto found
+        = std::find_if(inbox.begin(), inbox.end(), [this](const InboxIdea &i) { return i.id == m_idea.id; });
     const InboxIdea &idea = found == inbox.end() ? m_idea : *found;
     return which == Field::title ? idea.title : idea.details;
 }
 
 void InboxIdeaRow::setField(Field which, const QString &text)
 {
-    m_state.library().updateInboxIdea(m_idea.id, [which, &text](InboxIdea &idea) {
-        (which == Field::title ? idea.title : idea.details) = text;
-    });
+    m_state.library().updateInboxIdea(
+        m_idea.id, [which, &text](InboxIdea &idea) { (which == Field::title ? idea.title : idea.details) = text; });
 }
 
 void InboxIdeaRow::refresh()
 {
     const QList<InboxIdea> &inbox = m_state.library().inbox();
-    const auto found = std::find_if(inbox.begin(), inbox.end(), [this](const InboxIdea &i) { return i.id == m_idea.id; });
+    const auto found
+        = std::find_if(inbox.begin(), inbox.end(), [this](const InboxIdea &i) { return i.id == m_idea.id; });
     if (found == inbox.end())
         return;
     m_idea = *found;
@@ -146,75 +126,6 @@ void InboxIdeaRow::refresh()
         m_notes->setTextCursor(cursor);
     }
     m_date->setText(formattedDate(m_idea.createdAt, "yMMMd", QTimeZone::systemTimeZone()));
-}
-
-ProjectIdeaRow::ProjectIdeaRow(const ClaudeAdvice::ProjectIdea &idea, ProjectLibrary &library, QWidget *parent)
-    : QWidget(parent), m_idea(idea), m_library(library),
-      m_add(new QPushButton(QStringLiteral("Add to New project ideas"), this)), m_saved(new QWidget(this))
-{
-    setObjectName(QStringLiteral("claudeIdea"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    const auto selectable = [this](const QString &text) {
-        QLabel *label = plainLabel(text, this);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        return label;
-    };
-    QLabel *name = selectable(idea.name);
-    QFont nameFont = name->font();
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
-    QLabel *why = selectable(idea.why);
-    applyFont(why, FontRole::callout);
-    makeSecondary(why);
-    texts->addWidget(name);
-    texts->addWidget(selectable(idea.description));
-    texts->addWidget(why);
-    layout->addLayout(texts, 1);
-
-    m_add->setToolTip(QStringLiteral("Keep this idea in your New project ideas"));
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        m_library.addInboxIdea(m_idea.name, m_idea.description + QStringLiteral("\n\n") + m_idea.why);
-    });
-    auto *savedLayout = new QHBoxLayout(m_saved);
-    savedLayout->setContentsMargins(0, 0, 0, 0);
-    savedLayout->setSpacing(4);
-    auto *check = new QLabel(m_saved);
-    check->setPixmap(symbolIcon(QStringLiteral("checkmark"), secondaryTextColor(palette())).pixmap(14, 14));
-    QLabel *savedText = plainLabel(QStringLiteral("Saved"), m_saved);
-    makeSecondary(savedText);
-    savedLayout->addWidget(check);
-    savedLayout->addWidget(savedText);
-    m_saved->setAccessibleName(QStringLiteral("Saved"));
-    layout->addWidget(m_add, 0, Qt::AlignTop);
-    layout->addWidget(m_saved, 0, Qt::AlignTop);
-
-    connect(&library, &ProjectLibrary::inboxChanged, this, &ProjectIdeaRow::showSaved);
-    showSaved();
-}
-
-bool ProjectIdeaRow::isSaved(const ClaudeAdvice::ProjectIdea &idea, const QList<InboxIdea> &inbox)
-{
-    // The inbox keeps titles trimmed, and Claude's names are kept as they came.
-    const QString name = trimmedWithLineBreaks(idea.name).normalized(QString::NormalizationForm_C);
-    return std::any_of(inbox.begin(), inbox.end(), [&name](const InboxIdea &saved) {
-        return saved.title.normalized(QString::NormalizationForm_C).compare(name, Qt::CaseInsensitive) == 0;
-    });
-}
-
-bool ProjectIdeaRow::isSaved() const
-{
-    return isSaved(m_idea, m_library.inbox());
-}
-
-void ProjectIdeaRow::showSaved()
-{
-    const bool saved = isSaved();
-    m_add->setVisible(!saved);
-    m_saved->setVisible(saved);
 }
 
 } // namespace quorvel

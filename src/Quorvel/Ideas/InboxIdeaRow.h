@@ -1,12 +1,8 @@
 #pragma once
 
-#include "QuorvelCore/Advice/ClaudeAdvice.h"
 #include "QuorvelShared/Projects/InboxIdea.h"
 
-#include <QToolButton>
 #include <QWidget>
-
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -16,18 +12,7 @@ namespace quorvel {
 
 class AppState;
 class GrowingTextEdit;
-class ProjectLibrary;
-
-// A small borderless button with the "xmark.circle.fill" symbol in the tertiary colour;
-// `help` is its tooltip and its name for assistive tools.
-class RemoveButton : public QToolButton {
-    Q_OBJECT
-public:
-    RemoveButton(const QString &help, std::function<void()> action, QWidget *parent = nullptr);
-
-protected:
-    void changeEvent(QEvent *event) override;
-};
+class RemoveButton;
 
 // One idea of the library's inbox, edited in place: its title and notes write through to
 // the library with every keystroke, "Start Project…" picks a folder for it and the remove
@@ -62,31 +47,6 @@ private:
     QLabel *m_date;
     QPushButton *m_start;
     RemoveButton *m_remove;
-};
-
-// One of Claude's ideas: name, description and reason, selectable, with "Add to New
-// project ideas", or "Saved" once the inbox holds an idea of that title. GUI thread.
-class ProjectIdeaRow : public QWidget {
-    Q_OBJECT
-public:
-    ProjectIdeaRow(const ClaudeAdvice::ProjectIdea &idea, ProjectLibrary &library, QWidget *parent = nullptr);
-
-    // Whether some inbox title equals the idea's name, trimmed as the inbox trims titles,
-    // ignoring case.
-    static bool isSaved(const ClaudeAdvice::ProjectIdea &idea, const QList<InboxIdea> &inbox);
-    bool isSaved() const;
-
-    const ClaudeAdvice::ProjectIdea &idea() const { return m_idea; }
-    QPushButton *addButton() const { return m_add; }
-    QWidget *savedLabel() const { return m_saved; }
-
-private:
-    void showSaved();
-
-    ClaudeAdvice::ProjectIdea m_idea;
-    ProjectLibrary &m_library;
-    QPushButton *m_add;
-    QWidget *m_saved;
 };
 
 } // namespace quorvel
