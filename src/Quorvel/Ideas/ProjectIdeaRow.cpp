@@ -27,15 +27,16 @@ ProjectIdeaRow::ProjectIdeaRow(const ClaudeAdvice::ProjectIdea &idea, ProjectLib
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;
     };
-    QLabel *name = selectable(idea.name);
+    // Claude's texts are kept as they came; blanks around them are not shown.
+    QLabel *name = selectable(trimmedWithLineBreaks(idea.name));
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
-    QLabel *why = selectable(idea.why);
+    QLabel *why = selectable(trimmedWithLineBreaks(idea.why));
     applyFont(why, FontRole::callout);
     makeSecondary(why);
     texts->addWidget(name);
-    texts->addWidget(selectable(idea.description));
+    texts->addWidget(selectable(trimmedWithLineBreaks(idea.description)));
     texts->addWidget(why);
     layout->addLayout(texts, 1);
 

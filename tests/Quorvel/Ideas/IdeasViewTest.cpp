@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -389,6 +390,9 @@ TEST(IdeasView, AddingAClaudeIdeaTurnsItsRowIntoSaved)
     fixture.make();
     ProjectIdeaRow row({" Star map\n", "Charts the sky.", "You like astronomy."}, *fixture.library);
     row.show();
+    const QList<QLabel *> labels = row.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *label) { return label->text() == "Star map"; }))
+        << "the blanks around Claude's name are not shown";
     EXPECT_TRUE(row.addButton()->isVisible());
     EXPECT_FALSE(row.savedLabel()->isVisible());
     row.addButton()->click();
