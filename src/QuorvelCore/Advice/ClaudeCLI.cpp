@@ -1,6 +1,7 @@
 #include "QuorvelCore/Advice/ClaudeCLI.h"
 
 #include "QuorvelCore/Advice/ClaudeUsage.h"
+#include "QuorvelCore/Agents/JsonLine.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Terminal/LoginShell.h"
 
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonValue>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,30 +94,36 @@ struct ClaudeOutput {
     std::optional<QByteArray> structuredOutput;
 };
 
-// Nothing when the output is not one JSON object or a read key has the wrong type.
+// Nothing when the output is not one JSON object or a read key has the wrong type. The
+// structured output is encoded again on its own, compactly; an answer of megabytes is read
+// in a few milliseconds.
 std::optional<ClaudeOutput> decodeClaudeOutput(const QByteArray &bytes)
 {
-    const auto object = parseJsonObject(bytes);
-    if (!object)
-        return std::nullopt;
-    ClaudeOutput output;
-    const QJsonValue isError = object->value(QLatin1String("is_error"));
-    if (isError.isBool())
-        output.isError = isError.toBool();
-    else if (!isError.isNull() && !isError.isUndefined())
-        return std::nullopt;
-    const QJsonValue result = object->value(QLatin1String("result"));
-    if (result.isString())
-        output.result = result.toString();
-    else if (!result.isNull() && !result.isUndefined())
-        return std::nullopt;
-    const QJsonValue structured = object->value(QLatin1String("structured_output"));
-    if (!structured.isNull() && !structured.isUndefined()) {
-        // Encoded again on its own: inside a one-element array, whose brackets are dropped.
-        const QByteArray wrapped = compactJsonText(QJsonArray {structured});
-        output.structuredOutput = wrapped.mid(1, wrapped.size() - 2);
-    }
-    return output;
+    const auto decoded = jsonline::parse(bytes, jsonline::Padding::absent,
+        [](const jsonline::Element &root) -> std::optional<ClaudeOutput> {
+            jsonline::Object object;
+            if (root.get_object().get(object) != simdjson::SUCCESS)
+                return std::nullopt;
+            ClaudeOutput output;
+            if (const auto isError = jsonline::member(object, "is_error"); isError && !jsonline::isNull(*isError)) {
+                bool value = false;
+                if (isError->get_bool().get(value) != simdjson::SUCCESS)
+                    return std::nullopt;
+                output.isError = value;
+            }
+            if (const auto result = jsonline::member(object, "result"); result && !jsonline::isNull(*result)) {
+                output.result = jsonline::string(*result);
+                if (!output.result)
+                    return std::nullopt;
+            }
+            if (const auto structured = jsonline::member(object, "structured_output");
+                structured && !jsonline::isNull(*structured)) {
+                const std::string text = simdjson::to_string(*structured);
+                output.structuredOutput = QByteArray(text.data(), qsizetype(text.size()));
+            }
+            return output;
+        });
+    return decoded ? *decoded : std::nullopt;
 }
 
 } // namespace

@@ -275,6 +275,10 @@ SchedulePrompt schedulePrompt(const FocusSelection &selection, const QDateTime &
         QString(),
     });
     const QString bullet = QStringLiteral("- ");
+    qsizetype numbered = 0;
+    for (const ProjectBrief &brief : selection.projects)
+        numbered += std::min(brief.now.size(), scheduleTasksListed) + std::min(brief.next.size(), scheduleTasksListed);
+    result.tasks.reserve(numbered);
     qsizetype counter = 0;
     for (const ProjectBrief &brief : selection.projects) {
         prompt.lines(header(brief));
