@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Advice/PromptText.h"
 
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/UuidText.h"
@@ -330,40 +331,6 @@ Expected<Plan, QString> plan(const QByteArray &answer, const QHash<QString, Numb
 
 namespace SmartScheduleTiming {
 
-namespace {
-
-// The first moment whose wall-clock time in `zone` is `time` on `day`; when that time does
-// not exist (a gap), the first moment after the gap. Nothing for an invalid zone.
-std::optional<QDateTime> firstMomentAt(const QDate &day, const QTime &time, const QTimeZone &zone)
-{
-    if (!zone.isValid() || !day.isValid())
-        return std::nullopt;
-    const qint64 wall = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
-    const auto offsetAt = [&](qint64 seconds) {
-        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
-    };
-    // Offsets in force around the day; zones change theirs at most once within a day.
-    const int offsets[] = {offsetAt(wall - 86400), offsetAt(wall), offsetAt(wall + 86400)};
-    std::optional<qint64> earliest;
-    for (const int offset : offsets) {
-        const qint64 candidate = wall - offset;
-        if (offsetAt(candidate) == offset && (!earliest || candidate < *earliest))
-            earliest = candidate;
-    }
-    if (!earliest) {
-        // In a gap: the wall-clock time lies between the two offsets' readings of it.
-        const int largest = *std::max_element(std::begin(offsets), std::end(offsets));
-        const QTimeZone::OffsetData transition =
-            zone.nextTransition(QDateTime::fromSecsSinceEpoch(wall - largest - 1, Qt::UTC));
-        if (!transition.atUtc.isValid())
-            return std::nullopt;
-        earliest = transition.atUtc.toSecsSinceEpoch();
-    }
-    return QDateTime::fromSecsSinceEpoch(*earliest, Qt::UTC);
-}
-
-} // namespace
-
 bool isDue(const std::optional<QDateTime> &planMadeAt, bool todayIsDone, const std::optional<QDateTime> &lastTry,
            const QDateTime &now, const QTimeZone &zone)
 {
@@ -371,7 +338,9 @@ bool isDue(const std::optional<QDateTime> &planMadeAt, bool todayIsDone, const s
         return false;
     if (!planMadeAt)
         return true;
-    const std::optional<QDateTime> morning = firstMomentAt(now.toTimeZone(zone).date(), QTime(morningHour, 0), zone);
+    // A zone Qt cannot name stands for the C library's local time.
+    const QDate today = zone.isValid() ? now.toTimeZone(zone).date() : now.toLocalTime().date();
+    const std::optional<QDateTime> morning = localDateTime(today, QTime(morningHour, 0), zone);
     if (!morning)
         return todayIsDone;
     if (now >= *morning)

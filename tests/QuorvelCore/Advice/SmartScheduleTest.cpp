@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "support/QStringPrinter.h"
+#include "support/TimeZoneGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -373,9 +374,46 @@ TEST(SmartScheduleTiming, IsDue)
     EXPECT_TRUE(SmartScheduleTiming::isDue(springMorning.addSecs(-1), false, none, springMorning, berlin));
     EXPECT_FALSE(SmartScheduleTiming::isDue(springMorning, false, none, springMorning.addSecs(1800), berlin));
     EXPECT_FALSE(SmartScheduleTiming::isDue(springMorning.addSecs(-7200), false, none, springMorning.addSecs(-1), berlin));
-    // Without a calendar to find the morning in, only a finished today counts.
-    EXPECT_TRUE(SmartScheduleTiming::isDue(at(9, 22), true, none, at(10, 9), QTimeZone()));
-    EXPECT_FALSE(SmartScheduleTiming::isDue(at(9, 22), false, none, at(10, 9), QTimeZone()));
+    // A zone Qt cannot name stands for the C library's local time (here UTC).
+    {
+        test::TimeZoneGuard utc("UTC");
+        const QDateTime utcMorning(QDate(2025, 6, 10), QTime(5, 0), Qt::UTC);
+        EXPECT_TRUE(SmartScheduleTiming::isDue(at(9, 22), false, none, utcMorning, QTimeZone()));
+        EXPECT_FALSE(SmartScheduleTiming::isDue(at(9, 22), false, none, utcMorning.addSecs(-1), QTimeZone()));
+    }
+}
+
+TEST(SmartScheduleTiming, TheMorningAcrossClockChangesAndZones)
+{
+    // Clocks change at 05:00 in this zone: in spring 05:00 never shows, so the morning is the
+    // end of the gap; in autumn it shows twice, and the earlier one counts.
+    const QTimeZone atFive("XST-1XDT,M3.5.0/5,M10.5.0/6");
+    const QTimeZone tokyo("Asia/Tokyo");
+    const QTimeZone berlin("Europe/Berlin");
+    for (const QTimeZone &zone : {atFive, tokyo, berlin})
+        ASSERT_TRUE(zone.isValid()) << zone.id().toStdString();
+    const auto utc = [](const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); };
+    const struct {
+        const QTimeZone &zone;
+        const char *planMadeAt;
+        const char *now;
+        bool due;
+    } cases[] = {
+        {atFive, "2026-03-28T12:00:00Z", "2026-03-29T03:59:59Z", false},
+        {atFive, "2026-03-28T12:00:00Z", "2026-03-29T04:00:00Z", true},
+        {atFive, "2026-10-24T12:00:00Z", "2026-10-25T02:59:59Z", false},
+        {atFive, "2026-10-24T12:00:00Z", "2026-10-25T03:00:00Z", true},
+        {tokyo, "2026-03-02T10:00:00Z", "2026-03-02T19:59:59Z", false},
+        {tokyo, "2026-03-02T10:00:00Z", "2026-03-02T20:00:00Z", true},
+        {tokyo, "2026-03-02T20:00:00Z", "2026-03-03T02:00:00Z", false},
+        {berlin, "2026-03-28T12:00:00Z", "2026-03-29T02:59:59Z", false},
+        {berlin, "2026-03-28T12:00:00Z", "2026-03-29T03:00:00Z", true},
+        {berlin, "2026-10-24T12:00:00Z", "2026-10-25T03:59:59Z", false},
+        {berlin, "2026-10-24T12:00:00Z", "2026-10-25T04:00:00Z", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SmartScheduleTiming::isDue(utc(c.planMadeAt), false, std::nullopt, utc(c.now), c.zone), c.due)
+            << c.zone.id().toStdString() << " " << c.now;
 }
 
 } // namespace smart_schedule_test
