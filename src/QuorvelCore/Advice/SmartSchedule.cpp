@@ -208,7 +208,8 @@ QList<ScheduleItem> scheduleItems(const QList<SchedulePick> &picks, const QHash<
 {
     QList<ScheduleItem> items;
     for (const SchedulePick &pick : picks) {
-        const auto entry = tasks.constFind(trimmed(pick.task).toUpper());
+        // Only spaces and tabs are trimmed: "T3\n" or "T3." names no task.
+        const auto entry = tasks.constFind(trimmedBy(pick.task, isSpaceOrTab).toUpper());
         if (entry == tasks.constEnd())
             continue;
         const ProjectBrief &brief = entry->brief;

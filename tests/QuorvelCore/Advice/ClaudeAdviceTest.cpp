@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "support/QStringPrinter.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,13 +34,10 @@ QStringList numberedTexts(const QString &stem, int count)
     return texts;
 }
 
-// A text file beside this test.
+// A golden file beside this test.
 QString adviceGolden(const QString &name)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(missing golden file %1)").arg(file.fileName());
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(test::testFile(QStringLiteral("QuorvelCore/Advice/golden/") + name));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "support/QStringPrinter.h"
+#include "support/TestFiles.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QFile>
@@ -191,12 +192,10 @@ QStringList scheduleTexts(const QString &stem, int count)
     return texts;
 }
 
+// A golden file beside this test.
 QString scheduleGolden(const QString &name)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(missing golden file %1)").arg(file.fileName());
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(test::testFile(QStringLiteral("QuorvelCore/Advice/golden/") + name));
 }
 
 // The table of a prompt over two projects: T1, T2 (App's Now), T3 (its Next), T4 (Web's Now).
@@ -287,6 +286,7 @@ TEST(ScheduleAnswer, PicksBecomePlanItems)
          R"("week":[{"task":"T3","reasons":[]},{"task":"T4","reasons":[]}],"extra":true})",
          Plan{{item("T3"), item("T2"), item("T1")}, {}}},
         {R"({"today":[{"task":"\nT1","reasons":[]}],"week":[]})", Plan{}},
+        {R"({"today":[{"task":"T1\u00a0","reasons":[]}],"week":[]})", Plan{}},
         // Reasons: trimmed with line breaks, blank ones dropped, three kept, 200 characters each.
         {R"({"today":[{"task":"T2","reasons":["  ","\n first \n","second","","third","fourth"]}],"week":[]})",
          Plan{{item("T2", {"first", "second", "third"})}, {}}},
