@@ -216,9 +216,11 @@ QFuture<void> ClaudeAdviceStore::ask(ClaudeAdvice::Kind kind, AdviceContext &con
 {
     if (m_running.contains(kind))
         return QtFuture::makeReadyFuture();
+    // Both change before anyone hears of either: a page that shows the running request never
+    // sees the last one's problem beside it.
     m_running.insert(kind);
-    emit runningChanged();
     m_problems.remove(kind);
+    emit runningChanged();
     emit problemsChanged();
 
     auto request = std::make_shared<QPromise<void>>();
@@ -247,13 +249,13 @@ void ClaudeAdviceStore::askForIdeas(const QList<ProjectBrief> &briefs, AdviceCon
     for (const InboxIdea &idea : context.library().inbox())
         savedIdeas.append(idea.title);
     askClaude(ClaudeAdvice::newProjectIdeasPrompt(briefs, savedIdeas), ClaudeAdvice::schema(Kind::newProjectIdeas),
-              [this, &context, done](const Answer &answer) {
+              [this, done](const Answer &answer) {
                   if (!answer) {
                       fail(Kind::newProjectIdeas, problemText(answer.error()));
                   } else if (const auto ideas = ClaudeAdvice::projectIdeas(*answer); !ideas) {
                       fail(Kind::newProjectIdeas, unreadableAnswerText());
                   } else {
-                      setIdeas(Ideas {*ideas, context.now()});
+                      setIdeas(Ideas {*ideas, currentTime()});
                       save();
                   }
                   done();
@@ -263,8 +265,8 @@ void ClaudeAdviceStore::askForIdeas(const QList<ProjectBrief> &briefs, AdviceCon
 void ClaudeAdviceStore::askForSchedule(const QList<ProjectBrief> &briefs, AdviceContext &context, bool automatic,
                                        std::function<void()> done)
 {
-    const QDateTime now = context.now();
-    QStringList excluded = todaysRemovals(m_schedule, now, context.timeZone());
+    const QDateTime now = currentTime();
+    QStringList excluded = todaysRemovals(m_schedule, now, currentZone());
     if (m_schedule) {
         for (const auto *list : {&m_schedule->plan.today, &m_schedule->plan.week}) {
             for (const ClaudeAdvice::ScheduleItem &item : *list) {
@@ -281,7 +283,7 @@ void ClaudeAdviceStore::askForSchedule(const QList<ProjectBrief> &briefs, Advice
         return;
     }
     const ClaudeAdvice::SchedulePrompt prompt
-        = ClaudeAdvice::schedulePrompt(selection, now.toTimeZone(context.timeZone()));
+        = ClaudeAdvice::schedulePrompt(selection, now.toTimeZone(currentZone()));
     askClaude(prompt.prompt, ClaudeAdvice::schema(Kind::smartSchedule),
               [this, &context, automatic, done, tasks = prompt.tasks, waiting = selection.waiting](const Answer &answer) {
                   if (!answer) {
@@ -299,8 +301,8 @@ void ClaudeAdviceStore::storePlan(const ClaudeAdvice::Plan &claudePlan, const QL
                                   AdviceContext &context, bool automatic)
 {
     // The user may have edited the schedule while Claude was asked: merge with it as it is now.
-    const QDateTime now = context.now();
-    const QStringList removals = todaysRemovals(m_schedule, now, context.timeZone());
+    const QDateTime now = currentTime();
+    const QStringList removals = todaysRemovals(m_schedule, now, currentZone());
     Schedule schedule;
     schedule.plan = claudePlan;
     if (m_schedule) {
@@ -327,7 +329,7 @@ QFuture<void> ClaudeAdviceStore::planIfDue(AdviceContext &context, bool todayIsD
     std::optional<QDateTime> planMadeAt;
     if (m_schedule && m_schedule->askedAt != ClaudeAnswersFile::distantPast())
         planMadeAt = m_schedule->askedAt;
-    if (!SmartScheduleTiming::isDue(planMadeAt, todayIsDone, m_lastAutomaticTry, now, context.timeZone()))
+    if (!SmartScheduleTiming::isDue(planMadeAt, todayIsDone, m_lastAutomaticTry, now, currentZone()))
         return QtFuture::makeReadyFuture();
     m_lastAutomaticTry = now;
     return ask(Kind::smartSchedule, context, true);

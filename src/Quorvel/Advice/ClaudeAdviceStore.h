@@ -73,8 +73,9 @@ public:
     // The runner behind every request.
     const ClaudeCLI &claude() const { return m_claude; }
 
-    // Where the edits read the current time and the calendar day of today's removals
-    // (AppState gives its own view); without one, the system clock and time zone.
+    // Where the requests and the edits read the current time and the zone whose calendar
+    // days count, for today's removals and the morning (AppState gives its own view);
+    // without one, the system clock and time zone.
     void setClock(const AdviceContext *context) { m_clock = context; }
 
     // The briefs of the projects whose main folder is usable, in library order: each is
