@@ -84,36 +84,25 @@ struct UsageViewFixture {
         auto *label = part(name);
         return label && shows(label) ? label->text() : QString();
     }
-    // The shown limit views, each as its name, "n% used" and reset text.
-    QStringList limitTexts() const
+    // The shown children of `parent` named `name`, each as the texts of its shown labels.
+    QStringList shownTexts(const QWidget *parent, const QString &name) const
     {
         QStringList texts;
-        for (QWidget *view : card->findChildren<QWidget *>(QStringLiteral("limit"))) {
-            if (!shows(view))
+        for (QWidget *part : parent->findChildren<QWidget *>(name)) {
+            if (!shows(part))
                 continue;
-            QStringList parts;
-            for (QLabel *label : view->findChildren<QLabel *>())
+            QStringList labels;
+            for (QLabel *label : part->findChildren<QLabel *>())
                 if (shows(label))
-                    parts << label->text();
-            texts << parts.join(QLatin1Char('|'));
+                    labels << label->text();
+            texts << labels.join(QLatin1Char('|'));
         }
         return texts;
     }
-    // The shown tray lines, each as its usage and reset text.
-    QStringList lineTexts() const
-    {
-        QStringList texts;
-        for (QWidget *line : lines->findChildren<QWidget *>(QStringLiteral("usageLine"))) {
-            if (!shows(line))
-                continue;
-            QStringList parts;
-            for (QLabel *label : line->findChildren<QLabel *>())
-                if (shows(label))
-                    parts << label->text();
-            texts << parts.join(QLatin1Char('|'));
-        }
-        return texts;
-    }
+    // The limit views, each as its name, "n% used" and reset text.
+    QStringList limitTexts() const { return shownTexts(card, QStringLiteral("limit")); }
+    // The tray lines, each as its usage and reset text.
+    QStringList lineTexts() const { return shownTexts(lines, QStringLiteral("usageLine")); }
 };
 
 } // namespace
