@@ -3,6 +3,7 @@
 #include "Quorvel/Advice/ClaudeUsageStore.h"
 #include "Quorvel/Advice/UsageText.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -111,7 +112,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
-    void show(const ClaudeUsage::Limit &limit, const Resets &resets)
+    void setLimit(const ClaudeUsage::Limit &limit, const Resets &resets)
     {
         const QString used = QString::number(limit.percentUsed) + QStringLiteral("% used");
         m_used->setText(used);
@@ -122,10 +123,15 @@ public:
             m_resets->setText(resets(*limit.resetsAt));
     }
 
-    void updateSecondaryColors()
+protected:
+    // Its labels take their grey from this view's palette, which is new only from here on.
+    void changeEvent(QEvent *event) override
     {
-        makeSecondary(m_used);
-        makeSecondary(m_resets);
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) {
+            UsageText::makeSecondaryAfresh(m_used);
+            UsageText::makeSecondaryAfresh(m_resets);
+        }
     }
 
 private:
@@ -139,7 +145,8 @@ ClaudeUsageCard::ClaudeUsageCard(AppState &state, QWidget *parent)
     : QWidget(parent), m_state(state), m_symbol(new QLabel(this)), m_title(plainLabel(QString(), this)),
       m_spinner(new Spinner(this)), m_refresh(new QToolButton(this)), m_limits(new QWidget(this)),
       m_session(new LimitView(QStringLiteral("5-hour limit"), m_limits)),
-      m_week(new LimitView(QStringLiteral("Weekly limit"), m_limits)), m_problem(plainLabel(QString(), this))
+      m_week(new LimitView(QStringLiteral("Weekly limit"), m_limits)), m_problem(plainLabel(QString(), this)),
+      m_update(new CoalescedUpdate(this, [this] { rebuild(); }))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
@@ -185,11 +192,13 @@ ClaudeUsageCard::ClaudeUsageCard(AppState &state, QWidget *parent)
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { m_state.claudeUsage().refresh(true, m_state.now()); });
     ClaudeUsageStore &store = state.claudeUsage();
-    connect(&store, &ClaudeUsageStore::usageChanged, this, &ClaudeUsageCard::rebuild);
-    connect(&store, &ClaudeUsageStore::problemChanged, this, &ClaudeUsageCard::rebuild);
-    connect(&store, &ClaudeUsageStore::isCheckingChanged, this, &ClaudeUsageCard::rebuild);
+    // A check's end changes all three at once: one rebuild follows.
+    const auto request = [this] { m_update->request(); };
+    connect(&store, &ClaudeUsageStore::usageChanged, this, request);
+    connect(&store, &ClaudeUsageStore::problemChanged, this, request);
+    connect(&store, &ClaudeUsageStore::isCheckingChanged, this, request);
     m_rewording.setInterval(std::chrono::minutes(1));
-    connect(&m_rewording, &QTimer::timeout, this, &ClaudeUsageCard::rebuild);
+    connect(&m_rewording, &QTimer::timeout, this, request);
     rebuild();
 }
 
@@ -225,10 +234,10 @@ void ClaudeUsageCard::rebuild()
     m_session->setVisible(usage && usage->session);
     m_week->setVisible(usage && usage->week);
     if (usage && usage->session)
-        m_session->show(*usage->session,
+        m_session->setLimit(*usage->session,
                         [&](const QDateTime &at) { return UsageText::sessionReset(at, now, zone); });
     if (usage && usage->week)
-        m_week->show(*usage->week, [&](const QDateTime &at) { return UsageText::weekReset(at, now, zone); });
+        m_week->setLimit(*usage->week, [&](const QDateTime &at) { return UsageText::weekReset(at, now, zone); });
 
     const std::optional<ClaudeCLIError> &problem = store.problem();
     m_problem->setVisible(problem.has_value());
@@ -238,10 +247,8 @@ void ClaudeUsageCard::rebuild()
 
 void ClaudeUsageCard::updateSecondaryColors()
 {
-    makeSecondary(m_title);
-    makeSecondary(m_problem);
-    m_session->updateSecondaryColors();
-    m_week->updateSecondaryColors();
+    UsageText::makeSecondaryAfresh(m_title);
+    UsageText::makeSecondaryAfresh(m_problem);
     const QColor secondary = secondaryTextColor(palette());
     const int symbolSize = m_symbol->width();
     m_symbol->setPixmap(symbolIcon(QStringLiteral("gauge.with.dots.needle.33percent"), secondary)

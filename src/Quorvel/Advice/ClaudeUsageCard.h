@@ -14,6 +14,7 @@ class QToolButton;
 namespace quorvel {
 
 class AppState;
+class CoalescedUpdate;
 class LimitView;
 class Spinner;
 
@@ -50,6 +51,7 @@ private:
     LimitView *m_session;
     LimitView *m_week;
     QLabel *m_problem;
+    CoalescedUpdate *m_update;
     QTimer m_rewording;
 };
 

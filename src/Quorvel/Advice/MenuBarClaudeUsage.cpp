@@ -3,12 +3,14 @@
 #include "Quorvel/Advice/ClaudeUsageStore.h"
 #include "Quorvel/Advice/UsageText.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Tray/MenuBarToday.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,12 +22,22 @@ namespace {
 
 constexpr int usageDotDiameter = 7;
 
+} // namespace
+
 // The limit's colour as a filled circle, for the eye only.
-class UsageDot final : public QWidget {
+class MenuBarUsageDot final : public QWidget {
 public:
-    UsageDot(NamedColor color, QWidget *parent) : QWidget(parent), m_color(color)
+    explicit MenuBarUsageDot(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(usageDotDiameter, usageDotDiameter);
+    }
+
+    void setColor(NamedColor color)
+    {
+        if (color == m_color)
+            return;
+        m_color = color;
+        update();
     }
 
 protected:
@@ -39,25 +51,63 @@ protected:
     }
 
 private:
-    NamedColor m_color;
+    NamedColor m_color = NamedColor::green;
 };
 
-} // namespace
+// One line of the tray's limits: the dot, the usage, a stretch and the reset time.
+class MenuBarUsageLine final : public QWidget {
+public:
+    explicit MenuBarUsageLine(QWidget *parent)
+        : QWidget(parent), dot(new MenuBarUsageDot(this)), text(plainLabel(QString(), this)),
+          reset(plainLabel(QString(), this))
+    {
+        setObjectName(QStringLiteral("usageLine"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(dot, 0, Qt::AlignVCenter);
+        text->setObjectName(QStringLiteral("usageText"));
+        applyFont(text, FontRole::callout);
+        layout->addWidget(text, 0, Qt::AlignVCenter);
+        layout->addStretch();
+        reset->setObjectName(QStringLiteral("usageReset"));
+        applyFont(reset, FontRole::caption);
+        makeSecondary(reset);
+        layout->addWidget(reset, 0, Qt::AlignVCenter);
+    }
+
+    MenuBarUsageDot *const dot;
+    QLabel *const text;
+    QLabel *const reset;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            UsageText::makeSecondaryAfresh(reset);
+    }
+};
 
 MenuBarClaudeUsage::MenuBarClaudeUsage(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_lines(new QWidget(this)), m_lineLayout(new QVBoxLayout(m_lines))
+    : QWidget(parent), m_state(state), m_lines(new QWidget(this)), m_session(new MenuBarUsageLine(m_lines)),
+      m_week(new MenuBarUsageLine(m_lines)), m_update(new CoalescedUpdate(this, [this] { refresh(); }))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_lineLayout->setContentsMargins(14, 8, 14, 8);
-    m_lineLayout->setSpacing(4);
+    auto *lineLayout = new QVBoxLayout(m_lines);
+    lineLayout->setContentsMargins(14, 8, 14, 8);
+    lineLayout->setSpacing(4);
+    lineLayout->addWidget(m_session);
+    lineLayout->addWidget(m_week);
     column->addWidget(m_lines);
     column->addWidget(menuBarDivider(this));
 
-    connect(&state.claudeUsage(), &ClaudeUsageStore::usageChanged, this, &MenuBarClaudeUsage::refresh);
+    const auto request = [this] { m_update->request(); };
+    connect(&state.claudeUsage(), &ClaudeUsageStore::usageChanged, this, request);
     m_rewording.setInterval(std::chrono::minutes(1));
-    connect(&m_rewording, &QTimer::timeout, this, &MenuBarClaudeUsage::refresh);
+    connect(&m_rewording, &QTimer::timeout, this, request);
     refresh();
 }
 
@@ -65,55 +115,37 @@ void MenuBarClaudeUsage::refresh()
 {
     const std::optional<ClaudeUsage> &usage = m_state.claudeUsage().usage();
     setVisible(usage.has_value());
-    while (QLayoutItem *item = m_lineLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     if (!usage)
         return;
     const QDateTime now = m_state.now();
     const QTimeZone zone = userTimeZone();
     m_lines->setToolTip(plainToolTip(QStringLiteral("Your Claude plan’s limits, checked ")
                                      + relativeDate(usage->checkedAt, now, zone)));
-    if (usage->session)
-        m_lineLayout->addWidget(line(QStringLiteral("5-hour"), *usage->session, [&](const QDateTime &at) {
-            return UsageText::sessionReset(at, now, zone);
-        }));
-    if (usage->week)
-        m_lineLayout->addWidget(line(QStringLiteral("Week"), *usage->week, [&](const QDateTime &at) {
-            return UsageText::weekReset(at, now, zone);
-        }));
+    line(m_session, QStringLiteral("5-hour"), usage->session,
+         [&](const QDateTime &at) { return UsageText::sessionReset(at, now, zone); });
+    line(m_week, QStringLiteral("Week"), usage->week,
+         [&](const QDateTime &at) { return UsageText::weekReset(at, now, zone); });
 }
 
-QWidget *MenuBarClaudeUsage::line(const QString &name, const ClaudeUsage::Limit &limit, const Resets &resets)
+void MenuBarClaudeUsage::line(MenuBarUsageLine *row, const QString &name,
+                              const std::optional<ClaudeUsage::Limit> &limit, const Resets &resets)
 {
-    auto *row = new QWidget(m_lines);
-    row->setObjectName(QStringLiteral("usageLine"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(new UsageDot(UsageText::limitColor(limit.percentUsed), row), 0, Qt::AlignVCenter);
-    auto *text = plainLabel(QStringLiteral("Claude ") + name + QStringLiteral(": ")
-                                + QString::number(limit.percentUsed) + QStringLiteral("% used"),
-                            row);
-    text->setObjectName(QStringLiteral("usageText"));
-    applyFont(text, FontRole::callout);
-    layout->addWidget(text, 0, Qt::AlignVCenter);
-    layout->addStretch();
-    if (limit.resetsAt) {
-        auto *reset = plainLabel(resets(*limit.resetsAt), row);
-        reset->setObjectName(QStringLiteral("usageReset"));
-        applyFont(reset, FontRole::caption);
-        makeSecondary(reset);
-        layout->addWidget(reset, 0, Qt::AlignVCenter);
-    }
-    return row;
+    row->setVisible(limit.has_value());
+    if (!limit)
+        return;
+    row->dot->setColor(UsageText::limitColor(limit->percentUsed));
+    row->text->setText(QStringLiteral("Claude ") + name + QStringLiteral(": ")
+                         + QString::number(limit->percentUsed) + QStringLiteral("% used"));
+    row->reset->setVisible(limit->resetsAt.has_value());
+    if (limit->resetsAt)
+        row->reset->setText(resets(*limit->resetsAt));
 }
 
 void MenuBarClaudeUsage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_rewording.start();
+    m_update->request();
 }
 
 void MenuBarClaudeUsage::hideEvent(QHideEvent *event)

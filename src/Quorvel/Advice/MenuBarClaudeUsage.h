@@ -7,16 +7,16 @@
 
 #include <functional>
 
-class QVBoxLayout;
-
 namespace quorvel {
 
 class AppState;
+class CoalescedUpdate;
+class MenuBarUsageLine;
 
 // The Claude plan's limits in the tray's Today, one line per limit, then a divider.
 // Without a reading it shows nothing at all, not even its divider; it never shows a
-// problem. Its lines follow the store, and a one-minute timer rewords their times while
-// it is shown. GUI thread.
+// problem. Its two lines are kept and follow the store, and a one-minute timer rewords
+// their times while it is shown. GUI thread.
 class MenuBarClaudeUsage : public QWidget {
     Q_OBJECT
 public:
@@ -30,12 +30,16 @@ private:
     using Resets = std::function<QString(const QDateTime &)>;
 
     void refresh();
-    // One line: the limit's coloured dot, "Claude <name>: <n>% used" and when it resets.
-    QWidget *line(const QString &name, const ClaudeUsage::Limit &limit, const Resets &resets);
+    // Shows one limit on `row`: its coloured dot, "Claude <name>: <n>% used" and when it
+    // resets; without the limit the row is hidden.
+    static void line(MenuBarUsageLine *row, const QString &name, const std::optional<ClaudeUsage::Limit> &limit,
+                     const Resets &resets);
 
     AppState &m_state;
     QWidget *m_lines;
-    QVBoxLayout *m_lineLayout;
+    MenuBarUsageLine *m_session;
+    MenuBarUsageLine *m_week;
+    CoalescedUpdate *m_update;
     QTimer m_rewording;
 };
 

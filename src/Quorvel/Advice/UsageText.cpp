@@ -2,6 +2,9 @@
 
 #include "QuorvelCore/Text/Formatting.h"
 
+#include <QPalette>
+#include <QWidget>
+
 namespace quorvel::UsageText {
 
 QString sessionReset(const QDateTime &resetsAt, const QDateTime &now, const QTimeZone &zone, const char *locale)
@@ -25,6 +28,12 @@ NamedColor limitColor(qint64 percentUsed)
     if (percentUsed >= 70)
         return NamedColor::orange;
     return NamedColor::green;
+}
+
+void makeSecondaryAfresh(QWidget *widget)
+{
+    widget->setPalette(QPalette());
+    makeSecondary(widget);
 }
 
 } // namespace quorvel::UsageText

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -124,4 +125,120 @@ TEST(ClaudeUsageStore, KeepFreshChecksThenSleeps300SecondsUntilItIsDestroyed)
     EXPECT_EQ(fixture.store.problem(), ClaudeCLIError::notInstalled());
     runEventLoop(50);
     EXPECT_EQ(fixture.checks, 4);
+}
+
+namespace {
+
+using UsageFailure = ClaudeCLIError::Kind;
+// One check's outcome: a reading of 42 % and 80 % on the max plan, or a failure.
+using UsageStep = std::optional<UsageFailure>;
+constexpr UsageStep usageReading = std::nullopt;
+
+const QByteArray usageStoreReading = usageResponseLine(UsageWindow {42, QStringLiteral("2026-03-02T12:00:00Z")},
+                                                       UsageWindow {80, {}}, QStringLiteral("max"));
+
+void checkUsageStoreWith(UsageStoreFixture &fixture, UsageStep step)
+{
+    if (step)
+        failUsageChecks(*fixture.claude, *step);
+    else
+        fixture.claude->answerOutput(usageStoreReading);
+    fixture.store.refresh(true, fixture.now);
+    fixture.finishCheck();
+}
+
+} // namespace
+
+TEST(ClaudeUsageStore, OutcomesKeepOrClearTheReadingAndDecideWhetherTheCardShows)
+{
+    struct Case {
+        const char *name;
+        std::vector<UsageStep> steps;
+        bool hasUsage;
+        std::optional<UsageFailure> problem;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nothing checked yet", {}, false, std::nullopt, false},
+        {"a reading", {usageReading}, true, std::nullopt, true},
+        {"not installed", {UsageFailure::notInstalled}, false, UsageFailure::notInstalled, false},
+        {"no limits", {UsageFailure::noLimits}, false, UsageFailure::noLimits, false},
+        {"a time-out before any reading", {UsageFailure::timedOut}, false, UsageFailure::timedOut, true},
+        {"an unreadable answer", {UsageFailure::unreadableAnswer}, false, UsageFailure::unreadableAnswer, true},
+        {"a failure", {UsageFailure::failed}, false, UsageFailure::failed, true},
+        {"a time-out keeps the numbers", {usageReading, UsageFailure::timedOut}, true, UsageFailure::timedOut, true},
+        {"an unreadable answer keeps them", {usageReading, UsageFailure::unreadableAnswer}, true,
+         UsageFailure::unreadableAnswer, true},
+        {"a failure keeps them", {usageReading, UsageFailure::failed}, true, UsageFailure::failed, true},
+        {"not installed clears them", {usageReading, UsageFailure::notInstalled}, false, UsageFailure::notInstalled,
+         false},
+        {"no limits clears them", {usageReading, UsageFailure::noLimits}, false, UsageFailure::noLimits, false},
+        {"a reading clears the problem", {usageReading, UsageFailure::timedOut, usageReading}, true, std::nullopt,
+         true},
+        {"a time-out after no limits", {UsageFailure::noLimits, UsageFailure::timedOut}, false,
+         UsageFailure::timedOut, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UsageStoreFixture fixture;
+        for (const UsageStep &step : c.steps)
+            checkUsageStoreWith(fixture, step);
+        ASSERT_EQ(fixture.store.usage().has_value(), c.hasUsage);
+        if (c.hasUsage) {
+            const ClaudeUsage expected {ClaudeUsage::Limit {42, QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC)},
+                                        ClaudeUsage::Limit {80, std::nullopt}, QStringLiteral("max"), usageTestStart};
+            EXPECT_EQ(*fixture.store.usage(), expected);
+        }
+        EXPECT_EQ(fixture.store.problem().has_value(), c.problem.has_value());
+        if (c.problem && fixture.store.problem()) {
+            EXPECT_EQ(fixture.store.problem()->kind, *c.problem);
+        }
+        EXPECT_EQ(fixture.store.isShown(), c.shown);
+        EXPECT_FALSE(fixture.store.isChecking());
+    }
+    UsageStoreFixture failing;
+    checkUsageStoreWith(failing, UsageFailure::failed);
+    EXPECT_EQ(failing.store.problem(), ClaudeCLIError::failed(QStringLiteral("Rate limited")));
+}
+
+TEST(ClaudeUsageStore, SignalsOnlyRealChanges)
+{
+    struct Step {
+        const char *name;
+        int atSeconds;
+        UsageStep outcome;
+        int usageSignals;
+        int problemSignals;
+    };
+    const Step steps[] = {
+        {"first reading", 0, usageReading, 1, 0},
+        {"the same reading at the same time", 0, usageReading, 0, 0},
+        {"the same figures checked later", 60, usageReading, 1, 0},
+        {"a time-out keeps the reading", 60, UsageFailure::timedOut, 0, 1},
+        {"the same time-out again", 60, UsageFailure::timedOut, 0, 0},
+        {"another failure", 60, UsageFailure::failed, 0, 1},
+        {"a reading equal to the kept one ends the problem", 60, usageReading, 0, 1},
+        {"not installed", 60, UsageFailure::notInstalled, 1, 1},
+        {"not installed again", 60, UsageFailure::notInstalled, 0, 0},
+        {"no limits", 60, UsageFailure::noLimits, 0, 1},
+    };
+    UsageStoreFixture fixture;
+    QSignalSpy usage(&fixture.store, &ClaudeUsageStore::usageChanged);
+    QSignalSpy problem(&fixture.store, &ClaudeUsageStore::problemChanged);
+    QSignalSpy checking(&fixture.store, &ClaudeUsageStore::isCheckingChanged);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        usage.clear();
+        problem.clear();
+        checking.clear();
+        fixture.now = usageTestStart.addSecs(step.atSeconds);
+        checkUsageStoreWith(fixture, step.outcome);
+        EXPECT_EQ(usage.count(), step.usageSignals);
+        EXPECT_EQ(problem.count(), step.problemSignals);
+        EXPECT_EQ(checking.count(), 2); // on, then off
+    }
+    // A refresh that starts nothing says nothing.
+    checking.clear();
+    fixture.store.refresh(false, fixture.now);
+    EXPECT_EQ(checking.count(), 0);
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@ namespace quorvel::test {
 
 // A `claude` for the plan-limit reading that answers what the test last set, from any
 // thread, and counts its runs; with `installed` false no executable is found at all.
+// While held, a run waits until the test releases it, so a check stays running.
 class UsageClaudeStandIn final : public ProcessRunning {
 public:
     std::atomic<bool> installed = true;
@@ -25,8 +27,26 @@ public:
         std::lock_guard lock(m_mutex);
         m_outcome = std::move(outcome);
     }
-    void answerOutput(const QByteArray &standardOutput) { answer(ProcessResult {0, standardOutput, {}}); }
+    // Claude Code is there and prints this.
+    void answerOutput(const QByteArray &standardOutput)
+    {
+        installed = true;
+        answer(ProcessResult {0, standardOutput, {}});
+    }
     int runs() const { return m_runs; }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
 
     // Runs without input are the login shell looking for `claude`: it finds none.
     ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &, double,
@@ -38,7 +58,8 @@ public:
                        const QByteArray &, double, std::optional<qint64>) override
     {
         ++m_runs;
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return !m_held; });
         return m_outcome;
     }
 
@@ -51,6 +72,8 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
     ProcessOutcome m_outcome = ProcessResult {};
     std::atomic<int> m_runs = 0;
 };
@@ -84,6 +107,32 @@ inline QByteArray usageResponseLine(std::optional<UsageWindow> fiveHour, std::op
     const QJsonObject line {{QStringLiteral("type"), QStringLiteral("control_response")},
                             {QStringLiteral("response"), response}};
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// Makes the stand-in's next checks fail with `kind`, each the way Claude Code (or its
+// absence) brings that failure about; `failed` carries the text "Rate limited".
+inline void failUsageChecks(UsageClaudeStandIn &claude, ClaudeCLIError::Kind kind)
+{
+    switch (kind) {
+    case ClaudeCLIError::Kind::notInstalled:
+        claude.installed = false;
+        return;
+    case ClaudeCLIError::Kind::timedOut:
+        claude.installed = true;
+        claude.answer(unexpected(ProcessRunError::timedOut()));
+        return;
+    case ClaudeCLIError::Kind::noLimits:
+        claude.answerOutput(usageResponseLine(UsageWindow {10, {}}, std::nullopt, QStringLiteral("pro"), false));
+        return;
+    case ClaudeCLIError::Kind::unreadableAnswer:
+        claude.answerOutput(QByteArrayLiteral("{\"type\":\"system\"}\n"));
+        return;
+    case ClaudeCLIError::Kind::failed:
+        claude.answerOutput(QByteArrayLiteral(
+            R"({"type":"control_response","response":{"subtype":"error","request_id":"quorvel-usage","error":"Rate limited"}})"
+            "\n"));
+        return;
+    }
 }
 
 } // namespace quorvel::test
