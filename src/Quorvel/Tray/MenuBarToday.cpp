@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QSpacerItem>
 #include <QTimeZone>
 #include <QPushButton>
 #include <QToolButton>
@@ -65,7 +66,8 @@ QSize MenuBarProjectRow::sizeHint() const
     int height = QFontMetrics(nameFont).height() + 10;
     if (!m_entry.attention.reasons.isEmpty())
         height += QFontMetrics(roleFont(FontRole::caption, font())).height() + 2;
-    return QSize(MenuBarToday::fixedWidth - 12, height);
+    // The popup's strut sets the width; a row fills it.
+    return QSize(0, height);
 }
 
 void MenuBarProjectRow::enterEvent(QEnterEvent *event)
@@ -141,6 +143,8 @@ MenuBarToday::MenuBarToday(AppState &state, Actions actions, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The layout sizes the popup to its contents: a strut keeps its width whatever they are.
+    layout->addSpacerItem(new QSpacerItem(fixedWidth - 2 * frameWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 8);

@@ -4,6 +4,7 @@
 
 #include "support/QStringPrinter.h"
 
+#include <QLayout>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ TEST(MenuBarToday, AtMostSixRowsAndACountOfTheRest)
         MenuBarToday today(state, {});
         EXPECT_EQ(today.rows().size(), c.rows) << c.needy;
         EXPECT_EQ(today.messageText(), c.message) << c.needy << " " << c.calm;
-        EXPECT_EQ(today.width(), 340);
+        // Laid out, the popup keeps its width, also when only a short message shows.
+        today.layout()->activate();
+        EXPECT_EQ(today.width(), 340) << c.needy << " " << c.calm;
         EXPECT_FALSE(today.dateText().isEmpty());
     }
     EXPECT_EQ(MenuBarToday::emptyMessage(true, 3), u"Looking at your projects…"_qs);
