@@ -2,7 +2,7 @@
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "support/QStringPrinter.h"
-#include "support/TestFiles.h"
+#include "AdviceTestTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,20 +24,6 @@ ProjectBrief adviceBrief(const QString &name, ProjectStatus status = ProjectStat
     brief.name = name;
     brief.status = status;
     return brief;
-}
-
-QStringList numberedTexts(const QString &stem, int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i)
-        texts.append(stem + QString::number(i));
-    return texts;
-}
-
-// A golden file beside this test.
-QString adviceGolden(const QString &name)
-{
-    return QString::fromUtf8(test::testFile(QStringLiteral("QuorvelCore/Advice/golden/") + name));
 }
 
 } // namespace
@@ -117,12 +103,12 @@ TEST(ClaudeAdvice, HeaderLines)
     full.uncommittedFiles = 3;
     full.unpushedCommits = 2;
     full.description = "Line one\nline two";
-    full.technologies = numberedTexts("t", 13);
+    full.technologies = test::numberedTexts("t", 13);
     EXPECT_EQ(header(full), (QStringList{
                                 "## Full",
                                 "Status: Paused, Priority: low, Version: 2.1, Last commit: 2025-03-07, Uncommitted files: 3, Commits not pushed: 2.",
                                 "About: Line one line two",
-                                "Technologies: " + numberedTexts("t", 12).join(", "),
+                                "Technologies: " + test::numberedTexts("t", 12).join(", "),
                             }));
 
     // A last commit late in the evening west of UTC is the next day in UTC.
@@ -167,7 +153,7 @@ TEST(ClaudeAdvice, IdeasPromptMatchesItsGoldenFile)
     app.blocked = {"Waiting on Apple"};
     const ProjectBrief bare = adviceBrief("Bare", ProjectStatus::idea);
 
-    EXPECT_EQ(newProjectIdeasPrompt({app, bare}, {"Recipe box", "Habit tracker"}), adviceGolden("ideas-prompt.txt"));
+    EXPECT_EQ(newProjectIdeasPrompt({app, bare}, {"Recipe box", "Habit tracker"}), test::adviceGolden("ideas-prompt.txt"));
     EXPECT_TRUE(newProjectIdeasPrompt({}, {}).endsWith(
         "Write simple English, for a reader whose first language is not English.\n\n"
         "New project ideas they already saved (do not repeat these):\n- none"));
@@ -176,20 +162,20 @@ TEST(ClaudeAdvice, IdeasPromptMatchesItsGoldenFile)
 TEST(ClaudeAdvice, IdeasPromptListsTheLastDoneAndFirstPlannedTasks)
 {
     ProjectBrief brief = adviceBrief("Busy");
-    brief.done = numberedTexts("done ", 50);
-    brief.now = numberedTexts("now ", 10);
-    brief.next = numberedTexts("next ", 10);
+    brief.done = test::numberedTexts("done ", 50);
+    brief.now = test::numberedTexts("now ", 10);
+    brief.next = test::numberedTexts("next ", 10);
     const QStringList lines = newProjectIdeasPrompt({brief}, {"Saved"}).split('\n');
 
     const qsizetype doneAt = lines.indexOf("What it already does:");
     ASSERT_GE(doneAt, 0);
     QStringList lastDone;
-    for (const QString &task : numberedTexts("done ", 50).mid(10))
+    for (const QString &task : test::numberedTexts("done ", 50).mid(10))
         lastDone.append("- " + task);
     EXPECT_EQ(lines.mid(doneAt + 1, 41), lastDone + QStringList{"Planned:"});
     const qsizetype plannedAt = lines.indexOf("Planned:");
     QStringList planned;
-    for (const QString &task : numberedTexts("now ", 10) + numberedTexts("next ", 5))
+    for (const QString &task : test::numberedTexts("now ", 10) + test::numberedTexts("next ", 5))
         planned.append("- " + task);
     EXPECT_EQ(lines.mid(plannedAt + 1, 16), planned + QStringList{""});
     EXPECT_EQ(lines.last(), "- Saved");

@@ -2,7 +2,7 @@
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "support/QStringPrinter.h"
-#include "support/TestFiles.h"
+#include "AdviceTestTexts.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QFile>
@@ -184,20 +184,6 @@ ProjectBrief scheduleBrief(const std::optional<QUuid> &projectID, const QString 
     return brief;
 }
 
-QStringList scheduleTexts(const QString &stem, int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i)
-        texts.append(stem + QString::number(i));
-    return texts;
-}
-
-// A golden file beside this test.
-QString scheduleGolden(const QString &name)
-{
-    return QString::fromUtf8(test::testFile(QStringLiteral("QuorvelCore/Advice/golden/") + name));
-}
-
 // The table of a prompt over two projects: T1, T2 (App's Now), T3 (its Next), T4 (Web's Now).
 QHash<QString, NumberedTask> scheduleTable()
 {
@@ -234,7 +220,7 @@ TEST(SchedulePrompt, NumbersTasksAcrossProjectsAndMatchesItsGoldenFile)
     const QDateTime now(QDate(2025, 3, 9), QTime(21, 30), QTimeZone(-5 * 3600));
 
     const SchedulePrompt prompt = schedulePrompt(FocusSelection{{app, web}, {{"App", "Apple"}}}, now);
-    EXPECT_EQ(prompt.prompt, scheduleGolden("schedule-prompt.txt"));
+    EXPECT_EQ(prompt.prompt, test::adviceGolden("schedule-prompt.txt"));
     EXPECT_EQ(prompt.tasks.size(), 4);
     EXPECT_EQ(prompt.tasks.value("T1"), (NumberedTask{app, "Fix login", true}));
     EXPECT_EQ(prompt.tasks.value("T3"), (NumberedTask{app, "Export PDF", false}));
@@ -248,8 +234,8 @@ TEST(SchedulePrompt, NumbersTasksAcrossProjectsAndMatchesItsGoldenFile)
 
 TEST(SchedulePrompt, ListsFifteenTasksOfEachList)
 {
-    const ProjectBrief busy = scheduleBrief(std::nullopt, "Busy", scheduleTexts("now ", 20), {"first next"},
-                                            scheduleTexts("blocked ", 16));
+    const ProjectBrief busy = scheduleBrief(std::nullopt, "Busy", test::numberedTexts("now ", 20), {"first next"},
+                                            test::numberedTexts("blocked ", 16));
     const ProjectBrief bare = scheduleBrief(std::nullopt, "Bare", {}, {});
     const SchedulePrompt prompt = schedulePrompt({{busy, bare}, {}}, QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC));
     EXPECT_EQ(prompt.tasks.size(), 16);
