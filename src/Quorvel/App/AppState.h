@@ -17,6 +17,7 @@
 #include "QuorvelCore/Launcher/LaunchApps.h"
 #include "QuorvelCore/Terminal/TerminalTheme.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
+#include "QuorvelShared/Analysis/WeekRecap.h"
 #include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
@@ -66,8 +67,8 @@ struct LaunchError;
 // (AppState.cpp, AppStateSettings.cpp), projects and folders (AppStateProjects.cpp),
 // backups (AppStateBackup.cpp), agents and terminals (AppStateAgents.cpp), chats in the
 // Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
-// applications (AppStateOutside.cpp), Today (AppStateToday.cpp) and quitting
-// (AppStateQuit.cpp).
+// applications (AppStateOutside.cpp), Today (AppStateToday.cpp), the week recap
+// (AppStateWeeks.cpp) and quitting (AppStateQuit.cpp).
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -337,6 +338,13 @@ public:
     QList<TodayEntry> rankedToday(bool onlyNeedingAttention) const;
     // Gathers the Today projects' pulses, then asks for their unforced scans.
     QFuture<void> loadToday();
+
+    // The last seven days of each project whose main folder is usable, by project
+    // identifier (AppStateWeeks.cpp): commits of every repository of its usable folders
+    // once, tasks checked since the project file's last commit before the window, a
+    // release, and Claude sessions active in the window. One window start for the whole
+    // call; three projects at a time. Never fails: a failure gives a smaller week.
+    QFuture<QHash<QUuid, ProjectWeek>> loadWeeks(const QList<Project> &projects);
 
     // Planned tasks (AppStatePlannedTasks.cpp). A task's project: by identifier when the item
     // has one (no fallback to the name), else the first project of that name.

@@ -48,14 +48,17 @@ struct AppStateFixture {
     ClaudeUsageStore *claudeUsage = nullptr;
     // The advice store the state reads; absent: the state makes its own.
     ClaudeAdviceStore *advice = nullptr;
+    // The Git service the state uses; absent: the real inspector.
+    std::shared_ptr<GitInspecting> git;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
     {
         AppState::Services services;
         services.library = library.get();
-        services.git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(),
-                                                      QStringLiteral("/usr/bin/git"), 10);
+        services.git = git ? git
+                           : std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(),
+                                                            QStringLiteral("/usr/bin/git"), 10);
         services.defaults = settings.get();
         services.claudeHistory = claudeHistory.get();
         services.codexHistory = codexHistory.get();
