@@ -82,29 +82,29 @@ NextStepsProject nextStepsProject(qsizetype itemsPerSection)
     return project;
 }
 
-// As the pages call it: the session's age in the user's zone and locale.
+// As a page calls it for each of its cards, with the user's zone taken once.
 void NextStepsSuggest(benchmark::State &state)
 {
     const NextStepsProject project = nextStepsProject(state.range(0));
+    const QTimeZone zone("Europe/Berlin");
     for (auto _ : state) {
-        const QList<NextStep> steps = NextSteps::suggest(
-            &project.file, &project.git, &project.session, &project.gitHub, &project.insights, project.now);
+        const QList<NextStep> steps = NextSteps::suggest(&project.file, &project.git, &project.session,
+                                                         &project.gitHub, &project.insights, project.now, zone);
         benchmark::DoNotOptimize(steps.data());
     }
 }
 BENCHMARK(NextStepsSuggest)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// With the zone and locale passed in, without looking up the user's zone.
-void NextStepsSuggestInZone(benchmark::State &state)
+// Without a zone: the user's is looked up for the recent session at each call.
+void NextStepsSuggestLookingUpZone(benchmark::State &state)
 {
     const NextStepsProject project = nextStepsProject(state.range(0));
-    const QTimeZone zone("Europe/Berlin");
     for (auto _ : state) {
-        const QList<NextStep> steps = NextSteps::suggest(&project.file, &project.git, &project.session, &project.gitHub,
-            &project.insights, project.now, zone, "en_US");
+        const QList<NextStep> steps = NextSteps::suggest(&project.file, &project.git, &project.session,
+                                                         &project.gitHub, &project.insights, project.now);
         benchmark::DoNotOptimize(steps.data());
     }
 }
-BENCHMARK(NextStepsSuggestInZone)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NextStepsSuggestLookingUpZone)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -21,6 +21,9 @@ namespace {
 
 constexpr qsizetype tasksPerSection = 3;
 constexpr qsizetype openItemsShown = 5;
+// One CI run, 3 tasks of each of three sections, one session, three Git steps, one for
+// pull requests, the open items and one for code notes.
+constexpr qsizetype mostSteps = 1 + 3 * tasksPerSection + 1 + 3 + 1 + openItemsShown + 1;
 // A session is worth continuing while its last activity is less than this old.
 constexpr qint64 recentSessionMs = qint64(14) * 24 * 3600 * 1000;
 
@@ -77,54 +80,14 @@ bool isRecent(const ClaudeSession &session, const QDateTime &now)
     return session.lastActivityAt.isValid() && now.isValid() && session.lastActivityAt.msecsTo(now) < recentSessionMs;
 }
 
-} // namespace
-
-QString NextStep::Kind::text() const
-{
-    switch (value) {
-    case Case::continueClaude:
-        return QStringLiteral("continueClaude(sessionID: \"") + sessionID + QStringLiteral("\")");
-    case Case::fixCI:
-        return QStringLiteral("fixCI(") + url.toString(QUrl::FullyEncoded) + u')';
-    case Case::blocked:
-        return QStringLiteral("blocked");
-    case Case::ongoing:
-        return QStringLiteral("ongoing");
-    case Case::planned:
-        return QStringLiteral("planned");
-    case Case::commit:
-        return QStringLiteral("commit");
-    case Case::push:
-        return QStringLiteral("push");
-    case Case::pull:
-        return QStringLiteral("pull");
-    case Case::reviewPullRequests:
-        return QStringLiteral("reviewPullRequests");
-    case Case::openItem:
-        return QStringLiteral("openItem");
-    case Case::codeNotes:
-        return QStringLiteral("codeNotes");
-    }
-    return {};
-}
-
-QString NextStep::id() const
-{
-    return kind.text() + u'|' + title;
-}
-
-QList<NextStep> NextSteps::suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
-    const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now)
-{
-    return suggest(file, git, lastSession, gitHub, insights, now, userTimeZone(), nullptr);
-}
-
-QList<NextStep> NextSteps::suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
-    const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now, const QTimeZone &zone,
+// The suggestions in the given zone, or in the user's, looked up when needed.
+QList<NextStep> suggestSteps(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
+    const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now, const QTimeZone *zone,
     const char *locale)
 {
     using Case = NextStep::Kind::Case;
     QList<NextStep> steps;
+    steps.reserve(mostSteps);
 
     if (gitHub) {
         if (const GitHubActivity::WorkflowRun *run = failedRun(*gitHub)) {
@@ -145,7 +108,7 @@ QList<NextStep> NextSteps::suggest(const QuorvelFile *file, const GitSnapshot *g
         if (lastSession->lastPrompt)
             detail = QStringLiteral("You last asked: “") + *lastSession->lastPrompt + QStringLiteral("”")
                 + stepPartSeparator;
-        detail += relativeDate(lastSession->lastActivityAt, now, zone, locale);
+        detail += relativeDate(lastSession->lastActivityAt, now, zone ? *zone : userTimeZone(), locale);
         steps.append({NextStep::Kind::continueClaude(lastSession->id),
             QStringLiteral("Continue “") + lastSession->title + QStringLiteral("”"), detail});
     }
@@ -200,6 +163,55 @@ QList<NextStep> NextSteps::suggest(const QuorvelFile *file, const GitSnapshot *g
         }
     }
     return steps;
+}
+
+} // namespace
+
+QString NextStep::Kind::text() const
+{
+    switch (value) {
+    case Case::continueClaude:
+        return QStringLiteral("continueClaude(sessionID: \"") + sessionID + QStringLiteral("\")");
+    case Case::fixCI:
+        return QStringLiteral("fixCI(") + url.toString(QUrl::FullyEncoded) + u')';
+    case Case::blocked:
+        return QStringLiteral("blocked");
+    case Case::ongoing:
+        return QStringLiteral("ongoing");
+    case Case::planned:
+        return QStringLiteral("planned");
+    case Case::commit:
+        return QStringLiteral("commit");
+    case Case::push:
+        return QStringLiteral("push");
+    case Case::pull:
+        return QStringLiteral("pull");
+    case Case::reviewPullRequests:
+        return QStringLiteral("reviewPullRequests");
+    case Case::openItem:
+        return QStringLiteral("openItem");
+    case Case::codeNotes:
+        return QStringLiteral("codeNotes");
+    }
+    return {};
+}
+
+QString NextStep::id() const
+{
+    return kind.text() + u'|' + title;
+}
+
+QList<NextStep> NextSteps::suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
+    const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now, const QTimeZone &zone,
+    const char *locale)
+{
+    return suggestSteps(file, git, lastSession, gitHub, insights, now, &zone, locale);
+}
+
+QList<NextStep> NextSteps::suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
+    const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now)
+{
+    return suggestSteps(file, git, lastSession, gitHub, insights, now, nullptr, nullptr);
 }
 
 } // namespace quorvel

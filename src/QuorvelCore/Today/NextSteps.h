@@ -73,14 +73,16 @@ public:
 
     // The suggestions, most pressing first (at most 21). Any input may be absent, which
     // only drops the suggestions made from it. A session counts while its last activity is
-    // less than 14 days before `now`; its age is written as a relative time in the user's
-    // zone and locale, measured from `now`.
-    static QList<NextStep> suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
-        const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now);
-    // The same with the session's age written in a given zone and ICU locale ("en_US").
+    // less than 14 days before `now`; its age is written as a relative time measured from
+    // `now`, on the calendar days of `zone`, in an ICU locale ("en_US"; the user's when
+    // none). A page takes the user's zone once for all of its cards.
     static QList<NextStep> suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
         const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now, const QTimeZone &zone,
-        const char *locale);
+        const char *locale = nullptr);
+    // The same in the user's current zone and locale. The zone is looked up only for a
+    // recent session, but each look-up reads the system's settings anew (some 15 µs).
+    static QList<NextStep> suggest(const QuorvelFile *file, const GitSnapshot *git, const ClaudeSession *lastSession,
+        const GitHubActivity *gitHub, const ProjectInsights *insights, const QDateTime &now);
 };
 
 } // namespace quorvel

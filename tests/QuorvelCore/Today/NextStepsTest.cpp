@@ -7,6 +7,7 @@
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include "support/QStringPrinter.h"
+#include "support/TimeZoneGuard.h"
 
 #include <QTimeZone>
 
@@ -274,6 +275,17 @@ TEST(NextSteps, SessionIsRecentForLessThanFourteenDays)
         EXPECT_EQ(steps.first().kind, NextStep::Kind::continueClaude(c.session.id)) << c.name;
         EXPECT_EQ(steps.first().title, QStringLiteral("Continue “Fix the login form”")) << c.name;
         EXPECT_EQ(steps.first().detail, c.detail) << c.name;
+    }
+
+    // Without a zone the user's applies: 13 hours before 12:00 UTC is yesterday in UTC but
+    // earlier today in Tokyo.
+    {
+        test::TimeZoneGuard tokyo("Asia/Tokyo");
+        const ClaudeSession morning = session(13 * 3600, std::nullopt);
+        const QList<NextStep> steps
+            = NextSteps::suggest(nullptr, nullptr, &morning, nullptr, nullptr, nextStepsNow);
+        ASSERT_EQ(steps.size(), 1);
+        EXPECT_EQ(steps.first().detail, QStringLiteral("13 hours ago"));
     }
 
     // A session whose time could not be read is not called recent.
