@@ -88,8 +88,8 @@ void NextStepsSuggest(benchmark::State &state)
     const NextStepsProject project = nextStepsProject(state.range(0));
     const QTimeZone zone("Europe/Berlin");
     for (auto _ : state) {
-        const QList<NextStep> steps = NextSteps::suggest(&project.file, &project.git, &project.session,
-                                                         &project.gitHub, &project.insights, project.now, zone);
+        const QList<NextStep> steps = NextSteps::suggest(
+            &project.file, &project.git, &project.session, &project.gitHub, &project.insights, project.now, zone);
         benchmark::DoNotOptimize(steps.data());
     }
 }
@@ -100,8 +100,8 @@ void NextStepsSuggestLookingUpZone(benchmark::State &state)
 {
     const NextStepsProject project = nextStepsProject(state.range(0));
     for (auto _ : state) {
-        const QList<NextStep> steps = NextSteps::suggest(&project.file, &project.git, &project.session,
-                                                         &project.gitHub, &project.insights, project.now);
+        const QList<NextStep> steps = NextSteps::suggest(
+            &project.file, &project.git, &project.session, &project.gitHub, &project.insights, project.now);
         benchmark::DoNotOptimize(steps.data());
     }
 }

@@ -282,8 +282,7 @@ TEST(NextSteps, SessionIsRecentForLessThanFourteenDays)
     {
         test::TimeZoneGuard tokyo("Asia/Tokyo");
         const ClaudeSession morning = session(13 * 3600, std::nullopt);
-        const QList<NextStep> steps
-            = NextSteps::suggest(nullptr, nullptr, &morning, nullptr, nullptr, nextStepsNow);
+        const QList<NextStep> steps = NextSteps::suggest(nullptr, nullptr, &morning, nullptr, nullptr, nextStepsNow);
         ASSERT_EQ(steps.size(), 1);
         EXPECT_EQ(steps.first().detail, QStringLiteral("13 hours ago"));
     }
