@@ -7,17 +7,22 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/rbnf.h>
 #include <unicode/reldatefmt.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvel {
 
@@ -28,21 +33,118 @@ QString toQString(const icu::UnicodeString &text)
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 
+icu::UnicodeString toIcu(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
 icu::Locale icuLocale(const char *locale)
 {
     return locale ? icu::Locale(locale) : icu::Locale::getDefault();
 }
 
-std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone, const QDateTime &moment)
+// The name a locale's formatters are kept under: the one given, else the default's name at
+// the time of the call, so that a changed default gets formatters of its own.
+std::string localeKey(const char *locale)
+{
+    return locale ? std::string(locale) : std::string(icu::Locale::getDefault().getName());
+}
+
+// Values made once for each key and kept; `make` runs under the lock, so no value is ever
+// made twice. Keys are locales, zones and patterns, a handful in a session; the bound only
+// guards against a caller that invents them without end (a dropped value lives on with
+// those who still hold it). Each store is made on first use and never destroyed, so that a
+// worker thread still formatting while the process exits finds it intact.
+template<typename Value> class KeptValues {
+public:
+    static KeptValues &store()
+    {
+        static KeptValues *const values = new KeptValues;
+        return *values;
+    }
+
+    template<typename Make> std::shared_ptr<Value> get(const std::string &key, Make &&make)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_values.find(key); found != m_values.end())
+            return found->second;
+        if (m_values.size() >= maxValues)
+            m_values.clear();
+        return m_values.emplace(key, std::shared_ptr<Value>(make())).first->second;
+    }
+
+private:
+    static constexpr size_t maxValues = 256;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::shared_ptr<Value>> m_values;
+};
+
+// ICU's date formats change their calendar while they format, so each kept one formats
+// for one thread at a time.
+struct KeptDateFormat {
+    std::mutex mutex;
+    std::unique_ptr<icu::DateFormat> format;
+
+    QString text(const QDateTime &moment)
+    {
+        icu::UnicodeString text;
+        const std::lock_guard lock(mutex);
+        format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
+        return toQString(text);
+    }
+};
+
+// The zone a date format works in, and the name formats for it are kept under: ICU's zone
+// of the same id, or a fixed offset where ICU cannot name the zone (the C library's offset
+// for an invalid zone, the zone's own for a rule ICU does not read).
+struct FormatZone {
+    std::string key;
+    std::shared_ptr<const icu::TimeZone> named;
+    int offsetMs = 0;
+
+    icu::TimeZone *make() const
+    {
+        if (named)
+            return named->clone();
+        return new icu::SimpleTimeZone(offsetMs, icu::UnicodeString(u"local"));
+    }
+};
+
+FormatZone formatZone(const QTimeZone &zone, const QDateTime &moment)
 {
     if (zone.isValid()) {
         const QByteArray id = zone.id();
-        std::unique_ptr<icu::TimeZone> icu(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
-        if (icu && *icu != icu::TimeZone::getUnknown())
-            return icu;
+        std::shared_ptr<const icu::TimeZone> named
+            = KeptValues<const icu::TimeZone>::store().get(id.toStdString(), [&id]() -> icu::TimeZone * {
+                  std::unique_ptr<icu::TimeZone> icu(
+                      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
+                  return icu && *icu != icu::TimeZone::getUnknown() ? icu.release() : nullptr;
+              });
+        if (named)
+            return {"zone " + id.toStdString(), std::move(named), 0};
     }
-    const int offsetMs = moment.toLocalTime().offsetFromUtc() * 1000;
-    return std::make_unique<icu::SimpleTimeZone>(offsetMs, icu::UnicodeString(u"local"));
+    const int offsetMs = (zone.isValid() ? zone.offsetFromUtc(moment) : moment.toLocalTime().offsetFromUtc()) * 1000;
+    return {"offset " + std::to_string(offsetMs), nullptr, offsetMs};
+}
+
+// The kept date format for a key, made by `make` (which may fail) in the given zone.
+template<typename Make>
+std::shared_ptr<KeptDateFormat> keptDateFormat(const std::string &key, const FormatZone &zone, Make &&make)
+{
+    return KeptValues<KeptDateFormat>::store().get(key + '|' + zone.key, [&]() -> KeptDateFormat * {
+        std::unique_ptr<icu::DateFormat> format = make();
+        if (!format)
+            return nullptr;
+        format->adoptTimeZone(zone.make());
+        return new KeptDateFormat {{}, std::move(format)};
+    });
+}
+
+std::shared_ptr<const icu::number::LocalizedNumberFormatter> keptNumberFormat(
+    const char *locale, const char *style, icu::number::LocalizedNumberFormatter (*make)(const icu::Locale &))
+{
+    return KeptValues<const icu::number::LocalizedNumberFormatter>::store().get(localeKey(locale) + '|' + style,
+        [&] { return new icu::number::LocalizedNumberFormatter(make(icuLocale(locale))); });
 }
 
 // Whole months between the calendar months of two dates.
@@ -60,33 +162,35 @@ QString shortTime(const QDateTime &moment)
 
 QString shortTime(const QDateTime &moment, const QTimeZone &zone, const char *locale)
 {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort,
-                                                                                icuLocale(locale)));
+    const std::shared_ptr<KeptDateFormat> format
+        = keptDateFormat("time " + localeKey(locale), formatZone(zone, moment), [locale] {
+              return std::unique_ptr<icu::DateFormat>(
+                  icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale)));
+          });
     if (!format)
         return moment.toUTC().toString(QStringLiteral("HH:mm"));
-    format->adoptTimeZone(icuZone(zone, moment).release());
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
-    return toQString(text);
+    return format->text(moment);
 }
 
 QString formattedNumber(double number, const char *locale)
 {
+    const auto format = keptNumberFormat(
+        locale, "number", [](const icu::Locale &where) { return icu::number::NumberFormatter::withLocale(where); });
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text =
-        icu::number::NumberFormatter::withLocale(icuLocale(locale)).formatDouble(number, status).toString(status);
+    const icu::UnicodeString text = format->formatDouble(number, status).toString(status);
     return U_SUCCESS(status) ? toQString(text) : QString::number(number);
 }
 
 QString formattedPercent(double fraction, const char *locale)
 {
+    const auto format = keptNumberFormat(locale, "percent", [](const icu::Locale &where) {
+        return icu::number::NumberFormatter::withLocale(where)
+            .unit(icu::NoUnit::percent())
+            .scale(icu::number::Scale::powerOfTen(2))
+            .precision(icu::number::Precision::integer());
+    });
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                                        .unit(icu::NoUnit::percent())
-                                        .scale(icu::number::Scale::powerOfTen(2))
-                                        .precision(icu::number::Precision::integer())
-                                        .formatDouble(fraction, status)
-                                        .toString(status);
+    const icu::UnicodeString text = format->formatDouble(fraction, status).toString(status);
     return U_SUCCESS(status) ? toQString(text) : QString::number(std::lround(fraction * 100)) + QLatin1Char('%');
 }
 
@@ -150,19 +254,30 @@ QString formattedByteCount(qint64 bytes, const char *locale)
 
 QString formattedDate(const QDateTime &moment, const char *skeleton, const QTimeZone &zone, const char *locale)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where = icuLocale(locale);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_FAILURE(status))
+    const std::string key = localeKey(locale) + '|' + skeleton;
+    const std::shared_ptr<KeptDateFormat> format
+        = keptDateFormat("date " + key, formatZone(zone, moment), [&]() -> std::unique_ptr<icu::DateFormat> {
+              // The pattern for a skeleton is kept too: the generator is the costliest part.
+              const std::shared_ptr<const icu::UnicodeString> pattern
+                  = KeptValues<const icu::UnicodeString>::store().get(key, [&]() -> icu::UnicodeString * {
+                        UErrorCode status = U_ZERO_ERROR;
+                        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                            icu::DateTimePatternGenerator::createInstance(icuLocale(locale), status));
+                        if (U_FAILURE(status))
+                            return nullptr;
+                        auto best = std::make_unique<icu::UnicodeString>(
+                            generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status));
+                        return U_SUCCESS(status) ? best.release() : nullptr;
+                    });
+              if (!pattern)
+                  return nullptr;
+              UErrorCode status = U_ZERO_ERROR;
+              auto format = std::make_unique<icu::SimpleDateFormat>(*pattern, icuLocale(locale), status);
+              return U_SUCCESS(status) ? std::move(format) : nullptr;
+          });
+    if (!format)
         return moment.toString(Qt::ISODate);
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-    icu::SimpleDateFormat format(pattern, where, status);
-    if (U_FAILURE(status))
-        return moment.toString(Qt::ISODate);
-    format.adoptTimeZone(icuZone(zone, moment).release());
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
-    return toQString(text);
+    return format->text(moment);
 }
 
 QString relativeDate(const QDateTime &moment, const QDateTime &now, const QTimeZone &zone, const char *locale)
@@ -202,14 +317,42 @@ QString relativeDate(const QDateTime &moment, const QDateTime &now, const QTimeZ
         unit = UDAT_REL_UNIT_YEAR;
     }
 
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter format(icuLocale(locale), nullptr, UDAT_STYLE_LONG,
-                                          UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status))
+    const std::shared_ptr<const icu::RelativeDateTimeFormatter> format
+        = KeptValues<const icu::RelativeDateTimeFormatter>::store().get(
+            localeKey(locale), [locale]() -> icu::RelativeDateTimeFormatter * {
+                UErrorCode status = U_ZERO_ERROR;
+                auto format = std::make_unique<icu::RelativeDateTimeFormatter>(
+                    icuLocale(locale), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+                return U_SUCCESS(status) ? format.release() : nullptr;
+            });
+    if (!format)
         return moment.toString(Qt::ISODate);
     // Named forms ("yesterday", "last week") where the language has them.
-    const icu::UnicodeString text = format.formatToValue(offset, unit, status).toString(status);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = format->formatToValue(offset, unit, status).toString(status);
     return U_SUCCESS(status) ? toQString(text) : moment.toString(Qt::ISODate);
+}
+
+QString formattedList(const QStringList &items, ListKind kind, const char *locale)
+{
+    const bool isChoice = kind == ListKind::disjunction;
+    const std::shared_ptr<const icu::ListFormatter> format = KeptValues<const icu::ListFormatter>::store().get(
+        localeKey(locale) + (isChoice ? "|or" : "|and"), [&]() -> icu::ListFormatter * {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::ListFormatter> format(icu::ListFormatter::createInstance(
+                icuLocale(locale), isChoice ? ULISTFMT_TYPE_OR : ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+            return U_SUCCESS(status) ? format.release() : nullptr;
+        });
+    if (!format)
+        return items.join(QStringLiteral(", "));
+    std::vector<icu::UnicodeString> texts;
+    texts.reserve(size_t(items.size()));
+    for (const QString &item : items)
+        texts.push_back(toIcu(item));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString text;
+    format->format(texts.data(), int32_t(texts.size()), text, status);
+    return U_SUCCESS(status) ? toQString(text) : items.join(QStringLiteral(", "));
 }
 
 } // namespace quorvel

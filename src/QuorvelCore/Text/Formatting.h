@@ -1,20 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDateTime;
 class QTimeZone;
 
-// Texts for people: dates, times and numbers in the user's locale, through ICU, so that no
-// page writes them by hand. The forms that take a locale take an ICU locale name ("en_US",
-// "de_DE"); without one the user's locale applies. Any thread.
+// Texts for people: dates, times, numbers and lists in the user's locale, through ICU, so
+// that no page writes them by hand. The forms that take a locale take an ICU locale name
+// ("en_US", "de_DE"); without one the user's locale applies. Any thread.
+//
+// Making an ICU formatter takes about half a millisecond and using one a few microseconds,
+// so each formatter is made once for its locale, zone and pattern and kept for the life of
+// the process; callers on worker threads share the kept ones.
 namespace quorvel {
 
 // The time of day alone, in the short time style of the user's locale and time zone
 // ("15:07", or "3:07 PM").
 QString shortTime(const QDateTime &moment);
 // The same for a given zone and ICU locale name ("en_US", "de_DE"); an invalid zone falls
-// back to the offset the C library gives the moment.
+// back to the offset the C library gives the moment, and a zone ICU cannot name (a POSIX
+// rule such as "XST-1XDT,M3.5.0,M10.5.0") to that zone's offset at the moment. The date
+// forms below treat their zone alike.
 QString shortTime(const QDateTime &moment, const QTimeZone &zone, const char *locale);
 
 // A number with the locale's grouping and decimal separator ("1,234.5", "1.234,5").
@@ -37,5 +44,14 @@ QString formattedDate(const QDateTime &moment, const char *skeleton, const QTime
 // it; days and longer units count calendar days, weeks, months and years in the zone.
 QString relativeDate(const QDateTime &moment, const QDateTime &now, const QTimeZone &zone,
                      const char *locale = nullptr);
+
+// Whether a list reads as all of its items ("A, B, and C") or as a choice between them
+// ("A, B, or C").
+enum class ListKind { conjunction, disjunction };
+
+// The items joined as the locale joins a list of that kind, with its words and commas:
+// "Active, Planning, Paused, or Idea", "Active, Planning, Paused oder Idea". No items give
+// the empty text, one gives that item.
+QString formattedList(const QStringList &items, ListKind kind, const char *locale = nullptr);
 
 } // namespace quorvel

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace quorvel;
 
 TEST(Formatting, ShortTimeInTheGivenZoneAndLocale)
@@ -61,9 +65,123 @@ TEST(Formatting, NumbersDatesAndRelativeTimesInEnglishAndGerman)
         {"years", "last year", "letztes Jahr",
          [](const char *l, const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addMonths(-14), n, z, l); }},
     };
+    // The second round uses the formatters the first one made; a round in other zones in
+    // between must not leave its zone behind in them.
+    for (const char *round : {"first", "again"}) {
+        for (const auto &c : cases) {
+            EXPECT_EQ(c.format("en_US", now, berlin), c.english) << c.name << ", " << round;
+            EXPECT_EQ(c.format("de_DE", now, berlin), c.german) << c.name << ", " << round;
+        }
+        for (const char *zone : {"Asia/Tokyo", "America/Los_Angeles"})
+            for (const auto &c : cases)
+                c.format("en_US", now, QTimeZone(zone));
+    }
+}
+
+TEST(Formatting, EachZoneKeepsItsOwnFormatters)
+{
+    // Monday 4 May 2026, 21:30 UTC: already Tuesday in Tokyo.
+    const QDateTime now(QDate(2026, 5, 4), QTime(21, 30), Qt::UTC);
+    const QDateTime winter(QDate(2026, 1, 5), QTime(21, 30), Qt::UTC);
+    // A rule ICU cannot name: UTC+1, and UTC+2 in summer.
+    const QTimeZone rule("XST-1XDT,M3.5.0/5,M10.5.0/6");
+    ASSERT_TRUE(rule.isValid());
+    const struct {
+        const char *name;
+        QString expected;
+        QString (*format)(const QDateTime &now, const QTimeZone &zone);
+        QDateTime moment;
+        QTimeZone zone;
+    } cases[] = {
+        {"date in Berlin", "Monday, May 4",
+            [](const QDateTime &n, const QTimeZone &z) { return formattedDate(n, "EEEEdMMMM", z, "en_US"); }, now,
+            QTimeZone("Europe/Berlin")},
+        {"date in Tokyo", "Tuesday, May 5",
+            [](const QDateTime &n, const QTimeZone &z) { return formattedDate(n, "EEEEdMMMM", z, "en_US"); }, now,
+            QTimeZone("Asia/Tokyo")},
+        {"time in Tokyo", "06:30", [](const QDateTime &n, const QTimeZone &z) { return shortTime(n, z, "de_DE"); }, now,
+            QTimeZone("Asia/Tokyo")},
+        {"time in UTC", "21:30", [](const QDateTime &n, const QTimeZone &z) { return shortTime(n, z, "de_DE"); }, now,
+            QTimeZone::utc()},
+        {"rule zone in summer", "23:30",
+            [](const QDateTime &n, const QTimeZone &z) { return shortTime(n, z, "de_DE"); }, now, rule},
+        {"rule zone in winter", "22:30",
+            [](const QDateTime &n, const QTimeZone &z) { return shortTime(n, z, "de_DE"); }, winter, rule},
+        {"rule zone date", "Monday, January 5",
+            [](const QDateTime &n, const QTimeZone &z) { return formattedDate(n, "EEEEdMMMM", z, "en_US"); }, winter,
+            rule},
+        // Calendar days of the zone: the next day in Berlin, the same one in Tokyo.
+        {"relative in Berlin", "tomorrow",
+            [](const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addSecs(5400), n, z, "en_US"); }, now,
+            QTimeZone("Europe/Berlin")},
+        {"relative in Tokyo", "in 2 hours",
+            [](const QDateTime &n, const QTimeZone &z) { return relativeDate(n.addSecs(5400), n, z, "en_US"); }, now,
+            QTimeZone("Asia/Tokyo")},
+    };
+    for (const char *round : {"first", "again"})
+        for (const auto &c : cases)
+            EXPECT_EQ(c.format(c.moment, c.zone), c.expected) << c.name << ", " << round;
+
+    // Without a zone Qt can name, the C library's offset at the moment applies.
+    {
+        test::TimeZoneGuard zone("Asia/Tokyo");
+        EXPECT_EQ(shortTime(now, QTimeZone(), "de_DE"), QStringLiteral("06:30"));
+    }
+    {
+        test::TimeZoneGuard zone("Europe/Berlin");
+        EXPECT_EQ(shortTime(now, QTimeZone(), "de_DE"), QStringLiteral("23:30"));
+    }
+}
+
+TEST(Formatting, KeptFormattersServeSeveralThreadsAtOnce)
+{
+    const QDateTime now(QDate(2026, 5, 4), QTime(21, 30), Qt::UTC);
+    const QTimeZone tokyo("Asia/Tokyo");
+    const QTimeZone berlin("Europe/Berlin");
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 300; ++round) {
+                const bool east = (round + thread) % 2 == 0;
+                const QDateTime moment = now.addDays(east ? 0 : 7);
+                const QString date = formattedDate(moment, "EEEEdMMMM", east ? tokyo : berlin, "en_US");
+                const QString list
+                    = formattedList({QStringLiteral("A"), QStringLiteral("B")}, ListKind::disjunction, "en_US");
+                if (date != (east ? QStringLiteral("Tuesday, May 5") : QStringLiteral("Monday, May 11"))
+                    || list != QStringLiteral("A or B") || formattedNumber(1234, "en_US") != QStringLiteral("1,234"))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Formatting, AndAndOrListsInEnglishAndGerman)
+{
+    const QStringList statuses = {"Active", "Planning", "Paused", "Idea"};
+    const struct {
+        qsizetype count;
+        ListKind kind;
+        QString english;
+        QString german;
+    } cases[] = {
+        {0, ListKind::conjunction, "", ""},
+        {1, ListKind::conjunction, "Active", "Active"},
+        {2, ListKind::conjunction, "Active and Planning", "Active und Planning"},
+        {3, ListKind::conjunction, "Active, Planning, and Paused", "Active, Planning und Paused"},
+        {0, ListKind::disjunction, "", ""},
+        {1, ListKind::disjunction, "Active", "Active"},
+        {2, ListKind::disjunction, "Active or Planning", "Active oder Planning"},
+        {3, ListKind::disjunction, "Active, Planning, or Paused", "Active, Planning oder Paused"},
+        {4, ListKind::disjunction, "Active, Planning, Paused, or Idea", "Active, Planning, Paused oder Idea"},
+    };
     for (const auto &c : cases) {
-        EXPECT_EQ(c.format("en_US", now, berlin), c.english) << c.name;
-        EXPECT_EQ(c.format("de_DE", now, berlin), c.german) << c.name;
+        const QStringList items = statuses.first(c.count);
+        EXPECT_EQ(formattedList(items, c.kind, "en_US"), c.english) << c.count;
+        EXPECT_EQ(formattedList(items, c.kind, "de_DE"), c.german) << c.count;
     }
 }
 
