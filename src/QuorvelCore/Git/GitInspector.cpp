@@ -116,8 +116,10 @@ GitInspector::GitInspector(std::shared_ptr<ProcessRunning> runner, QString gitEx
 
 const QSet<QString> &GitInspector::commandsRunningFilters()
 {
-    static const QSet<QString> commands{QStringLiteral("status"), QStringLiteral("diff")};
-    return commands;
+    // Never destroyed: a Git run still going on a worker thread at exit reads it after the
+    // exit handlers have run.
+    static const QSet<QString> *const commands = new QSet<QString>{QStringLiteral("status"), QStringLiteral("diff")};
+    return *commands;
 }
 
 ProcessEnvironment GitInspector::environment()
@@ -250,10 +252,11 @@ namespace {
 
 const QStringList &statusArguments()
 {
-    static const QStringList arguments{QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
-                                       QStringLiteral("--branch"), QStringLiteral("-z"),
-                                       QStringLiteral("--untracked-files=normal")};
-    return arguments;
+    // Never destroyed, like the filters above.
+    static const QStringList *const arguments = new QStringList{QStringLiteral("status"),
+        QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("-z"),
+        QStringLiteral("--untracked-files=normal")};
+    return *arguments;
 }
 
 GitInspection failureOfRun(const ProcessRunError &error)
