@@ -75,6 +75,21 @@ public:
         endArray();
     }
 
+    // A member that is an array of objects, each written by `write` (writer, record).
+    template<typename Record, typename Write>
+    void objectsMember(std::string_view name, const QList<Record> &records, Write write)
+    {
+        key(name);
+        beginArray();
+        for (const Record &record : records) {
+            element();
+            beginObject();
+            write(*this, record);
+            endObject();
+        }
+        endArray();
+    }
+
     QByteArray finish()
     {
         put("\n");
@@ -219,27 +234,18 @@ void IndentedAnswersWriter::uuid(const QUuid &uuid)
     m_size = out - m_out.constData();
 }
 
-void writeScheduleItems(
-    IndentedAnswersWriter &writer, std::string_view name, const QList<ClaudeAdvice::ScheduleItem> &items)
+void writeScheduleItem(IndentedAnswersWriter &writer, const ClaudeAdvice::ScheduleItem &item)
 {
-    writer.key(name);
-    writer.beginArray();
-    for (const ClaudeAdvice::ScheduleItem &item : items) {
-        writer.element();
-        writer.beginObject();
-        if (item.addedByYou)
-            writer.member("addedByYou", *item.addedByYou);
-        writer.member("inNow", item.inNow);
-        writer.member("project", item.project);
-        if (item.projectID) {
-            writer.key("projectID");
-            writer.uuid(*item.projectID);
-        }
-        writer.stringsMember("reasons", item.reasons);
-        writer.member("task", item.task);
-        writer.endObject();
+    if (item.addedByYou)
+        writer.member("addedByYou", *item.addedByYou);
+    writer.member("inNow", item.inNow);
+    writer.member("project", item.project);
+    if (item.projectID) {
+        writer.key("projectID");
+        writer.uuid(*item.projectID);
     }
-    writer.endArray();
+    writer.stringsMember("reasons", item.reasons);
+    writer.member("task", item.task);
 }
 
 void writeSchedule(IndentedAnswersWriter &writer, const ClaudeAdviceStore::Schedule &schedule)
@@ -249,23 +255,18 @@ void writeSchedule(IndentedAnswersWriter &writer, const ClaudeAdviceStore::Sched
     writer.member("automatic", schedule.automatic);
     writer.key("plan");
     writer.beginObject();
-    writeScheduleItems(writer, "today", schedule.plan.today);
-    writeScheduleItems(writer, "week", schedule.plan.week);
+    writer.objectsMember("today", schedule.plan.today, writeScheduleItem);
+    writer.objectsMember("week", schedule.plan.week, writeScheduleItem);
     writer.endObject();
     if (schedule.removed)
         writer.stringsMember("removed", *schedule.removed);
     if (schedule.removedAt)
         writer.dateMember("removedAt", *schedule.removedAt);
-    writer.key("waiting");
-    writer.beginArray();
-    for (const ClaudeAdvice::Waiting &entry : schedule.waiting) {
-        writer.element();
-        writer.beginObject();
-        writer.member("project", entry.project);
-        writer.member("reason", entry.reason);
-        writer.endObject();
-    }
-    writer.endArray();
+    writer.objectsMember(
+        "waiting", schedule.waiting, [](IndentedAnswersWriter &entryWriter, const ClaudeAdvice::Waiting &entry) {
+            entryWriter.member("project", entry.project);
+            entryWriter.member("reason", entry.reason);
+        });
     writer.endObject();
 }
 
@@ -273,17 +274,12 @@ void writeIdeas(IndentedAnswersWriter &writer, const ClaudeAdviceStore::Ideas &i
 {
     writer.beginObject();
     writer.dateMember("askedAt", ideas.askedAt);
-    writer.key("ideas");
-    writer.beginArray();
-    for (const ClaudeAdvice::ProjectIdea &idea : ideas.ideas) {
-        writer.element();
-        writer.beginObject();
-        writer.member("description", idea.description);
-        writer.member("name", idea.name);
-        writer.member("why", idea.why);
-        writer.endObject();
-    }
-    writer.endArray();
+    writer.objectsMember(
+        "ideas", ideas.ideas, [](IndentedAnswersWriter &ideaWriter, const ClaudeAdvice::ProjectIdea &idea) {
+            ideaWriter.member("description", idea.description);
+            ideaWriter.member("name", idea.name);
+            ideaWriter.member("why", idea.why);
+        });
     writer.endObject();
 }
 
@@ -459,27 +455,19 @@ struct AnswersSectionReader {
             return std::nullopt;
         return strings(value);
     }
-    QStringList strings(const std::optional<Element> &value)
-    {
-        QStringList result;
-        jsonline::Array array;
-        if (!present(value) || value->get_array().get(array) != simdjson::SUCCESS) {
-            ok = false;
-            return result;
-        }
-        result.reserve(qsizetype(array.size()));
-        for (const Element element : array) {
-            std::optional<QString> text = jsonline::string(element);
-            if (!text) {
-                ok = false;
-                return {};
-            }
-            result.append(std::move(*text));
-        }
-        return result;
-    }
+    QStringList strings(const std::optional<Element> &value) { return elements<QString>(value, jsonline::string); }
     // Reads each element of the array, every one an object, with `read`.
     template<typename Record, typename Read> QList<Record> objects(const std::optional<Element> &value, Read read)
+    {
+        return elements<Record>(value, [&read](const Element &element) -> std::optional<Record> {
+            const std::optional<Object> object = jsonline::asObject(element);
+            if (!object)
+                return std::nullopt;
+            return read(*object);
+        });
+    }
+    // Reads each element of the array with `read`, which gives nothing for one it refuses.
+    template<typename Record, typename Read> QList<Record> elements(const std::optional<Element> &value, Read read)
     {
         QList<Record> result;
         jsonline::Array array;
@@ -489,14 +477,12 @@ struct AnswersSectionReader {
         }
         result.reserve(qsizetype(array.size()));
         for (const Element element : array) {
-            const std::optional<Object> object = jsonline::asObject(element);
-            if (!object) {
+            std::optional<Record> record = read(element);
+            if (!record || !ok) {
                 ok = false;
                 return {};
             }
-            result.append(read(*object));
-            if (!ok)
-                return {};
+            result.append(std::move(*record));
         }
         return result;
     }
