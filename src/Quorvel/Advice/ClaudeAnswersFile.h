@@ -34,6 +34,9 @@ QDateTime distantPast();
 
 QByteArray encode(const Contents &contents);
 Contents decode(const QByteArray &bytes);
+// The same reading through Qt's JSON parser alone: slower; what decode falls back on for the
+// texts that its fast parser refuses and Qt's takes, such as one with a byte-order mark.
+Contents decodeWithQtJson(const QByteArray &bytes);
 
 // The file at `path`; nothing when it is missing, not a regular file, too large or unreadable.
 Contents load(const QString &path);
