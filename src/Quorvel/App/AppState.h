@@ -34,6 +34,7 @@
 #include <optional>
 
 class QThreadPool;
+template<typename T> class QPromise;
 
 namespace quorvel {
 
@@ -49,6 +50,7 @@ class ProjectLauncher;
 class ProjectLibrary;
 class ReminderNotifications;
 class Settings;
+class SmartScheduleLoop;
 class TaskRunner;
 class TerminalSessions;
 class VoiceInput;
@@ -333,11 +335,24 @@ public:
     void confirmRemoval();
     void refreshFromMenu();
 
-    // Today (AppStateToday.cpp).
+    // Today (AppStateToday.cpp). The ranking reads only cached facts (TodayRanking).
     QList<Project> todayProjects() const;
     QList<TodayEntry> rankedToday(bool onlyNeedingAttention) const;
-    // Gathers the Today projects' pulses, then asks for their unforced scans.
+    // Gathers the pulses of the Today projects whose main folder is usable, at most
+    // `todayProjectsAtOnce` projects at once, each pulse stored as it arrives, then asks
+    // for their unforced scans one after another. One load runs at a time for every
+    // caller: a call during a load is served by one more load after it, shared by every
+    // later call, and its future finishes when that load has ended.
     QFuture<void> loadToday();
+    static constexpr qsizetype todayProjectsAtOnce = 8;
+
+    // Automatic planning (SmartScheduleLoop.cpp): whether every task of today's plan is
+    // done or gone (false without one), and the loop that, while planning by itself is on,
+    // keeps the planned projects scanned and lets the advice store plan when due. The
+    // application starts the loop once, at launch.
+    bool smartScheduleTodayIsDone() const;
+    void runSmartSchedule();
+    SmartScheduleLoop *smartScheduleLoop() const { return m_smartScheduleLoop; }
 
     // The last seven days of each project whose main folder is usable, by project
     // identifier (AppStateWeeks.cpp): commits of every repository of its usable folders
@@ -440,6 +455,12 @@ private:
 
     void readSettings();
     void setTodayPulse(const QUuid &projectID, const TodayPulse &pulse);
+    struct TodayLoad;
+    void startTodayLoad(const std::shared_ptr<QPromise<void>> &done);
+    void loadTodayProject(const std::shared_ptr<TodayLoad> &load, const Project &project);
+    void todayProjectLoaded(const std::shared_ptr<TodayLoad> &load, const QUuid &projectID, const TodayPulse &pulse);
+    void scanTodayProjects(const std::shared_ptr<TodayLoad> &load, qsizetype from);
+    void todayLoadEnded(const std::shared_ptr<TodayLoad> &load);
     struct InsideSearch;
     QFuture<Project> findInsideRepositories(const Project &project);
     void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
@@ -504,6 +525,13 @@ private:
     std::optional<PendingMoveIn> m_pendingMoveIn;
     bool m_showsClaudeProjects = false;
     QHash<QUuid, TodayPulse> m_todayPulses;
+    // Today's loads: whether one runs, the promise of the one queued behind it, the number
+    // of the newest begun, and the load each stored pulse came from.
+    bool m_todayLoading = false;
+    std::shared_ptr<QPromise<void>> m_queuedTodayLoad;
+    quint64 m_todayLoadGeneration = 0;
+    QHash<QUuid, quint64> m_todayPulseGenerations;
+    SmartScheduleLoop *m_smartScheduleLoop = nullptr;
 
     WorkspaceTab m_workspaceTab = WorkspaceTab::overview;
     GitSection m_gitSection = GitSection::commits;

@@ -93,6 +93,8 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         services.hooksFolder = ClaudeHooks::prepareHooksFolder();
     services.defaults = m_settings.get();
     m_state = std::make_unique<AppState>(services);
+    // Automatic planning runs for the life of the process, its first cycle at once.
+    m_state->runSmartSchedule();
 
     // Pictures pasted into terminals more than a week ago, deleted in the background.
     QThreadPool::globalInstance()->start([now = QDateTime::currentDateTimeUtc()] {
