@@ -5,6 +5,7 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Advice/SmartSchedule.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ bool AppStateAdviceContext::smartScheduleAutomatic() const { return m_state.page
 
 QDateTime AppStateAdviceContext::now() const { return m_state.now(); }
 
-QTimeZone AppStateAdviceContext::timeZone() const { return QTimeZone::systemTimeZone(); }
+QTimeZone AppStateAdviceContext::timeZone() const { return userTimeZone(); }
 
 std::optional<Project> AppState::project(const ClaudeAdvice::ScheduleItem &item) const
 {
