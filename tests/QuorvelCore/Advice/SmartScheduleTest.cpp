@@ -248,6 +248,16 @@ TEST(SchedulePrompt, ListsFifteenTasksOfEachList)
     EXPECT_TRUE(prompt.prompt.endsWith("Priority: normal.\n"));
 }
 
+TEST(SchedulePrompt, TheDateLineNamesTheDayAndDateOfTheZoneGiven)
+{
+    const QDateTime evening = QDateTime::fromString(QStringLiteral("2026-03-02T20:30:00Z"), Qt::ISODate);
+    const FocusSelection selection{{scheduleBrief(std::nullopt, "App", {"ship"}, {})}, {}};
+    EXPECT_TRUE(schedulePrompt(selection, evening.toTimeZone(QTimeZone("Asia/Tokyo")))
+                    .prompt.contains("\nToday is Tuesday, 2026-03-03.\n"));
+    EXPECT_TRUE(schedulePrompt(selection, evening.toTimeZone(QTimeZone("America/New_York")))
+                    .prompt.contains("\nToday is Monday, 2026-03-02.\n"));
+}
+
 TEST(ScheduleAnswer, PicksBecomePlanItems)
 {
     const QHash<QString, NumberedTask> table = scheduleTable();
