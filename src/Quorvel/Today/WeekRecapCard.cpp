@@ -280,7 +280,7 @@ public:
         layout->addStretch(1);
     }
 
-    void setWeek(const Project &project, const ProjectWeek &week)
+    void setWeek(const Project &project, const ProjectWeek &week, const QPalette &palette)
     {
         m_project = project;
         m_week = week;
@@ -290,13 +290,13 @@ public:
         const qsizetype extra = week.finishedTasks.size() - recapTaskLimit;
         m_more->setText(extra > 0 ? QStringLiteral("and %1 more").arg(extra) : QString());
         m_more->setVisible(extra > 0);
-        restyle();
+        restyle(palette);
     }
 
-    // Colours follow the palette: called again when it changes.
-    void restyle()
+    // Colours follow the card's palette: called again when it changes (the card's own
+    // palette is new by then, its children's not always).
+    void restyle(const QPalette &palette)
     {
-        const QPalette palette = this->palette();
         m_release->setVisible(m_week.release.has_value());
         if (m_week.release) {
             m_release->setLine(QStringLiteral("shippingbox.fill"), palette.color(QPalette::Highlight),
@@ -476,7 +476,7 @@ void WeekRecapCard::showWeeks()
             // Shown now, not at the layout's next turn, so that it never shows a turn late.
             tile->show();
         }
-        tile->setWeek(row.project, row.week);
+        tile->setWeek(row.project, row.week, palette());
         m_grid->addWidget(tile);
         kept.append({row.project.id, tile});
     }
@@ -497,7 +497,7 @@ void WeekRecapCard::restyle()
     for (QWidget *word : m_totals->findChildren<QWidget *>(QStringLiteral("weekRecapWord")))
         setRecapTextColor(word, secondary);
     for (const auto &tile : std::as_const(m_tileWidgets))
-        static_cast<WeekRecapTile *>(tile.second)->restyle();
+        static_cast<WeekRecapTile *>(tile.second)->restyle(palette);
 }
 
 QMenu *WeekRecapCard::makeMenu(QWidget *parent)

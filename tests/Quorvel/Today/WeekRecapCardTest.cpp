@@ -8,6 +8,7 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include "Quorvel/Style/PlainText.h"
+#include "Quorvel/Style/Style.h"
 #include "support/QStringPrinter.h"
 
 #include <QAction>
@@ -352,6 +353,26 @@ TEST(WeekRecapCard, MenuHidesTheCardForGoodOrOpensThePagesSettings)
     actions[0]->trigger();
     EXPECT_FALSE(fixture.state.pageLayout().todayShowsRecap);
     EXPECT_TRUE(fixture.app.settings->boolValue("pages.todayHidesRecap", false));
+}
+
+TEST(WeekRecapCard, TileColoursFollowAPaletteChangedWhileShown)
+{
+    RecapCardFixture fixture;
+    const QUuid project = fixture.add("p");
+    fixture.show();
+    fixture.loads.finish(0, {{project, recapWeek(1)}});
+    ASSERT_EQ(fixture.tiles().size(), 1);
+
+    QPalette dark = fixture.card->palette();
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    fixture.card->setPalette(dark);
+    QCoreApplication::processEvents();
+    QWidget *tile = fixture.tiles().first();
+    EXPECT_TRUE(tile->findChild<QPushButton *>("weekRecapTileName")->styleSheet().contains("#eeeeee"));
+    EXPECT_EQ(tile->findChild<QLabel *>("weekRecapSummary")->palette().color(QPalette::WindowText),
+              secondaryTextColor(dark));
 }
 
 } // namespace
