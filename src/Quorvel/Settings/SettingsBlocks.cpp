@@ -108,11 +108,14 @@ void SettingsSection::setFooter(const QString &text)
 CustomizePagesButton::CustomizePagesButton(const QString &title, AppState &state, QWidget *parent)
     : QPushButton(title, parent)
 {
-    connect(this, &QPushButton::clicked, this, [&state] {
-        state.setSettingsTab(SettingsTab::pages);
-        if (AppDelegate *delegate = AppDelegate::shared(); delegate && delegate->openSettings)
-            delegate->openSettings();
-    });
+    connect(this, &QPushButton::clicked, this, [&state] { openPagesSettings(state); });
+}
+
+void openPagesSettings(AppState &state)
+{
+    state.setSettingsTab(SettingsTab::pages);
+    if (AppDelegate *delegate = AppDelegate::shared(); delegate && delegate->openSettings)
+        delegate->openSettings();
 }
 
 } // namespace quorvel

@@ -71,6 +71,9 @@ private:
     QVBoxLayout *m_layout;
 };
 
+// Opens the Settings window on its Pages tab (from a page's button or menu).
+void openPagesSettings(AppState &state);
+
 // A button that opens Settings on its Pages tab, for pages outside the Settings window.
 class CustomizePagesButton : public QPushButton {
     Q_OBJECT
