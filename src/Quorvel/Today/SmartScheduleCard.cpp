@@ -301,14 +301,15 @@ void SmartScheduleCard::rebuild()
     }
 }
 
-ScheduleRow *SmartScheduleCard::rowFor(const SmartScheduleContent::Row &row, QHash<QString, ScheduleRow *> &old)
+ScheduleRow *SmartScheduleCard::rowFor(const SmartScheduleContent::Row &row, QHash<QString, ScheduleRow *> &old,
+                                       QWidget *parent)
 {
     const QString key = (row.showsReasons ? QStringLiteral("today|") : QStringLiteral("week|")) + row.item.id();
     ScheduleRow *widget = old.take(key);
     if (widget)
         widget->setRow(row);
     else {
-        widget = new ScheduleRow(m_state, row, m_plan);
+        widget = new ScheduleRow(m_state, row, parent);
         connect(widget, &ScheduleRow::startRequested, this, &SmartScheduleCard::startTaskRequested);
         connect(widget, &ScheduleRow::showRequested, this, &SmartScheduleCard::showTaskRequested);
     }
@@ -331,12 +332,10 @@ void SmartScheduleCard::rebuildPlan(const ClaudeAdviceStore::Schedule &schedule,
     while (QLayoutItem *entry = m_weekRows->takeAt(0))
         delete entry;
     for (const SmartScheduleContent::Row &row : content.today)
-        m_todayRows->addWidget(rowFor(row, old));
+        m_todayRows->addWidget(rowFor(row, old, m_plan));
     const bool weekOpen = showsWeek();
     for (const SmartScheduleContent::Row &row : content.week) {
-        ScheduleRow *widget = rowFor(row, old);
-        widget->setParent(m_weekList);
-        m_weekRows->addWidget(widget);
+        m_weekRows->addWidget(rowFor(row, old, m_weekList));
     }
     qDeleteAll(old);
 

@@ -60,7 +60,8 @@ protected:
 private:
     void rebuild();
     void rebuildPlan(const ClaudeAdviceStore::Schedule &schedule, bool todayIsDone, bool automatic);
-    ScheduleRow *rowFor(const SmartScheduleContent::Row &row, QHash<QString, ScheduleRow *> &old);
+    // The row's widget: the one kept for its identifier, updated, or a new one.
+    ScheduleRow *rowFor(const SmartScheduleContent::Row &row, QHash<QString, ScheduleRow *> &old, QWidget *parent);
     void setAutomatic(bool automatic);
     void replanWhenTodayIsDone();
     void updateColors();
