@@ -45,9 +45,8 @@ ScheduleRow::ScheduleRow(AppState &state, const SmartScheduleContent::Row &row, 
     m_mark->setMinimumWidth(16);
     m_mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // Digits of one width: the numbers of the rows line up.
-    QFont markFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    markFont.setPointSizeF(roleFont(row.showsReasons ? FontRole::headline : FontRole::callout, font()).pointSizeF());
-    markFont.setWeight(row.showsReasons ? QFont::DemiBold : QFont::Normal);
+    QFont markFont = roleFont(row.showsReasons ? FontRole::headline : FontRole::callout, font());
+    markFont.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     m_mark->setFont(markFont);
     line->addWidget(m_mark, 0, Qt::AlignTop);
 
@@ -147,8 +146,12 @@ void ScheduleRow::refresh()
         delete entry;
     }
     if (m_look.showsReasons)
-        for (const QString &reason : item.reasons)
-            m_reasons->addWidget(new BulletText(reason, m_textColumn));
+        for (const QString &reason : item.reasons) {
+            auto *bullet = new BulletText(reason, m_textColumn);
+            m_reasons->addWidget(bullet);
+            // Shown at once, also in a row already on screen.
+            bullet->show();
+        }
     m_textColumn->setToolTip(m_look.textToolTip.isEmpty() ? QString() : plainToolTip(m_look.textToolTip));
 
     m_waiting->setVisible(m_look.control == Look::Control::waitingInLine);

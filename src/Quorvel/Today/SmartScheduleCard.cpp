@@ -312,6 +312,8 @@ ScheduleRow *SmartScheduleCard::rowFor(const SmartScheduleContent::Row &row, QHa
         widget = new ScheduleRow(m_state, row, parent);
         connect(widget, &ScheduleRow::startRequested, this, &SmartScheduleCard::startTaskRequested);
         connect(widget, &ScheduleRow::showRequested, this, &SmartScheduleCard::showTaskRequested);
+        // A widget added to a card already on screen is shown at once, not a turn later.
+        widget->show();
     }
     m_rows.insert(key, widget);
     return widget;
@@ -355,8 +357,11 @@ void SmartScheduleCard::rebuildPlan(const ClaudeAdviceStore::Schedule &schedule,
 
     clearLayout(m_waitingLines);
     m_waiting->setVisible(!content.waiting.isEmpty());
-    for (const QString &line : content.waiting)
-        m_waitingLines->addWidget(new BulletText(line, m_waiting));
+    for (const QString &line : content.waiting) {
+        auto *bullet = new BulletText(line, m_waiting);
+        m_waitingLines->addWidget(bullet);
+        bullet->show();
+    }
 }
 
 void SmartScheduleCard::replanWhenTodayIsDone()
