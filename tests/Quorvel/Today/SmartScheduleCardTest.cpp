@@ -305,3 +305,38 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
     cardPart<QToolButton>(*rows.at(1), "projectLink")->click();
     EXPECT_EQ(state.selection(), SidebarItem::project(id));
 }
+
+TEST(SmartScheduleCardTest, TodayFinishedShowsTheNoteAndLetsTheStorePlanOnlyWhenPlanningByItself)
+{
+    for (const bool automatic : {true, false}) {
+        ScheduleCardFixture fixture;
+        const QUuid id = fixture.addProject("App", "## Now\n- [x] Ship\n- [ ] Later\n");
+        ClaudeAdviceStore::Schedule schedule;
+        schedule.askedAt = fixture.now.addSecs(-3600);
+        ClaudeAdvice::ScheduleItem item = cardItem("App", "Ship");
+        item.projectID = id;
+        schedule.plan.today << item;
+        ClaudeAnswersFile::save(fixture.answersPath(), {schedule, std::nullopt});
+        AppState &state = fixture.make();
+        PageLayout layout = state.pageLayout();
+        layout.smartScheduleAutomatic = automatic;
+        state.setPageLayout(layout);
+        ASSERT_TRUE(test::finish(state.scanInsights(*fixture.app.library->project(id), true)));
+        ASSERT_TRUE(state.smartScheduleTodayIsDone());
+
+        SmartScheduleCard card(state);
+        EXPECT_FALSE(state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule)) << "nothing before it is shown";
+        card.show();
+        EXPECT_EQ(state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule), automatic);
+        if (automatic) {
+            ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 1; }));
+            fixture.runner->answer(scheduleAnswered(R"({"today":[{"task":"T1","reasons":[]}],"week":[]})"));
+            ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
+            EXPECT_EQ(state.advice().schedule()->plan.today.value(0).task, "Later");
+            continue;
+        }
+        EXPECT_TRUE(shown(card, "doneNote"));
+        EXPECT_EQ(cardPart<QLabel>(card, "doneNote")->text(),
+                  QString::fromUtf8("Today\u2019s tasks are done. Press Plan Again for more."));
+    }
+}
