@@ -117,8 +117,15 @@ void ScheduleRow::refresh()
 
     if (m_look.mark == Look::Mark::done) {
         const int size = m_mark->fontMetrics().height();
-        m_mark->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), namedColor(NamedColor::green, palette))
-                              .pixmap(QSize(size, size), devicePixelRatioF()));
+        const QColor green = namedColor(NamedColor::green, palette);
+        const QIcon check = symbolIcon(QStringLiteral("checkmark.circle.fill"), green);
+        // Without a drawing of the symbol, a check mark character stands in.
+        if (check.isNull()) {
+            m_mark->setText(QStringLiteral("\u2713"));
+            setTextColor(m_mark, green);
+        } else {
+            m_mark->setPixmap(check.pixmap(QSize(size, size), devicePixelRatioF()));
+        }
         m_mark->setAccessibleName(QStringLiteral("Done"));
     } else {
         m_mark->setText(QString::number(m_row.number));
@@ -160,7 +167,8 @@ void ScheduleRow::refresh()
     m_show->setVisible(m_look.control == Look::Control::show);
     setTextColor(m_waiting, secondaryTextColor(palette));
     m_start->setIcon(symbolIcon(QStringLiteral("play.fill"), palette.color(QPalette::ButtonText)));
-    m_startIcon->setIcon(symbolIcon(QStringLiteral("bubble.left"), secondaryTextColor(palette)));
+    const QIcon bubble = symbolIcon(QStringLiteral("bubble.left"), secondaryTextColor(palette));
+    m_startIcon->setIcon(bubble.isNull() ? symbolIcon(QStringLiteral("play.fill"), secondaryTextColor(palette)) : bubble);
     for (QWidget *control : {static_cast<QWidget *>(m_waiting), static_cast<QWidget *>(m_start),
                              static_cast<QWidget *>(m_startIcon), static_cast<QWidget *>(m_show)})
         control->setToolTip(control->isVisibleTo(this) ? plainToolTip(m_look.controlToolTip) : QString());
