@@ -18,7 +18,7 @@ namespace quorvel {
 
 namespace {
 
-void setTextColor(QWidget *widget, const QColor &color)
+void tintScheduleRowText(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -122,7 +122,7 @@ void ScheduleRow::refresh()
         // Without a drawing of the symbol, a check mark character stands in.
         if (check.isNull()) {
             m_mark->setText(QStringLiteral("\u2713"));
-            setTextColor(m_mark, green);
+            tintScheduleRowText(m_mark, green);
         } else {
             m_mark->setPixmap(check.pixmap(QSize(size, size), devicePixelRatioF()));
         }
@@ -130,21 +130,21 @@ void ScheduleRow::refresh()
     } else {
         m_mark->setText(QString::number(m_row.number));
         m_mark->setAccessibleName(QString());
-        setTextColor(m_mark, m_look.mark == Look::Mark::openNumber ? secondaryTextColor(palette) : tertiaryColor(palette));
+        tintScheduleRowText(m_mark, m_look.mark == Look::Mark::openNumber ? secondaryTextColor(palette) : tertiaryColor(palette));
     }
 
     m_nameLink->setVisible(m_look.nameIsLink);
     m_name->setVisible(!m_look.nameIsLink);
     m_nameLink->setText(mnemonicSafe(item.project));
     m_nameLink->setToolTip(plainToolTip(QStringLiteral("Open ") + item.project));
-    setTextColor(m_nameLink, palette.color(QPalette::Link));
+    tintScheduleRowText(m_nameLink, palette.color(QPalette::Link));
     m_name->setText(item.project);
 
     m_task->setText(item.task);
     QFont taskFont = m_task->font();
     taskFont.setStrikeOut(m_look.struck);
     m_task->setFont(taskFont);
-    setTextColor(m_task, m_look.struck ? secondaryTextColor(palette) : palette.color(QPalette::WindowText));
+    tintScheduleRowText(m_task, m_look.struck ? secondaryTextColor(palette) : palette.color(QPalette::WindowText));
     // At most two lines of the task.
     m_task->setMaximumHeight(m_task->fontMetrics().lineSpacing() * 2);
 
@@ -165,7 +165,7 @@ void ScheduleRow::refresh()
     m_start->setVisible(m_look.control == Look::Control::startProminent);
     m_startIcon->setVisible(m_look.control == Look::Control::startIcon);
     m_show->setVisible(m_look.control == Look::Control::show);
-    setTextColor(m_waiting, secondaryTextColor(palette));
+    tintScheduleRowText(m_waiting, secondaryTextColor(palette));
     m_start->setIcon(symbolIcon(QStringLiteral("play.fill"), palette.color(QPalette::ButtonText)));
     const QIcon bubble = symbolIcon(QStringLiteral("bubble.left"), secondaryTextColor(palette));
     m_startIcon->setIcon(bubble.isNull() ? symbolIcon(QStringLiteral("play.fill"), secondaryTextColor(palette)) : bubble);

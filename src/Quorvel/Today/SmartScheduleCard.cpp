@@ -31,7 +31,7 @@ namespace {
 
 constexpr double scheduleCardRadius = 12;
 
-QWidget *symbolRow(QLabel *symbol, QLabel *text, int spacing, QWidget *parent)
+QWidget *scheduleSymbolRow(QLabel *symbol, QLabel *text, int spacing, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -44,7 +44,7 @@ QWidget *symbolRow(QLabel *symbol, QLabel *text, int spacing, QWidget *parent)
     return row;
 }
 
-void paintText(QWidget *widget, const QColor &color)
+void tintScheduleCardText(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -52,14 +52,14 @@ void paintText(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-void setSymbol(QLabel *label, const QString &symbol, const QColor &color)
+void setScheduleSymbol(QLabel *label, const QString &symbol, const QColor &color)
 {
     const int size = label->fontMetrics().height();
     label->setFixedSize(size, size);
     label->setPixmap(symbolIcon(symbol, color).pixmap(QSize(size, size), label->devicePixelRatioF()));
 }
 
-void clearLayout(QVBoxLayout *layout)
+void clearScheduleLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *entry = layout->takeAt(0)) {
         delete entry->widget();
@@ -134,7 +134,7 @@ SmartScheduleCard::SmartScheduleCard(AppState &state, QWidget *parent)
     column->addWidget(m_planning);
     m_problemText->setObjectName(QStringLiteral("problem"));
     m_problemText->setWordWrap(true);
-    m_problem = symbolRow(m_problemSymbol, m_problemText, 6, this);
+    m_problem = scheduleSymbolRow(m_problemSymbol, m_problemText, 6, this);
     column->addWidget(m_problem);
 
     // The introduction.
@@ -175,7 +175,7 @@ SmartScheduleCard::SmartScheduleCard(AppState &state, QWidget *parent)
     m_doneText->setWordWrap(true);
     applyFont(m_doneText, FontRole::callout);
     applyFont(m_doneSymbol, FontRole::callout);
-    m_doneNote = symbolRow(m_doneSymbol, m_doneText, 6, m_plan);
+    m_doneNote = scheduleSymbolRow(m_doneSymbol, m_doneText, 6, m_plan);
     plan->addWidget(m_doneNote);
     m_disclosure->setObjectName(QStringLiteral("weekDisclosure"));
     m_disclosure->setAutoRaise(true);
@@ -199,7 +199,7 @@ SmartScheduleCard::SmartScheduleCard(AppState &state, QWidget *parent)
     auto *waitingSymbol = new QLabel;
     waitingSymbol->setObjectName(QStringLiteral("waitingSymbol"));
     waitingSymbol->setFont(waitingFont);
-    waiting->addWidget(symbolRow(waitingSymbol, m_waitingTitle, 6, m_waiting));
+    waiting->addWidget(scheduleSymbolRow(waitingSymbol, m_waitingTitle, 6, m_waiting));
     m_waitingLines->setContentsMargins(4, 0, 0, 0);
     m_waitingLines->setSpacing(2);
     waiting->addLayout(m_waitingLines);
@@ -355,7 +355,7 @@ void SmartScheduleCard::rebuildPlan(const ClaudeAdviceStore::Schedule &schedule,
     }
     m_disclosure->setIcon(chevron);
 
-    clearLayout(m_waitingLines);
+    clearScheduleLayout(m_waitingLines);
     m_waiting->setVisible(!content.waiting.isEmpty());
     for (const QString &line : content.waiting) {
         auto *bullet = new BulletText(line, m_waiting);
@@ -377,16 +377,16 @@ void SmartScheduleCard::updateColors()
     const QColor orange = namedColor(NamedColor::orange, palette);
     for (QWidget *label : std::initializer_list<QWidget *>{m_title, m_madeAt, m_planningText, m_doneText,
                                                             m_disclosure, m_waitingTitle})
-        paintText(label, secondary);
+        tintScheduleCardText(label, secondary);
     for (QWidget *label : m_introduction->findChildren<QLabel *>())
-        paintText(label, secondary);
-    paintText(m_emptyPlan, secondary);
-    paintText(m_problemText, orange);
-    setSymbol(m_symbol, QStringLiteral("sparkles"), secondary);
-    setSymbol(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
-    setSymbol(m_doneSymbol, QStringLiteral("checkmark.circle"), secondary);
+        tintScheduleCardText(label, secondary);
+    tintScheduleCardText(m_emptyPlan, secondary);
+    tintScheduleCardText(m_problemText, orange);
+    setScheduleSymbol(m_symbol, QStringLiteral("sparkles"), secondary);
+    setScheduleSymbol(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
+    setScheduleSymbol(m_doneSymbol, QStringLiteral("checkmark.circle"), secondary);
     if (auto *waitingSymbol = findChild<QLabel *>(QStringLiteral("waitingSymbol")))
-        setSymbol(waitingSymbol, QStringLiteral("hourglass"), secondary);
+        setScheduleSymbol(waitingSymbol, QStringLiteral("hourglass"), secondary);
     m_options->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), secondary));
 }
 

@@ -133,26 +133,26 @@ ClaudeAdvice::ScheduleItem cardItem(const QString &project, const QString &task,
     return item;
 }
 
-template<typename T> T *cardPart(const QWidget &card, const char *name)
+template<typename T> T *scheduleCardPart(const QWidget &card, const char *name)
 {
     T *part = card.findChild<T *>(QString::fromLatin1(name));
     EXPECT_TRUE(part) << name;
     return part;
 }
 
-bool shown(const QWidget &card, const char *name)
+bool scheduleCardShows(const QWidget &card, const char *name)
 {
-    const QWidget *part = cardPart<QWidget>(card, name);
+    const QWidget *part = scheduleCardPart<QWidget>(card, name);
     return part && part->isVisibleTo(&card);
 }
 
-QList<QPair<QString, QString>> rowsOf(const QWidget &card, const char *list)
+QList<QPair<QString, QString>> scheduleRowsOf(const QWidget &card, const char *list)
 {
     QList<QPair<QString, QString>> rows;
     for (const ScheduleRow *row : card.findChildren<ScheduleRow *>()) {
         if (!row->isVisibleTo(&card) || (QByteArray(list) == "week") == row->row().showsReasons)
             continue;
-        rows.append({cardPart<QLabel>(*row, "mark")->text(), row->row().item.task});
+        rows.append({scheduleCardPart<QLabel>(*row, "mark")->text(), row->row().item.task});
     }
     return rows;
 }
@@ -168,42 +168,42 @@ TEST(SmartScheduleCardTest, MakeScheduleShowsPlanningThenThePlanAndAFailedRetryK
     card.resize(500, 400);
     card.show();
 
-    auto *button = cardPart<QPushButton>(card, "planButton");
+    auto *button = scheduleCardPart<QPushButton>(card, "planButton");
     EXPECT_EQ(button->text(), "Make Schedule");
-    EXPECT_TRUE(shown(card, "introduction"));
-    EXPECT_FALSE(shown(card, "options"));
-    EXPECT_FALSE(shown(card, "madeAt"));
-    EXPECT_FALSE(shown(card, "planning"));
+    EXPECT_TRUE(scheduleCardShows(card, "introduction"));
+    EXPECT_FALSE(scheduleCardShows(card, "options"));
+    EXPECT_FALSE(scheduleCardShows(card, "madeAt"));
+    EXPECT_FALSE(scheduleCardShows(card, "planning"));
 
     button->click();
     card.flush();
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_TRUE(shown(card, "planning"));
-    EXPECT_FALSE(shown(card, "introduction"));
+    EXPECT_TRUE(scheduleCardShows(card, "planning"));
+    EXPECT_FALSE(scheduleCardShows(card, "introduction"));
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 1; }));
     fixture.runner->answer(scheduleAnswered(R"({"today":[{"task":"T1","reasons":["Soon due"]}],"week":[]})"));
     ASSERT_TRUE(waitUntil([&] { return state.advice().schedule().has_value(); }));
     card.flush();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->text(), "Plan Again");
-    EXPECT_TRUE(shown(card, "options"));
-    EXPECT_TRUE(cardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
-    EXPECT_EQ(rowsOf(card, "today"), (QList<QPair<QString, QString>>{{"1", "Write the intro"}}));
+    EXPECT_TRUE(scheduleCardShows(card, "options"));
+    EXPECT_TRUE(scheduleCardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
+    EXPECT_EQ(scheduleRowsOf(card, "today"), (QList<QPair<QString, QString>>{{"1", "Write the intro"}}));
 
     // Planning again over the plan hides it and its time, not the options.
     button->click();
     card.flush();
-    EXPECT_FALSE(shown(card, "plan"));
-    EXPECT_FALSE(shown(card, "madeAt"));
-    EXPECT_TRUE(shown(card, "options"));
+    EXPECT_FALSE(scheduleCardShows(card, "plan"));
+    EXPECT_FALSE(scheduleCardShows(card, "madeAt"));
+    EXPECT_TRUE(scheduleCardShows(card, "options"));
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 2; }));
     fixture.runner->answer(unexpected(ProcessRunError::timedOut()));
     ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
     card.flush();
-    EXPECT_TRUE(shown(card, "problem"));
-    EXPECT_EQ(cardPart<QLabel>(card, "problem")->text(), *state.advice().problem(ClaudeAdvice::Kind::smartSchedule));
-    EXPECT_TRUE(shown(card, "plan"));
-    EXPECT_TRUE(shown(card, "madeAt"));
+    EXPECT_TRUE(scheduleCardShows(card, "problem"));
+    EXPECT_EQ(scheduleCardPart<QLabel>(card, "problem")->text(), *state.advice().problem(ClaudeAdvice::Kind::smartSchedule));
+    EXPECT_TRUE(scheduleCardShows(card, "plan"));
+    EXPECT_TRUE(scheduleCardShows(card, "madeAt"));
 }
 
 TEST(SmartScheduleCardTest, AFailedFirstRequestShowsOnlyTheProblem)
@@ -218,11 +218,11 @@ TEST(SmartScheduleCardTest, AFailedFirstRequestShowsOnlyTheProblem)
     fixture.runner->answer(unexpected(ProcessRunError::timedOut()));
     ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
     card.flush();
-    EXPECT_TRUE(shown(card, "problem"));
-    EXPECT_FALSE(shown(card, "introduction"));
-    EXPECT_FALSE(shown(card, "plan"));
-    EXPECT_EQ(cardPart<QPushButton>(card, "planButton")->text(), "Make Schedule");
-    EXPECT_TRUE(cardPart<QPushButton>(card, "planButton")->isEnabled());
+    EXPECT_TRUE(scheduleCardShows(card, "problem"));
+    EXPECT_FALSE(scheduleCardShows(card, "introduction"));
+    EXPECT_FALSE(scheduleCardShows(card, "plan"));
+    EXPECT_EQ(scheduleCardPart<QPushButton>(card, "planButton")->text(), "Make Schedule");
+    EXPECT_TRUE(scheduleCardPart<QPushButton>(card, "planButton")->isEnabled());
 }
 
 TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpenAcrossCards)
@@ -239,18 +239,18 @@ TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpen
     {
         SmartScheduleCard card(state);
         card.show();
-        EXPECT_FALSE(shown(card, "madeAt")) << "a hand-made schedule has no planning time";
-        EXPECT_EQ(cardPart<QPushButton>(card, "planButton")->text(), "Plan Again");
-        EXPECT_TRUE(shown(card, "options"));
-        EXPECT_EQ(rowsOf(card, "today"),
+        EXPECT_FALSE(scheduleCardShows(card, "madeAt")) << "a hand-made schedule has no planning time";
+        EXPECT_EQ(scheduleCardPart<QPushButton>(card, "planButton")->text(), "Plan Again");
+        EXPECT_TRUE(scheduleCardShows(card, "options"));
+        EXPECT_EQ(scheduleRowsOf(card, "today"),
                   (QList<QPair<QString, QString>>{{"1", "one"}, {"2", "two"}, {"3", "three"}}));
-        auto *disclosure = cardPart<QToolButton>(card, "weekDisclosure");
+        auto *disclosure = scheduleCardPart<QToolButton>(card, "weekDisclosure");
         EXPECT_EQ(disclosure->text(), QString::fromUtf8("This week: 2 more tasks \u00B7 1 waiting"));
-        EXPECT_FALSE(shown(card, "weekList"));
+        EXPECT_FALSE(scheduleCardShows(card, "weekList"));
         disclosure->click();
-        EXPECT_TRUE(shown(card, "weekList"));
-        EXPECT_EQ(rowsOf(card, "week"), (QList<QPair<QString, QString>>{{"4", "four"}, {"5", "five"}}));
-        const auto bullets = cardPart<QWidget>(card, "weekList")->findChildren<QLabel *>("bulletText");
+        EXPECT_TRUE(scheduleCardShows(card, "weekList"));
+        EXPECT_EQ(scheduleRowsOf(card, "week"), (QList<QPair<QString, QString>>{{"4", "four"}, {"5", "five"}}));
+        const auto bullets = scheduleCardPart<QWidget>(card, "weekList")->findChildren<QLabel *>("bulletText");
         ASSERT_EQ(bullets.size(), 1);
         EXPECT_EQ(bullets.first()->text(), "Lamp: needs parts");
         // A project not in the library: plain name, no control, open so it is next.
@@ -260,7 +260,7 @@ TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpen
     }
     SmartScheduleCard reopened(state);
     reopened.show();
-    EXPECT_TRUE(shown(reopened, "weekList"));
+    EXPECT_TRUE(scheduleCardShows(reopened, "weekList"));
 }
 
 TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnIntoDoneMarks)
@@ -296,13 +296,13 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
                                                               {Mark::openNumber, Control::startProminent, false},
                                                               {Mark::openNumber, Control::startIcon, false},
                                                               {Mark::goneNumber, Control::none, true}}));
-    EXPECT_TRUE(cardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
-    cardPart<QPushButton>(*rows.at(1), "start")->click();
+    EXPECT_TRUE(scheduleCardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
+    scheduleCardPart<QPushButton>(*rows.at(1), "start")->click();
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started.first().task, "Open two");
 
     // The project's name opens it.
-    cardPart<QToolButton>(*rows.at(1), "projectLink")->click();
+    scheduleCardPart<QToolButton>(*rows.at(1), "projectLink")->click();
     EXPECT_EQ(state.selection(), SidebarItem::project(id));
 }
 
@@ -335,8 +335,8 @@ TEST(SmartScheduleCardTest, TodayFinishedShowsTheNoteAndLetsTheStorePlanOnlyWhen
             EXPECT_EQ(state.advice().schedule()->plan.today.value(0).task, "Later");
             continue;
         }
-        EXPECT_TRUE(shown(card, "doneNote"));
-        EXPECT_EQ(cardPart<QLabel>(card, "doneNote")->text(),
+        EXPECT_TRUE(scheduleCardShows(card, "doneNote"));
+        EXPECT_EQ(scheduleCardPart<QLabel>(card, "doneNote")->text(),
                   QString::fromUtf8("Today\u2019s tasks are done. Press Plan Again for more."));
     }
 }
