@@ -15,4 +15,9 @@ void TaskRunner::forget(const QUuid &)
 {
 }
 
+TaskRunStatus TaskRunner::runStatus(const ClaudeAdvice::ScheduleItem &) const
+{
+    return TaskRunStatus::notStarted;
+}
+
 } // namespace quorvel

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "QuorvelCore/Advice/SmartSchedule.h"
+
 #include <QObject>
 #include <QUuid>
 
 namespace quorvel {
+
+// Where a planned task's run stands.
+enum class TaskRunStatus { needsYou, notStarted, waiting, starting, working, ready, done, ended, stopped };
 
 // Starts scheduled tasks in terminal tabs, a few at a time and one per project. Until
 // scheduled tasks exist it holds no runs and no waiting line, so there is nothing to
@@ -17,6 +22,14 @@ public:
     void reset();
     // Drops the project's runs and its items in the waiting line.
     void forget(const QUuid &projectID);
+
+    // The run of a planned task: `notStarted` while the runner holds no run and no waiting
+    // place for it.
+    TaskRunStatus runStatus(const ClaudeAdvice::ScheduleItem &item) const;
+
+signals:
+    // Some task's run status changed.
+    void runsChanged();
 };
 
 } // namespace quorvel
