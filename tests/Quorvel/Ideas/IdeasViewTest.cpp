@@ -14,6 +14,7 @@
 
 #include "QuorvelCore/Text/Formatting.h"
 
+#include "support/HeldClaudeRunner.h"
 #include "support/QStringPrinter.h"
 
 #include <QApplication>
@@ -34,45 +35,9 @@
 using namespace quorvel;
 using quorvel::test::AppStateFixture;
 
+using quorvel::test::HeldClaudeRunner;
+
 namespace {
-
-// A `claude` runner whose answer the test releases: each run waits until the test hands
-// it an outcome, so the page can be looked at while a request runs.
-class HeldClaudeRunner : public ProcessRunning {
-public:
-    ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &, double,
-                       std::optional<qint64>) override
-    {
-        return held();
-    }
-    ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &,
-                       const QByteArray &, double, std::optional<qint64>) override
-    {
-        return held();
-    }
-
-    // Ends the waiting run (or the next one) with `outcome`.
-    void release(const ProcessOutcome &outcome)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_outcome = outcome;
-        m_released.notify_all();
-    }
-
-private:
-    ProcessOutcome held()
-    {
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [this] { return m_outcome.has_value(); });
-        const ProcessOutcome outcome = *m_outcome;
-        m_outcome.reset();
-        return outcome;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::optional<ProcessOutcome> m_outcome;
-};
 
 // Claude's ideas as the answers file beside the library keeps them.
 QByteArray answersFile(const char *ideas)

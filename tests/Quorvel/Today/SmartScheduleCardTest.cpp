@@ -6,6 +6,7 @@
 
 #include "../App/AppStateFixture.h"
 #include "support/EventLoopWait.h"
+#include "support/HeldClaudeRunner.h"
 #include "support/QStringPrinter.h"
 
 #include <QCheckBox>
@@ -21,58 +22,9 @@
 
 using namespace quorvel;
 using quorvel::test::waitUntil;
+using quorvel::test::HeldClaudeRunner;
 
 namespace {
-
-// A `claude` runner whose runs wait on their worker threads until the test answers them.
-class GatedScheduleRunner final : public ProcessRunning {
-public:
-    ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &, double,
-                       std::optional<qint64>) override
-    {
-        return hold();
-    }
-    ProcessOutcome run(const QString &, const QStringList &, const ProcessEnvironment &, const QString &,
-                       const QByteArray &, double, std::optional<qint64>) override
-    {
-        return hold();
-    }
-
-    void answer(const ProcessOutcome &outcome)
-    {
-        std::unique_lock lock(m_mutex);
-        m_answers.append(outcome);
-        m_changed.notify_all();
-    }
-    void close()
-    {
-        std::unique_lock lock(m_mutex);
-        m_closing = true;
-        m_changed.notify_all();
-    }
-    qsizetype started() const
-    {
-        std::unique_lock lock(m_mutex);
-        return m_started;
-    }
-
-private:
-    ProcessOutcome hold()
-    {
-        std::unique_lock lock(m_mutex);
-        const qsizetype ticket = ++m_started;
-        m_changed.wait(lock, [&] { return m_closing || m_answers.size() >= ticket; });
-        if (m_answers.size() < ticket)
-            return unexpected(ProcessRunError::timedOut());
-        return m_answers.at(ticket - 1);
-    }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QList<ProcessOutcome> m_answers;
-    qsizetype m_started = 0;
-    bool m_closing = false;
-};
 
 ProcessOutcome scheduleAnswered(const QByteArray &structured)
 {
@@ -86,13 +38,13 @@ ProcessOutcome scheduleAnswered(const QByteArray &structured)
 // the answers file in the fixture's folder.
 struct ScheduleCardFixture {
     test::AppStateFixture app;
-    std::shared_ptr<GatedScheduleRunner> runner = std::make_shared<GatedScheduleRunner>();
+    std::shared_ptr<HeldClaudeRunner> runner = std::make_shared<HeldClaudeRunner>();
     std::unique_ptr<ClaudeAdviceStore> store;
     QDateTime now = QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC);
 
     ~ScheduleCardFixture()
     {
-        runner->close();
+        runner->closeAll();
         app.state.reset();
     }
 
@@ -180,8 +132,8 @@ TEST(SmartScheduleCardTest, MakeScheduleShowsPlanningThenThePlanAndAFailedRetryK
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(scheduleCardShows(card, "planning"));
     EXPECT_FALSE(scheduleCardShows(card, "introduction"));
-    ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 1; }));
-    fixture.runner->answer(scheduleAnswered(R"({"today":[{"task":"T1","reasons":["Soon due"]}],"week":[]})"));
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->runs().size() == 1; }));
+    fixture.runner->release(scheduleAnswered(R"({"today":[{"task":"T1","reasons":["Soon due"]}],"week":[]})"));
     ASSERT_TRUE(waitUntil([&] { return state.advice().schedule().has_value(); }));
     card.flush();
     EXPECT_TRUE(button->isEnabled());
@@ -196,8 +148,8 @@ TEST(SmartScheduleCardTest, MakeScheduleShowsPlanningThenThePlanAndAFailedRetryK
     EXPECT_FALSE(scheduleCardShows(card, "plan"));
     EXPECT_FALSE(scheduleCardShows(card, "madeAt"));
     EXPECT_TRUE(scheduleCardShows(card, "options"));
-    ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 2; }));
-    fixture.runner->answer(unexpected(ProcessRunError::timedOut()));
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->runs().size() == 2; }));
+    fixture.runner->release(unexpected(ProcessRunError::timedOut()));
     ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
     card.flush();
     EXPECT_TRUE(scheduleCardShows(card, "problem"));
@@ -214,8 +166,8 @@ TEST(SmartScheduleCardTest, AFailedFirstRequestShowsOnlyTheProblem)
     SmartScheduleCard card(state);
     card.show();
     card.plan();
-    ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 1; }));
-    fixture.runner->answer(unexpected(ProcessRunError::timedOut()));
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->runs().size() == 1; }));
+    fixture.runner->release(unexpected(ProcessRunError::timedOut()));
     ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
     card.flush();
     EXPECT_TRUE(scheduleCardShows(card, "problem"));
@@ -329,8 +281,8 @@ TEST(SmartScheduleCardTest, TodayFinishedShowsTheNoteAndLetsTheStorePlanOnlyWhen
         card.show();
         EXPECT_EQ(state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule), automatic);
         if (automatic) {
-            ASSERT_TRUE(waitUntil([&] { return fixture.runner->started() == 1; }));
-            fixture.runner->answer(scheduleAnswered(R"({"today":[{"task":"T1","reasons":[]}],"week":[]})"));
+            ASSERT_TRUE(waitUntil([&] { return fixture.runner->runs().size() == 1; }));
+            fixture.runner->release(scheduleAnswered(R"({"today":[{"task":"T1","reasons":[]}],"week":[]})"));
             ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
             EXPECT_EQ(state.advice().schedule()->plan.today.value(0).task, "Later");
             continue;
