@@ -53,6 +53,15 @@ void AdaptiveGrid::setSpacing(int spacing)
     invalidate();
 }
 
+void AdaptiveGrid::setRowSpacing(int spacing)
+{
+    spacing = std::max(0, spacing);
+    if (m_rowSpacing == spacing)
+        return;
+    m_rowSpacing = spacing;
+    invalidate();
+}
+
 void AdaptiveGrid::insertWidget(int index, QWidget *widget)
 {
     addChildWidget(widget);
@@ -147,7 +156,7 @@ int AdaptiveGrid::arrange(const QRect &rect, bool place) const
     for (qsizetype rowStart = 0; rowStart < shown.size(); rowStart += columnCount) {
         const qsizetype rowEnd = std::min(shown.size(), rowStart + columnCount);
         if (!firstRow)
-            top += m_spacing;
+            top += rowSpacing();
         firstRow = false;
         struct Cell {
             QLayoutItem *item;

@@ -3,13 +3,15 @@
 #include <QLayout>
 #include <QList>
 
+#include <optional>
+
 namespace quorvel {
 
 // The flow grid of the card pages (Today's cards, the dashboard's tiles): as many equal
 // columns as fit the width with items at least `minimumItemWidth` wide and `spacing`
 // between them, one column at the least; items fill their column's width and flow row by
-// row in order; a row is as tall as its tallest item, and the same spacing lies between
-// rows. Items sit at the top of their row, or centred in it. Hidden widgets take no cell.
+// row in order; a row is as tall as its tallest item, and the spacing (or a row spacing of
+// its own) lies between rows. Items sit at the top of their row, or centred in it. Hidden widgets take no cell.
 // The height follows the width (height-for-width), so the grid grows downwards in a
 // scroll area whose widget is resizable. GUI thread.
 class AdaptiveGrid : public QLayout {
@@ -28,9 +30,12 @@ public:
     int minimumItemWidth() const { return m_minimumItemWidth; }
     Alignment itemAlignment() const { return m_alignment; }
     void setItemAlignment(Alignment alignment);
-    // The space between columns and between rows.
+    // The space between columns, and between rows unless a row spacing is set.
     int spacing() const override { return m_spacing; }
     void setSpacing(int spacing) override;
+    // The space between rows; the spacing until set.
+    int rowSpacing() const { return m_rowSpacing.value_or(m_spacing); }
+    void setRowSpacing(int spacing);
 
     // Puts the widget at `index` among the items (at the end when out of range); the
     // widget becomes a child of the layout's widget.
@@ -57,6 +62,7 @@ private:
     QList<QLayoutItem *> m_items;
     int m_minimumItemWidth;
     int m_spacing;
+    std::optional<int> m_rowSpacing;
     Alignment m_alignment = Alignment::top;
     mutable int m_cachedWidth = -1;
     mutable int m_cachedHeight = 0;

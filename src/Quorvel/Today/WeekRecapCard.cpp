@@ -389,6 +389,7 @@ WeekRecapCard::WeekRecapCard(AppState &state, Loader loader, QWidget *parent)
     layout->addWidget(m_totals);
 
     m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setRowSpacing(12);
     layout->addWidget(m_tiles);
 
     m_also->setObjectName(QStringLiteral("weekRecapAlso"));

@@ -113,6 +113,12 @@ TEST(AdaptiveGrid, RowsAreAsTallAsTheirTallestItem)
     EXPECT_EQ(page.grid->heightForWidth(340), 7 + 20000 / 103 + 10 + 40 + 9) << "the first row's tallest";
     EXPECT_EQ(page.grid->heightForWidth(150), 7 + 20000 / 140 + 4 * 10 + 50 + 80 + 30 + 40 + 9)
         << "one column: each item is a row";
+
+    // Rows may lie closer than columns.
+    page.grid->setRowSpacing(4);
+    page.layOut(340);
+    EXPECT_EQ(page.cards[3]->geometry(), QRect(118, 7 + 20000 / 103 + 4, 104, 40));
+    EXPECT_EQ(page.cards[1]->geometry(), QRect(232, 7, 103, 80)) << "columns keep their spacing";
 }
 
 TEST(AdaptiveGrid, CentresItemsInTheirRowWhenAsked)
