@@ -25,7 +25,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int usageCardRadius = 12;
 constexpr int usageBarHeight = 6;
 
 QString problemWording(const ClaudeCLIError &problem, bool showsNumbers)
@@ -258,13 +257,9 @@ void ClaudeUsageCard::updateSecondaryColors()
 
 void ClaudeUsageCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     QColor fill = quaternaryColor(palette());
     fill.setAlphaF(fill.alphaF() / 2);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), usageCardRadius, usageCardRadius);
+    paintCardBackground(this, fill);
 }
 
 void ClaudeUsageCard::showEvent(QShowEvent *event)

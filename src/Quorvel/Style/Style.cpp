@@ -327,6 +327,16 @@ QColor quaternaryColor(const QPalette &palette)
     return color;
 }
 
+void paintCardBackground(QWidget *card, const QColor &fill)
+{
+    constexpr qreal radius = 12;
+    QPainter painter(card);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(card->rect()), radius, radius);
+}
+
 QColor separatorColor(const QPalette &palette)
 {
     QColor color = palette.color(QPalette::Active, QPalette::WindowText);

@@ -29,8 +29,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr double scheduleCardRadius = 12;
-
 QWidget *scheduleSymbolRow(QLabel *symbol, QLabel *text, int spacing, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -392,13 +390,9 @@ void SmartScheduleCard::updateColors()
 
 void SmartScheduleCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     QColor fill = quaternaryColor(palette());
     fill.setAlphaF(fill.alphaF() / 2);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), scheduleCardRadius, scheduleCardRadius);
+    paintCardBackground(this, fill);
 }
 
 void SmartScheduleCard::showEvent(QShowEvent *event)

@@ -535,11 +535,7 @@ void WeekRecapCard::changeEvent(QEvent *event)
 
 void WeekRecapCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, quaternaryColor(palette()));
+    paintCardBackground(this, quaternaryColor(palette()));
 }
 
 } // namespace quorvel
