@@ -188,6 +188,9 @@ public:
     void setPageLayout(const PageLayout &layout);
     bool showsMenuBarToday() const { return m_showsMenuBarToday; }
     void setShowsMenuBarToday(bool shows);
+    // Whether the Smart Schedule's week list is open, in every card and across launches.
+    bool smartScheduleShowsWeek() const { return m_smartScheduleShowsWeek; }
+    void setSmartScheduleShowsWeek(bool shows);
     // Folder identifier text (upper case) to the desktop ID of the editor last chosen.
     const QMap<QString, QString> &editorChoices() const { return m_editorChoices; }
     void setEditorChoices(const QMap<QString, QString> &choices);
@@ -429,6 +432,7 @@ signals:
     void tabLayoutChanged();
     void pageLayoutChanged();
     void showsMenuBarTodayChanged();
+    void smartScheduleShowsWeekChanged();
     void editorChoicesChanged();
     void codingAgentChanged();
     void trashedChatsChanged();
@@ -540,6 +544,7 @@ private:
     WorkspaceTabLayout m_tabLayout;
     PageLayout m_pageLayout;
     bool m_showsMenuBarToday = true;
+    bool m_smartScheduleShowsWeek = false;
     QMap<QString, QString> m_editorChoices;
     CodingAgent m_codingAgent;
     bool m_wrapsLongLines = true;

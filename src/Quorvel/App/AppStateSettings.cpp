@@ -18,6 +18,7 @@ const QString showsTerminalPanelKey = QStringLiteral("showsTerminalPanel");
 const QString showsOnlyTerminalKey = QStringLiteral("showsOnlyTerminal");
 const QString editorByProjectKey = QStringLiteral("editorByProject");
 const QString showsMenuBarTodayKey = QStringLiteral("showsMenuBarToday");
+const QString smartScheduleShowsWeekKey = QStringLiteral("smartSchedule.showsWeek");
 const QString codingAgentKey = QStringLiteral("codingAgent");
 const QString trashedClaudeChatsKey = QStringLiteral("trashedClaudeChats");
 const QString wrapsLongLinesKey = QStringLiteral("wrapsLongLines");
@@ -58,6 +59,7 @@ void AppState::readSettings()
     m_editorChoices = settings.stringMapValue(editorByProjectKey).value_or(QMap<QString, QString>());
     m_pageLayout = PageLayout(settings);
     m_showsMenuBarToday = settings.boolValue(showsMenuBarTodayKey, true);
+    m_smartScheduleShowsWeek = settings.boolValue(smartScheduleShowsWeekKey, false);
     m_terminalTheme = settings.stringValue(terminalThemeKey) == TerminalThemes::rawValue(TerminalTheme::system)
                           ? TerminalTheme::system
                           : TerminalTheme::quorvel;
@@ -125,6 +127,12 @@ void AppState::setShowsMenuBarToday(bool shows)
 {
     m_defaults->setBool(showsMenuBarTodayKey, shows);
     change(m_showsMenuBarToday, shows, &AppState::showsMenuBarTodayChanged);
+}
+
+void AppState::setSmartScheduleShowsWeek(bool shows)
+{
+    m_defaults->setBool(smartScheduleShowsWeekKey, shows);
+    change(m_smartScheduleShowsWeek, shows, &AppState::smartScheduleShowsWeekChanged);
 }
 
 void AppState::setEditorChoices(const QMap<QString, QString> &choices)

@@ -216,6 +216,7 @@ SmartScheduleCard::SmartScheduleCard(AppState &state, QWidget *parent)
     connect(&advice, &ClaudeAdviceStore::runningChanged, this, request);
     connect(&advice, &ClaudeAdviceStore::problemsChanged, this, request);
     connect(&state, &AppState::pageLayoutChanged, this, request);
+    connect(&state, &AppState::smartScheduleShowsWeekChanged, this, request);
     connect(&state.library(), &ProjectLibrary::projectsChanged, this, request);
     connect(&state.library(), &ProjectLibrary::folderAvailabilityChanged, this, request);
     connect(&state.insights(), &InsightsStore::byPathChanged, this, request);
@@ -236,13 +237,12 @@ void SmartScheduleCard::plan()
 
 bool SmartScheduleCard::showsWeek() const
 {
-    return m_state.defaults().boolValue(showsWeekKey, false);
+    return m_state.smartScheduleShowsWeek();
 }
 
 void SmartScheduleCard::setShowsWeek(bool shows)
 {
-    m_state.defaults().setBool(showsWeekKey, shows);
-    rebuild();
+    m_state.setSmartScheduleShowsWeek(shows);
 }
 
 void SmartScheduleCard::flush()

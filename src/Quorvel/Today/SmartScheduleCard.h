@@ -32,8 +32,6 @@ class Spinner;
 class SmartScheduleCard : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString showsWeekKey = QStringLiteral("smartSchedule.showsWeek");
-
     explicit SmartScheduleCard(AppState &state, QWidget *parent = nullptr);
     ~SmartScheduleCard() override;
 

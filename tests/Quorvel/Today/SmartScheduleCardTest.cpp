@@ -200,6 +200,7 @@ TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpen
         EXPECT_EQ(disclosure->text(), QString::fromUtf8("This week: 2 more tasks \u00B7 1 waiting"));
         EXPECT_FALSE(scheduleCardShows(card, "weekList"));
         disclosure->click();
+        card.flush();
         EXPECT_TRUE(scheduleCardShows(card, "weekList"));
         EXPECT_EQ(scheduleRowsOf(card, "week"), (QList<QPair<QString, QString>>{{"4", "four"}, {"5", "five"}}));
         const auto bullets = scheduleCardPart<QWidget>(card, "weekList")->findChildren<QLabel *>("bulletText");
