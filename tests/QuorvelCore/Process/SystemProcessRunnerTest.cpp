@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -374,15 +375,26 @@ TEST(SystemProcessRunnerTest, EndRunsEndsEveryRunOfThatRunnerAndKillsWhatIgnores
     const auto script = [&](const QString &name, const QString &rest) {
         return QStringList{QStringLiteral("-c"), QStringLiteral("touch '%1'; %2").arg(dir.filePath(name), rest)};
     };
-    auto polite = QtConcurrent::run([&] { return runner.run(sh, script("polite", "sleep 60"), {}, root, 120); });
-    auto stubborn = QtConcurrent::run([&, copy]() mutable {
+    // A pool of its own: the global one has only as many threads as cores, and on two
+    // cores the third run would wait for the first. Made last, it is ended (and waits for
+    // the runs) before what they use goes away.
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    auto polite = QtConcurrent::run(&pool, [&] { return runner.run(sh, script("polite", "sleep 60"), {}, root, 120); });
+    auto stubborn = QtConcurrent::run(&pool, [&, copy]() mutable {
         return copy.run(sh, script("stubborn", "trap '' TERM; sleep 60"), {}, root, QByteArray("input"), 120);
     });
-    auto untouched = QtConcurrent::run([&] { return other.run(sh, script("other", "sleep 2; exit 5"), {}, root, 120); });
-    ASSERT_TRUE(eventually([&] {
+    auto untouched =
+        QtConcurrent::run(&pool, [&] { return other.run(sh, script("other", "sleep 2; exit 5"), {}, root, 120); });
+    const bool started = eventually([&] {
         return QFile::exists(dir.filePath("polite")) && QFile::exists(dir.filePath("stubborn"))
                && QFile::exists(dir.filePath("other"));
-    }));
+    });
+    if (!started) {
+        runner.endRuns();
+        other.endRuns();
+    }
+    ASSERT_TRUE(started);
 
     runner.endRuns();
 
