@@ -385,6 +385,7 @@ void TodayCard::rebuild()
     Parts &parts = *m_parts;
     parts.title->setLine(m_content.title, QString(), TodayCardColorRole::primary, TodayCardColorRole::primary);
     parts.badge->setStatus(m_content.status);
+    setAccessibleName(m_content.title);
 
     std::array<qsizetype, todayCardLineKinds> shown {};
     for (const TodayCardLines::Line &line : m_content.lines) {
