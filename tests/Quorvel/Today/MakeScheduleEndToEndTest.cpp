@@ -16,6 +16,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
+#include "support/WidgetParts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +31,8 @@
 
 using namespace quorvel;
 using quorvel::test::waitUntil;
+using quorvel::test::widgetPart;
+using quorvel::test::widgetPartShows;
 
 namespace {
 
@@ -72,39 +75,27 @@ struct MakeScheduleFixture {
     }
 };
 
-template<typename T> T *makeSchedulePart(const QWidget &card, const char *name)
-{
-    T *part = card.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(part) << name;
-    return part;
-}
-
-bool makeScheduleShows(const QWidget &card, const char *name)
-{
-    const QWidget *part = makeSchedulePart<QWidget>(card, name);
-    return part && part->isVisibleTo(&card);
-}
-
-// Pressing the button shows the planning line in place of the button's work.
+// Presses "Make Schedule", which must be there and enabled.
 void pressMakeScheduleButton(SmartScheduleCard &card)
 {
-    auto *button = makeSchedulePart<QPushButton>(card, "planButton");
+    auto *button = widgetPart<QPushButton>(card, "planButton");
     ASSERT_EQ(button->text(), "Make Schedule");
     ASSERT_TRUE(button->isEnabled());
     button->click();
     card.flush();
 }
 
+// The card while Claude plans: the button disabled, the planning line alone.
 void expectMakeSchedulePlanning(SmartScheduleCard &card)
 {
-    EXPECT_FALSE(makeSchedulePart<QPushButton>(card, "planButton")->isEnabled());
-    ASSERT_TRUE(makeScheduleShows(card, "planning"));
+    EXPECT_FALSE(widgetPart<QPushButton>(card, "planButton")->isEnabled());
+    ASSERT_TRUE(widgetPartShows(card, "planning"));
     QStringList texts;
-    for (const QLabel *label : makeSchedulePart<QWidget>(card, "planning")->findChildren<QLabel *>())
+    for (const QLabel *label : widgetPart<QWidget>(card, "planning")->findChildren<QLabel *>())
         texts.append(label->text());
     EXPECT_TRUE(texts.contains("Claude is planning. This takes about half a minute.")) << texts.join('|').toStdString();
-    EXPECT_FALSE(makeScheduleShows(card, "introduction"));
-    EXPECT_FALSE(makeScheduleShows(card, "problem"));
+    EXPECT_FALSE(widgetPartShows(card, "introduction"));
+    EXPECT_FALSE(widgetPartShows(card, "problem"));
 }
 
 struct MadeScheduleRow {
@@ -124,13 +115,11 @@ struct MadeScheduleRow {
 QList<MadeScheduleRow> madeTodayRows(const SmartScheduleCard &card)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QList<std::pair<int, MadeScheduleRow>> placed;
     for (const ScheduleRow *row : card.findChildren<ScheduleRow *>()) {
         if (!row->isVisibleTo(&card) || !row->row().showsReasons)
             continue;
-        MadeScheduleRow shown {
-            makeSchedulePart<QLabel>(*row, "mark")->text(), makeSchedulePart<QLabel>(*row, "task")->text(), {}};
+        MadeScheduleRow shown {widgetPart<QLabel>(*row, "mark")->text(), widgetPart<QLabel>(*row, "task")->text(), {}};
         for (const BulletText *reason : row->findChildren<BulletText *>())
             shown.reasons.append(reason->text());
         placed.append({row->mapTo(&card, QPoint()).y(), shown});
@@ -187,20 +176,20 @@ TEST(MakeScheduleEndToEndTest, ThePlanOfARealClaudeRunShowsOnTheCardAndIsSaved)
 
     ASSERT_TRUE(fixture.planningEnds());
     card.flush();
-    auto *button = makeSchedulePart<QPushButton>(card, "planButton");
+    auto *button = widgetPart<QPushButton>(card, "planButton");
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->text(), "Plan Again");
-    EXPECT_FALSE(makeScheduleShows(card, "planning"));
-    EXPECT_FALSE(makeScheduleShows(card, "problem"));
-    EXPECT_TRUE(makeScheduleShows(card, "plan"));
-    ASSERT_TRUE(makeScheduleShows(card, "madeAt"));
+    EXPECT_FALSE(widgetPartShows(card, "planning"));
+    EXPECT_FALSE(widgetPartShows(card, "problem"));
+    EXPECT_TRUE(widgetPartShows(card, "plan"));
+    ASSERT_TRUE(widgetPartShows(card, "madeAt"));
     // "Made now", in the words of the user's locale.
-    EXPECT_EQ(makeSchedulePart<QLabel>(card, "madeAt")->text(),
-        "Made " + relativeDate(fixture.now, fixture.now, QTimeZone::utc()));
+    EXPECT_EQ(
+        widgetPart<QLabel>(card, "madeAt")->text(), "Made " + relativeDate(fixture.now, fixture.now, QTimeZone::utc()));
     EXPECT_EQ(madeTodayRows(card),
         (QList<MadeScheduleRow> {{"1", "Fix the login bug", {"Users cannot sign in"}},
             {"2", "Write the intro", {"Finish Now first", "Short"}}}));
-    EXPECT_EQ(makeSchedulePart<QToolButton>(card, "weekDisclosure")->text(), "This week: 2 more tasks");
+    EXPECT_EQ(widgetPart<QToolButton>(card, "weekDisclosure")->text(), "This week: 2 more tasks");
 
     // The plan is on disk, as the store holds it.
     const ClaudeAnswersFile::Contents saved = ClaudeAnswersFile::load(fixture.answersPath());
@@ -229,18 +218,18 @@ TEST(MakeScheduleEndToEndTest, AClaudeThatFailsLeavesTheProblemInOrangeAndTheBut
     ASSERT_TRUE(fixture.planningEnds());
     card.flush();
 
-    ASSERT_TRUE(makeScheduleShows(card, "problem"));
-    const QLabel *problem = makeSchedulePart<QLabel>(card, "problem");
+    ASSERT_TRUE(widgetPartShows(card, "problem"));
+    const QLabel *problem = widgetPart<QLabel>(card, "problem");
     EXPECT_EQ(problem->text(),
         QString::fromUtf8("Invalid API key \u00B7 Please run /login Check that Claude Code works "
                           "in the terminal (type claude), then try again."));
     EXPECT_EQ(problem->palette().color(QPalette::WindowText), namedColor(NamedColor::orange, card.palette()));
     EXPECT_EQ(problem->textFormat(), Qt::PlainText);
-    auto *button = makeSchedulePart<QPushButton>(card, "planButton");
+    auto *button = widgetPart<QPushButton>(card, "planButton");
     EXPECT_EQ(button->text(), "Make Schedule");
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_FALSE(makeScheduleShows(card, "planning"));
-    EXPECT_FALSE(makeScheduleShows(card, "plan"));
-    EXPECT_FALSE(makeScheduleShows(card, "introduction"));
+    EXPECT_FALSE(widgetPartShows(card, "planning"));
+    EXPECT_FALSE(widgetPartShows(card, "plan"));
+    EXPECT_FALSE(widgetPartShows(card, "introduction"));
     EXPECT_FALSE(QFile::exists(fixture.answersPath())) << "a failed request writes nothing";
 }
