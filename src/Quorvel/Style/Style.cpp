@@ -346,9 +346,8 @@ QColor quaternaryColor(const QPalette &palette)
     return color;
 }
 
-void paintCardBackground(QWidget *card, const QColor &fill)
+void paintCardBackground(QWidget *card, const QColor &fill, qreal radius)
 {
-    constexpr qreal radius = 12;
     QPainter painter(card);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

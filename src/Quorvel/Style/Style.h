@@ -44,9 +44,9 @@ QColor secondaryTextColor(const QPalette &palette);
 // the fills behind code and tables (quaternary). Both translucent over the window.
 QColor tertiaryColor(const QPalette &palette);
 QColor quaternaryColor(const QPalette &palette);
-// Paints a card's background over the whole widget: a rectangle with 12-pixel rounded
-// corners in `fill`. Called from the card's paintEvent.
-void paintCardBackground(QWidget *card, const QColor &fill);
+// Paints a card's background over the whole widget: a rectangle with rounded corners in
+// `fill`. Called from the card's paintEvent.
+void paintCardBackground(QWidget *card, const QColor &fill, qreal radius = 12);
 // Hairlines between panes and under headings.
 QColor separatorColor(const QPalette &palette);
 // Sets the widget's text colour to the secondary colour.

@@ -35,8 +35,7 @@ constexpr int todayCardLineSpacing = 8;
 constexpr int todayCardFactSpacing = 4;
 constexpr int todayCardMinimumHeight = 150;
 constexpr int todayCardSymbolGap = 5;
-// The corner radius of the shared card background (paintCardBackground).
-constexpr qreal todayCardRadius = 12;
+constexpr qreal todayCardRadius = 10;
 constexpr std::size_t todayCardLineKinds = std::size_t(TodayCardLineKind::missingFile) + 1;
 
 QColor todayCardColor(TodayCardColorRole role, const QPalette &palette)
@@ -420,7 +419,7 @@ void TodayCard::rebuild()
 
 void TodayCard::paintEvent(QPaintEvent *)
 {
-    paintCardBackground(this, quaternaryColor(palette()));
+    paintCardBackground(this, quaternaryColor(palette()), todayCardRadius);
 }
 
 void TodayCard::mouseDoubleClickEvent(QMouseEvent *event)
