@@ -5,20 +5,13 @@
 #include "Quorvel/App/AppState.h"
 #include "QuorvelCore/Advice/SmartSchedule.h"
 #include "QuorvelCore/Analysis/ProjectInsights.h"
-#include "QuorvelCore/Agents/ClaudeHistory.h"
-#include "QuorvelCore/Agents/CodexHistory.h"
-#include "QuorvelCore/Library/ProjectLibrary.h"
-#include "QuorvelShared/Foundation/Settings.h"
 
-#include "QuorvelCore/GitBenchSupport.h"
+#include "Quorvel/TodayBenchSupport.h"
 
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -87,32 +80,6 @@ void RankedToday(benchmark::State &state)
 }
 BENCHMARK(RankedToday)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
-// Repositories with a QUORVEL.md, a few commits, a tag and an uncommitted change.
-struct TodayBenchRepositories {
-    QTemporaryDir dir;
-    QStringList folders;
-
-    explicit TodayBenchRepositories(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const QString folder = dir.filePath(QStringLiteral("repo%1").arg(i));
-            QDir().mkpath(folder);
-            bench::runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-            bench::writeFile(folder + QStringLiteral("/QUORVEL.md"), "## Now\n- [ ] Ship the beta\n## Next\n- [ ] Docs\n");
-            bench::writeFile(folder + QStringLiteral("/src/main.cpp"), "int main() { return 0; }\n");
-            for (int commit = 0; commit < 3; ++commit) {
-                bench::writeFile(folder + QStringLiteral("/CHANGES"), QByteArray::number(commit));
-                bench::runGit(folder, {QStringLiteral("add"), QStringLiteral(".")});
-                bench::runGit(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                                       QStringLiteral("Change %1").arg(commit)});
-            }
-            bench::runGit(folder, {QStringLiteral("tag"), QStringLiteral("v1.%1.0").arg(i)});
-            bench::writeFile(folder + QStringLiteral("/notes.txt"), "uncommitted\n");
-            folders.append(folder);
-        }
-    }
-};
-
 // Samples this process's live `git` children every millisecond on a thread of its own.
 class GitChildProbe {
 public:
@@ -165,39 +132,21 @@ private:
 void LoadToday(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    static std::map<int, std::unique_ptr<TodayBenchRepositories>> made;
+    static std::map<int, std::unique_ptr<bench::TodayRepositories>> made;
     auto &repositories = made[count];
     if (!repositories)
-        repositories = std::make_unique<TodayBenchRepositories>(count);
+        repositories = std::make_unique<bench::TodayRepositories>(count);
     int mostChildren = 0;
     int mostProjects = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // A new state each time, so that every project is scanned afresh.
-        QTemporaryDir data;
-        Settings settings(data.filePath(QStringLiteral("settings.ini")));
-        ProjectLibrary library(std::nullopt, FolderLocator {}, std::chrono::milliseconds(0));
-        for (const QString &folder : std::as_const(repositories->folders))
-            library.addProject(folder);
-        ClaudeHistory claudeHistory(data.filePath(QStringLiteral("claude/projects")));
-        CodexHistory codexHistory(data.filePath(QStringLiteral("codex")));
-        AppState::Services services;
-        services.library = &library;
-        services.git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = &settings;
-        services.claudeHistory = &claudeHistory;
-        services.codexHistory = &codexHistory;
-        auto appState = std::make_unique<AppState>(services);
-        QCoreApplication::processEvents();
+        auto today = std::make_unique<bench::TodayAppState>(repositories->folders);
+        AppState *appState = today->state.get();
         state.ResumeTiming();
 
         std::optional<GitChildProbe> probe(std::in_place);
-        const QFuture<void> loaded = appState->loadToday();
-        QEventLoop loop;
-        QFutureWatcher<void> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(loaded);
-        loop.exec();
+        bench::waitForFuture(appState->loadToday());
         mostChildren = std::max(mostChildren, probe->mostChildren());
         mostProjects = std::max(mostProjects, probe->mostProjects());
         probe.reset();
@@ -205,7 +154,7 @@ void LoadToday(benchmark::State &state)
             state.SkipWithError("a pulse is missing");
 
         state.PauseTiming();
-        appState.reset();
+        today.reset();
         state.ResumeTiming();
     }
     state.counters["git_children"] = mostChildren;

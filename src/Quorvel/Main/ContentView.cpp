@@ -12,6 +12,7 @@
 #include "Quorvel/Main/WelcomeView.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Today/TodayView.h"
 #include "Quorvel/Workspace/ProjectWorkspaceView.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
@@ -107,7 +108,7 @@ QWidget *ContentView::makePage()
     const std::optional<SidebarItem> &selection = m_state.selection();
     if (selection) {
         switch (selection->kind) {
-        case SidebarItem::Kind::today: return new TodayPage(m_state);
+        case SidebarItem::Kind::today: return new TodayView(m_state);
         case SidebarItem::Kind::board: return new BoardView(m_state);
         case SidebarItem::Kind::ideas: return new IdeasView(m_state);
         case SidebarItem::Kind::project:

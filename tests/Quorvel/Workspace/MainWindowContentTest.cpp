@@ -7,6 +7,7 @@
 #include "Quorvel/Main/Sidebar.h"
 #include "Quorvel/Main/WelcomeView.h"
 #include "Quorvel/Shell/KeyTable.h"
+#include "Quorvel/Today/TodayView.h"
 #include "Quorvel/Workspace/ProjectWorkspaceView.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
 
@@ -39,7 +40,7 @@ TEST(MainWindowContent, TheSelectionChoosesThePage)
     EXPECT_TRUE(shownPage<WelcomeView>(fixture)) << "an empty library welcomes";
 
     fixture.state->setSelection(SidebarItem::today());
-    EXPECT_TRUE(shownPage<TodayPage>(fixture)) << "Today shows even in an empty library";
+    EXPECT_TRUE(shownPage<TodayView>(fixture)) << "Today shows even in an empty library";
 
     const Project atlas = fixture.addProject("Atlas");
     const Project beta = fixture.addProject("Beta");

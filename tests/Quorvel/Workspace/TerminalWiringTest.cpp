@@ -33,8 +33,11 @@ struct TerminalWindow {
         fixture.library->addFolder(fixture.folders.mkdir("api"), project.id);
         project = *fixture.library->project(project.id);
         extra = project.extraFolders->first();
-        fixture.show();
+        // Selected before the window shows: a Today page on screen would check the plan
+        // limits through the stub claude, a run these tests do not expect.
+        fixture.make();
         fixture.state->setSelection(SidebarItem::project(project.id));
+        fixture.show();
         fixture.settle();
     }
 
