@@ -1,14 +1,12 @@
 #pragma once
 
 #include "QuorvelCore/Advice/SmartSchedule.h"
+#include "QuorvelCore/Tasks/TaskRunRules.h"
 
 #include <QObject>
 #include <QUuid>
 
 namespace quorvel {
-
-// Where a planned task's run stands.
-enum class TaskRunStatus { needsYou, notStarted, waiting, starting, working, ready, done, ended, stopped };
 
 // Starts scheduled tasks in terminal tabs, a few at a time and one per project. Until
 // scheduled tasks exist it holds no runs and no waiting line, so there is nothing to
