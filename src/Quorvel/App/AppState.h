@@ -15,6 +15,7 @@
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Launcher/LaunchApps.h"
+#include "QuorvelCore/Tasks/TaskRunRules.h"
 #include "QuorvelCore/Terminal/TerminalTheme.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
 #include "QuorvelShared/Analysis/WeekRecap.h"
@@ -26,6 +27,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -52,6 +54,7 @@ class ReminderNotifications;
 class Settings;
 class SmartScheduleLoop;
 class TaskRunner;
+class TaskTerminals;
 class TerminalSessions;
 class VoiceInput;
 struct LaunchError;
@@ -70,7 +73,7 @@ struct LaunchError;
 // backups (AppStateBackup.cpp), agents and terminals (AppStateAgents.cpp), chats in the
 // Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
 // applications (AppStateOutside.cpp), Today (AppStateToday.cpp), the week recap
-// (AppStateWeeks.cpp) and quitting (AppStateQuit.cpp).
+// (AppStateWeeks.cpp), scheduled tasks (AppStateTasks.cpp) and quitting (AppStateQuit.cpp).
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -371,6 +374,37 @@ public:
     // project, its scan or its file is missing.
     ScheduleTaskState taskState(const ClaudeAdvice::ScheduleItem &item) const;
 
+    // Scheduled tasks (AppStateTasks.cpp). Each task of the plan runs as a coding-agent
+    // session in a new tab of its project, typed into the tab's login shell; at most one busy
+    // run per project, and waiting tasks start by themselves up to TaskRunRules::maxRunning
+    // busy runs. A task that cannot start gets its problem in the runner, never an alert.
+    // The status the task shows now, from its project file, the runner and its tab.
+    TaskRunStatus runStatus(const ClaudeAdvice::ScheduleItem &item) const;
+    // Starts the task at once when its project is free (whatever the number of runs), else
+    // puts it at the front of the line.
+    void startTask(const ClaudeAdvice::ScheduleItem &item);
+    // Queues the items that are not started, ended or stopped, then advances.
+    void startAllTasks(const QList<ClaudeAdvice::ScheduleItem> &items);
+    // Takes the task out of the line; a run's tab is closed and the task marked stopped.
+    void stopTask(const ClaudeAdvice::ScheduleItem &item);
+    // Empties the line and stops every running run.
+    void stopAllTasks();
+    // Brings the run's tab to the front in its project's workspace, while it is open.
+    void showTask(const ClaudeAdvice::ScheduleItem &item);
+    bool hasOpenTerminal(const ClaudeAdvice::ScheduleItem &item) const;
+    void removeFromLine(const ClaudeAdvice::ScheduleItem &item);
+    // The projects of busy runs and of agents started by hand that work or wait for the user.
+    QSet<QUuid> busyProjects() const;
+    // Drops finished and unusable entries from the line and starts the next waiting tasks.
+    // Also called at every change of an agent's state in a tab.
+    void advanceTasks();
+    // Adds the text under Next in the project's QUORVEL.md and to the plan (today's list or
+    // the week's); the future gives the text to show when that failed, nothing on success.
+    QFuture<std::optional<QString>> addScheduledTask(const QString &text, const Project &project, bool today);
+    // The terminal layer of the runner: the terminal sessions unless one was set on the
+    // runner before.
+    TaskTerminals &taskTerminals() const;
+
     // Unsaved edits of the Code tab, by file path (AppStateQuit.cpp). In memory only.
     const QHash<QString, CodeDraft> &codeDrafts() const { return m_codeDrafts; }
     void setCodeDrafts(const QHash<QString, CodeDraft> &drafts);
@@ -474,6 +508,14 @@ private:
     QFuture<bool> keepOutOfGit(const Project &project);
     // The folder check of every action that types into a terminal or runs something.
     bool isFolderUsable(const QUuid &projectID) const;
+    // Scheduled tasks: the item's project exists and its main folder is usable; a launch
+    // (a new tab and the agent typed into it, or the problem); the runner's loop and one
+    // pass of it.
+    bool hasUsableProject(const ClaudeAdvice::ScheduleItem &item) const;
+    void launch(const ClaudeAdvice::ScheduleItem &item);
+    void keepAdvancingTasks();
+    void passTaskLoop();
+    void rescanTaskProjects(QList<QUuid> projectIDs);
     // The library's current copy of the project, else the one given.
     Project currentProject(const Project &project) const;
     // The agents' extra directories when started in the folder: the project's other usable

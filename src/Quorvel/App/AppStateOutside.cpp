@@ -135,7 +135,8 @@ void AppState::confirmRemoval()
     setPendingRemoval(std::nullopt);
     m_library->removeProject(project.id);
     m_reminderNotifications->update(project.id, project.name, {});
-    m_taskRunner->forget(project.id);
+    m_taskRunner->forget(
+        project.id, [id = project.id](const ClaudeAdvice::ScheduleItem &item) { return item.projectID == id; });
     m_terminals->close(project.id);
     if (m_selection == SidebarItem::project(project.id))
         setSelection(m_library->projects().isEmpty() ? std::nullopt : std::optional(SidebarItem::today()));

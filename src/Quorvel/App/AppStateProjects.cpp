@@ -229,7 +229,8 @@ void AppState::confirmMoveIn()
     }
 
     m_reminderNotifications->update(source->id, source->name, {});
-    m_taskRunner->forget(source->id);
+    m_taskRunner->forget(
+        source->id, [id = source->id](const ClaudeAdvice::ScheduleItem &item) { return item.projectID == id; });
     m_terminals->close(source->id);
     m_library->moveProject(source->id, target->id);
     setSelection(SidebarItem::project(target->id));

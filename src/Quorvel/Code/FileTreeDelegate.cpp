@@ -4,6 +4,7 @@
 #include "Quorvel/Code/FileTreeModel.h"
 #include "Quorvel/Style/Style.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>

@@ -95,6 +95,9 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     m_state = std::make_unique<AppState>(services);
     // Automatic planning runs for the life of the process, its first cycle at once.
     m_state->runSmartSchedule();
+    // Every change of an agent's state in a tab lets the scheduled tasks move on: a run
+    // that finished frees its project, and the next waiting task starts.
+    connect(m_state.get(), &AppState::claudesChanged, m_state.get(), &AppState::advanceTasks);
 
     // Pictures pasted into terminals more than a week ago, deleted in the background.
     QThreadPool::globalInstance()->start([now = QDateTime::currentDateTimeUtc()] {

@@ -91,10 +91,15 @@ ScheduleRow::ScheduleRow(AppState &state, const SmartScheduleContent::Row &row, 
         if (m_projectID)
             m_state.setSelection(SidebarItem::project(*m_projectID));
     });
-    const auto start = [this] { emit startRequested(m_row.item); };
+    // Start brings the new run's tab forward too; a task that had to wait shows nothing.
+    const auto start = [this] {
+        const ClaudeAdvice::ScheduleItem item = m_row.item;
+        m_state.startTask(item);
+        m_state.showTask(item);
+    };
     connect(m_start, &QPushButton::clicked, this, start);
     connect(m_startIcon, &QToolButton::clicked, this, start);
-    connect(m_show, &QPushButton::clicked, this, [this] { emit showRequested(m_row.item); });
+    connect(m_show, &QPushButton::clicked, this, [this] { m_state.showTask(m_row.item); });
     refresh();
 }
 
@@ -111,7 +116,7 @@ void ScheduleRow::refresh()
     m_projectID = project ? std::optional(project->id) : std::nullopt;
     const bool usable = project && SmartScheduleContent::canStartIn(m_state.library().availability(project->id));
     m_look = SmartScheduleContent::rowLook(m_row, project.has_value(), m_state.taskState(item),
-                                           m_state.taskRunner().runStatus(item), usable);
+                                           m_state.runStatus(item), usable);
     using Look = SmartScheduleContent::RowLook;
     const QPalette &palette = this->palette();
 

@@ -16,8 +16,8 @@ class AppState;
 // One planned task on the Smart Schedule card: its number (or a check mark once done), the
 // project's name as a link to the project, the task's text (struck through once it is not
 // open), today's reasons, and the Start, Show or "Waiting in line" control by the task's
-// run. It reads the state afresh on `refresh()`; the card calls it on every change. GUI
-// thread.
+// run. It reads the state afresh on `refresh()`; the card calls it on every change. Start
+// starts the task and shows its tab, Show shows the tab. GUI thread.
 class ScheduleRow : public QWidget {
     Q_OBJECT
 public:
@@ -28,11 +28,6 @@ public:
     void refresh();
 
     const SmartScheduleContent::RowLook &look() const { return m_look; }
-
-signals:
-    // A Start control was pressed: start the task, then show it.
-    void startRequested(const ClaudeAdvice::ScheduleItem &item);
-    void showRequested(const ClaudeAdvice::ScheduleItem &item);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Tasks/TaskRunner.h"
 #include "Quorvel/Today/BulletText.h"
 #include "Quorvel/Today/ScheduleRow.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
@@ -220,7 +221,12 @@ SmartScheduleCard::SmartScheduleCard(AppState &state, QWidget *parent)
     connect(&state.library(), &ProjectLibrary::projectsChanged, this, request);
     connect(&state.library(), &ProjectLibrary::folderAvailabilityChanged, this, request);
     connect(&state.insights(), &InsightsStore::byPathChanged, this, request);
-    connect(&state.taskRunner(), &TaskRunner::runsChanged, this, request);
+    // The runs' statuses: the runner's members, its tabs and agents, and its tick, at which
+    // a run past its start grace shows as ended.
+    TaskRunner &runner = state.taskRunner();
+    for (const auto changed : {&TaskRunner::runsChanged, &TaskRunner::lineChanged, &TaskRunner::stoppedChanged,
+                               &TaskRunner::problemsChanged, &TaskRunner::tickChanged, &TaskRunner::terminalsChanged})
+        connect(&runner, changed, this, request);
     m_rewording.setInterval(std::chrono::minutes(1));
     connect(&m_rewording, &QTimer::timeout, this, request);
     updateColors();
@@ -308,8 +314,6 @@ ScheduleRow *SmartScheduleCard::rowFor(const SmartScheduleContent::Row &row, QHa
         widget->setRow(row);
     else {
         widget = new ScheduleRow(m_state, row, parent);
-        connect(widget, &ScheduleRow::startRequested, this, &SmartScheduleCard::startTaskRequested);
-        connect(widget, &ScheduleRow::showRequested, this, &SmartScheduleCard::showTaskRequested);
         // A widget added to a card already on screen is shown at once, not a turn later.
         widget->show();
     }

@@ -44,11 +44,6 @@ public:
     // Brings the card up to date now (tests).
     void flush();
 
-signals:
-    // A row's Start or Show was pressed.
-    void startTaskRequested(const ClaudeAdvice::ScheduleItem &item);
-    void showTaskRequested(const ClaudeAdvice::ScheduleItem &item);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -2,8 +2,8 @@
 
 #include "Quorvel/Advice/AdviceContext.h"
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
-#include "Quorvel/Tasks/TaskRunner.h"
 #include "QuorvelCore/Library/FolderAvailability.h"
+#include "QuorvelCore/Tasks/TaskRunRules.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,12 @@
 #include "Quorvel/Today/SmartScheduleCard.h"
 
 #include "Quorvel/Advice/ClaudeAnswersFile.h"
+#include "Quorvel/Tasks/TaskRunner.h"
 #include "Quorvel/Today/ScheduleRow.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include "../App/AppStateFixture.h"
+#include "../Tasks/RecordingTaskTerminals.h"
 #include "support/EventLoopWait.h"
 #include "support/HeldClaudeRunner.h"
 #include "support/QStringPrinter.h"
@@ -235,9 +237,9 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
     SmartScheduleCard card(state);
     card.show();
     card.flush();
-    QList<ClaudeAdvice::ScheduleItem> started;
-    QObject::connect(&card, &SmartScheduleCard::startTaskRequested,
-                     [&](const ClaudeAdvice::ScheduleItem &item) { started << item; });
+    auto layer = std::make_unique<test::RecordingTaskTerminals>();
+    test::RecordingTaskTerminals &terminals = *layer;
+    state.taskRunner().setTerminals(std::move(layer));
     using Control = SmartScheduleContent::RowLook::Control;
     using Mark = SmartScheduleContent::RowLook::Mark;
     QList<std::tuple<Mark, Control, bool>> looks;
@@ -250,11 +252,34 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
                                                               {Mark::openNumber, Control::startIcon, false},
                                                               {Mark::goneNumber, Control::none, true}}));
     EXPECT_TRUE(scheduleCardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
+    // Start starts the task in a new tab and shows it; the row then offers Show.
+    state.setSelection(SidebarItem::today());
     scheduleCardPart<QPushButton>(*rows.at(1), "start")->click();
-    ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started.first().task, "Open two");
+    ASSERT_EQ(terminals.tabs.size(), 1);
+    EXPECT_EQ(terminals.tabs.first().task, "Open two");
+    EXPECT_EQ(terminals.selected, terminals.tabs.first().id);
+    EXPECT_EQ(state.selection(), SidebarItem::project(id));
+    card.flush();
+    EXPECT_EQ(rows.at(1)->look().control, Control::show);
+    // A run that never reports ends when its start grace is over: the loop's tick redraws it.
+    terminals.change(terminals.tabs.first().id, [](auto &tab) { tab.program = false; });
+    card.flush();
+    EXPECT_EQ(rows.at(1)->look().control, Control::show);
+    fixture.now = fixture.now.addSecs(20);
+    state.taskRunner().raiseTick();
+    card.flush();
+    EXPECT_EQ(rows.at(1)->look().control, Control::startProminent);
+    // Show brings the tab forward again.
+    state.setSelection(SidebarItem::today());
+    terminals.selected.reset();
+    terminals.change(terminals.tabs.first().id, [](auto &tab) { tab.program = true; });
+    state.taskRunner().raiseTick();
+    card.flush();
+    scheduleCardPart<QPushButton>(*rows.at(1), "show")->click();
+    EXPECT_EQ(terminals.selected, terminals.tabs.first().id);
 
     // The project's name opens it.
+    state.setSelection(SidebarItem::today());
     scheduleCardPart<QToolButton>(*rows.at(1), "projectLink")->click();
     EXPECT_EQ(state.selection(), SidebarItem::project(id));
 }
