@@ -10,6 +10,7 @@
 #include "support/EventLoopWait.h"
 #include "support/HeldClaudeRunner.h"
 #include "support/QStringPrinter.h"
+#include "support/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -25,6 +26,8 @@
 using namespace quorvel;
 using quorvel::test::waitUntil;
 using quorvel::test::HeldClaudeRunner;
+using quorvel::test::widgetPart;
+using quorvel::test::widgetPartShows;
 
 namespace {
 
@@ -87,26 +90,13 @@ ClaudeAdvice::ScheduleItem cardItem(const QString &project, const QString &task,
     return item;
 }
 
-template<typename T> T *scheduleCardPart(const QWidget &card, const char *name)
-{
-    T *part = card.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(part) << name;
-    return part;
-}
-
-bool scheduleCardShows(const QWidget &card, const char *name)
-{
-    const QWidget *part = scheduleCardPart<QWidget>(card, name);
-    return part && part->isVisibleTo(&card);
-}
-
 QList<QPair<QString, QString>> scheduleRowsOf(const QWidget &card, const char *list)
 {
     QList<QPair<QString, QString>> rows;
     for (const ScheduleRow *row : card.findChildren<ScheduleRow *>()) {
         if (!row->isVisibleTo(&card) || (QByteArray(list) == "week") == row->row().showsReasons)
             continue;
-        rows.append({scheduleCardPart<QLabel>(*row, "mark")->text(), row->row().item.task});
+        rows.append({widgetPart<QLabel>(*row, "mark")->text(), row->row().item.task});
     }
     return rows;
 }
@@ -122,42 +112,42 @@ TEST(SmartScheduleCardTest, MakeScheduleShowsPlanningThenThePlanAndAFailedRetryK
     card.resize(500, 400);
     card.show();
 
-    auto *button = scheduleCardPart<QPushButton>(card, "planButton");
+    auto *button = widgetPart<QPushButton>(card, "planButton");
     EXPECT_EQ(button->text(), "Make Schedule");
-    EXPECT_TRUE(scheduleCardShows(card, "introduction"));
-    EXPECT_FALSE(scheduleCardShows(card, "options"));
-    EXPECT_FALSE(scheduleCardShows(card, "madeAt"));
-    EXPECT_FALSE(scheduleCardShows(card, "planning"));
+    EXPECT_TRUE(widgetPartShows(card, "introduction"));
+    EXPECT_FALSE(widgetPartShows(card, "options"));
+    EXPECT_FALSE(widgetPartShows(card, "madeAt"));
+    EXPECT_FALSE(widgetPartShows(card, "planning"));
 
     button->click();
     card.flush();
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_TRUE(scheduleCardShows(card, "planning"));
-    EXPECT_FALSE(scheduleCardShows(card, "introduction"));
+    EXPECT_TRUE(widgetPartShows(card, "planning"));
+    EXPECT_FALSE(widgetPartShows(card, "introduction"));
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->runs().size() == 1; }));
     fixture.runner->release(scheduleAnswered(R"({"today":[{"task":"T1","reasons":["Soon due"]}],"week":[]})"));
     ASSERT_TRUE(waitUntil([&] { return state.advice().schedule().has_value(); }));
     card.flush();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->text(), "Plan Again");
-    EXPECT_TRUE(scheduleCardShows(card, "options"));
-    EXPECT_TRUE(scheduleCardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
+    EXPECT_TRUE(widgetPartShows(card, "options"));
+    EXPECT_TRUE(widgetPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
     EXPECT_EQ(scheduleRowsOf(card, "today"), (QList<QPair<QString, QString>>{{"1", "Write the intro"}}));
 
     // Planning again over the plan hides it and its time, not the options.
     button->click();
     card.flush();
-    EXPECT_FALSE(scheduleCardShows(card, "plan"));
-    EXPECT_FALSE(scheduleCardShows(card, "madeAt"));
-    EXPECT_TRUE(scheduleCardShows(card, "options"));
+    EXPECT_FALSE(widgetPartShows(card, "plan"));
+    EXPECT_FALSE(widgetPartShows(card, "madeAt"));
+    EXPECT_TRUE(widgetPartShows(card, "options"));
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->runs().size() == 2; }));
     fixture.runner->release(unexpected(ProcessRunError::timedOut()));
     ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
     card.flush();
-    EXPECT_TRUE(scheduleCardShows(card, "problem"));
-    EXPECT_EQ(scheduleCardPart<QLabel>(card, "problem")->text(), *state.advice().problem(ClaudeAdvice::Kind::smartSchedule));
-    EXPECT_TRUE(scheduleCardShows(card, "plan"));
-    EXPECT_TRUE(scheduleCardShows(card, "madeAt"));
+    EXPECT_TRUE(widgetPartShows(card, "problem"));
+    EXPECT_EQ(widgetPart<QLabel>(card, "problem")->text(), *state.advice().problem(ClaudeAdvice::Kind::smartSchedule));
+    EXPECT_TRUE(widgetPartShows(card, "plan"));
+    EXPECT_TRUE(widgetPartShows(card, "madeAt"));
 }
 
 TEST(SmartScheduleCardTest, AFailedFirstRequestShowsOnlyTheProblem)
@@ -172,11 +162,11 @@ TEST(SmartScheduleCardTest, AFailedFirstRequestShowsOnlyTheProblem)
     fixture.runner->release(unexpected(ProcessRunError::timedOut()));
     ASSERT_TRUE(waitUntil([&] { return !state.advice().isRunning(ClaudeAdvice::Kind::smartSchedule); }));
     card.flush();
-    EXPECT_TRUE(scheduleCardShows(card, "problem"));
-    EXPECT_FALSE(scheduleCardShows(card, "introduction"));
-    EXPECT_FALSE(scheduleCardShows(card, "plan"));
-    EXPECT_EQ(scheduleCardPart<QPushButton>(card, "planButton")->text(), "Make Schedule");
-    EXPECT_TRUE(scheduleCardPart<QPushButton>(card, "planButton")->isEnabled());
+    EXPECT_TRUE(widgetPartShows(card, "problem"));
+    EXPECT_FALSE(widgetPartShows(card, "introduction"));
+    EXPECT_FALSE(widgetPartShows(card, "plan"));
+    EXPECT_EQ(widgetPart<QPushButton>(card, "planButton")->text(), "Make Schedule");
+    EXPECT_TRUE(widgetPart<QPushButton>(card, "planButton")->isEnabled());
 }
 
 TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpenAcrossCards)
@@ -193,19 +183,19 @@ TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpen
     {
         SmartScheduleCard card(state);
         card.show();
-        EXPECT_FALSE(scheduleCardShows(card, "madeAt")) << "a hand-made schedule has no planning time";
-        EXPECT_EQ(scheduleCardPart<QPushButton>(card, "planButton")->text(), "Plan Again");
-        EXPECT_TRUE(scheduleCardShows(card, "options"));
+        EXPECT_FALSE(widgetPartShows(card, "madeAt")) << "a hand-made schedule has no planning time";
+        EXPECT_EQ(widgetPart<QPushButton>(card, "planButton")->text(), "Plan Again");
+        EXPECT_TRUE(widgetPartShows(card, "options"));
         EXPECT_EQ(scheduleRowsOf(card, "today"),
                   (QList<QPair<QString, QString>>{{"1", "one"}, {"2", "two"}, {"3", "three"}}));
-        auto *disclosure = scheduleCardPart<QToolButton>(card, "weekDisclosure");
+        auto *disclosure = widgetPart<QToolButton>(card, "weekDisclosure");
         EXPECT_EQ(disclosure->text(), QString::fromUtf8("This week: 2 more tasks \u00B7 1 waiting"));
-        EXPECT_FALSE(scheduleCardShows(card, "weekList"));
+        EXPECT_FALSE(widgetPartShows(card, "weekList"));
         disclosure->click();
         card.flush();
-        EXPECT_TRUE(scheduleCardShows(card, "weekList"));
+        EXPECT_TRUE(widgetPartShows(card, "weekList"));
         EXPECT_EQ(scheduleRowsOf(card, "week"), (QList<QPair<QString, QString>>{{"4", "four"}, {"5", "five"}}));
-        const auto bullets = scheduleCardPart<QWidget>(card, "weekList")->findChildren<QLabel *>("bulletText");
+        const auto bullets = widgetPart<QWidget>(card, "weekList")->findChildren<QLabel *>("bulletText");
         ASSERT_EQ(bullets.size(), 1);
         EXPECT_EQ(bullets.first()->text(), "Lamp: needs parts");
         // A project not in the library: plain name, no control, open so it is next.
@@ -215,7 +205,7 @@ TEST(SmartScheduleCardTest, AHandMadeScheduleNumbersTheWeekOnAndKeepsTheWeekOpen
     }
     SmartScheduleCard reopened(state);
     reopened.show();
-    EXPECT_TRUE(scheduleCardShows(reopened, "weekList"));
+    EXPECT_TRUE(widgetPartShows(reopened, "weekList"));
 }
 
 TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnIntoDoneMarks)
@@ -251,10 +241,10 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
                                                               {Mark::openNumber, Control::startProminent, false},
                                                               {Mark::openNumber, Control::startIcon, false},
                                                               {Mark::goneNumber, Control::none, true}}));
-    EXPECT_TRUE(scheduleCardPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
+    EXPECT_TRUE(widgetPart<QLabel>(card, "madeAt")->text().startsWith("Made "));
     // Start starts the task in a new tab and shows it; the row then offers Show.
     state.setSelection(SidebarItem::today());
-    scheduleCardPart<QPushButton>(*rows.at(1), "start")->click();
+    widgetPart<QPushButton>(*rows.at(1), "start")->click();
     ASSERT_EQ(terminals.tabs.size(), 1);
     EXPECT_EQ(terminals.tabs.first().task, "Open two");
     EXPECT_EQ(terminals.selected, terminals.tabs.first().id);
@@ -275,12 +265,12 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
     terminals.change(terminals.tabs.first().id, [](auto &tab) { tab.program = true; });
     state.taskRunner().raiseTick();
     card.flush();
-    scheduleCardPart<QPushButton>(*rows.at(1), "show")->click();
+    widgetPart<QPushButton>(*rows.at(1), "show")->click();
     EXPECT_EQ(terminals.selected, terminals.tabs.first().id);
 
     // The project's name opens it.
     state.setSelection(SidebarItem::today());
-    scheduleCardPart<QToolButton>(*rows.at(1), "projectLink")->click();
+    widgetPart<QToolButton>(*rows.at(1), "projectLink")->click();
     EXPECT_EQ(state.selection(), SidebarItem::project(id));
 }
 
@@ -313,8 +303,8 @@ TEST(SmartScheduleCardTest, TodayFinishedShowsTheNoteAndLetsTheStorePlanOnlyWhen
             EXPECT_EQ(state.advice().schedule()->plan.today.value(0).task, "Later");
             continue;
         }
-        EXPECT_TRUE(scheduleCardShows(card, "doneNote"));
-        EXPECT_EQ(scheduleCardPart<QLabel>(card, "doneNote")->text(),
+        EXPECT_TRUE(widgetPartShows(card, "doneNote"));
+        EXPECT_EQ(widgetPart<QLabel>(card, "doneNote")->text(),
                   QString::fromUtf8("Today\u2019s tasks are done. Press Plan Again for more."));
     }
 }
