@@ -9,6 +9,7 @@
 #include "Quorvel/TodayBenchSupport.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -138,6 +139,7 @@ void LoadToday(benchmark::State &state)
         repositories = std::make_unique<bench::TodayRepositories>(count);
     int mostChildren = 0;
     int mostProjects = 0;
+    double pulsesMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // A new state each time, so that every project is scanned afresh.
@@ -146,7 +148,18 @@ void LoadToday(benchmark::State &state)
         state.ResumeTiming();
 
         std::optional<GitChildProbe> probe(std::in_place);
+        // When the last pulse is stored: the rest of the load is the scans, one after another.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 pulsesDone = -1;
+        const QMetaObject::Connection stored =
+            QObject::connect(appState, &AppState::todayPulsesChanged, appState, [&] {
+                if (pulsesDone < 0 && appState->todayPulses().size() == count)
+                    pulsesDone = clock.nsecsElapsed();
+            });
         bench::waitForFuture(appState->loadToday());
+        QObject::disconnect(stored);
+        pulsesMs += pulsesDone / 1e6;
         mostChildren = std::max(mostChildren, probe->mostChildren());
         mostProjects = std::max(mostProjects, probe->mostProjects());
         probe.reset();
@@ -159,6 +172,7 @@ void LoadToday(benchmark::State &state)
     }
     state.counters["git_children"] = mostChildren;
     state.counters["projects"] = mostProjects;
+    state.counters["pulses_ms"] = pulsesMs / double(state.iterations());
 }
 BENCHMARK(LoadToday)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -74,7 +74,34 @@ void SchedulePrompt(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// One Smart Schedule round: the prompt over the projects, then a full answer (3 today, 10
+// this week, 3 reasons each) read back into a plan against the prompt's numbered tasks.
+void SchedulePromptAndAnswer(benchmark::State &state)
+{
+    const ClaudeAdvice::FocusSelection selection{advicePromptBriefs(state.range(0)), {}};
+    const QDateTime now(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
+    const auto pick = [](int number) {
+        return QByteArray(R"({"task":"T)") + QByteArray::number(number)
+            + R"(","reasons":["Unblocks the release","Small and ready","Asked for twice this week"]})";
+    };
+    QByteArray answer = R"({"today":[)";
+    for (int i = 0; i < 3; ++i)
+        answer += (i ? "," : "") + pick(1 + i * 97);
+    answer += R"(],"week":[)";
+    for (int i = 0; i < 10; ++i)
+        answer += (i ? "," : "") + pick(500 + i * 53);
+    answer += "]}";
+    for (auto _ : state) {
+        const ClaudeAdvice::SchedulePrompt prompt = ClaudeAdvice::schedulePrompt(selection, now);
+        const auto plan = ClaudeAdvice::plan(answer, prompt.tasks);
+        if (!plan || plan->today.size() != 3 || plan->week.size() != 10)
+            state.SkipWithError("the answer was not read");
+        benchmark::DoNotOptimize(plan);
+    }
+}
+
 } // namespace
 
+BENCHMARK(SchedulePromptAndAnswer)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(NewProjectIdeasPrompt)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(SchedulePrompt)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -25,10 +25,8 @@ constexpr qsizetype ideaWhyLimit = 400;
 // characters, trimmed, and "…".
 QString adviceCut(const QString &text, qsizetype limit)
 {
-    // A character is at least one UTF-16 unit.
-    if (text.size() <= limit || graphemePrefix(text, limit).size() == text.size())
-        return text;
-    return trimmed(graphemePrefix(text, limit - 1)) + QChar(0x2026);
+    const std::optional<QString> kept = graphemePrefixWhenLonger(text, limit - 1, limit);
+    return kept ? trimmed(*kept) + QChar(0x2026) : text;
 }
 
 bool isTrimSpaceOrFullStop(char32_t c)

@@ -183,21 +183,46 @@ QStringList graphemes(const QString &text)
     return result;
 }
 
+std::optional<QString> graphemePrefixWhenLonger(const QString &text, qsizetype keep, qsizetype atMost)
+{
+    keep = std::clamp<qsizetype>(keep, 0, std::max<qsizetype>(atMost, 0));
+    // A character is at least one UTF-16 unit.
+    if (text.size() <= atMost)
+        return std::nullopt;
+    if (atMost <= 0)
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(QString());
+    // As in endOfGraphemes: an end before the window's end stays an end whatever follows.
+    qsizetype window = std::min(text.size(), atMost * 4 + 64);
+    for (;;) {
+        const bool whole = window == text.size();
+        qsizetype seen = 0;
+        qsizetype keepEnd = keep == 0 ? 0 : -1;
+        qsizetype lastEnd = -1;
+        forEachGraphemeEnd(QStringView(text).first(window), [&](qsizetype end) {
+            ++seen;
+            if (seen == keep)
+                keepEnd = end;
+            if (seen < atMost)
+                return true;
+            lastEnd = end;
+            return false;
+        });
+        if (lastEnd != -1 && (whole || lastEnd < window))
+            return lastEnd == text.size() ? std::nullopt : std::optional<QString>(text.left(keepEnd));
+        if (whole)
+            return std::nullopt;
+        window = std::min(text.size(), window * 2);
+    }
+}
+
 namespace {
 
 // The text when it has at most `atMost` characters (atMost >= 0), else its first `keep`
 // characters and "…".
 QString cutAfter(const QString &text, qsizetype atMost, qsizetype keep)
 {
-    // A character is at least one UTF-16 unit.
-    if (text.size() <= atMost)
-        return text;
-    if (atMost > 0) {
-        const qsizetype end = endOfGraphemes(text, atMost);
-        if (end == -1 || end == text.size())
-            return text;
-    }
-    return graphemePrefix(text, keep) + QChar(0x2026);
+    const std::optional<QString> kept = graphemePrefixWhenLonger(text, keep, atMost);
+    return kept ? *kept + QChar(0x2026) : text;
 }
 
 } // namespace

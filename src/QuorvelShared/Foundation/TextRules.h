@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <string>
 
 // The text rules every part of the application shares: which characters count as
@@ -84,6 +85,10 @@ QString graphemePrefix(const QString &text, qsizetype count);
 
 // The text's user-perceived characters, in order.
 QStringList graphemes(const QString &text);
+
+// The first `keep` user-perceived characters when the text has more than `atMost` of them
+// (0 <= keep <= atMost); nothing when it has at most `atMost`. One walk over the text.
+std::optional<QString> graphemePrefixWhenLonger(const QString &text, qsizetype keep, qsizetype atMost);
 
 // The text itself when it has at most `limit` characters; otherwise its first
 // `limit - 1` characters followed by "…" (U+2026), `limit` characters in all.
