@@ -26,9 +26,8 @@ struct BoardCard {
 
     // The sections in the Board's order (its columns and the "Move to" entries): Next, Now,
     // Blocked, Done, not the file's order.
-    static constexpr std::array<QuorvelFile::Section, 4> sections {
-        QuorvelFile::Section::next, QuorvelFile::Section::now, QuorvelFile::Section::blocked,
-        QuorvelFile::Section::done};
+    static constexpr std::array<QuorvelFile::Section, 4> sections {QuorvelFile::Section::next,
+        QuorvelFile::Section::now, QuorvelFile::Section::blocked, QuorvelFile::Section::done};
     // The name the Board shows for a section: its raw value with the first letter upper-cased
     // ("Now", "Blocked").
     static QString sectionTitle(QuorvelFile::Section section);

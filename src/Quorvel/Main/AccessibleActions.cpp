@@ -11,7 +11,11 @@ namespace {
 // Keeps a widget's element description as a child of the widget, so that it goes with it.
 class AccessibleElementHolder final : public QObject {
 public:
-    AccessibleElementHolder(QWidget *widget, Element element) : QObject(widget), element(std::move(element)) {}
+    AccessibleElementHolder(QWidget *widget, Element element)
+        : QObject(widget)
+        , element(std::move(element))
+    {
+    }
     Element element;
 };
 
@@ -30,7 +34,10 @@ AccessibleElementHolder *accessibleElementHolder(const QObject *object)
 // call, so it stays right when the actions change or are taken away.
 class ActionsAccessibleWidget final : public QAccessibleWidget {
 public:
-    explicit ActionsAccessibleWidget(QWidget *widget) : QAccessibleWidget(widget) {}
+    explicit ActionsAccessibleWidget(QWidget *widget)
+        : QAccessibleWidget(widget)
+    {
+    }
 
     QAccessible::Role role() const override
     {

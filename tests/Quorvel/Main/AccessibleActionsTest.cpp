@@ -28,16 +28,17 @@ TEST(AccessibleActions, ListsTheNamesAndRunsEach)
     QWidget card;
     card.setAccessibleName(u"Write the release notes"_s);
     QStringList ran;
-    AccessibleActions::set(&card, {
-                                      {u"Move to Now"_s, [&] { ran.append(u"now"_s); }},
-                                      {u"Open Project"_s, [&] { ran.append(u"open"_s); }},
-                                      {u"Add to Today’s Schedule"_s, [&] { ran.append(u"today"_s); }},
-                                  });
+    AccessibleActions::set(&card,
+        {
+            {u"Move to Now"_s, [&] { ran.append(u"now"_s); }},
+            {u"Open Project"_s, [&] { ran.append(u"open"_s); }},
+            {u"Add to Today’s Schedule"_s, [&] { ran.append(u"today"_s); }},
+        });
 
     QAccessibleActionInterface *actions = accessibleActionsOf(&card);
     ASSERT_NE(actions, nullptr);
-    EXPECT_EQ(actions->actionNames(),
-              (QStringList {u"Move to Now"_s, u"Open Project"_s, u"Add to Today’s Schedule"_s}));
+    EXPECT_EQ(
+        actions->actionNames(), (QStringList {u"Move to Now"_s, u"Open Project"_s, u"Add to Today’s Schedule"_s}));
     for (const QString &name : actions->actionNames())
         actions->doAction(name);
     actions->doAction(u"No such action"_s);
@@ -51,16 +52,17 @@ TEST(AccessibleActions, NamesRoleAndValueFollowTheWidget)
     card.setFocusPolicy(Qt::ClickFocus);
     bool open = true;
     QString project = u"Atlas"_s;
-    AccessibleActions::set(&card, AccessibleActions::Element {
-                                      [&] {
-                                          QList<AccessibleActions::Action> list {{u"Open Project"_s, {}}};
-                                          if (open)
-                                              list.append({u"Add to This Week’s Schedule"_s, {}});
-                                          return list;
-                                      },
-                                      [&] { return project + u", Next"_s; },
-                                      QAccessible::ListItem,
-                                  });
+    AccessibleActions::set(&card,
+        AccessibleActions::Element {
+            [&] {
+                QList<AccessibleActions::Action> list {{u"Open Project"_s, {}}};
+                if (open)
+                    list.append({u"Add to This Week’s Schedule"_s, {}});
+                return list;
+            },
+            [&] { return project + u", Next"_s; },
+            QAccessible::ListItem,
+        });
     QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&card);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->role(), QAccessible::ListItem);
@@ -68,7 +70,7 @@ TEST(AccessibleActions, NamesRoleAndValueFollowTheWidget)
     // Qt's own focus action stays after the widget's actions.
     const QString focus = QAccessibleActionInterface::setFocusAction();
     EXPECT_EQ(element->actionInterface()->actionNames(),
-              (QStringList {u"Open Project"_s, u"Add to This Week’s Schedule"_s, focus}));
+        (QStringList {u"Open Project"_s, u"Add to This Week’s Schedule"_s, focus}));
 
     open = false;
     project = u"Beacon"_s;

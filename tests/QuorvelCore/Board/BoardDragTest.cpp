@@ -33,7 +33,7 @@ BoardDrag boardDragOf(const QString &text, const QString &section = u"next"_s)
 TEST(BoardDrag, WritesOneCompactObjectWithAnUpperCaseIdentifier)
 {
     EXPECT_EQ(boardDragOf(u"Ship 1.0 / \"beta\""_s).dragText(),
-              uR"({"projectID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","section":"next","text":"Ship 1.0 / \"beta\""})"_s);
+        uR"({"projectID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","section":"next","text":"Ship 1.0 / \"beta\""})"_s);
 }
 
 TEST(BoardDrag, TaskTextsComeBackUnchanged)
@@ -90,13 +90,13 @@ TEST(BoardDrag, ReadsStrictly)
     };
     const Case cases[] = {
         {"a section that names none", uR"({"projectID":"%1","section":"later","text":"Plan"})"_s.arg(id),
-         boardDragOf(u"Plan"_s, u"later"_s)},
+            boardDragOf(u"Plan"_s, u"later"_s)},
         {"escaped slash and unicode", uR"({"projectID":"%1","section":"now","text":"a\/b \u00e9"})"_s.arg(id),
-         boardDragOf(u"a/b é"_s, u"now"_s)},
+            boardDragOf(u"a/b é"_s, u"now"_s)},
         {"lower-case identifier, other key order, white space, extra keys",
-         uR"(  { "text" : "Plan", "extra": [1, {"x": null}], "section": "next", "projectID": "%1" }
+            uR"(  { "text" : "Plan", "extra": [1, {"x": null}], "section": "next", "projectID": "%1" }
 )"_s.arg(id.toLower()),
-         boardDragOf(u"Plan"_s)},
+            boardDragOf(u"Plan"_s)},
         {"an empty text", uR"({"projectID":"%1","section":"","text":""})"_s.arg(id), boardDragOf({}, {})},
         {"not JSON", u"Buy milk"_s, std::nullopt},
         {"empty", QString(), std::nullopt},
@@ -108,7 +108,7 @@ TEST(BoardDrag, ReadsStrictly)
         {"no identifier", uR"({"section":"next","text":"Plan"})"_s, std::nullopt},
         {"braced identifier", uR"({"projectID":"{%1}","section":"next","text":"Plan"})"_s.arg(id), std::nullopt},
         {"identifier without hyphens",
-         uR"({"projectID":"E621E1F8C36C495A93FC0C247A3E6E5F","section":"next","text":"Plan"})"_s, std::nullopt},
+            uR"({"projectID":"E621E1F8C36C495A93FC0C247A3E6E5F","section":"next","text":"Plan"})"_s, std::nullopt},
         {"identifier as a number", uR"({"projectID":7,"section":"next","text":"Plan"})"_s, std::nullopt},
         {"text as a number", uR"({"projectID":"%1","section":"next","text":7})"_s.arg(id), std::nullopt},
         {"text null", uR"({"projectID":"%1","section":"next","text":null})"_s.arg(id), std::nullopt},
