@@ -194,6 +194,13 @@ public:
     // Whether the Smart Schedule's week list is open, in every card and across launches.
     bool smartScheduleShowsWeek() const { return m_smartScheduleShowsWeek; }
     void setSmartScheduleShowsWeek(bool shows);
+    // The Board's page; a stored text other than "tasks" or "scheduled" reads as tasks.
+    BoardPage boardPage() const { return m_boardPage; }
+    void setBoardPage(BoardPage page);
+    // The project last chosen in the Scheduled page's add bar, stored as its upper-case
+    // identifier text; none when the stored text is empty or no identifier.
+    const std::optional<QUuid> &scheduledAddProject() const { return m_scheduledAddProject; }
+    void setScheduledAddProject(const std::optional<QUuid> &projectID);
     // Folder identifier text (upper case) to the desktop ID of the editor last chosen.
     const QMap<QString, QString> &editorChoices() const { return m_editorChoices; }
     void setEditorChoices(const QMap<QString, QString> &choices);
@@ -467,6 +474,8 @@ signals:
     void pageLayoutChanged();
     void showsMenuBarTodayChanged();
     void smartScheduleShowsWeekChanged();
+    void boardPageChanged();
+    void scheduledAddProjectChanged();
     void editorChoicesChanged();
     void codingAgentChanged();
     void trashedChatsChanged();
@@ -587,6 +596,8 @@ private:
     PageLayout m_pageLayout;
     bool m_showsMenuBarToday = true;
     bool m_smartScheduleShowsWeek = false;
+    BoardPage m_boardPage = BoardPage::tasks;
+    std::optional<QUuid> m_scheduledAddProject;
     QMap<QString, QString> m_editorChoices;
     CodingAgent m_codingAgent;
     bool m_wrapsLongLines = true;

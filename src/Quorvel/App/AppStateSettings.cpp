@@ -5,6 +5,7 @@
 #include "Quorvel/Terminal/ProjectTerminalView.h"
 #include "QuorvelCore/Launcher/LaunchApps.h"
 #include "QuorvelShared/Foundation/Settings.h"
+#include "QuorvelShared/Foundation/UuidText.h"
 
 namespace quorvel {
 
@@ -19,6 +20,8 @@ const QString showsOnlyTerminalKey = QStringLiteral("showsOnlyTerminal");
 const QString editorByProjectKey = QStringLiteral("editorByProject");
 const QString showsMenuBarTodayKey = QStringLiteral("showsMenuBarToday");
 const QString smartScheduleShowsWeekKey = QStringLiteral("smartSchedule.showsWeek");
+const QString boardPageKey = QStringLiteral("board.page");
+const QString scheduledAddProjectKey = QStringLiteral("scheduled.addProject");
 const QString codingAgentKey = QStringLiteral("codingAgent");
 const QString trashedClaudeChatsKey = QStringLiteral("trashedClaudeChats");
 const QString wrapsLongLinesKey = QStringLiteral("wrapsLongLines");
@@ -29,6 +32,11 @@ GitSection storedGitSection(const Settings &settings)
 {
     return settings.stringValue(gitSectionKey) == QLatin1String("activity") ? GitSection::activity
                                                                               : GitSection::commits;
+}
+
+QString boardPageText(BoardPage page)
+{
+    return page == BoardPage::scheduled ? QStringLiteral("scheduled") : QStringLiteral("tasks");
 }
 
 } // namespace
@@ -60,6 +68,9 @@ void AppState::readSettings()
     m_pageLayout = PageLayout(settings);
     m_showsMenuBarToday = settings.boolValue(showsMenuBarTodayKey, true);
     m_smartScheduleShowsWeek = settings.boolValue(smartScheduleShowsWeekKey, false);
+    m_boardPage = settings.stringValue(boardPageKey) == boardPageText(BoardPage::scheduled) ? BoardPage::scheduled
+                                                                                              : BoardPage::tasks;
+    m_scheduledAddProject = parseUuid(settings.stringValue(scheduledAddProjectKey).value_or(QString()));
     m_terminalTheme = settings.stringValue(terminalThemeKey) == TerminalThemes::rawValue(TerminalTheme::system)
                           ? TerminalTheme::system
                           : TerminalTheme::quorvel;
@@ -133,6 +144,18 @@ void AppState::setSmartScheduleShowsWeek(bool shows)
 {
     m_defaults->setBool(smartScheduleShowsWeekKey, shows);
     change(m_smartScheduleShowsWeek, shows, &AppState::smartScheduleShowsWeekChanged);
+}
+
+void AppState::setBoardPage(BoardPage page)
+{
+    m_defaults->setString(boardPageKey, boardPageText(page));
+    change(m_boardPage, page, &AppState::boardPageChanged);
+}
+
+void AppState::setScheduledAddProject(const std::optional<QUuid> &projectID)
+{
+    m_defaults->setString(scheduledAddProjectKey, projectID ? uuidText(*projectID) : QString());
+    change(m_scheduledAddProject, projectID, &AppState::scheduledAddProjectChanged);
 }
 
 void AppState::setEditorChoices(const QMap<QString, QString> &choices)

@@ -27,6 +27,9 @@ struct SidebarItem {
     friend bool operator==(const SidebarItem &, const SidebarItem &) = default;
 };
 
+// The page the Board shows: the tasks of every project in columns, or the scheduled tasks.
+enum class BoardPage { tasks, scheduled };
+
 // The page the Settings window shows, in the order of its sidebar.
 enum class SettingsTab { general, pages, iPhone, gitHub };
 const std::array<SettingsTab, 4> &allSettingsTabs();

@@ -307,3 +307,63 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppStateSettings, TheBoardPageAndTheAddBarsProjectReadOnlyTheirExactForms)
+{
+    const QUuid atlas("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}");
+    const struct {
+        const char *name;
+        QList<std::pair<QString, QString>> stored;
+        BoardPage page;
+        std::optional<QUuid> addProject;
+    } cases[] = {
+        {"nothing stored", {}, BoardPage::tasks, std::nullopt},
+        {"stored values", {{"board.page", "scheduled"}, {"scheduled.addProject", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}},
+         BoardPage::scheduled, atlas},
+        {"tasks, and an identifier in lower case", {{"board.page", "tasks"},
+                                                    {"scheduled.addProject", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"}},
+         BoardPage::tasks, atlas},
+        {"other texts", {{"board.page", "Scheduled"}, {"scheduled.addProject", "Atlas"}}, BoardPage::tasks, std::nullopt},
+        {"empty texts", {{"board.page", ""}, {"scheduled.addProject", ""}}, BoardPage::tasks, std::nullopt},
+        {"an identifier in braces", {{"scheduled.addProject", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"}},
+         BoardPage::tasks, std::nullopt},
+        {"an identifier with a space", {{"scheduled.addProject", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F "}},
+         BoardPage::tasks, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        AppStateFixture fixture;
+        for (const auto &[key, value] : c.stored)
+            fixture.settings->setString(key, value);
+        const AppState &state = fixture.make();
+        EXPECT_EQ(state.boardPage(), c.page) << c.name;
+        EXPECT_EQ(state.scheduledAddProject(), c.addProject) << c.name;
+    }
+
+    AppStateFixture fixture;
+    AppState &state = fixture.make();
+    QSignalSpy page(&state, &AppState::boardPageChanged);
+    QSignalSpy addProject(&state, &AppState::scheduledAddProjectChanged);
+    state.setBoardPage(BoardPage::tasks);
+    state.setScheduledAddProject(std::nullopt);
+    EXPECT_EQ(page.count() + addProject.count(), 0) << "equal values tell nobody";
+    EXPECT_EQ(fixture.settings->stringValue("board.page"), u"tasks"_qs) << "but are written";
+    EXPECT_EQ(fixture.settings->stringValue("scheduled.addProject"), QString());
+
+    state.setBoardPage(BoardPage::scheduled);
+    state.setScheduledAddProject(atlas);
+    state.setScheduledAddProject(atlas);
+    EXPECT_EQ(page.count(), 1);
+    EXPECT_EQ(addProject.count(), 1);
+    EXPECT_EQ(fixture.settings->stringValue("board.page"), u"scheduled"_qs);
+    EXPECT_EQ(fixture.settings->stringValue("scheduled.addProject"), u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_qs)
+        << "upper case, no braces";
+
+    // The next start reads what was set.
+    const AppState &next = fixture.make();
+    EXPECT_EQ(next.boardPage(), BoardPage::scheduled);
+    EXPECT_EQ(next.scheduledAddProject(), atlas);
+}
+
+} // namespace
