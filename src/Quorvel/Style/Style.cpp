@@ -176,6 +176,13 @@ const QHash<QString, Symbol> &symbols()
         // The cross is cut out of the disc, so a translucent ink still shows it.
         {QStringLiteral("xmark.circle.fill"),
          {QString(), svg(R"(<path fill="currentColor" stroke="none" fill-rule="evenodd" d="M3 12a9 9 0 1 0 18 0a9 9 0 1 0-18 0zM9.49 16L12 13.48L14.51 16L16 14.51L13.48 12L16 9.49L14.51 8L12 10.52L9.49 8L8 9.49L10.52 12L8 14.51z"/>)")}},
+        // ScheduledTaskRow: the status lines and the mark of a row without a number.
+        {QStringLiteral("circle"), {QString(), svg(R"(<circle cx="12" cy="12" r="9"/>)")}},
+        {QStringLiteral("circle.fill"), {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/>)")}},
+        {QStringLiteral("circle.dashed"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9" stroke-dasharray="3.6 2.68"/>)")}},
+        {QStringLiteral("stop.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><rect x="8.75" y="8.75" width="6.5" height="6.5" rx="1" fill="currentColor" stroke="none"/>)")}},
     };
     return table;
 }
