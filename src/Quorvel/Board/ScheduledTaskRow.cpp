@@ -4,6 +4,7 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
+#include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Tasks/TaskRunner.h"
@@ -24,48 +25,6 @@ namespace quorvel {
 namespace TaskRowContent = ScheduledTaskRowContent;
 
 namespace {
-
-// One line of text that ends in "…" when it is wider than the room it is given.
-class ScheduledStatusText : public QLabel {
-public:
-    explicit ScheduledStatusText(QWidget *parent)
-        : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
-    const QString &fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            elide();
-    }
-
-private:
-    void elide()
-    {
-        // A message may hold line breaks; the line shows them as spaces.
-        QString line = m_full;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        setText(fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, width())));
-    }
-
-    QString m_full;
-};
 
 void tintScheduledRowPart(QWidget *widget, const QColor &color)
 {
@@ -112,7 +71,7 @@ ScheduledTaskRow::ScheduledTaskRow(AppState &state, const std::optional<int> &nu
     , m_task(plainLabel(QString(), m_text))
     , m_addedByYou(new QLabel(QStringLiteral("Added by you"), m_text))
     , m_statusSymbol(new QLabel)
-    , m_statusText(new ScheduledStatusText(nullptr))
+    , m_statusText(new ElidedLabel(Qt::ElideRight, nullptr))
     , m_problem(nullptr)
     , m_problemSymbol(new QLabel)
     , m_problemText(plainLabel(QString()))
@@ -162,6 +121,7 @@ ScheduledTaskRow::ScheduledTaskRow(AppState &state, const std::optional<int> &nu
 
     m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
     m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(scheduledSymbolLine(m_statusSymbol, m_statusText, m_text));
     m_problemSymbol->setObjectName(QStringLiteral("problemSymbol"));
     m_problemText->setObjectName(QStringLiteral("problemText"));
@@ -306,7 +266,7 @@ void ScheduledTaskRow::draw(const TaskRowContent::Look &look)
     m_text->setToolTip(look.reasons.isEmpty() ? QString() : plainToolTip(look.reasons));
 
     showScheduledSymbol(m_statusSymbol, look.status.symbol, color(look.status.tint));
-    static_cast<ScheduledStatusText *>(m_statusText)->setFullText(look.status.text);
+    static_cast<ElidedLabel *>(m_statusText)->setFullText(look.status.text);
     m_statusText->setToolTip(plainToolTip(look.status.text));
     tintScheduledRowPart(m_statusText, color(TaskRowContent::Tint::secondary));
 

@@ -3,6 +3,8 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "Quorvel/Shell/FileManager.h"
+#include "Quorvel/Style/ElidedLabel.h"
+#include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Update/AppUpdater.h"
 #include "Quorvel/Update/Updater.h"
@@ -22,30 +24,6 @@
 namespace quorvel {
 
 namespace {
-
-// A path label that keeps to one line and leaves out the middle when it is too long.
-class MiddleElidedLabel : public QLabel {
-public:
-    explicit MiddleElidedLabel(const QString &text, QWidget *parent = nullptr) : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(Qt::convertFromPlainText(text));
-        setText(text);
-    }
-    const QString &fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString m_full;
-};
 
 QWidget *trailingButton(QPushButton *button)
 {
@@ -160,7 +138,11 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
                        "copy anytime with File › Export Backup… (Ctrl+Shift+E). Quorvel never copies or uploads your "
                        "source code.")));
     if (const std::optional<QString> file = state.library().storageLocation()) {
-        m_libraryPath = new MiddleElidedLabel(abbreviatedPath(*file));
+        auto *path = new ElidedLabel(Qt::ElideMiddle);
+        path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        path->setToolTip(plainToolTip(abbreviatedPath(*file)));
+        path->setFullText(abbreviatedPath(*file));
+        m_libraryPath = path;
         QFont mono = roleFont(FontRole::callout, QFontDatabase::systemFont(QFontDatabase::FixedFont));
         m_libraryPath->setFont(mono);
         data->rows()->addRow(QStringLiteral("Library file"), m_libraryPath);

@@ -6,6 +6,7 @@
 #include "Quorvel/Main/ProjectRow.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
+#include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
@@ -132,48 +133,6 @@ QString weekRecapLoadIdentity(const QList<Project> &projects, qint64 refreshGene
 
 namespace {
 
-// A label of one line that ends in "…" when its text is wider than it; it can be made as
-// narrow as its cell, so a long name never widens the card.
-class RecapLineLabel : public QLabel {
-public:
-    explicit RecapLineLabel(QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
-    const QString &fullText() const { return m_full; }
-
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_full), fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
-
-    QString m_full;
-};
-
 // A project's name as a link without button chrome, ending in "…" when it is wider than
 // its tile.
 class RecapNameButton : public QPushButton {
@@ -216,7 +175,7 @@ private:
 class RecapSymbolLine : public QWidget {
 public:
     RecapSymbolLine(FontRole role, QWidget *parent) : QWidget(parent), m_icon(new QLabel(this)),
-        m_text(new RecapLineLabel(this))
+        m_text(new ElidedLabel(Qt::ElideRight, this))
     {
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -233,11 +192,11 @@ public:
         m_icon->setFixedSize(side, side);
         m_text->setFullText(text);
     }
-    RecapLineLabel *textLabel() const { return m_text; }
+    ElidedLabel *textLabel() const { return m_text; }
 
 private:
     QLabel *m_icon;
-    RecapLineLabel *m_text;
+    ElidedLabel *m_text;
 };
 
 // One project's tile: its name as a link to the project, the release, the summary, the
@@ -361,7 +320,7 @@ WeekRecapCard::WeekRecapCard(AppState &state, QWidget *parent)
 WeekRecapCard::WeekRecapCard(AppState &state, Loader loader, QWidget *parent)
     : QFrame(parent), m_state(state), m_loader(std::move(loader)), m_headerIcon(new QLabel(this)),
       m_title(plainLabel(QStringLiteral("Last 7 days"), this)), m_spinner(new Spinner(this)), m_totals(new QWidget(this)),
-      m_tiles(new QWidget(this)), m_grid(new AdaptiveGrid(260, 16, m_tiles)), m_also(new RecapLineLabel(this)),
+      m_tiles(new QWidget(this)), m_grid(new AdaptiveGrid(260, 16, m_tiles)), m_also(new ElidedLabel(Qt::ElideRight, this)),
       m_quiet(plainLabel(QStringLiteral("A quiet week: no commits, finished tasks, or Claude sessions."), this))
 {
     setObjectName(QStringLiteral("weekRecapCard"));
@@ -444,7 +403,7 @@ void WeekRecapCard::showWeeks()
     m_tiles->setVisible(hasRows);
     m_quiet->setVisible(m_weeks && !hasRows);
     const QString also = weekRecapAlso(rows);
-    static_cast<RecapLineLabel *>(m_also)->setFullText(also);
+    static_cast<ElidedLabel *>(m_also)->setFullText(also);
     m_also->setVisible(!also.isEmpty());
     if (!hasRows)
         return;

@@ -1,0 +1,33 @@
+#include "Quorvel/Style/ElidedLabel.h"
+
+#include "support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+TEST(ElidedLabel, ShowsTheWholeLineWhenItFitsAndLeavesOutTheEndOrMiddleWhenNot)
+{
+    const QString text = QStringLiteral("alpha beta\ngamma delta epsilon zeta eta theta");
+    const QString line = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta");
+    for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+        ElidedLabel label(mode);
+        label.show();
+        label.setFullText(text);
+        EXPECT_EQ(label.fullText(), text);
+        EXPECT_EQ(label.sizeHint().width(), label.fontMetrics().horizontalAdvance(line));
+        EXPECT_EQ(label.minimumSizeHint().width(), 0);
+
+        label.resize(label.sizeHint().width() + 10, label.sizeHint().height());
+        EXPECT_EQ(label.text(), line) << "line breaks show as spaces";
+
+        label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("alpha beta gamma")), label.height());
+        const QString shown = label.text();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.width());
+        if (mode == Qt::ElideRight)
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("alpha"))) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("alpha")) && shown.endsWith(QStringLiteral("theta"))) << shown.toStdString();
+    }
+}
