@@ -1,8 +1,9 @@
 // The task runner in real terminal tabs: 100 runs of a stub agent in a bash login shell,
 // each started with startTask and stopped with stopTask once the agent holds its tab. After
 // every stop the tab's session is gone and the descriptors and children are back to the
-// baseline taken before the first run ("runsNotSettled" counts the stops after which they
-// did not come back within ten seconds). "residentMBAt10" and "residentMBAt100" are the
+// baseline ("runsNotSettled" counts the stops after which they did not come back within
+// ten seconds), taken after one run more before the hundred: the first terminal view opens
+// what the X connection keeps for good. "residentMBAt10" and "residentMBAt100" are the
 // resident memory after runs 10 and 100; "residentGrowthKB10To100" is the difference (the
 // goal: under 5 MB). "descriptorGrowth" and "childGrowth" are the census after run 100
 // against the baseline. The time is the whole soak.
@@ -31,6 +32,12 @@ void TaskRunnerRealTabsSoak(benchmark::State &state)
         test::RealTaskTabs tabs(folder.path());
         AppState &appState = tabs.state();
         const ClaudeAdvice::ScheduleItem item = tabs.addProject(QStringLiteral("soak"), QStringLiteral("Tidy the parser"));
+        // A first run before the baseline: the first terminal view opens what the X
+        // connection then keeps for good (two descriptors).
+        const std::optional<qint64> warmUp = tabs.startAndWait(item);
+        appState.stopTask(item);
+        if (warmUp)
+            test::settleTabsUntil([&] { return test::livingInSession(*warmUp) == 0; });
         const test::ProcessCensus baseline = test::takeCensus();
         qint64 residentAt10 = 0;
         int notSettled = 0;

@@ -105,8 +105,15 @@ private:
             if (result != m_pid && !(result < 0 && errno == ECHILD))
                 return;
             m_reaped = true;
-            delete std::exchange(m_notifier, nullptr);
-            delete std::exchange(m_poll, nullptr);
+            // This may run inside the notifier's or the timer's signal.
+            if (QSocketNotifier *notifier = std::exchange(m_notifier, nullptr)) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+            if (QTimer *poll = std::exchange(m_poll, nullptr)) {
+                poll->stop();
+                poll->deleteLater();
+            }
             if (m_pidfd >= 0)
                 ::close(std::exchange(m_pidfd, -1));
             killGroup(SIGHUP);
