@@ -47,29 +47,36 @@ winsize windowSize(PtyProcess::Size size)
 }
 
 // Reaps children that were stopped: it outlives the objects that started them, kills a
-// child that is still alive after the delay, and waits for exactly that pid.
+// child that is still alive after the delay, and waits for exactly that pid. The program
+// that held the terminal (its foreground group, when not the child's own) was sent SIGHUP
+// too, but one caught between its fork and its exec still has the shell's handler and
+// misses it: it hears SIGHUP again once the child is reaped, and what of the group is
+// still in the child's session after the delay is killed.
 class Reaper : public QObject {
 public:
-    static void take(pid_t pid, int pidfd)
+    static void take(pid_t pid, int pidfd, pid_t group)
     {
-        auto *reaper = new Reaper(pid, pidfd);
-        if (reaper->reapNow())
-            delete reaper;
+        auto *reaper = new Reaper(pid, pidfd, group);
+        reaper->finishIfReaped();
     }
 
 private:
-    Reaper(pid_t pid, int pidfd) : QObject(QCoreApplication::instance()), m_pid(pid), m_pidfd(pidfd)
+    Reaper(pid_t pid, int pidfd, pid_t group)
+        : QObject(QCoreApplication::instance()), m_pid(pid), m_pidfd(pidfd), m_group(group)
     {
         if (m_pidfd >= 0) {
-            auto *notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this] { finishIfReaped(); });
+            m_notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+            connect(m_notifier, &QSocketNotifier::activated, this, [this] { finishIfReaped(); });
         } else {
-            auto *poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [this] { finishIfReaped(); });
-            poll->start(50);
+            m_poll = new QTimer(this);
+            connect(m_poll, &QTimer::timeout, this, [this] { finishIfReaped(); });
+            m_poll->start(50);
         }
         QTimer::singleShot(killDelayMilliseconds, this, [this] {
-            ::kill(m_pid, SIGKILL);
+            if (!m_reaped)
+                ::kill(m_pid, SIGKILL);
+            killGroup(SIGKILL);
+            m_group = -1;
             finishIfReaped();
         });
     }
@@ -79,24 +86,49 @@ private:
             ::close(m_pidfd);
     }
 
-    bool reapNow()
+    // Signals the group while its leader is still in the child's session (its number
+    // cannot have been taken by another group then).
+    void killGroup(int signal) const
     {
-        int status = 0;
-        pid_t result;
-        do
-            result = ::waitpid(m_pid, &status, WNOHANG);
-        while (result < 0 && errno == EINTR);
-        return result == m_pid || (result < 0 && errno == ECHILD);
+        if (m_group > 0 && ::getsid(m_group) == m_pid)
+            ::kill(-m_group, signal);
     }
 
     void finishIfReaped()
     {
-        if (reapNow())
+        if (!m_reaped) {
+            int status = 0;
+            pid_t result;
+            do
+                result = ::waitpid(m_pid, &status, WNOHANG);
+            while (result < 0 && errno == EINTR);
+            if (result != m_pid && !(result < 0 && errno == ECHILD))
+                return;
+            m_reaped = true;
+            // This may run inside the notifier's or the timer's signal.
+            if (QSocketNotifier *notifier = std::exchange(m_notifier, nullptr)) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+            if (QTimer *poll = std::exchange(m_poll, nullptr)) {
+                poll->stop();
+                poll->deleteLater();
+            }
+            if (m_pidfd >= 0)
+                ::close(std::exchange(m_pidfd, -1));
+            killGroup(SIGHUP);
+        }
+        // Done once the child is reaped and its program's group is gone.
+        if (m_group <= 0 || ::getsid(m_group) != m_pid)
             deleteLater();
     }
 
     pid_t m_pid;
     int m_pidfd;
+    pid_t m_group;
+    bool m_reaped = false;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_poll = nullptr;
 };
 
 } // namespace
@@ -336,13 +368,17 @@ void PtyProcess::stop()
     delete m_exitNotifier;
     m_exitNotifier = nullptr;
     if (m_pid > 0 && !m_exited) {
+        // The program in the foreground is looked up before the shell can end and take the
+        // terminal's session with it.
+        pid_t group = m_master >= 0 ? ::tcgetpgrp(m_master) : -1;
+        if (group == m_pid)
+            group = -1;
         ::kill(pid_t(m_pid), SIGHUP);
-        const pid_t group = m_master >= 0 ? ::tcgetpgrp(m_master) : -1;
-        if (group > 0 && group != m_pid)
+        if (group > 0)
             ::kill(-group, SIGHUP);
         closeMaster();
         m_exited = true;
-        Reaper::take(pid_t(m_pid), std::exchange(m_pidfd, -1));
+        Reaper::take(pid_t(m_pid), std::exchange(m_pidfd, -1), group);
     } else {
         closeMaster();
     }
