@@ -76,10 +76,8 @@ void TaskRunnerOverADay(benchmark::State &state)
     QDateTime now(QDate(2026, 5, 4), QTime(6, 0), Qt::UTC);
     appState.setClock([&] { return now; });
     appState.insights().setByPath(scans);
-    auto layer = std::make_unique<test::RecordingTaskTerminals>();
-    test::RecordingTaskTerminals &terminals = *layer;
     TaskRunner &runner = appState.taskRunner();
-    runner.setTerminals(std::move(layer));
+    test::RecordingTaskTerminals &terminals = test::RecordingTaskTerminals::installIn(runner);
 
     appState.startAllTasks(items);
     // Which pass each task started at, by item identifier.

@@ -43,9 +43,7 @@ struct ScheduledRowFixture {
         : state(app.make())
     {
         state.setClock([this] { return now; });
-        auto layer = std::make_unique<RecordingTaskTerminals>();
-        terminals = layer.get();
-        state.taskRunner().setTerminals(std::move(layer));
+        terminals = &RecordingTaskTerminals::installIn(state.taskRunner());
         state.taskRunner().setLoopInterval(1h);
         const QString folder = app.data.mkdir("atlas");
         atlas = app.library->addProject(folder).projectID;

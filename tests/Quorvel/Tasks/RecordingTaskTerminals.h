@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvel::test {
@@ -19,6 +20,15 @@ namespace quorvel::test {
 // and removing the tab, where the terminal sessions report the agent's end.
 class RecordingTaskTerminals : public TaskTerminals {
 public:
+    // Puts a new recording layer under the runner and gives it to the test.
+    static RecordingTaskTerminals &installIn(TaskRunner &runner)
+    {
+        auto layer = std::make_unique<RecordingTaskTerminals>();
+        RecordingTaskTerminals &installed = *layer;
+        runner.setTerminals(std::move(layer));
+        return installed;
+    }
+
     struct Tab {
         QUuid id;
         QUuid projectID;

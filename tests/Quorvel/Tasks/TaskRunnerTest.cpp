@@ -52,9 +52,7 @@ struct RunnerFixture {
         : state(app.make())
     {
         state.setClock([this] { return now; });
-        auto layer = std::make_unique<RecordingTaskTerminals>();
-        terminals = layer.get();
-        runner().setTerminals(std::move(layer));
+        terminals = &RecordingTaskTerminals::installIn(runner());
         // Passes come only when a test asks for them (passes()).
         runner().setLoopInterval(1h);
     }

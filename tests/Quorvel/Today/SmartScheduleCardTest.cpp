@@ -227,9 +227,7 @@ TEST(SmartScheduleCardTest, RowsOfAKnownProjectOfferStartToTheNextTaskAndTurnInt
     SmartScheduleCard card(state);
     card.show();
     card.flush();
-    auto layer = std::make_unique<test::RecordingTaskTerminals>();
-    test::RecordingTaskTerminals &terminals = *layer;
-    state.taskRunner().setTerminals(std::move(layer));
+    test::RecordingTaskTerminals &terminals = test::RecordingTaskTerminals::installIn(state.taskRunner());
     using Control = SmartScheduleContent::RowLook::Control;
     using Mark = SmartScheduleContent::RowLook::Mark;
     QList<std::tuple<Mark, Control, bool>> looks;
