@@ -91,7 +91,8 @@ QString outputFile()
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    // Sockets, pipes and process handles are links to nowhere: System lists them too.
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 // CPU time of this process (user and system), in milliseconds.
