@@ -269,9 +269,7 @@ void AddTaskBar::showProblem()
 {
     m_problemText->setText(m_problem.value_or(QString()));
     const QColor orange = namedColor(NamedColor::orange, palette());
-    QPalette tinted = m_problemText->palette();
-    tinted.setColor(QPalette::WindowText, orange);
-    m_problemText->setPalette(tinted);
+    setTextColor(m_problemText, orange);
     const int size = m_problemText->fontMetrics().height();
     m_problemSymbol->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), orange)
                                    .pixmap(QSize(size, size), devicePixelRatioF()));

@@ -26,20 +26,6 @@ namespace TaskRowContent = ScheduledTaskRowContent;
 
 namespace {
 
-void tintScheduledRowPart(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
-void showScheduledSymbol(QLabel *label, const QString &symbol, const QColor &color)
-{
-    const int size = label->fontMetrics().height();
-    label->setPixmap(symbolIcon(symbol, color).pixmap(QSize(size, size), label->devicePixelRatioF()));
-}
-
 // A label of one caption line: the symbol, 4 apart, then the text.
 QWidget *scheduledSymbolLine(QLabel *symbol, QLabel *text, QWidget *parent)
 {
@@ -244,10 +230,10 @@ void ScheduledTaskRow::draw(const TaskRowContent::Look &look)
 
     if (look.mark.symbol.isEmpty()) {
         m_mark->setText(look.mark.number ? QString::number(*look.mark.number) : QString());
-        tintScheduledRowPart(m_mark, color(look.mark.tint));
+        setTextColor(m_mark, color(look.mark.tint));
         m_mark->setAccessibleName(QString());
     } else {
-        showScheduledSymbol(m_mark, look.mark.symbol, color(look.mark.tint));
+        setSymbolPixmap(m_mark, look.mark.symbol, color(look.mark.tint));
         m_mark->setAccessibleName(
             look.mark.symbol == QLatin1String("checkmark.circle.fill") ? QStringLiteral("Done") : QString());
     }
@@ -257,25 +243,25 @@ void ScheduledTaskRow::draw(const TaskRowContent::Look &look)
     QFont taskFont = m_task->font();
     taskFont.setStrikeOut(look.taskIsDone);
     m_task->setFont(taskFont);
-    tintScheduledRowPart(
+    setTextColor(
         m_task, color(look.taskIsDone ? TaskRowContent::Tint::secondary : TaskRowContent::Tint::primary));
     // At most two lines of the task.
     m_task->setMaximumHeight(m_task->fontMetrics().lineSpacing() * 2);
     m_addedByYou->setVisible(look.addedByYou);
-    tintScheduledRowPart(m_addedByYou, color(TaskRowContent::Tint::tertiary));
+    setTextColor(m_addedByYou, color(TaskRowContent::Tint::tertiary));
     m_text->setToolTip(look.reasons.isEmpty() ? QString() : plainToolTip(look.reasons));
 
-    showScheduledSymbol(m_statusSymbol, look.status.symbol, color(look.status.tint));
+    setSymbolPixmap(m_statusSymbol, look.status.symbol, color(look.status.tint));
     static_cast<ElidedLabel *>(m_statusText)->setFullText(look.status.text);
     m_statusText->setToolTip(plainToolTip(look.status.text));
-    tintScheduledRowPart(m_statusText, color(TaskRowContent::Tint::secondary));
+    setTextColor(m_statusText, color(TaskRowContent::Tint::secondary));
 
     m_problem->setVisible(look.problem.has_value());
     if (look.problem) {
         const QColor orange = color(TaskRowContent::Tint::orange);
-        showScheduledSymbol(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
+        setSymbolPixmap(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
         m_problemText->setText(*look.problem);
-        tintScheduledRowPart(m_problemText, orange);
+        setTextColor(m_problemText, orange);
     }
 
     // Each control shows as the table gives it; the ones it leaves out hide.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -376,6 +377,21 @@ void makeSecondary(QWidget *widget)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+void setSymbolPixmap(QLabel *label, const QString &symbol, const QColor &color)
+{
+    const int size = label->fontMetrics().height();
+    label->setPixmap(symbolIcon(symbol, color).pixmap(QSize(size, size), label->devicePixelRatioF()));
 }
 
 QPalette withReadablePlaceholderText(const QPalette &palette)

@@ -7,6 +7,7 @@
 
 class QApplication;
 class QPalette;
+class QLabel;
 class QWidget;
 
 // The application's look in one place: the text roles with their fixed sizes, the named
@@ -51,6 +52,8 @@ void paintCardBackground(QWidget *card, const QColor &fill, qreal radius = 12);
 QColor separatorColor(const QPalette &palette);
 // Sets the widget's text colour to the secondary colour.
 void makeSecondary(QWidget *widget);
+// Sets the text colour of a label or a button (its window, button and edit text).
+void setTextColor(QWidget *widget, const QColor &color);
 // The palette with its placeholder text readable: the active and inactive groups take
 // `secondaryTextColor`; the rest is unchanged.
 QPalette withReadablePlaceholderText(const QPalette &palette);
@@ -62,6 +65,8 @@ void keepPlaceholderTextReadable(QApplication &application);
 // An unknown name gives a null icon. Each drawing is made once per colour and kept. GUI
 // thread.
 QIcon symbolIcon(const QString &symbol, const QColor &color);
+// Shows the symbol in `color` on the label, as tall as a line of the label's font.
+void setSymbolPixmap(QLabel *label, const QString &symbol, const QColor &color);
 // The freedesktop icon name of a symbol; empty when there is none.
 QString freedesktopIconName(const QString &symbol);
 

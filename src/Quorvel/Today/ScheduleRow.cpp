@@ -16,18 +16,6 @@
 
 namespace quorvel {
 
-namespace {
-
-void tintScheduleRowText(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
-} // namespace
-
 ScheduleRow::ScheduleRow(AppState &state, const SmartScheduleContent::Row &row, QWidget *parent)
     : QWidget(parent), m_state(state), m_row(row), m_mark(new QLabel(this)), m_nameLink(new QToolButton(this)),
       m_name(plainLabel(QString(), this)), m_task(plainLabel(QString(), this)), m_textColumn(new QWidget(this)),
@@ -127,7 +115,7 @@ void ScheduleRow::refresh()
         // Without a drawing of the symbol, a check mark character stands in.
         if (check.isNull()) {
             m_mark->setText(QStringLiteral("\u2713"));
-            tintScheduleRowText(m_mark, green);
+            setTextColor(m_mark, green);
         } else {
             m_mark->setPixmap(check.pixmap(QSize(size, size), devicePixelRatioF()));
         }
@@ -135,21 +123,21 @@ void ScheduleRow::refresh()
     } else {
         m_mark->setText(QString::number(m_row.number));
         m_mark->setAccessibleName(QString());
-        tintScheduleRowText(m_mark, m_look.mark == Look::Mark::openNumber ? secondaryTextColor(palette) : tertiaryColor(palette));
+        setTextColor(m_mark, m_look.mark == Look::Mark::openNumber ? secondaryTextColor(palette) : tertiaryColor(palette));
     }
 
     m_nameLink->setVisible(m_look.nameIsLink);
     m_name->setVisible(!m_look.nameIsLink);
     m_nameLink->setText(mnemonicSafe(item.project));
     m_nameLink->setToolTip(plainToolTip(QStringLiteral("Open ") + item.project));
-    tintScheduleRowText(m_nameLink, palette.color(QPalette::Link));
+    setTextColor(m_nameLink, palette.color(QPalette::Link));
     m_name->setText(item.project);
 
     m_task->setText(item.task);
     QFont taskFont = m_task->font();
     taskFont.setStrikeOut(m_look.struck);
     m_task->setFont(taskFont);
-    tintScheduleRowText(m_task, m_look.struck ? secondaryTextColor(palette) : palette.color(QPalette::WindowText));
+    setTextColor(m_task, m_look.struck ? secondaryTextColor(palette) : palette.color(QPalette::WindowText));
     // At most two lines of the task.
     m_task->setMaximumHeight(m_task->fontMetrics().lineSpacing() * 2);
 
@@ -170,7 +158,7 @@ void ScheduleRow::refresh()
     m_start->setVisible(m_look.control == Look::Control::startProminent);
     m_startIcon->setVisible(m_look.control == Look::Control::startIcon);
     m_show->setVisible(m_look.control == Look::Control::show);
-    tintScheduleRowText(m_waiting, secondaryTextColor(palette));
+    setTextColor(m_waiting, secondaryTextColor(palette));
     m_start->setIcon(symbolIcon(QStringLiteral("play.fill"), palette.color(QPalette::ButtonText)));
     const QIcon bubble = symbolIcon(QStringLiteral("bubble.left"), secondaryTextColor(palette));
     m_startIcon->setIcon(bubble.isNull() ? symbolIcon(QStringLiteral("play.fill"), secondaryTextColor(palette)) : bubble);

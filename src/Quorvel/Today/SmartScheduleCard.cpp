@@ -43,21 +43,6 @@ QWidget *scheduleSymbolRow(QLabel *symbol, QLabel *text, int spacing, QWidget *p
     return row;
 }
 
-void tintScheduleCardText(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
-void setScheduleSymbol(QLabel *label, const QString &symbol, const QColor &color)
-{
-    const int size = label->fontMetrics().height();
-    label->setFixedSize(size, size);
-    label->setPixmap(symbolIcon(symbol, color).pixmap(QSize(size, size), label->devicePixelRatioF()));
-}
-
 void clearScheduleLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *entry = layout->takeAt(0)) {
@@ -379,16 +364,16 @@ void SmartScheduleCard::updateColors()
     const QColor orange = namedColor(NamedColor::orange, palette);
     for (QWidget *label : std::initializer_list<QWidget *>{m_title, m_madeAt, m_planningText, m_doneText,
                                                             m_disclosure, m_waitingTitle})
-        tintScheduleCardText(label, secondary);
+        setTextColor(label, secondary);
     for (QWidget *label : m_introduction->findChildren<QLabel *>())
-        tintScheduleCardText(label, secondary);
-    tintScheduleCardText(m_emptyPlan, secondary);
-    tintScheduleCardText(m_problemText, orange);
-    setScheduleSymbol(m_symbol, QStringLiteral("sparkles"), secondary);
-    setScheduleSymbol(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
-    setScheduleSymbol(m_doneSymbol, QStringLiteral("checkmark.circle"), secondary);
+        setTextColor(label, secondary);
+    setTextColor(m_emptyPlan, secondary);
+    setTextColor(m_problemText, orange);
+    setSymbolPixmap(m_symbol, QStringLiteral("sparkles"), secondary);
+    setSymbolPixmap(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
+    setSymbolPixmap(m_doneSymbol, QStringLiteral("checkmark.circle"), secondary);
     if (auto *waitingSymbol = findChild<QLabel *>(QStringLiteral("waitingSymbol")))
-        setScheduleSymbol(waitingSymbol, QStringLiteral("hourglass"), secondary);
+        setSymbolPixmap(waitingSymbol, QStringLiteral("hourglass"), secondary);
     m_options->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), secondary));
 }
 

@@ -38,16 +38,6 @@ QString countedWord(qint64 number, const QString &singular, const QString &plura
     return number == 1 ? singular : plural;
 }
 
-// Sets a text colour worked out from the card's palette; the label's own palette, which
-// already holds the last colour set, is no base for it.
-void setRecapTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 QList<Project> weekRecapProjects(const QList<Project> &library)
@@ -260,7 +250,7 @@ public:
         if (m_week.release) {
             m_release->setLine(QStringLiteral("shippingbox.fill"), palette.color(QPalette::Highlight),
                                QStringLiteral("Released ") + *m_week.release);
-            setRecapTextColor(m_release->textLabel(), palette.color(QPalette::Highlight));
+            setTextColor(m_release->textLabel(), palette.color(QPalette::Highlight));
         }
         for (int index = 0; index < m_tasks.size(); ++index) {
             const bool shown = index < m_week.finishedTasks.size();
@@ -270,8 +260,8 @@ public:
                                         m_week.finishedTasks[index]);
         }
         m_name->setColor(palette.color(QPalette::WindowText));
-        setRecapTextColor(m_summary, secondaryTextColor(palette));
-        setRecapTextColor(m_more, secondaryTextColor(palette));
+        setTextColor(m_summary, secondaryTextColor(palette));
+        setTextColor(m_more, secondaryTextColor(palette));
     }
 
 private:
@@ -303,7 +293,7 @@ QWidget *makeRecapTotal(const WeekRecapTotal &total, QWidget *parent)
     QLabel *word = plainLabel(total.word, item);
     word->setObjectName(QStringLiteral("weekRecapWord"));
     applyFont(word, FontRole::caption);
-    setRecapTextColor(word, secondaryTextColor(parent->palette()));
+    setTextColor(word, secondaryTextColor(parent->palette()));
     layout->addWidget(number);
     layout->addWidget(word);
     item->setAccessibleName(total.number + u' ' + total.word);
@@ -453,9 +443,9 @@ void WeekRecapCard::restyle()
                                 .pixmap(QSize(side, side), devicePixelRatioF()));
     const QColor secondary = secondaryTextColor(palette);
     for (QWidget *label : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_also), static_cast<QWidget *>(m_quiet)})
-        setRecapTextColor(label, secondary);
+        setTextColor(label, secondary);
     for (QWidget *word : m_totals->findChildren<QWidget *>(QStringLiteral("weekRecapWord")))
-        setRecapTextColor(word, secondary);
+        setTextColor(word, secondary);
     for (const auto &tile : std::as_const(m_tileWidgets))
         static_cast<WeekRecapTile *>(tile.second)->restyle(palette);
 }
