@@ -6,6 +6,7 @@
 #include "Quorvel/Main/AccessibleActions.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Style/WrappedLines.h"
 #include "QuorvelCore/Board/BoardDrag.h"
 #include "QuorvelCore/Tasks/TaskRunRules.h"
 
@@ -22,7 +23,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -49,33 +49,6 @@ QString boardCardProjectName(const BoardCard &card)
     return card.project.name.isEmpty() ? QStringLiteral("Untitled Project") : card.project.name;
 }
 
-// The text in at most four lines of `width`, the fourth elided when more would follow.
-QStringList boardCardLines(const QString &text, const QFont &font, qreal width)
-{
-    QStringList lines;
-    const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (lines.size() < boardCardMaxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() + 1 == boardCardMaxLines) {
-            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()));
-    }
-    layout.endLayout();
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
-}
-
 BoardCardView::Layout boardCardLayout(const BoardCard &card, int width, const std::optional<QString> &planText)
 {
     BoardCardView::Layout layout;
@@ -98,7 +71,7 @@ BoardCardView::Layout boardCardLayout(const BoardCard &card, int width, const st
     const qreal textRight = hasChat ? right - boardCardSymbol - boardCardSpacing : right;
     const qreal textWidth = std::max<qreal>(1, textRight - textLeft);
 
-    layout.lines = boardCardLines(card.item.text, layout.textFont, textWidth);
+    layout.lines = wrappedLines(card.item.text, layout.textFont, textWidth, boardCardMaxLines);
     layout.lineSpacing = text.lineSpacing();
     layout.ascent = text.ascent();
     const qreal textHeight = layout.lines.size() * layout.lineSpacing;
