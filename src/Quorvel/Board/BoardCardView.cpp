@@ -38,7 +38,7 @@ constexpr qreal boardCardShadowRoom = 1;   // below it, for the shadow
 constexpr qreal boardCardPadding = 9;
 constexpr qreal boardCardRadius = 7;
 constexpr qreal boardCardSymbol = 14;
-constexpr qreal boardCardSpacing = 6;      // between the rows, and between the first row's parts
+constexpr qreal boardCardSpacing = 6;      // between the rows, and within the first row
 constexpr qreal boardCardBadgeSpacing = 8; // between the second row's badges
 constexpr qreal boardCardBadgeIndent = 20;
 constexpr int boardCardMaxLines = 4;
@@ -486,7 +486,7 @@ void BoardCardView::paintCard(QPainter &painter, const Layout &shown, bool hover
     painter.drawRoundedRect(faceRect.adjusted(0.5, 0.5, -0.5, -0.5), boardCardRadius - 0.5, boardCardRadius - 0.5);
 
     const Face marks = face();
-    // Pressable parts show a faint ground under the pointer.
+    // The buttons show a faint ground under the pointer.
     if (hovered && (m_hoveredArea == Area::tickBox || m_hoveredArea == Area::chatButton)) {
         const QRectF part = m_hoveredArea == Area::tickBox ? shown.mark : shown.chat;
         if (!part.isEmpty() && (m_hoveredArea == Area::chatButton || marks.markIsButton)) {
@@ -547,7 +547,7 @@ bool BoardCardView::event(QEvent *event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            // Tied to the part, so that moving off it brings the next part's help.
+            // Tied to the area, so that moving off it brings the next area's help.
             QToolTip::showText(help->globalPos(), plainToolTip(text), this, areaRect(area));
         return true;
     }

@@ -78,12 +78,12 @@ public:
     };
     Face face() const;
 
-    // The parts of the face that answer the pointer on their own.
+    // The areas of the face that answer the pointer on their own.
     enum class Area { card, tickBox, chatButton, planBadge };
-    // Where a part lies in the widget; empty for a part the card lacks.
+    // Where an area lies in the widget; empty for one the card lacks.
     QRect areaRect(Area area) const;
     Area areaAt(const QPoint &position) const;
-    // The help text a part shows.
+    // The help text an area shows.
     QString toolTipOf(Area area) const;
 
     // What a drag of the card carries, and the picture it shows: the face 240 logical pixels
@@ -94,7 +94,7 @@ public:
     bool isTargeted() const { return m_targeted; }
     bool isHovered() const { return m_hovered; }
 
-    // Where the parts of the face lie at one width (in the widget, the gap included).
+    // Where everything on the face lies at one width (in the widget, the gap included).
     struct Layout {
         int width = -1;
         int height = 0;
@@ -146,7 +146,7 @@ private:
     bool m_targeted = false;
     bool m_hovered = false;
     Area m_hoveredArea = Area::card;
-    // A press of the left button that may become a click on a part or a drag.
+    // A press of the left button that may become a click on an area or a drag.
     std::optional<QPoint> m_pressAt;
     Area m_pressArea = Area::card;
     // The plan as last read (refreshed on the store's change); outer none: not read yet.

@@ -375,10 +375,10 @@ TEST(BoardCardViewTest, ScheduleEntriesEditThePlanAndRemovalWaitsForTheRun)
     EXPECT_EQ(menu->title(), "Add to Schedule");
 }
 
-// The face's own parts answer the pointer: the tick moves the task to the end of Done on
-// disk, the chat button shows on hover only, help texts per part, and a double click or
+// The face's own areas answer the pointer: the tick moves the task to the end of Done on
+// disk, the chat button shows on hover only, help texts per area, and a double click or
 // Return opens the project.
-TEST(BoardCardViewTest, ThePartsOfTheFaceTakeTheirOwnClicksAndHelp)
+TEST(BoardCardViewTest, TheFaceAreasTakeTheirOwnClicksAndHelp)
 {
     BoardCardFixture f;
     AppState &state = f.make();
