@@ -545,6 +545,17 @@ TEST(BoardCardViewTest, HeightGrowsWithTheTextUpToFourLines)
     // The same card with a longer project name keeps its height.
     card.project.name = QString(300, 'N');
     EXPECT_EQ(BoardCardView::heightFor(card, 300), four);
+
+    // A changed face of the same card is laid out anew.
+    card.item.text = "Short";
+    card.project.name = "Atlas & Co";
+    view.setCard(card);
+    EXPECT_EQ(view.face().lines, QStringList {"Short"});
+    EXPECT_EQ(view.face().projectBadge, "Atlas & Co");
+    EXPECT_EQ(view.accessibleName(), "Short");
+    card.item.isDone = true;
+    view.setCard(card);
+    EXPECT_EQ(view.face().markSymbol, "checkmark.circle.fill");
 }
 
 // "Start <agent>" and the chat reach the agent in the project's main folder: the start
