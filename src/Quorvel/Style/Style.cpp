@@ -184,6 +184,9 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<circle cx="12" cy="12" r="9" stroke-dasharray="3.6 2.68"/>)")}},
         {QStringLiteral("stop.circle"),
          {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><rect x="8.75" y="8.75" width="6.5" height="6.5" rx="1" fill="currentColor" stroke="none"/>)")}},
+        // BoardCardView: the mark of a blocked task.
+        {QStringLiteral("pause.circle.fill"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M10 8.5v7M14 8.5v7" stroke="white"/>)")}},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/StatusBadge.h"
 #include "Quorvel/Style/Style.h"
+#include "Quorvel/Style/WrappedLines.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -205,32 +205,7 @@ private:
         if (width == m_laidOutWidth)
             return m_lines;
         m_laidOutWidth = width;
-        m_lines.clear();
-        const int room = std::max(1, width - symbolRoom());
-        const QFontMetrics metrics = fontMetrics();
-        if (m_maxLines <= 1) {
-            m_lines.append(metrics.elidedText(m_text, Qt::ElideRight, room));
-            return m_lines;
-        }
-        QTextLayout layout(m_text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        while (m_lines.size() < m_maxLines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(room);
-            if (m_lines.size() + 1 == m_maxLines) {
-                m_lines.append(metrics.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, room));
-                break;
-            }
-            m_lines.append(m_text.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        if (m_lines.isEmpty())
-            m_lines.append(QString());
+        m_lines = wrappedLines(m_text, font(), std::max(1, width - symbolRoom()), m_maxLines);
         return m_lines;
     }
 
