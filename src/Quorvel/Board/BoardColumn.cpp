@@ -106,9 +106,10 @@ BoardColumn::BoardColumn(AppState &state, QuorvelFile::Section section, QWidget 
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_content->setObjectName(QStringLiteral("boardColumnCards"));
     m_scroll->setWidget(m_content);
+    // The column paints its own background behind the cards; the scroll area would fill it.
+    m_content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_showMore->setObjectName(QStringLiteral("boardShowMore"));
@@ -136,21 +137,21 @@ BoardColumn::~BoardColumn() = default;
 
 void BoardColumn::setCards(QList<BoardCard> cards)
 {
+    QStringList ids;
     QHash<QString, qsizetype> index;
+    ids.reserve(cards.size());
     index.reserve(cards.size());
-    for (qsizetype i = 0; i < cards.size(); ++i)
-        index.insert(cards[i].id(), i);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        ids.append(cards[i].id());
+        index.insert(ids.last(), i);
+    }
 
     // Heights are kept for the ids that remain with the same face; the others are measured
     // again when laid out.
-    QHash<QString, qsizetype> before;
-    before.reserve(m_cards.size());
-    for (qsizetype i = 0; i < m_cards.size(); ++i)
-        before.insert(m_cards[i].id(), i);
     for (auto it = m_heights.begin(); it != m_heights.end();) {
         const auto now = index.constFind(it.key());
-        const auto then = before.constFind(it.key());
-        if (now == index.constEnd() || then == before.constEnd() || !(cards[*now] == m_cards[*then]))
+        const auto then = m_index.constFind(it.key());
+        if (now == index.constEnd() || then == m_index.constEnd() || !(cards[*now] == m_cards[*then]))
             it = m_heights.erase(it);
         else
             ++it;
@@ -169,6 +170,8 @@ void BoardColumn::setCards(QList<BoardCard> cards)
     }
 
     m_cards = std::move(cards);
+    m_ids = std::move(ids);
+    m_index = std::move(index);
     showCount();
     layOut();
     fillViewport();
@@ -190,9 +193,9 @@ void BoardColumn::flush()
     fillViewport();
 }
 
-int BoardColumn::cardHeight(const BoardCard &card, int width)
+int BoardColumn::cardHeight(const QString &id, const BoardCard &card, int width)
 {
-    CachedHeight &cached = m_heights[card.id()];
+    CachedHeight &cached = m_heights[id];
     if (cached.width != width) {
         cached.width = width;
         cached.height = BoardCardView::heightFor(card, width);
@@ -208,7 +211,7 @@ void BoardColumn::layOut()
     int y = 0;
     for (qsizetype i = 0; i < shown; ++i) {
         m_tops[size_t(i)] = y;
-        y += cardHeight(m_cards[i], width);
+        y += cardHeight(m_ids[i], m_cards[i], width);
     }
     m_tops[size_t(shown)] = y;
 
@@ -233,9 +236,10 @@ void BoardColumn::layOut()
     m_laidOutWidth = width;
     m_content->resize(width, y);
 
-    for (qsizetype i = 0; i < shown; ++i) {
-        if (BoardCardView *view = m_views.value(m_cards[i].id()))
-            view->setGeometry(0, m_tops[size_t(i)], width, m_tops[size_t(i) + 1] - m_tops[size_t(i)]);
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+        const qsizetype i = m_index.value(it.key(), -1);
+        if (i >= 0 && i < shown)
+            it.value()->setGeometry(0, m_tops[size_t(i)], width, m_tops[size_t(i) + 1] - m_tops[size_t(i)]);
     }
 }
 
@@ -255,11 +259,10 @@ void BoardColumn::fillViewport()
     QHash<QString, BoardCardView *> kept;
     kept.reserve(std::max<qsizetype>(0, last - first));
     for (qsizetype i = first; i < last; ++i) {
-        const BoardCard &card = m_cards[i];
-        const QString id = card.id();
+        const QString &id = m_ids[i];
         BoardCardView *view = m_views.take(id);
         if (!view) {
-            view = new BoardCardView(m_state, card, m_content);
+            view = new BoardCardView(m_state, m_cards[i], m_content);
             view->setGeometry(0, m_tops[size_t(i)], m_laidOutWidth, m_tops[size_t(i) + 1] - m_tops[size_t(i)]);
             view->show();
         }

@@ -94,7 +94,7 @@ private:
     void layOut();
     // Makes the widgets of the cards near the viewport and deletes the others.
     void fillViewport();
-    int cardHeight(const BoardCard &card, int width);
+    int cardHeight(const QString &id, const BoardCard &card, int width);
 
     AppState &m_state;
     QuorvelFile::Section m_section;
@@ -107,6 +107,9 @@ private:
     CoalescedUpdate *m_fill;
 
     QList<BoardCard> m_cards;
+    // The cards' ids, and each id's place among the cards.
+    QStringList m_ids;
+    QHash<QString, qsizetype> m_index;
     // The top of each shown card in the content, and the content's height under them.
     std::vector<int> m_tops;
     int m_laidOutWidth = -1;
