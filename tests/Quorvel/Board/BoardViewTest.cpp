@@ -12,6 +12,7 @@
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/SegmentedPicker.h"
 #include "Quorvel/Main/SidebarScanPass.h"
+#include "QuorvelCore/Board/BoardDrag.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include "support/EventLoopWait.h"
@@ -495,4 +496,21 @@ TEST(BoardView, ScansWhileShownAndAgainOnARefresh)
     EXPECT_EQ(view.scanPass().passes(), 2) << "a hidden page follows nothing";
     view.show();
     EXPECT_EQ(view.scanPass().passes(), 3);
+}
+
+TEST(BoardView, RedrawsFromTheFileAfterADrop)
+{
+    BoardViewFixture board;
+    const QUuid p = board.addProject("P", boardViewFile({"a", "b"}, {"old"}));
+    BoardView &view = board.show();
+    ASSERT_EQ(view.columns().size(), 4);
+    BoardColumn *done = view.columns().at(3);
+    EXPECT_TRUE(done->drop({BoardDrag {p, "next", "a"}.dragText()}, std::nullopt));
+    EXPECT_TRUE(waitUntil([&] {
+        board.settle();
+        return board.columnTexts(3) == QStringList {"a", "old"};
+    }));
+    EXPECT_EQ(board.columnTexts(0), QStringList {"b"});
+    EXPECT_EQ(view.columns().at(3), done) << "the columns stay";
+    EXPECT_EQ(done->countLabel()->text(), "2");
 }
