@@ -6,20 +6,33 @@
 
 namespace quorvel {
 
-SidebarScanPass::SidebarScanPass(AppState &state, QObject *parent)
-    : QObject(parent), m_state(state)
+SidebarScanPass::SidebarScanPass(AppState &state, QObject *parent, Restart restart)
+    : QObject(parent), m_state(state), m_restart(restart)
 {
 }
 
 void SidebarScanPass::start()
 {
-    if (m_passes > 0)
-        return;
-    connect(&m_state.library(), &ProjectLibrary::projectsChanged, this, &SidebarScanPass::restartIfNeeded);
-    restartIfNeeded();
+    if (m_following.isEmpty()) {
+        const auto follow = [this] { restart(false); };
+        m_following.append(connect(&m_state.library(), &ProjectLibrary::projectsChanged, this, follow));
+        if (m_restart == Restart::onFoldersAndRefresh)
+            m_following.append(connect(&m_state, &AppState::refreshGenerationChanged, this, follow));
+    }
+    restart(true);
 }
 
-void SidebarScanPass::restartIfNeeded()
+void SidebarScanPass::stop()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_following))
+        disconnect(connection);
+    m_following.clear();
+    m_queue.clear();
+    ++m_generation;
+    m_running = false;
+}
+
+void SidebarScanPass::restart(bool always)
 {
     QStringList key;
     QList<QUuid> queue;
@@ -27,9 +40,11 @@ void SidebarScanPass::restartIfNeeded()
         key.append(project.folderPath);
         queue.append(project.id);
     }
-    if (key == m_key && m_passes > 0)
+    const qint64 refresh = m_restart == Restart::onFoldersAndRefresh ? m_state.refreshGeneration() : 0;
+    if (!always && key == m_key && refresh == m_keyRefresh)
         return;
     m_key = key;
+    m_keyRefresh = refresh;
     m_queue = queue;
     ++m_generation;
     ++m_passes;
