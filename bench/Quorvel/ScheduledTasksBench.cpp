@@ -1,6 +1,6 @@
 // The Scheduled page with 300 rows on screen: a plan of 100 tasks for today and 200 for the
-// week over 300 projects in real temporary folders (their QUORVEL.md parsed into the
-// insights store), Start All pressed, so that three tasks run (one working, one needing the
+// week over 300 projects in real temporary folders (each task open in its project's file
+// as the insights store holds it), Start All pressed, so that three tasks run (one working, one needing the
 // user, one starting) and 97 wait, under a terminal layer that records instead of starting
 // shells. The timed part is one tick of the runner's loop as the page meets it: the tick,
 // the page's coalesced recount and every row's redraw, and what they paint, with the clock
@@ -8,23 +8,14 @@
 // how many widgets (in the whole application) and objects (under the page) the ticks left
 // behind in all, which must be none.
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
-#include "Quorvel/Analysis/InsightsStore.h"
-#include "Quorvel/App/AppState.h"
 #include "Quorvel/Board/ScheduledTaskRow.h"
 #include "Quorvel/Board/ScheduledTasksView.h"
 #include "Quorvel/Tasks/TaskRunner.h"
-#include "QuorvelCore/Agents/ClaudeHistory.h"
-#include "QuorvelCore/Agents/CodexHistory.h"
-#include "QuorvelCore/Git/GitInspector.h"
-#include "QuorvelCore/Library/ProjectLibrary.h"
-#include "QuorvelCore/Process/SystemProcessRunner.h"
-#include "QuorvelShared/Foundation/Settings.h"
 
+#include "Quorvel/TaskBenchSupport.h"
 #include "Quorvel/Tasks/RecordingTaskTerminals.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,44 +27,17 @@ namespace {
 
 void ScheduledPageTick(benchmark::State &state)
 {
-    constexpr int projects = 300;
+    constexpr int projectCount = 300;
     constexpr int today = 100;
 
-    QTemporaryDir data;
-    Settings settings(data.filePath(QStringLiteral("settings.ini")));
-    ProjectLibrary library(std::nullopt, FolderLocator {}, std::chrono::milliseconds(0));
-    ClaudeHistory claudeHistory(data.filePath(QStringLiteral("claude/projects")));
-    CodexHistory codexHistory(data.filePath(QStringLiteral("codex")));
-    QList<ClaudeAdvice::ScheduleItem> items;
-    QHash<QString, ProjectInsights> scans;
-    for (int i = 0; i < projects; ++i) {
-        const QString folder = data.filePath(QStringLiteral("project-%1").arg(i));
-        QDir().mkpath(folder);
-        const QUuid id = library.addProject(folder).projectID;
-        const QString name = QStringLiteral("Project %1").arg(i);
-        library.updateProject(id, [&](Project &project) { project.name = name; });
-        const QString task = QStringLiteral("Finish part %1 of the importer and its tests").arg(i);
-        items.append({id, name, task, false, {QStringLiteral("It unblocks the release")}, {}});
-        ProjectInsights scanned;
-        scanned.file = QuorvelFile::parse(QStringLiteral("## Next\n- [ ] ") + task + QStringLiteral("\n"));
-        scans.insert(library.project(id)->folderPath, scanned);
-    }
-    AppState::Services services;
-    services.library = &library;
-    services.git
-        = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-    services.defaults = &settings;
-    services.claudeHistory = &claudeHistory;
-    services.codexHistory = &codexHistory;
-    AppState appState(services);
-    QDateTime now(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC);
-    appState.setClock([&] { return now; });
-    appState.insights().setByPath(scans);
+    bench::TaskBenchProjects projects(projectCount, QDateTime(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC));
+    AppState &appState = *projects.state;
+    QDateTime &now = projects.now;
     TaskRunner &runner = appState.taskRunner();
     runner.setLoopInterval(std::chrono::hours(1));
     test::RecordingTaskTerminals &terminals = test::RecordingTaskTerminals::installIn(runner);
-    for (int i = 0; i < projects; ++i)
-        appState.advice().addToSchedule(items.at(i), i < today);
+    for (int i = 0; i < projectCount; ++i)
+        appState.advice().addToSchedule(projects.items.at(i), i < today);
 
     ScheduledTasksView page(appState, std::nullopt);
     page.resize(1200, 900);
@@ -86,7 +50,7 @@ void ScheduledPageTick(benchmark::State &state)
     page.flush();
     QCoreApplication::processEvents();
     const qsizetype rows = page.findChildren<ScheduledTaskRow *>().size();
-    if (rows != projects || page.counts().running != 3 || page.counts().waiting != today - 3) {
+    if (rows != projectCount || page.counts().running != 3 || page.counts().waiting != today - 3) {
         state.SkipWithError("the page does not show 300 rows with 3 running and 97 waiting");
         return;
     }

@@ -179,6 +179,8 @@ ScheduledTasksView::ScheduledTasksView(AppState &state, const std::optional<QUui
     summaryRow->addStretch();
     m_stopAll->setObjectName(QStringLiteral("stopAll"));
     m_stopAll->hide();
+    // The line keeps its height whether Stop All shows or not.
+    m_summary->setMinimumHeight(m_stopAll->sizeHint().height());
     summaryRow->addWidget(m_stopAll);
     m_layout->addLayout(summaryRow);
     connect(m_stopAll, &QPushButton::clicked, this, &ScheduledTasksView::confirmStopAll);
