@@ -5,20 +5,10 @@
 // 100 tasks waiting. "bytes_per_run" is the growth of the heap in use between the end of the
 // first hour and the end of the day, divided by the runs added meanwhile (the stand-in
 // layer's record of each tab included); "heap_growth_kb" is that growth in all.
-#include "Quorvel/Analysis/InsightsStore.h"
-#include "Quorvel/App/AppState.h"
 #include "Quorvel/Tasks/TaskRunner.h"
-#include "QuorvelCore/Agents/ClaudeHistory.h"
-#include "QuorvelCore/Agents/CodexHistory.h"
-#include "QuorvelCore/Git/GitInspector.h"
-#include "QuorvelCore/Library/ProjectLibrary.h"
-#include "QuorvelCore/Process/SystemProcessRunner.h"
-#include "QuorvelShared/Foundation/Settings.h"
 
+#include "Quorvel/TaskBenchSupport.h"
 #include "Quorvel/Tasks/RecordingTaskTerminals.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,49 +23,18 @@ qint64 runnerBenchHeap()
     return qint64(::mallinfo2().uordblks);
 }
 
-QuorvelFile runnerBenchFile(const QString &task, bool done)
-{
-    return QuorvelFile::parse(
-        (done ? QStringLiteral("## Done\n- [x] ") : QStringLiteral("## Next\n- [ ] ")) + task + QStringLiteral("\n"));
-}
-
 void TaskRunnerOverADay(benchmark::State &state)
 {
-    constexpr int projects = 400;
+    constexpr int projectCount = 400;
     constexpr int finishing = 297;
     constexpr int passesPerRun = 40;
     constexpr int passes = 5760;
 
-    QTemporaryDir data;
-    Settings settings(data.filePath(QStringLiteral("settings.ini")));
-    ProjectLibrary library(std::nullopt, FolderLocator {}, std::chrono::milliseconds(0));
-    ClaudeHistory claudeHistory(data.filePath(QStringLiteral("claude/projects")));
-    CodexHistory codexHistory(data.filePath(QStringLiteral("codex")));
-    QList<ClaudeAdvice::ScheduleItem> items;
-    QHash<QString, ProjectInsights> scans;
-    for (int i = 0; i < projects; ++i) {
-        const QString folder = data.filePath(QStringLiteral("project-%1").arg(i));
-        QDir().mkpath(folder);
-        const QUuid id = library.addProject(folder).projectID;
-        const QString name = QStringLiteral("Project %1").arg(i);
-        library.updateProject(id, [&](Project &project) { project.name = name; });
-        const QString task = QStringLiteral("Finish part %1 of the importer and its tests").arg(i);
-        items.append({id, name, task, false, {}, {}});
-        ProjectInsights scanned;
-        scanned.file = runnerBenchFile(task, false);
-        scans.insert(library.project(id)->folderPath, scanned);
-    }
-    AppState::Services services;
-    services.library = &library;
-    services.git
-        = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-    services.defaults = &settings;
-    services.claudeHistory = &claudeHistory;
-    services.codexHistory = &codexHistory;
-    AppState appState(services);
-    QDateTime now(QDate(2026, 5, 4), QTime(6, 0), Qt::UTC);
-    appState.setClock([&] { return now; });
-    appState.insights().setByPath(scans);
+    bench::TaskBenchProjects projects(projectCount, QDateTime(QDate(2026, 5, 4), QTime(6, 0), Qt::UTC));
+    AppState &appState = *projects.state;
+    const ProjectLibrary &library = projects.library;
+    QDateTime &now = projects.now;
+    const QList<ClaudeAdvice::ScheduleItem> &items = projects.items;
     TaskRunner &runner = appState.taskRunner();
     test::RecordingTaskTerminals &terminals = test::RecordingTaskTerminals::installIn(runner);
 
@@ -101,7 +60,7 @@ void TaskRunnerOverADay(benchmark::State &state)
             if (age == passesPerRun) {
                 // The agent checks the task off and answers.
                 appState.insights().setFile(
-                    library.project(run->projectID)->folderPath, runnerBenchFile(run->item.task, true));
+                    library.project(run->projectID)->folderPath, bench::TaskBenchProjects::file(run->item.task, true));
                 terminals.change(tab, [](auto &record) { record.activity = ClaudeActivity::ready(); });
             } else if (age == passesPerRun + 1) {
                 // The user quits it.
