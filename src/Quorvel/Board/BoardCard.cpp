@@ -6,7 +6,12 @@ namespace quorvel {
 
 QString BoardCard::id() const
 {
-    return uuidText(project.id) + u'|' + QuorvelFile::rawValue(section) + u'|' + QString::number(item.line);
+    return id(uuidText(project.id));
+}
+
+QString BoardCard::id(const QString &projectIDText) const
+{
+    return projectIDText + u'|' + QuorvelFile::rawValue(section) + u'|' + QString::number(item.line);
 }
 
 QString BoardCard::sectionTitle(QuorvelFile::Section section)

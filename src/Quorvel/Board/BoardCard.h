@@ -23,6 +23,9 @@ struct BoardCard {
     // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F|next|12". A file line holds at most one task,
     // so no two cards on the Board share it.
     QString id() const;
+    // The same, with the project's UUID text already made (lists of many cards of a few
+    // projects make it once per project).
+    QString id(const QString &projectIDText) const;
 
     // The sections in the Board's order (its columns and the "Move to" entries): Next, Now,
     // Blocked, Done, not the file's order.

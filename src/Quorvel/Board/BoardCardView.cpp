@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,29 +50,88 @@ QString boardCardProjectName(const BoardCard &card)
     return card.project.name.isEmpty() ? QStringLiteral("Untitled Project") : card.project.name;
 }
 
+// The fonts and measures every card shares, made again when the application's font changes.
+struct BoardCardFonts {
+    QFont base;
+    QFont text;
+    QFont badge;
+    QFont caption;
+    QFontMetricsF textMetrics {QFont()};
+    QFontMetricsF badgeMetrics {QFont()};
+    QFontMetricsF captionMetrics {QFont()};
+};
+
+const BoardCardFonts &boardCardFonts()
+{
+    // The application's font, never a widget's, so that a column can measure cards it has
+    // no widget for.
+    static BoardCardFonts fonts;
+    static bool made = false;
+    const QFont base = QGuiApplication::font();
+    if (!made || !(fonts.base == base) || fonts.base.resolveMask() != base.resolveMask()) {
+        made = true;
+        fonts.base = base;
+        fonts.text = roleFont(FontRole::callout);
+        fonts.badge = roleFont(FontRole::caption);
+        fonts.badge.setWeight(QFont::Medium);
+        fonts.caption = roleFont(FontRole::caption);
+        fonts.textMetrics = QFontMetricsF(fonts.text);
+        fonts.badgeMetrics = QFontMetricsF(fonts.badge);
+        fonts.captionMetrics = QFontMetricsF(fonts.caption);
+    }
+    return fonts;
+}
+
+// The room the text has on a card of a width.
+qreal boardCardTextWidth(const BoardCard &card, int width)
+{
+    const bool hasChat = card.section != QuorvelFile::Section::done;
+    const qreal textLeft = boardCardPadding + boardCardSymbol + boardCardSpacing;
+    const qreal textRight = hasChat ? width - boardCardPadding - boardCardSymbol - boardCardSpacing
+                                    : width - boardCardPadding;
+    return std::max<qreal>(1, textRight - textLeft);
+}
+
+// The card's whole height with its text in `lines` lines.
+int boardCardHeight(int lines)
+{
+    const BoardCardFonts &fonts = boardCardFonts();
+    const qreal textHeight = lines * fonts.textMetrics.lineSpacing();
+    const qreal symbolTop = (fonts.textMetrics.height() - boardCardSymbol) / 2;
+    const qreal firstRow = std::max(textHeight, symbolTop + boardCardSymbol);
+    const qreal secondRow = std::max(fonts.badgeMetrics.height() + 2, fonts.captionMetrics.height());
+    const qreal faceHeight = boardCardPadding + firstRow + boardCardSpacing + secondRow + boardCardPadding;
+    return int(std::ceil(boardCardGap + faceHeight + boardCardShadowRoom));
+}
+
 BoardCardView::Layout boardCardLayout(const BoardCard &card, int width, const std::optional<QString> &planText)
 {
+    const BoardCardFonts &fonts = boardCardFonts();
     BoardCardView::Layout layout;
     layout.width = width;
-    // The application's font, never the widget's, so that a column can measure cards it has
-    // no widget for.
-    layout.textFont = roleFont(FontRole::callout);
-    layout.badgeFont = roleFont(FontRole::caption);
-    layout.badgeFont.setWeight(QFont::Medium);
-    layout.captionFont = roleFont(FontRole::caption);
-    const QFontMetricsF text(layout.textFont);
-    const QFontMetricsF badge(layout.badgeFont);
-    const QFontMetricsF caption(layout.captionFont);
+    layout.textFont = fonts.text;
+    layout.badgeFont = fonts.badge;
+    layout.captionFont = fonts.caption;
+    const QFontMetricsF &text = fonts.textMetrics;
+    const QFontMetricsF &badge = fonts.badgeMetrics;
+    const QFontMetricsF &caption = fonts.captionMetrics;
 
     const bool hasChat = card.section != QuorvelFile::Section::done;
     const qreal left = boardCardPadding;
     const qreal right = width - boardCardPadding;
     const qreal top = boardCardGap + boardCardPadding;
     const qreal textLeft = left + boardCardSymbol + boardCardSpacing;
-    const qreal textRight = hasChat ? right - boardCardSymbol - boardCardSpacing : right;
-    const qreal textWidth = std::max<qreal>(1, textRight - textLeft);
+    const qreal textWidth = boardCardTextWidth(card, width);
 
     layout.lines = wrappedLines(card.item.text, layout.textFont, textWidth, boardCardMaxLines);
+    layout.drawnLines.reserve(layout.lines.size());
+    for (const QString &line : std::as_const(layout.lines)) {
+        QStaticText drawn(line);
+        drawn.setTextFormat(Qt::PlainText);
+        drawn.setPerformanceHint(QStaticText::AggressiveCaching);
+        drawn.prepare(QTransform(), layout.textFont);
+        layout.drawnLines.append(drawn);
+    }
     layout.lineSpacing = text.lineSpacing();
     layout.ascent = text.ascent();
     const qreal textHeight = layout.lines.size() * layout.lineSpacing;
@@ -96,6 +156,9 @@ BoardCardView::Layout boardCardLayout(const BoardCard &card, int width, const st
     const qreal nameRoom =
         std::max<qreal>(0, right - badgeLeft - 12 - (planText ? planWidth + boardCardBadgeSpacing : 0));
     layout.projectText = badge.elidedText(boardCardProjectName(card), Qt::ElideRight, nameRoom);
+    layout.drawnProject.setText(layout.projectText);
+    layout.drawnProject.setTextFormat(Qt::PlainText);
+    layout.drawnProject.prepare(QTransform(), layout.badgeFont);
     layout.projectBadge = QRectF(badgeLeft, secondTop + (secondRow - badgeHeight) / 2,
         std::ceil(badge.horizontalAdvance(layout.projectText)) + 12, badgeHeight);
     if (planText)
@@ -104,8 +167,48 @@ BoardCardView::Layout boardCardLayout(const BoardCard &card, int width, const st
 
     const qreal faceHeight = boardCardPadding + firstRow + boardCardSpacing + secondRow + boardCardPadding;
     layout.face = QRectF(0, boardCardGap, width, faceHeight);
-    layout.height = int(std::ceil(boardCardGap + faceHeight + boardCardShadowRoom));
+    layout.height = boardCardHeight(int(layout.lines.size()));
     return layout;
+}
+
+// The card's ground: its shadow (black at 6%, one pixel down), a one-pixel border (ink at 8%,
+// or the focus colour) and the face in the control background. Cards of one size share one
+// picture; the few sizes a Board shows are kept.
+QPixmap boardCardGround(const QSizeF &faceSize, const QPalette &palette, bool focused, qreal ratio)
+{
+    const QColor base = palette.color(QPalette::Base);
+    QColor border = palette.color(QPalette::Highlight);
+    if (!focused)
+        border = blendedColor(base, palette.color(QPalette::WindowText), 0.08f);
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5")
+                            .arg(faceSize.width())
+                            .arg(faceSize.height())
+                            .arg(ratio)
+                            .arg(base.rgba())
+                            .arg(border.rgba());
+    static auto &kept = *new QHash<QString, QPixmap>;
+    if (const auto found = kept.constFind(key); found != kept.constEnd())
+        return *found;
+    const QSizeF size(faceSize.width(), faceSize.height() + boardCardShadowRoom);
+    QPixmap ground((size * ratio).toSize());
+    ground.setDevicePixelRatio(ratio);
+    ground.fill(Qt::transparent);
+    QPainter painter(&ground);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF face(QPointF(0, 0), faceSize);
+    painter.setBrush(QColor(0, 0, 0, 15));
+    painter.drawRoundedRect(face.translated(0, 1), boardCardRadius, boardCardRadius);
+    // The border, then the face inside it: two fills cost less than a stroke.
+    painter.setBrush(border);
+    painter.drawRoundedRect(face, boardCardRadius, boardCardRadius);
+    painter.setBrush(base);
+    painter.drawRoundedRect(face.adjusted(1, 1, -1, -1), boardCardRadius - 1, boardCardRadius - 1);
+    painter.end();
+    if (kept.size() >= 64)
+        kept.clear();
+    kept.insert(key, ground);
+    return ground;
 }
 
 QColor boardCardColor(BoardCardView::Tint tint, const QPalette &palette)
@@ -180,7 +283,12 @@ void BoardCardView::setCard(BoardCard card)
         return;
     const bool sameText = card.item.text == m_card.item.text && card.section == m_card.section;
     const bool sameName = card.project.name == m_card.project.name;
+    // A line that only moved within its file (its number changed) shows the same face.
+    const bool sameFace = sameText && sameName && card.item.isDone == m_card.item.isDone
+        && card.tint == m_card.tint && card.project.id == m_card.project.id;
     m_card = std::move(card);
+    if (sameFace)
+        return;
     m_plan.reset();
     if (!sameText || !sameName)
         m_layout = Layout {};
@@ -192,8 +300,20 @@ void BoardCardView::setCard(BoardCard card)
 
 int BoardCardView::heightFor(const BoardCard &card, int width)
 {
-    // The plan badge shares the project badge's row, so it never changes the height.
-    return boardCardLayout(card, width, std::nullopt).height;
+    // The plan badge shares the project badge's row, so only the text's lines count.
+    const qreal room = boardCardTextWidth(card, width);
+    const BoardCardFonts &fonts = boardCardFonts();
+    // A text that fits on one line needs no line breaking.
+    if (!card.item.text.contains(QChar::LineSeparator) && fonts.textMetrics.horizontalAdvance(card.item.text) < room - 1)
+        return boardCardHeight(1);
+    return boardCardHeight(int(wrappedLines(card.item.text, fonts.text, room, boardCardMaxLines).size()));
+}
+
+int BoardCardView::estimatedHeightFor(const BoardCard &card, int width)
+{
+    const qreal room = boardCardTextWidth(card, width);
+    const qreal advance = card.item.text.size() * boardCardFonts().textMetrics.averageCharWidth();
+    return boardCardHeight(std::clamp(int(std::ceil(advance / room)), 1, boardCardMaxLines));
 }
 
 QSize BoardCardView::sizeHint() const
@@ -420,13 +540,21 @@ QPixmap BoardCardView::dragPixmap(qreal devicePixelRatio) const
     const Layout shown = boardCardLayout(m_card, boardCardDragWidth, planBadgeText());
     // The face and its shadow, without the gap above.
     const QSizeF size(boardCardDragWidth, shown.height - boardCardGap);
-    QPixmap pixmap((size * devicePixelRatio).toSize());
+    QPixmap face((size * devicePixelRatio).toSize());
+    face.setDevicePixelRatio(devicePixelRatio);
+    face.fill(Qt::transparent);
+    {
+        QPainter painter(&face);
+        painter.translate(0, -shown.face.top());
+        paintCard(painter, shown, false, false, false);
+    }
+    // The face is painted in layers, so its translucency is given to the finished picture.
+    QPixmap pixmap(face.size());
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setOpacity(0.9);
-    painter.translate(0, -shown.face.top());
-    paintCard(painter, shown, false, false, false);
+    painter.drawPixmap(0, 0, face);
     return pixmap;
 }
 
@@ -463,27 +591,14 @@ void BoardCardView::paintCard(QPainter &painter, const Layout &shown, bool hover
     painter.setPen(Qt::NoPen);
 
     const QRectF faceRect = shown.face;
-    // The shadow: black at 6%, one pixel down, its edge softened by a wider, fainter pass.
-    painter.setBrush(QColor(0, 0, 0, 8));
-    painter.drawRoundedRect(faceRect.translated(0, 1).adjusted(-0.5, 0, 0.5, 0.5), boardCardRadius, boardCardRadius);
-    painter.setBrush(QColor(0, 0, 0, 15));
-    painter.drawRoundedRect(faceRect.translated(0, 1), boardCardRadius, boardCardRadius);
-    painter.setBrush(palette.color(QPalette::Base));
-    painter.drawRoundedRect(faceRect, boardCardRadius, boardCardRadius);
+    painter.drawPixmap(faceRect.topLeft(), boardCardGround(faceRect.size(), palette, focused && !targeted,
+        painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
 
     if (targeted) {
         // A capsule as wide as the card, from 5 to 2 pixels above its top edge.
         painter.setBrush(palette.color(QPalette::Highlight));
         painter.drawRoundedRect(QRectF(faceRect.left(), faceRect.top() - 5, faceRect.width(), 3), 1.5, 1.5);
     }
-
-    QColor border = palette.color(QPalette::WindowText);
-    border.setAlphaF(0.08f);
-    if (focused && !targeted)
-        border = palette.color(QPalette::Highlight);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(faceRect.adjusted(0.5, 0.5, -0.5, -0.5), boardCardRadius - 0.5, boardCardRadius - 0.5);
 
     const Face marks = face();
     // The buttons show a faint ground under the pointer.
@@ -499,10 +614,10 @@ void BoardCardView::paintCard(QPainter &painter, const Layout &shown, bool hover
 
     painter.setFont(shown.textFont);
     painter.setPen(boardCardColor(marks.textTint, palette));
-    qreal baseline = shown.text.top() + shown.ascent;
-    for (const QString &line : shown.lines) {
-        painter.drawText(QPointF(shown.text.left(), baseline), line);
-        baseline += shown.lineSpacing;
+    qreal lineTop = shown.text.top();
+    for (const QStaticText &line : shown.drawnLines) {
+        painter.drawStaticText(QPointF(shown.text.left(), lineTop), line);
+        lineTop += shown.lineSpacing;
     }
 
     if (marks.hasChatButton && hovered)
@@ -516,7 +631,10 @@ void BoardCardView::paintCard(QPainter &painter, const Layout &shown, bool hover
     painter.drawRoundedRect(shown.projectBadge, 4, 4);
     painter.setFont(shown.badgeFont);
     painter.setPen(palette.color(QPalette::WindowText));
-    painter.drawText(shown.projectBadge, Qt::AlignCenter | Qt::TextSingleLine, shown.projectText);
+    const QSizeF name = shown.drawnProject.size();
+    painter.drawStaticText(QPointF(shown.projectBadge.center().x() - name.width() / 2,
+                               shown.projectBadge.center().y() - name.height() / 2),
+        shown.drawnProject);
 
     if (!shown.planText.isEmpty()) {
         const QColor secondary = boardCardColor(Tint::secondary, palette);

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QRectF>
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
 
@@ -37,6 +38,9 @@ public:
     // the gap in which the drop indicator lies. Columns cache it per card and width and stack
     // cards without further spacing.
     static int heightFor(const BoardCard &card, int width);
+    // A guess at that height from the text's length alone, without shaping it: for cards far
+    // from the viewport, measured with heightFor once they come near.
+    static int estimatedHeightFor(const BoardCard &card, int width);
 
     // True when today's plan holds the card's task, false when only this week's does, none
     // when neither does or no plan is stored.
@@ -102,6 +106,8 @@ public:
         QFont badgeFont;
         QFont captionFont;
         QStringList lines;
+        // The lines as painted, shaped once.
+        QList<QStaticText> drawnLines;
         qreal lineSpacing = 0;
         qreal ascent = 0;
         QRectF face;
@@ -110,6 +116,7 @@ public:
         QRectF text;
         QRectF projectBadge;
         QString projectText;
+        QStaticText drawnProject;
         QRectF planBadge;
         QString planText;
     };

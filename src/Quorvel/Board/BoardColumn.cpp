@@ -6,6 +6,7 @@
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/Board/BoardDrag.h"
+#include "QuorvelShared/Foundation/UuidText.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -108,8 +109,10 @@ BoardColumn::BoardColumn(AppState &state, QuorvelFile::Section section, QWidget 
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setObjectName(QStringLiteral("boardColumnCards"));
     m_scroll->setWidget(m_content);
-    // The column paints its own background behind the cards; the scroll area would fill it.
-    m_content->setAutoFillBackground(false);
+    // The cards' ground is filled with the column's own colour (it lies wholly inside the
+    // column's flat part), so that it is opaque and a scroll moves what is painted instead
+    // of painting every card again.
+    m_content->setAutoFillBackground(true);
     column->addWidget(m_scroll, 1);
 
     m_showMore->setObjectName(QStringLiteral("boardShowMore"));
@@ -137,12 +140,22 @@ BoardColumn::~BoardColumn() = default;
 
 void BoardColumn::setCards(QList<BoardCard> cards)
 {
+    // Most changes leave most columns as they were.
+    if (cards == m_cards)
+        return;
     QStringList ids;
     QHash<QString, qsizetype> index;
     ids.reserve(cards.size());
     index.reserve(cards.size());
+    // Cards come project by project: the project's UUID text is made once per run of them.
+    QUuid project;
+    QString projectText;
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        ids.append(cards[i].id());
+        if (i == 0 || cards[i].project.id != project) {
+            project = cards[i].project.id;
+            projectText = uuidText(project);
+        }
+        ids.append(cards[i].id(projectText));
         index.insert(ids.last(), i);
     }
 
@@ -193,12 +206,13 @@ void BoardColumn::flush()
     fillViewport();
 }
 
-int BoardColumn::cardHeight(const QString &id, const BoardCard &card, int width)
+int BoardColumn::cardHeight(const QString &id, const BoardCard &card, int width, bool exact)
 {
     CachedHeight &cached = m_heights[id];
-    if (cached.width != width) {
+    if (cached.width != width || (exact && !cached.exact)) {
         cached.width = width;
-        cached.height = BoardCardView::heightFor(card, width);
+        cached.exact = exact;
+        cached.height = exact ? BoardCardView::heightFor(card, width) : BoardCardView::estimatedHeightFor(card, width);
     }
     return cached.height;
 }
@@ -211,7 +225,7 @@ void BoardColumn::layOut()
     int y = 0;
     for (qsizetype i = 0; i < shown; ++i) {
         m_tops[size_t(i)] = y;
-        y += cardHeight(m_ids[i], m_cards[i], width);
+        y += cardHeight(m_ids[i], m_cards[i], width, false);
     }
     m_tops[size_t(shown)] = y;
 
@@ -245,17 +259,52 @@ void BoardColumn::layOut()
 
 void BoardColumn::fillViewport()
 {
+    // Measuring may move the scroll position, which asks for this again.
+    if (m_filling)
+        return;
+    m_filling = true;
+    if (m_laidOutWidth != m_scroll->viewport()->width())
+        layOut();
     const qsizetype shown = shownCount();
     const int viewportHeight = std::max(1, m_scroll->viewport()->height());
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    // About one screen above and below the visible part.
-    const int top = scrolled - viewportHeight;
-    const int bottom = scrolled + 2 * viewportHeight;
-    // The first card that ends below `top`, and the first that starts at or after `bottom`.
-    const auto shownEnd = m_tops.begin() + shown;
-    const qsizetype first = std::upper_bound(m_tops.begin() + 1, shownEnd + 1, top) - (m_tops.begin() + 1);
-    const qsizetype last = std::lower_bound(m_tops.begin(), shownEnd, bottom) - m_tops.begin();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    // The cards from about one screen above the visible part to one screen below it.
+    const auto nearRange = [&] {
+        const int scrolled = bar->value();
+        const int top = scrolled - viewportHeight;
+        const int bottom = scrolled + 2 * viewportHeight;
+        // The first card that ends below `top`, and the first that starts at or after `bottom`.
+        const auto shownEnd = m_tops.begin() + shown;
+        const qsizetype first = std::upper_bound(m_tops.begin() + 1, shownEnd + 1, top) - (m_tops.begin() + 1);
+        const qsizetype last = std::lower_bound(m_tops.begin(), shownEnd, bottom) - m_tops.begin();
+        return std::pair {first, last};
+    };
 
+    // The cards near the viewport are measured; where a measure differs from the estimate
+    // the cards are placed again, and the scroll position moves with what changed above
+    // it, so that the visible cards stay where they were.
+    for (int pass = 0; pass < 4; ++pass) {
+        const auto [first, last] = nearRange();
+        const int scrolled = bar->value();
+        bool changed = false;
+        int shiftAbove = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const int before = m_tops[size_t(i) + 1] - m_tops[size_t(i)];
+            const int exact = cardHeight(m_ids[i], m_cards[i], m_laidOutWidth, true);
+            if (exact != before) {
+                changed = true;
+                if (m_tops[size_t(i)] < scrolled)
+                    shiftAbove += exact - before;
+            }
+        }
+        if (!changed)
+            break;
+        layOut();
+        if (shiftAbove != 0)
+            bar->setValue(scrolled + shiftAbove);
+    }
+
+    const auto [first, last] = nearRange();
     QHash<QString, BoardCardView *> kept;
     kept.reserve(std::max<qsizetype>(0, last - first));
     for (qsizetype i = first; i < last; ++i) {
@@ -271,6 +320,7 @@ void BoardColumn::fillViewport()
     for (BoardCardView *view : std::as_const(m_views))
         retireBoardCardView(view);
     m_views = std::move(kept);
+    m_filling = false;
 }
 
 void BoardColumn::showCount()
@@ -288,6 +338,7 @@ void BoardColumn::showCount()
 
 void BoardColumn::styleHeader()
 {
+    fillContent();
     setTextColor(m_count, secondaryTextColor(palette()));
     QColor tertiary = tertiaryColor(palette());
     setTextColor(m_empty, tertiary);
@@ -303,7 +354,22 @@ void BoardColumn::setTargeted(bool targeted)
     if (m_targeted == targeted)
         return;
     m_targeted = targeted;
+    fillContent();
     update();
+}
+
+QColor BoardColumn::fillColor() const
+{
+    // The column's fill, ink at 9% or 3.5% over the window's colour, as one opaque colour.
+    return blendedColor(
+        palette().color(QPalette::Window), palette().color(QPalette::WindowText), m_targeted ? 0.09f : 0.035f);
+}
+
+void BoardColumn::fillContent()
+{
+    QPalette palette = m_content->palette();
+    palette.setColor(QPalette::Window, fillColor());
+    m_content->setPalette(palette);
 }
 
 void BoardColumn::paintEvent(QPaintEvent *)
@@ -311,8 +377,7 @@ void BoardColumn::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(m_targeted ? 0.09f : 0.035f);
+    const QColor fill = fillColor();
     QPainterPath shape;
     shape.addRoundedRect(box, 10, 10);
     painter.fillPath(shape, fill);

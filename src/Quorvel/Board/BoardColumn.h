@@ -28,7 +28,8 @@ class CoalescedUpdate;
 //
 // A column may hold thousands of cards, so it lays them all out by their heights (cached per
 // card and width) and holds card widgets only for the cards within about one screen of the
-// visible part, keyed by card id. A change keeps the widget of every id that remains (giving
+// visible part, keyed by card id. Cards far from the viewport are placed by an estimate of
+// their height, measured once they come near. A change keeps the widget of every id that remains (giving
 // it the new face when that changed), makes widgets only for new ids near the viewport and
 // deletes those of gone ids; scrolling and resizing make and delete them at the edges. The
 // Done column shows its first 12 cards until the user asks for all. GUI thread.
@@ -85,16 +86,23 @@ private:
     struct CachedHeight {
         int width = -1;
         int height = 0;
+        // Measured, not estimated.
+        bool exact = false;
     };
 
     void setTargeted(bool targeted);
+    QColor fillColor() const;
+    // Gives the cards' ground the column's colour.
+    void fillContent();
     void showCount();
     void styleHeader();
     // Positions every shown card, the button and the empty note, and sizes the content.
     void layOut();
     // Makes the widgets of the cards near the viewport and deletes the others.
     void fillViewport();
-    int cardHeight(const QString &id, const BoardCard &card, int width);
+    // A card's height at a width: measured when `exact`, else the measured one when known and
+    // an estimate otherwise.
+    int cardHeight(const QString &id, const BoardCard &card, int width, bool exact);
 
     AppState &m_state;
     QuorvelFile::Section m_section;
@@ -117,6 +125,7 @@ private:
     QHash<QString, BoardCardView *> m_views;
     bool m_targeted = false;
     bool m_showsAll = false;
+    bool m_filling = false;
 };
 
 } // namespace quorvel

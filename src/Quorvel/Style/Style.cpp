@@ -335,6 +335,13 @@ QColor secondaryTextColor(const QPalette &palette)
     return answer;
 }
 
+QColor blendedColor(const QColor &ground, const QColor &ink, float share)
+{
+    return QColor::fromRgbF(ground.redF() + (ink.redF() - ground.redF()) * share,
+        ground.greenF() + (ink.greenF() - ground.greenF()) * share,
+        ground.blueF() + (ink.blueF() - ground.blueF()) * share, ground.alphaF());
+}
+
 QColor tertiaryColor(const QPalette &palette)
 {
     const QColor window = palette.color(QPalette::Active, QPalette::Window);

@@ -45,6 +45,9 @@ QColor secondaryTextColor(const QPalette &palette);
 // the fills behind code and tables (quaternary). Both translucent over the window.
 QColor tertiaryColor(const QPalette &palette);
 QColor quaternaryColor(const QPalette &palette);
+// `ink` laid over `ground` at `share` (0 to 1) of its strength, as one colour with the
+// ground's opacity: what a translucent fill shows, for surfaces that must be opaque.
+QColor blendedColor(const QColor &ground, const QColor &ink, float share);
 // Paints a card's background over the whole widget: a rectangle with rounded corners in
 // `fill`. Called from the card's paintEvent.
 void paintCardBackground(QWidget *card, const QColor &fill, qreal radius = 12);
