@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Board/BoardCardView.h"
 #include "Quorvel/Board/BoardDrop.h"
+#include "Quorvel/Main/AccessibleActions.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/Board/BoardDrag.h"
@@ -89,6 +90,11 @@ BoardColumn::BoardColumn(AppState &state, QuorvelFile::Section section, QWidget 
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("boardColumnHeader"));
+    // The title and the count read as one element, "Next, 20".
+    AccessibleActions::Element headerElement;
+    headerElement.role = QAccessible::StaticText;
+    headerElement.childrenIgnored = true;
+    AccessibleActions::set(header, std::move(headerElement));
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(2, 0, 2, 0);
     headerLine->setSpacing(8);

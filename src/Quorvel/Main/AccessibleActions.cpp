@@ -46,6 +46,18 @@ public:
         return QAccessibleWidget::role();
     }
 
+    int childCount() const override { return ignoresChildren() ? 0 : QAccessibleWidget::childCount(); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        return ignoresChildren() ? nullptr : QAccessibleWidget::child(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return ignoresChildren() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Value) {
@@ -93,6 +105,12 @@ public:
     }
 
 private:
+    bool ignoresChildren() const
+    {
+        const AccessibleElementHolder *holder = accessibleElementHolder(object());
+        return holder && holder->element.childrenIgnored;
+    }
+
     QList<Action> ownActions() const
     {
         const QWidget *shown = widget();

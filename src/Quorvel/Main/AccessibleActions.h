@@ -8,7 +8,8 @@
 
 class QWidget;
 
-// Named actions for widgets that paint themselves (cards, rows): the widget says which
+// Named actions for widgets that paint themselves (cards, rows), and widgets read as one
+// element whatever they hold (headers): the widget says which
 // actions it offers, each a name and what it does, and assistive tools see them on the
 // widget's accessible element (AT-SPI carries the names), beside its name and description.
 // One interface factory, installed with the first `set`, makes that element for every
@@ -30,6 +31,9 @@ struct Element {
     // The element's value text ("Atlas, Next"); none when not given.
     std::function<QString()> value;
     QAccessible::Role role = QAccessible::Client;
+    // Read as one element: the widget's child widgets are not offered to assistive tools
+    // (a header of a title and a count reads as "Next, 20").
+    bool childrenIgnored = false;
 };
 
 // Gives the widget these actions, replacing any it had; its element offers them from now

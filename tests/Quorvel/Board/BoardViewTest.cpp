@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -224,6 +226,10 @@ TEST(BoardColumn, DoneShowsTwelveUntilAskedAndCountsEveryCard)
     BoardColumn &column = *thirteen.column;
     column.setCards(boardViewCards(QuorvelFile::Section::done, 13));
     EXPECT_EQ(column.countLabel()->text(), "13");
+    // The header reads as one element.
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(column.countLabel()->parentWidget());
+    EXPECT_EQ(header->text(QAccessible::Name), "Done, 13");
+    EXPECT_EQ(header->childCount(), 0);
     EXPECT_EQ(column.shownCount(), 12);
     ASSERT_TRUE(column.showMoreButton()->isVisibleTo(&column));
     EXPECT_EQ(column.showMoreButton()->text(), "Show 1 more");

@@ -129,3 +129,26 @@ TEST(AccessibleActions, WidgetsWithoutActionsAreUnaffected)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AccessibleActions, AWidgetCanReadAsOneElement)
+{
+    QWidget header;
+    header.setAccessibleName(u"Next, 20"_s);
+    new QPushButton(u"Next"_s, &header);
+    new QPushButton(u"20"_s, &header);
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(&header)->childCount(), 2);
+
+    AccessibleActions::Element element;
+    element.role = QAccessible::StaticText;
+    element.childrenIgnored = true;
+    AccessibleActions::set(&header, element);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&header);
+    EXPECT_EQ(read->childCount(), 0);
+    EXPECT_EQ(read->child(0), nullptr);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_EQ(read->text(QAccessible::Name), u"Next, 20"_s);
+}
+
+} // namespace
