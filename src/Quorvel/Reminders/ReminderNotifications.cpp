@@ -7,6 +7,14 @@ ReminderNotifications::ReminderNotifications(QObject *parent)
 {
 }
 
+void ReminderNotifications::setUp(Handler onDone, Handler onSnooze, Handler onSendToClaude, OpenHandler onOpen)
+{
+    m_onDone = std::move(onDone);
+    m_onSnooze = std::move(onSnooze);
+    m_onSendToClaude = std::move(onSendToClaude);
+    m_onOpen = std::move(onOpen);
+}
+
 void ReminderNotifications::update(const QUuid &projectID, const QString &projectName,
                                    const QList<Reminder> &reminders)
 {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QUuid>
 
+#include <functional>
+
 namespace quorvel {
 
 // The reminders of every project's QUORVEL.md that are waiting to be shown as
@@ -16,7 +18,15 @@ namespace quorvel {
 class ReminderNotifications : public QObject {
     Q_OBJECT
 public:
+    // What the user chose on a reminder's notification: its project and the reminder's key.
+    using Handler = std::function<void(const QUuid &projectID, const QString &key)>;
+    // The notification itself was clicked.
+    using OpenHandler = std::function<void(const QUuid &projectID)>;
+
     explicit ReminderNotifications(QObject *parent = nullptr);
+
+    // Stores the handlers of the answers, replacing earlier ones.
+    void setUp(Handler onDone, Handler onSnooze, Handler onSendToClaude, OpenHandler onOpen);
 
     void update(const QUuid &projectID, const QString &projectName, const QList<Reminder> &reminders);
 
@@ -29,6 +39,10 @@ signals:
     void pendingChanged(const QUuid &projectID);
 
 private:
+    Handler m_onDone;
+    Handler m_onSnooze;
+    Handler m_onSendToClaude;
+    OpenHandler m_onOpen;
     QHash<QUuid, QList<Reminder>> m_pending;
     QHash<QUuid, QString> m_names;
 };
