@@ -15,6 +15,8 @@
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Launcher/LaunchApps.h"
+#include "QuorvelCore/Phone/RunningClaude.h"
+#include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 #include "QuorvelCore/Tasks/TaskRunRules.h"
 #include "QuorvelCore/Terminal/TerminalTheme.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
@@ -73,7 +75,8 @@ struct LaunchError;
 // backups (AppStateBackup.cpp), agents and terminals (AppStateAgents.cpp), chats in the
 // Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
 // applications (AppStateOutside.cpp), Today (AppStateToday.cpp), the week recap
-// (AppStateWeeks.cpp), scheduled tasks (AppStateTasks.cpp) and quitting (AppStateQuit.cpp).
+// (AppStateWeeks.cpp), scheduled tasks (AppStateTasks.cpp), reminders
+// (AppStateReminders.cpp) and quitting (AppStateQuit.cpp).
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -412,6 +415,36 @@ public:
     // runner before.
     TaskTerminals &taskTerminals() const;
 
+    // Reminders (AppStateReminders.cpp). Every edit is written into the project's
+    // QUORVEL.md, shows at once in the cached scan and the project's notifications, and is
+    // followed by a forced rescan. A project folder that is missing, not a folder or
+    // unreadable stops an edit without a message (the notifications' answers say it).
+    // Installs the answers of the reminders' notifications; called once at start-up.
+    void setUpReminders();
+    // What those answers do, each holding the state weakly: Done, In 1 hour and Send to
+    // Claude (which alert and open the project when its folder can't be used), and Open
+    // (the main window on the project's Dashboard).
+    struct ReminderAnswers {
+        std::function<void(const QUuid &projectID, const QString &key)> onDone, onSnooze, onSendToClaude;
+        std::function<void(const QUuid &projectID)> onOpen;
+    };
+    ReminderAnswers reminderAnswers();
+    // Brings the project's notifications in line with its cached reminders.
+    void remindersChanged(const Project &project);
+    bool addReminder(const Reminder &reminder, const Project &project);
+    // Removes the reminder: both Done and Delete.
+    bool reminderDone(const QString &key, const QUuid &projectID);
+    bool reschedule(const QString &key, const QDateTime &date, const Project &project);
+    // Moves the cached reminder to an hour past the later of its time and now.
+    void snoozeReminder(const QString &key, const QUuid &projectID);
+    // Takes the reminder out of the file, then types Claude Code with its text into a new
+    // selected tab of the main folder; true when Claude was started. A text that cannot be
+    // a prompt is refused, with an alert only when `bringToFront`.
+    bool startClaude(const QString &key, const QUuid &projectID, bool bringToFront);
+    // Rescans the projects whose agent went from working to ready or needing the user since
+    // the last call, so reminders the agent wrote get scheduled.
+    void rescanProjectsOfFinishedClaudes(const QList<RunningClaude> &runningClaudes);
+
     // Unsaved edits of the Code tab, by file path (AppStateQuit.cpp). In memory only.
     const QHash<QString, CodeDraft> &codeDrafts() const { return m_codeDrafts; }
     void setCodeDrafts(const QHash<QString, CodeDraft> &drafts);
@@ -525,6 +558,12 @@ private:
     void keepAdvancingTasks();
     void passTaskLoop();
     void rescanTaskProjects(QList<QUuid> projectIDs);
+    // Reminders: one file edit with its failure title; a notification's answer for a
+    // project whose folder can't be used (the alert, then the project opened); Open.
+    bool changeReminders(const Project &project, const QString &failure,
+                         const std::function<Expected<QuorvelFile, QuorvelFileOnDisk::Error>()> &edit);
+    bool reminderFolderUsable(const QUuid &projectID);
+    void openReminderProject(const QUuid &projectID);
     // The library's current copy of the project, else the one given.
     Project currentProject(const Project &project) const;
     // The agents' extra directories when started in the folder: the project's other usable
@@ -609,6 +648,8 @@ private:
     TerminalTheme m_terminalTheme = TerminalTheme::quorvel;
     QList<TrashedChat> m_trashedChats;
     std::function<bool(qint32)> m_processIsAlive = &ClaudeHistory::processIsAlive;
+    // Each running agent's activity at the last rescanProjectsOfFinishedClaudes, by tab.
+    QHash<QUuid, ClaudeActivity> m_lastClaudeActivity;
     struct CachedActivity {
         GitHubActivity activity;
         qint64 generation = 0;

@@ -93,11 +93,16 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         services.hooksFolder = ClaudeHooks::prepareHooksFolder();
     services.defaults = m_settings.get();
     m_state = std::make_unique<AppState>(services);
+    // The answers of the reminders' notifications go to the state from the start.
+    m_state->setUpReminders();
     // Automatic planning runs for the life of the process, its first cycle at once.
     m_state->runSmartSchedule();
     // Every change of an agent's state in a tab lets the scheduled tasks move on: a run
     // that finished frees its project, and the next waiting task starts.
     connect(m_state.get(), &AppState::claudesChanged, m_state.get(), &AppState::advanceTasks);
+    // An agent that has just finished may have written reminders into its project's file.
+    connect(m_state.get(), &AppState::claudesChanged, m_state.get(),
+            [state = m_state.get()] { state->rescanProjectsOfFinishedClaudes(state->terminals().runningClaudes()); });
 
     // Pictures pasted into terminals more than a week ago, deleted in the background.
     QThreadPool::globalInstance()->start([now = QDateTime::currentDateTimeUtc()] {

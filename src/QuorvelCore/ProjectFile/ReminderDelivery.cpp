@@ -7,14 +7,14 @@
 
 namespace quorvel {
 
-std::optional<QString> ReminderDelivery::shellArgument(const Reminder &reminder)
+std::optional<QString> ReminderDelivery::shellArgument(const Reminder &reminder, ShellFamily family)
 {
     const QString text = trimmed(reminder.text);
     const qsizetype length = graphemeCount(text);
     if (length < 1 || text.startsWith(u'-') || length > Reminder::maxTextLength
         || !RunCommand::isPlainText(text))
         return std::nullopt;
-    return shellQuoted(text);
+    return shellQuoted(text, family);
 }
 
 } // namespace quorvel

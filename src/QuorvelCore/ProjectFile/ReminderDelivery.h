@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorvelShared/Foundation/ShellQuoting.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,10 +15,11 @@ class ReminderDelivery {
 public:
     ReminderDelivery() = delete;
 
-    // The reminder's text (trimmed) as one single-quoted shell argument; nothing when it
-    // is empty, starts with "-" (it would read as an option), is longer than 200
+    // The reminder's text (trimmed) as one shell argument, quoted for the family of the
+    // shell it is typed into (fish reads backslashes inside single quotes); nothing when
+    // it is empty, starts with "-" (it would read as an option), is longer than 200
     // characters or is not plain text.
-    static std::optional<QString> shellArgument(const Reminder &reminder);
+    static std::optional<QString> shellArgument(const Reminder &reminder, ShellFamily family);
 };
 
 } // namespace quorvel

@@ -22,20 +22,31 @@ TEST(ReminderDeliveryTest, RefusesWhatCannotBeAPrompt)
 {
     for (const QString &text : {u"-v"_qs, u"--help"_qs, u"  -x"_qs, u""_qs, u"  "_qs,
                                 u"a\u200Bb"_qs, u"x"_qs.repeated(201)})
-        EXPECT_FALSE(ReminderDelivery::shellArgument(forClaude(text))) << text.toStdString();
-    EXPECT_EQ(ReminderDelivery::shellArgument(forClaude(u"  Call the bank - urgent "_qs)),
+        for (const ShellFamily family : {ShellFamily::posix, ShellFamily::fish})
+            EXPECT_FALSE(ReminderDelivery::shellArgument(forClaude(text), family)) << text.toStdString();
+    EXPECT_EQ(ReminderDelivery::shellArgument(forClaude(u"  Call the bank - urgent "_qs), ShellFamily::posix),
               u"'Call the bank - urgent'");
-    EXPECT_EQ(ReminderDelivery::shellArgument(forClaude(u"x"_qs.repeated(200))),
+    EXPECT_EQ(ReminderDelivery::shellArgument(forClaude(u"x"_qs.repeated(200)), ShellFamily::fish),
               u"'"_qs + u"x"_qs.repeated(200) + u"'"_qs);
 }
 
-TEST(ReminderDeliveryTest, ArgumentsReachPosixShellsUnchanged)
+TEST(ReminderDeliveryTest, ArgumentsReachEachShellFamilyUnchanged)
 {
-    for (const QString &text : {u"It's $HOME and `date`"_qs, u"a'b\\'c"_qs}) {
-        const std::optional<QString> argument = ReminderDelivery::shellArgument(forClaude(text));
-        ASSERT_TRUE(argument);
-        for (const QString &shell : {u"/bin/sh"_qs, u"/usr/bin/bash"_qs, u"/usr/bin/zsh"_qs})
-            EXPECT_EQ(echoedBy(shell, *argument), text) << shell.toStdString();
+    const struct {
+        const char *shell;
+        ShellFamily family;
+    } shells[] = {{"/bin/sh", ShellFamily::posix},
+                  {"/usr/bin/bash", ShellFamily::posix},
+                  {"/usr/bin/zsh", ShellFamily::posix},
+                  {"/usr/bin/fish", ShellFamily::fish}};
+    // Backslashes before a quote or at the end would end fish's quoting early.
+    for (const QString &text : {u"It's $HOME and `date`"_qs, u"a'b\\'c"_qs, u"foo\\' ; echo INJECTED ; #"_qs,
+                                u"ends in \\"_qs}) {
+        for (const auto &[shell, family] : shells) {
+            const std::optional<QString> argument = ReminderDelivery::shellArgument(forClaude(text), family);
+            ASSERT_TRUE(argument);
+            EXPECT_EQ(echoedBy(QString::fromLatin1(shell), *argument), text) << shell;
+        }
     }
 }
 
