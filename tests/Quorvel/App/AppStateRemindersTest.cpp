@@ -194,7 +194,7 @@ TEST(AppStateReminders, AMissingFolderIsSilentForTheCardButSaidOnANotificationsA
     const QString line = QStringLiteral("2030-01-02 09:00 Claude: Check the build");
     ReminderActionsFixture f({line});
     AppState &state = f.state();
-    state.setWorkspaceTab(WorkspaceTab::board);
+    state.setWorkspaceTab(WorkspaceTab::code);
     state.setShowsOnlyTerminal(true);
     f.removeFolder();
 
@@ -210,7 +210,7 @@ TEST(AppStateReminders, AMissingFolderIsSilentForTheCardButSaidOnANotificationsA
     for (const auto &answer : {answers.onDone, answers.onSnooze, answers.onSendToClaude}) {
         state.setAlert(std::nullopt);
         state.setSelection(std::nullopt);
-        state.setWorkspaceTab(WorkspaceTab::board);
+        state.setWorkspaceTab(WorkspaceTab::code);
         answer(f.id, line);
         ASSERT_TRUE(state.alert());
         EXPECT_EQ(state.alert()->title, "The project folder can’t be found.");
@@ -275,7 +275,7 @@ TEST_P(AppStateRemindersToClaude, TheTextArrivesUnchangedAndLeavesTheFile)
     // Claude Code starts even when Codex is the chosen agent.
     state.setCodingAgent(CodingAgent::codex);
     state.setShowsTerminalPanel(false);
-    state.setWorkspaceTab(WorkspaceTab::board);
+    state.setWorkspaceTab(WorkspaceTab::code);
 
     for (qsizetype i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(texts[i].toStdString());
@@ -295,7 +295,7 @@ TEST_P(AppStateRemindersToClaude, TheTextArrivesUnchangedAndLeavesTheFile)
     }
     EXPECT_TRUE(state.showsTerminalPanel());
     EXPECT_EQ(state.selection(), SidebarItem::project(f.id));
-    EXPECT_EQ(state.workspaceTab(), WorkspaceTab::board);
+    EXPECT_EQ(state.workspaceTab(), WorkspaceTab::code);
     EXPECT_FALSE(QFileInfo::exists(f.project().folderPath + "/pwned"));
     EXPECT_FALSE(state.alert());
 }
