@@ -255,7 +255,8 @@ TEST(AppStateReminders, ATextThatCannotBeAPromptIsRefused)
 class AppStateRemindersToClaude : public testing::TestWithParam<const char *> {};
 
 // Texts that a shell would read otherwise if they were not quoted for it: fish reads
-// backslashes inside single quotes, the others expand $(…), backticks and braces.
+// backslashes inside single quotes, the others expand $(…) and braces. (A reminder's text
+// never holds a backtick: the file's plain-text rule strips them as code marks.)
 TEST_P(AppStateRemindersToClaude, TheTextArrivesUnchangedAndLeavesTheFile)
 {
     const QStringList texts {QStringLiteral("foo\\' ; echo INJECTED ; #"),
@@ -263,7 +264,7 @@ TEST_P(AppStateRemindersToClaude, TheTextArrivesUnchangedAndLeavesTheFile)
                              QStringLiteral("a\\\\b"),
                              QStringLiteral("ends in \\"),
                              QStringLiteral("$(touch pwned)"),
-                             QStringLiteral("`touch pwned"),
+                             QStringLiteral("x && touch pwned | cat > \"y\" <z"),
                              QStringLiteral("%self"),
                              QStringLiteral("{a,b}")};
     QStringList lines;
@@ -321,7 +322,8 @@ TEST(AppStateReminders, AProjectIsRescannedWhenItsAgentStopsWorking)
 
     // Seen for the first time while working, or while ready: no rescan.
     state.rescanProjectsOfFinishedClaudes({claude(tab, ClaudeActivity::working())});
-    state.rescanProjectsOfFinishedClaudes({claude(QUuid::createUuid(), ClaudeActivity::ready())});
+    state.rescanProjectsOfFinishedClaudes(
+        {claude(tab, ClaudeActivity::working()), claude(QUuid::createUuid(), ClaudeActivity::ready())});
     // Working → needs you: rescanned once.
     state.rescanProjectsOfFinishedClaudes({claude(tab, ClaudeActivity::needsYou(QStringLiteral("Allow?")))});
     EXPECT_TRUE(rescanned(QStringLiteral("2030-01-05 09:00 First"), 30000));
