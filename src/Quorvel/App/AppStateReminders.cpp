@@ -32,8 +32,8 @@ QList<Reminder> reminderCachedList(const InsightsStore &insights, const Project 
 std::optional<Reminder> reminderCached(const InsightsStore &insights, const Project &project, const QString &key)
 {
     const QList<Reminder> reminders = reminderCachedList(insights, project);
-    const auto found = std::find_if(reminders.begin(), reminders.end(),
-                                    [&](const Reminder &reminder) { return reminder.key == key; });
+    const auto found = std::find_if(
+        reminders.begin(), reminders.end(), [&](const Reminder &reminder) { return reminder.key == key; });
     return found != reminders.end() ? std::optional(*found) : std::nullopt;
 }
 
@@ -63,7 +63,7 @@ void AppState::setUpReminders()
 {
     ReminderAnswers answers = reminderAnswers();
     m_reminderNotifications->setUp(std::move(answers.onDone), std::move(answers.onSnooze),
-                                   std::move(answers.onSendToClaude), std::move(answers.onOpen));
+        std::move(answers.onSendToClaude), std::move(answers.onOpen));
 }
 
 AppState::ReminderAnswers AppState::reminderAnswers()
@@ -97,7 +97,7 @@ bool AppState::reminderFolderUsable(const QUuid &projectID)
     // The notification is gone and the reminder, now past, would never notify again: say
     // so, and show the project where its folder can be located.
     setAlert(AlertContent {QStringLiteral("The project folder can’t be found."),
-                           QStringLiteral("Locate the folder first, then try again.")});
+        QStringLiteral("Locate the folder first, then try again.")});
     openReminderProject(projectID);
     return false;
 }
@@ -114,12 +114,12 @@ void AppState::openReminderProject(const QUuid &projectID)
 void AppState::remindersChanged(const Project &project)
 {
     const std::optional<ProjectInsights> result = m_insights->insights(project);
-    m_reminderNotifications->update(project.id, project.name,
-                                    result && result->file ? result->file->reminders : QList<Reminder>());
+    m_reminderNotifications->update(
+        project.id, project.name, result && result->file ? result->file->reminders : QList<Reminder>());
 }
 
 bool AppState::changeReminders(const Project &project, const QString &failure,
-                               const std::function<Expected<QuorvelFile, QuorvelFileOnDisk::Error>()> &edit)
+    const std::function<Expected<QuorvelFile, QuorvelFileOnDisk::Error>()> &edit)
 {
     if (!isFolderUsable(project.id))
         return false;
@@ -137,9 +137,8 @@ bool AppState::changeReminders(const Project &project, const QString &failure,
 
 bool AppState::addReminder(const Reminder &reminder, const Project &project)
 {
-    return changeReminders(project, QStringLiteral("The reminder couldn’t be added."), [&] {
-        return QuorvelFileOnDisk::addReminder(reminder, project.folderPath);
-    });
+    return changeReminders(project, QStringLiteral("The reminder couldn’t be added."),
+        [&] { return QuorvelFileOnDisk::addReminder(reminder, project.folderPath); });
 }
 
 bool AppState::reminderDone(const QString &key, const QUuid &projectID)
@@ -147,16 +146,14 @@ bool AppState::reminderDone(const QString &key, const QUuid &projectID)
     const std::optional<Project> project = m_library->project(projectID);
     if (!project)
         return false;
-    return changeReminders(*project, QStringLiteral("The reminder couldn’t be removed."), [&] {
-        return QuorvelFileOnDisk::removeReminder(key, project->folderPath);
-    });
+    return changeReminders(*project, QStringLiteral("The reminder couldn’t be removed."),
+        [&] { return QuorvelFileOnDisk::removeReminder(key, project->folderPath); });
 }
 
 bool AppState::reschedule(const QString &key, const QDateTime &date, const Project &project)
 {
-    return changeReminders(project, QStringLiteral("The reminder couldn’t be moved."), [&] {
-        return QuorvelFileOnDisk::rescheduleReminder(key, date, project.folderPath);
-    });
+    return changeReminders(project, QStringLiteral("The reminder couldn’t be moved."),
+        [&] { return QuorvelFileOnDisk::rescheduleReminder(key, date, project.folderPath); });
 }
 
 void AppState::snoozeReminder(const QString &key, const QUuid &projectID)
@@ -181,14 +178,15 @@ bool AppState::startClaude(const QString &key, const QUuid &projectID, bool brin
     if (!argument) {
         if (bringToFront)
             setAlert(AlertContent {QStringLiteral("Claude can’t be started with this reminder."),
-                                   QStringLiteral("Its text starts with a dash, or has a hidden character in it. "
-                                                  "Start Claude and paste the reminder instead.")});
+                QStringLiteral("Its text starts with a dash, or has a hidden character in it. "
+                               "Start Claude and paste the reminder instead.")});
         return false;
     }
     // The reminder leaves the file before the agent starts, so it is never sent twice.
     const auto removed = QuorvelFileOnDisk::removeReminder(key, project->folderPath);
-    if (!removed || std::any_of(removed->reminders.begin(), removed->reminders.end(),
-                                [&](const Reminder &left) { return left.key == key; }))
+    if (!removed || std::any_of(removed->reminders.begin(), removed->reminders.end(), [&](const Reminder &left) {
+            return left.key == key;
+        }))
         return false;
     m_insights->setFile(project->folderPath, *removed);
     remindersChanged(*project);

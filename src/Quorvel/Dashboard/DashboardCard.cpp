@@ -11,8 +11,11 @@
 namespace quorvel {
 
 DashboardCard::DashboardCard(const QString &title, const QString &systemImage, QWidget *content, QWidget *parent)
-    : QWidget(parent), m_systemImage(systemImage), m_symbol(new QLabel(this)), m_title(plainLabel(title, this)),
-      m_content(content)
+    : QWidget(parent)
+    , m_systemImage(systemImage)
+    , m_symbol(new QLabel(this))
+    , m_title(plainLabel(title, this))
+    , m_content(content)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin, margin, margin, margin);

@@ -102,7 +102,8 @@ TEST(AppStateReminders, EditsReachTheFileTheCacheAndTheNotificationsAtOnce)
     QSignalSpy alerts(&state, &AppState::alertChanged);
 
     // Added: written, cached and scheduled before any rescan.
-    EXPECT_TRUE(state.addReminder(Reminder(reminderActionsAt(4, 8, 30), QStringLiteral("Water plants"), true), f.project()));
+    EXPECT_TRUE(
+        state.addReminder(Reminder(reminderActionsAt(4, 8, 30), QStringLiteral("Water plants"), true), f.project()));
     EXPECT_TRUE(f.file().contains("- 2030-01-04 08:30 Claude: Water plants\n"));
     EXPECT_TRUE(f.cachedKeys().contains("2030-01-04 08:30 Claude: Water plants"));
     EXPECT_TRUE(f.pendingKeys().contains("2030-01-04 08:30 Claude: Water plants"));
@@ -142,10 +143,9 @@ TEST(AppStateReminders, AFailedEditSaysWhatWentWrong)
     const QString added = QStringLiteral("The reminder couldn’t be added.");
     const QString removed = QStringLiteral("The reminder couldn’t be removed.");
     const QString moved = QStringLiteral("The reminder couldn’t be moved.");
-    const QString refused =
-        start + QuorvelFileOnDisk::TextRefused {QuorvelFileOnDisk::TextRefused::reminder}.message();
+    const QString refused = start + QuorvelFileOnDisk::TextRefused {QuorvelFileOnDisk::TextRefused::reminder}.message();
     const QString noFile = start + QuorvelFile::MoveError {QuorvelFile::MoveError::noFile}.message() + u' '
-                           + QuorvelFile::MoveError {QuorvelFile::MoveError::noFile}.recoverySuggestion();
+        + QuorvelFile::MoveError {QuorvelFile::MoveError::noFile}.recoverySuggestion();
     const QString line = QStringLiteral("2030-01-03 09:00 Pay rent");
 
     const struct {
@@ -154,28 +154,30 @@ TEST(AppStateReminders, AFailedEditSaysWhatWentWrong)
         QString title, message;
     } cases[] = {
         {"a text that would not read back",
-         [](ReminderActionsFixture &f) {
-             return f.state().addReminder(Reminder(reminderActionsAt(4, 8), QStringLiteral("**bold**"), false), f.project());
-         },
-         added, refused},
+            [](ReminderActionsFixture &f) {
+                return f.state().addReminder(
+                    Reminder(reminderActionsAt(4, 8), QStringLiteral("**bold**"), false), f.project());
+            },
+            added, refused},
         {"the file has gone",
-         [&](ReminderActionsFixture &f) {
-             QFile::remove(f.app.data.filePath(reminderActionsFile));
-             return f.state().reminderDone(line, f.id);
-         },
-         removed, noFile.trimmed()},
+            [&](ReminderActionsFixture &f) {
+                QFile::remove(f.app.data.filePath(reminderActionsFile));
+                return f.state().reminderDone(line, f.id);
+            },
+            removed, noFile.trimmed()},
         {"a key no longer in the file",
-         [](ReminderActionsFixture &f) {
-             return f.state().reschedule(QStringLiteral("2030-01-03 09:00 Elsewhere"), reminderActionsAt(5, 7), f.project());
-         },
-         moved, changed},
+            [](ReminderActionsFixture &f) {
+                return f.state().reschedule(
+                    QStringLiteral("2030-01-03 09:00 Elsewhere"), reminderActionsAt(5, 7), f.project());
+            },
+            moved, changed},
         {"a snooze after another program changed the line",
-         [&](ReminderActionsFixture &f) {
-             f.writeLines({QStringLiteral("2030-01-03 09:30 Pay rent")});
-             f.state().snoozeReminder(line, f.id);
-             return false;
-         },
-         moved, changed},
+            [&](ReminderActionsFixture &f) {
+                f.writeLines({QStringLiteral("2030-01-03 09:30 Pay rent")});
+                f.state().snoozeReminder(line, f.id);
+                return false;
+            },
+            moved, changed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +245,9 @@ TEST(AppStateReminders, ATextThatCannotBeAPromptIsRefused)
         EXPECT_FALSE(state.startClaude(key, f.id, true));
         ASSERT_TRUE(state.alert());
         EXPECT_EQ(state.alert()->title, "Claude can’t be started with this reminder.");
-        EXPECT_EQ(state.alert()->message, "Its text starts with a dash, or has a hidden character in it. Start "
-                                          "Claude and paste the reminder instead.");
+        EXPECT_EQ(state.alert()->message,
+            "Its text starts with a dash, or has a hidden character in it. Start "
+            "Claude and paste the reminder instead.");
         state.setAlert(std::nullopt);
     }
     EXPECT_EQ(f.cachedKeys().size(), 2);
@@ -252,21 +255,16 @@ TEST(AppStateReminders, ATextThatCannotBeAPromptIsRefused)
     EXPECT_TRUE(f.file().contains("-rf everything"));
 }
 
-class AppStateRemindersToClaude : public testing::TestWithParam<const char *> {};
+class AppStateRemindersToClaude : public testing::TestWithParam<const char *> { };
 
 // Texts that a shell would read otherwise if they were not quoted for it: fish reads
 // backslashes inside single quotes, the others expand $(…) and braces. (A reminder's text
 // never holds a backtick: the file's plain-text rule strips them as code marks.)
 TEST_P(AppStateRemindersToClaude, TheTextArrivesUnchangedAndLeavesTheFile)
 {
-    const QStringList texts {QStringLiteral("foo\\' ; echo INJECTED ; #"),
-                             QStringLiteral("it's"),
-                             QStringLiteral("a\\\\b"),
-                             QStringLiteral("ends in \\"),
-                             QStringLiteral("$(touch pwned)"),
-                             QStringLiteral("x && touch pwned | cat > \"y\" <z"),
-                             QStringLiteral("%self"),
-                             QStringLiteral("{a,b}")};
+    const QStringList texts {QStringLiteral("foo\\' ; echo INJECTED ; #"), QStringLiteral("it's"),
+        QStringLiteral("a\\\\b"), QStringLiteral("ends in \\"), QStringLiteral("$(touch pwned)"),
+        QStringLiteral("x && touch pwned | cat > \"y\" <z"), QStringLiteral("%self"), QStringLiteral("{a,b}")};
     QStringList lines;
     for (qsizetype i = 0; i < texts.size(); ++i)
         lines.append(QStringLiteral("2030-01-%1 09:00 Claude: %2").arg(i + 3, 2, 10, QLatin1Char('0')).arg(texts[i]));
@@ -301,9 +299,8 @@ TEST_P(AppStateRemindersToClaude, TheTextArrivesUnchangedAndLeavesTheFile)
     EXPECT_FALSE(state.alert());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, AppStateRemindersToClaude,
-                         testing::Values("/bin/dash", "/bin/bash", "/usr/bin/fish"),
-                         [](const auto &info) { return QFileInfo(info.param).fileName().toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Shells, AppStateRemindersToClaude, testing::Values("/bin/dash", "/bin/bash", "/usr/bin/fish"),
+    [](const auto &info) { return QFileInfo(info.param).fileName().toStdString(); });
 
 TEST(AppStateReminders, AProjectIsRescannedWhenItsAgentStopsWorking)
 {
