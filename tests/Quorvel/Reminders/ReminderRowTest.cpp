@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
@@ -232,4 +233,19 @@ TEST(ReminderDatePicker, ChoosesFromTodayOnAndReturnIsDone)
     QTest::keyClick(picker.timeEdit(), Qt::Key_Return);
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(ReminderRow, AKeyboardRequestOpensTheContextMenu)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ReminderRow row(Reminder(now.addDays(1), u"Renew the certificate"_qs, false), {}, [now] { return now; });
+    row.show();
+    row.setFocus();
+    // What Qt sends for the Menu key (or Shift+F10) pressed on the focused row.
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QApplication::sendEvent(&row, &request);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(reminderRowItems(menu), (QStringList{u"Done"_qs, u"In 1 Hour"_qs, u"Tomorrow at 9:00"_qs, u"—"_qs, u"Delete"_qs}));
+    menu->close();
 }
