@@ -1,13 +1,13 @@
 #include "Quorvel/Settings/SettingsBlocks.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/Popover.h"
 #include "Quorvel/Shell/AppDelegate.h"
 #include "Quorvel/Style/Style.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -30,11 +30,9 @@ void InfoButton::toggle()
         m_popup->close();
         return;
     }
-    auto *popup = new QFrame(this, Qt::Popup);
+    // Above the button, its arrow on the popup's bottom edge; below it when there is no room.
+    auto *popup = new Popover(this, Popover::Edge::above);
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    // A click on this button while the popup is open only closes it.
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    popup->setFrameShape(QFrame::StyledPanel);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(14, 14, 14, 14);
     auto *label = new QLabel(m_text, popup);
@@ -45,14 +43,8 @@ void InfoButton::toggle()
     label->setFixedWidth(300 - 28);
     layout->addWidget(label);
     popup->setFixedWidth(300);
-    popup->adjustSize();
-    // Above the button, its arrow on the popup's bottom edge; below it when there is no room.
-    QPoint place = mapToGlobal(QPoint(width() / 2 - popup->width() / 2, -popup->height() - 4));
-    if (const QScreen *screen = this->screen(); screen && place.y() < screen->availableGeometry().top())
-        place = mapToGlobal(QPoint(width() / 2 - popup->width() / 2, height() + 4));
-    popup->move(place);
     m_popup = popup;
-    popup->show();
+    popup->open();
 }
 
 SettingsHeader::SettingsHeader(const QString &title, const QString &info, QWidget *parent)

@@ -187,6 +187,13 @@ const QHash<QString, Symbol> &symbols()
         // BoardCardView: the mark of a blocked task.
         {QStringLiteral("pause.circle.fill"),
          {QString(), svg(R"(<circle cx="12" cy="12" r="9" fill="currentColor"/><path d="M10 8.5v7M14 8.5v7" stroke="white"/>)")}},
+        // ReminderRow: send to Claude, snooze and delete.
+        {QStringLiteral("paperplane"),
+         {QString(), svg(R"(<path d="M3.5 11.5L20.5 4l-6 16.5-3.5-6.5z"/><path d="M11 14L20.5 4"/>)")}},
+        {QStringLiteral("clock.arrow.circlepath"),
+         {QString(), svg(R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3"/><path d="M4.5 4v4h4M12 8v4.5l3 2"/>)")}},
+        {QStringLiteral("trash"),
+         {QStringLiteral("user-trash"), svg(R"(<path d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5l1 13.5h10l1-13.5M10 10v6.5M14 10v6.5"/>)")}},
     };
     return table;
 }

@@ -61,6 +61,11 @@ std::optional<QDateTime> instantOf(const QDate &date, const QTime &time, OffsetA
 
 } // namespace
 
+QDateTime zonedTime(const QDateTime &moment, const QTimeZone &zone)
+{
+    return zone.isValid() ? moment.toTimeZone(zone) : moment.toLocalTime();
+}
+
 QTimeZone userTimeZone()
 {
     // Qt names the zone from TZ or the system's settings; when that zone disagrees with

@@ -20,6 +20,10 @@ std::optional<QDateTime> localDateTime(const QDate &date, const QTime &time);
 std::optional<QDateTime> localDateTime(const QDate &date, const QTime &time,
                                        const QTimeZone &zone);
 
+// The point in time as the zone's clock shows it; the C library's local-time rules for an
+// invalid zone.
+QDateTime zonedTime(const QDateTime &moment, const QTimeZone &zone);
+
 // The user's current time zone (TZ, else the system's setting), read anew on each call;
 // an invalid zone when Qt cannot name it, for which the functions here use the C
 // library's local-time rules.

@@ -33,12 +33,6 @@ QString withoutClaudePrefixes(QString text)
 // How often a text is made plain again before it is given up as unstable.
 constexpr int maxReminderCleaningRounds = 8;
 
-// The point in time as the zone's clock shows it (the system's rules for an invalid zone).
-QDateTime inZone(const QDateTime &date, const QTimeZone &zone)
-{
-    return zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
-}
-
 } // namespace
 
 Reminder::Reminder(const QDateTime &date, const QString &text, bool toClaude)
@@ -96,7 +90,7 @@ QString Reminder::stamp(const QDateTime &date)
 
 QString Reminder::stamp(const QDateTime &date, const QTimeZone &zone)
 {
-    const QDateTime local = inZone(date, zone);
+    const QDateTime local = zonedTime(date, zone);
     const QDate day = local.date();
     const QTime time = local.time();
     return QString::asprintf("%04d-%02d-%02d %02d:%02d", day.isValid() ? day.year() : 0,
@@ -113,7 +107,7 @@ QDateTime Reminder::droppingSeconds(const QDateTime &date, const QTimeZone &zone
 {
     if (!date.isValid())
         return date;
-    const QTime time = inZone(date, zone).time();
+    const QTime time = zonedTime(date, zone).time();
     if (!time.isValid())
         return date;
     return date.toUTC().addMSecs(-(qint64(time.second()) * 1000 + time.msec()));
