@@ -1,0 +1,119 @@
+#pragma once
+
+#include "QuorvelCore/Notifications/NotificationCenter.h"
+#include "QuorvelShared/Foundation/DebounceTimer.h"
+#include "QuorvelShared/Foundation/WallClockTimer.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QHash>
+#include <QMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+
+class QDBusServiceWatcher;
+
+namespace quorvel {
+
+// The notification centre over the desktop's notification server
+// (org.freedesktop.Notifications on the session bus). Requests wait in
+// notifications.json until their minute, which one wall-clock alarm waits for; then
+// they are shown with Notify and count as delivered. Answers count only from the
+// server that showed them, for notifications this centre delivered. Nothing waits for
+// the server: every call to it is asynchronous. GUI thread.
+class FreedesktopNotificationCenter final : public NotificationCenter, protected QDBusContext {
+    Q_OBJECT
+public:
+    static constexpr const char *serviceName = "org.freedesktop.Notifications";
+    static constexpr std::chrono::milliseconds saveDelay {500};
+
+    struct Options {
+        // The application's id: the icon and the desktop entry of every notification.
+        QString appID;
+        // Where notifications.json lives; empty keeps requests for this run only.
+        QString dataFolder;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Absent: the real wall clock.
+        std::unique_ptr<WallClockAlarm> alarm;
+        // Coalesces the writes of the file; absent: a QTimer of saveDelay.
+        std::unique_ptr<DebounceTimer> saveTimer;
+    };
+
+    explicit FreedesktopNotificationCenter(Options options, QObject *parent = nullptr);
+    // Writes what waits to be written.
+    ~FreedesktopNotificationCenter() override;
+
+    // Reads the stored requests, starts listening to the server, shows once, in order,
+    // what came due while the application was closed, and waits for the next. Until
+    // then nothing reaches the bus (the application calls it after its first paint).
+    void start();
+
+    bool isUsable() const override;
+    bool isReady() const override { return m_started; }
+    void setCategories(const QList<NotificationCategory> &categories) override;
+    void requestAuthorization() override {}
+    QList<NotificationRequest> pendingRequests(const QString &prefix = {}) const override;
+    void removePendingRequests(const QStringList &identifiers) override;
+    QStringList deliveredIdentifiers(const QString &prefix = {}) const override;
+    void removeDeliveredNotifications(const QStringList &identifiers) override;
+    bool add(const NotificationRequest &request) override;
+
+    // Writes the stored requests now when they changed.
+    void save();
+    QString storeFile() const;
+
+private slots:
+    void onActionInvoked(uint id, const QString &actionKey);
+    void onNotificationClosed(uint id, uint reason);
+    void onActivationToken(uint id, const QString &token);
+
+private:
+    struct Pending {
+        NotificationRequest request;
+        qint64 due = 0; // ms since the epoch
+    };
+    struct Delivered {
+        NotificationRequest request;
+        quint64 serial = 0;
+        std::optional<uint> serverID;
+        QString owner;
+    };
+
+    void load();
+    qint64 dueOf(const NotificationRequest &request) const;
+    void insertPending(const NotificationRequest &request);
+    void erasePending(const QString &identifier);
+    void schedule();
+    void fireDue();
+    void clockChanged();
+    void deliver(const NotificationRequest &request);
+    void askCapabilities();
+    void notify(const QString &identifier);
+    void close(uint serverID);
+    void ownerChanged(const QString &owner);
+    bool fromOwner();
+    void changed();
+
+    Options m_options;
+    bool m_started = false;
+    bool m_dirty = false;
+    QHash<QString, NotificationCategory> m_categories;
+    QMap<QString, Pending> m_pending;
+    std::set<std::pair<qint64, QString>> m_schedule;
+    std::optional<qint64> m_armedFor;
+    QHash<QString, Delivered> m_delivered;
+    quint64 m_serial = 0;
+    // The server: its unique name, what it can do (once asked), and the notifications
+    // waiting for that answer.
+    QString m_owner;
+    std::optional<QStringList> m_capabilities;
+    bool m_askingCapabilities = false;
+    QStringList m_waitingForCapabilities;
+    QHash<uint, QByteArray> m_tokens;
+    QDBusServiceWatcher *m_watcher = nullptr;
+};
+
+} // namespace quorvel
