@@ -51,7 +51,9 @@ FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
 
 bool FreedesktopNotificationCenter::isUsable() const
 {
-    return !m_options.appID.isEmpty() && m_options.bus.isConnected();
+    if (m_options.appID.isEmpty())
+        return false;
+    return m_options.bus ? m_options.bus->isConnected() : !m_started;
 }
 
 QString FreedesktopNotificationCenter::storeFile() const
@@ -64,10 +66,14 @@ void FreedesktopNotificationCenter::start()
 {
     if (m_started || !isUsable())
         return;
+    if (!m_options.bus)
+        m_options.bus = QDBusConnection::sessionBus();
     m_started = true;
+    if (!isUsable())
+        return;
     load();
 
-    QDBusConnection &bus = m_options.bus;
+    QDBusConnection &bus = *m_options.bus;
     const QString service = QString::fromLatin1(serviceName);
     // With the service's name, the bus library passes on only signals whose sender owns
     // the name at that moment; fromOwner() checks it once more.
@@ -282,7 +288,7 @@ void FreedesktopNotificationCenter::askCapabilities()
     if (m_askingCapabilities)
         return;
     m_askingCapabilities = true;
-    auto *watcher = new QDBusPendingCallWatcher(m_options.bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_options.bus->asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         m_askingCapabilities = false;
@@ -317,7 +323,7 @@ void FreedesktopNotificationCenter::notify(const QString &identifier)
     call << m_options.appID.section(QLatin1Char('.'), -1) << uint(0) << m_options.appID << request.title
          << (capabilities.contains(QStringLiteral("body-markup")) ? request.body.toHtmlEscaped() : request.body)
          << actions << hints << int(0);
-    auto *watcher = new QDBusPendingCallWatcher(m_options.bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_options.bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier, serial = found->serial](QDBusPendingCallWatcher *pending) {
                 pending->deleteLater();
@@ -341,7 +347,7 @@ void FreedesktopNotificationCenter::close(uint serverID)
 {
     QDBusMessage call = notificationsCall(QStringLiteral("CloseNotification"));
     call << serverID;
-    m_options.bus.asyncCall(call);
+    m_options.bus->asyncCall(call);
 }
 
 void FreedesktopNotificationCenter::ownerChanged(const QString &owner)

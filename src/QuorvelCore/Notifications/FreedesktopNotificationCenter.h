@@ -35,7 +35,8 @@ public:
         QString appID;
         // Where notifications.json lives; empty keeps requests for this run only.
         QString dataFolder;
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Absent: the session bus, first reached by start().
+        std::optional<QDBusConnection> bus;
         // Absent: the real wall clock.
         std::unique_ptr<WallClockAlarm> alarm;
         // Coalesces the writes of the file; absent: a QTimer of saveDelay.
@@ -51,8 +52,9 @@ public:
     // then nothing reaches the bus (the application calls it after its first paint).
     void start();
 
+    // Before start() without a bus given, usable while it may yet be.
     bool isUsable() const override;
-    bool isReady() const override { return m_started; }
+    bool isReady() const override { return m_started && isUsable(); }
     void setCategories(const QList<NotificationCategory> &categories) override;
     void requestAuthorization() override {}
     QList<NotificationRequest> pendingRequests(const QString &prefix = {}) const override;
