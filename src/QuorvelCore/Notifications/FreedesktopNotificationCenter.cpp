@@ -142,18 +142,18 @@ void FreedesktopNotificationCenter::changed()
         m_options.saveTimer->start(saveDelay);
 }
 
-qint64 FreedesktopNotificationCenter::dueOf(const NotificationRequest &request) const
+qint64 FreedesktopNotificationCenter::dueOf(const NotificationRequest &request, const QTimeZone &zone)
 {
-    const std::optional<QDateTime> due = localDateTime(request.date, request.time, userTimeZone());
+    const std::optional<QDateTime> due = localDateTime(request.date, request.time, zone);
     return due ? due->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 void FreedesktopNotificationCenter::insertPending(const NotificationRequest &request)
 {
     erasePending(request.identifier);
-    const qint64 due = dueOf(request);
-    m_pending.insert(request.identifier, Pending {request, due});
-    m_schedule.emplace(due, request.identifier);
+    const qint64 minute = request.date.toJulianDay() * 1440 + request.time.msecsSinceStartOfDay() / 60000;
+    m_pending.insert(request.identifier, Pending {request, minute});
+    m_schedule.emplace(minute, request.identifier);
 }
 
 void FreedesktopNotificationCenter::erasePending(const QString &identifier)
@@ -161,7 +161,7 @@ void FreedesktopNotificationCenter::erasePending(const QString &identifier)
     const auto found = m_pending.constFind(identifier);
     if (found == m_pending.cend())
         return;
-    m_schedule.erase({found->due, identifier});
+    m_schedule.erase({found->minute, identifier});
     m_pending.erase(found);
 }
 
@@ -175,7 +175,7 @@ void FreedesktopNotificationCenter::schedule()
         m_armedFor.reset();
         return;
     }
-    const qint64 earliest = m_schedule.begin()->first;
+    const qint64 earliest = dueOf(m_pending.value(m_schedule.begin()->second).request, userTimeZone());
     if (m_armedFor == earliest)
         return;
     m_armedFor = earliest;
@@ -186,10 +186,14 @@ void FreedesktopNotificationCenter::fireDue()
 {
     m_armedFor.reset();
     const qint64 now = m_options.alarm->now().toMSecsSinceEpoch();
+    const QTimeZone zone = userTimeZone();
     QList<NotificationRequest> due;
-    while (!m_schedule.empty() && m_schedule.begin()->first <= now) {
+    while (!m_schedule.empty()) {
         const QString identifier = m_schedule.begin()->second;
-        due.append(m_pending.value(identifier).request);
+        const NotificationRequest request = m_pending.value(identifier).request;
+        if (dueOf(request, zone) > now)
+            break;
+        due.append(request);
         erasePending(identifier);
     }
     if (!due.isEmpty())
@@ -201,12 +205,7 @@ void FreedesktopNotificationCenter::fireDue()
 
 void FreedesktopNotificationCenter::clockChanged()
 {
-    // The zone may be another: every minute falls at another instant now.
-    const QList<Pending> pending = m_pending.values();
-    m_pending.clear();
-    m_schedule.clear();
-    for (const Pending &entry : pending)
-        insertPending(entry.request);
+    // The zone may be another: the earliest minute falls at another instant now.
     fireDue();
 }
 

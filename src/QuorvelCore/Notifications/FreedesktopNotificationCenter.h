@@ -15,6 +15,7 @@
 #include <set>
 
 class QDBusServiceWatcher;
+class QTimeZone;
 
 namespace quorvel {
 
@@ -75,7 +76,7 @@ private slots:
 private:
     struct Pending {
         NotificationRequest request;
-        qint64 due = 0; // ms since the epoch
+        qint64 minute = 0; // the trigger's local minute, counted from the Julian day 0
     };
     struct Delivered {
         NotificationRequest request;
@@ -85,7 +86,7 @@ private:
     };
 
     void load();
-    qint64 dueOf(const NotificationRequest &request) const;
+    static qint64 dueOf(const NotificationRequest &request, const QTimeZone &zone);
     void insertPending(const NotificationRequest &request);
     void erasePending(const QString &identifier);
     void schedule();
@@ -104,6 +105,9 @@ private:
     bool m_dirty = false;
     QHash<QString, NotificationCategory> m_categories;
     QMap<QString, Pending> m_pending;
+    // The requests by their local minute. Local time orders them as their instants do (a
+    // skipped hour gives the end of the gap, a repeated one its first instant), so only
+    // the earliest is converted, and a zone change only re-arms.
     std::set<std::pair<qint64, QString>> m_schedule;
     std::optional<qint64> m_armedFor;
     QHash<QString, Delivered> m_delivered;

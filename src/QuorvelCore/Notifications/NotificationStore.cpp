@@ -6,8 +6,17 @@ namespace quorvel {
 
 namespace {
 
-const QString notificationDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString notificationTimeFormat = QStringLiteral("HH:mm");
+// ISO 8601 through Qt's fast paths (a format string builds a parser per call), held to
+// exactly "YYYY-MM-DD" and "HH:mm".
+QDate notificationStoreDate(const QString &text)
+{
+    return text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
+}
+
+QTime notificationStoreTime(const QString &text)
+{
+    return text.size() == 5 ? QTime::fromString(text, Qt::ISODate) : QTime();
+}
 
 } // namespace
 
@@ -22,8 +31,8 @@ QByteArray notificationRequestsJson(const QList<NotificationRequest> &requests)
             {QStringLiteral("thread"), request.threadIdentifier},
             {QStringLiteral("category"), request.categoryIdentifier},
             {QStringLiteral("userInfo"), request.userInfo},
-            {QStringLiteral("date"), request.date.toString(notificationDateFormat)},
-            {QStringLiteral("time"), request.time.toString(notificationTimeFormat)},
+            {QStringLiteral("date"), request.date.toString(Qt::ISODate)},
+            {QStringLiteral("time"), request.time.toString(Qt::ISODate).left(5)},
         });
     return compactJsonText(QJsonObject {{QStringLiteral("requests"), list}});
 }
@@ -47,8 +56,8 @@ std::optional<QList<NotificationRequest>> readNotificationRequests(const QByteAr
         const QString time = item.requiredString(QStringLiteral("time"));
         if (!item.ok())
             break;
-        request.date = QDate::fromString(date, notificationDateFormat);
-        request.time = QTime::fromString(time, notificationTimeFormat);
+        request.date = notificationStoreDate(date);
+        request.time = notificationStoreTime(time);
         if (!request.date.isValid() || !request.time.isValid()) {
             item.fail(request.date.isValid() ? QStringLiteral("time") : QStringLiteral("date"),
                       QStringLiteral("expected a date and a minute"));
