@@ -77,7 +77,7 @@ AppState::AppState(const Services &services, QObject *parent)
                                : new ClaudeAdviceStore(answersFile(*services.library), claudeCLI(m_claudeRunner), this)),
       m_claudeUsage(services.claudeUsage ? services.claudeUsage : new ClaudeUsageStore(claudeCLI(m_claudeRunner), this)),
       m_adviceContext(std::make_unique<AppStateAdviceContext>(*this)),
-      m_reminderNotifications(new ReminderNotifications(this)),
+      m_reminderNotifications(new ReminderNotifications(services.notifications, [this] { return now(); }, this)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
       m_folderChooser(&AppState::defaultFolderChooser)
 {

@@ -50,6 +50,7 @@ class CodexHistory;
 class GitHubAccounts;
 class GitInspecting;
 class InsightsStore;
+class NotificationCenter;
 class ProjectLauncher;
 class ProjectLibrary;
 class ReminderNotifications;
@@ -100,6 +101,8 @@ public:
         std::shared_ptr<ProcessRunning> claudeRunner;
         // The update feed and key; absent takes the build's own.
         std::optional<AppUpdater::BuildValues> updateBuild;
+        // The desktop's notifications, for the reminders; absent: nothing is scheduled.
+        NotificationCenter *notifications = nullptr;
     };
 
     using Clock = std::function<QDateTime()>;

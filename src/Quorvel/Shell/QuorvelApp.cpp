@@ -25,6 +25,7 @@
 #include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Notifications/FreedesktopNotificationCenter.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 #include "QuorvelCore/Terminal/TerminalPaste.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
@@ -92,6 +93,14 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     if (m_options.holdsInstanceLock)
         services.hooksFolder = ClaudeHooks::prepareHooksFolder();
     services.defaults = m_settings.get();
+    // The reminders' notifications, kept in the data folder; nothing reaches the
+    // notification server before the first paint (start() below).
+    FreedesktopNotificationCenter::Options notificationOptions;
+    notificationOptions.appID = QStringLiteral(QUORVEL_APP_ID);
+    if (const auto folder = LibraryStorage::dataFolder())
+        notificationOptions.dataFolder = *folder;
+    m_notifications = std::make_unique<FreedesktopNotificationCenter>(std::move(notificationOptions));
+    services.notifications = m_notifications.get();
     m_state = std::make_unique<AppState>(services);
     // The answers of the reminders' notifications go to the state from the start.
     m_state->setUpReminders();
@@ -146,6 +155,7 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         m_window.get(), &MainWindow::firstPainted, this,
         [this] {
             QTimer::singleShot(0, this, [this] {
+                m_notifications->start();
                 makeGitHubAccounts();
                 m_tray = new TrayToday(
                     *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},

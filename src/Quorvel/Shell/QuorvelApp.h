@@ -15,6 +15,7 @@ class AppCommands;
 class AppDelegate;
 class AppState;
 class ClaudeHistory;
+class FreedesktopNotificationCenter;
 class CodexHistory;
 class GitHubAccounts;
 class ContentView;
@@ -92,6 +93,8 @@ private:
     std::unique_ptr<ClaudeHistory> m_claudeHistory;
     std::unique_ptr<CodexHistory> m_codexHistory;
     std::unique_ptr<ProjectLauncher> m_launcher;
+    // Outlives the state, whose reminders use it.
+    std::unique_ptr<FreedesktopNotificationCenter> m_notifications;
     std::unique_ptr<AppState> m_state;
     QNetworkAccessManager *m_gitHubSession = nullptr;
     std::unique_ptr<GitHubAccounts> m_gitHub;

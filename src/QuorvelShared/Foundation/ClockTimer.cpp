@@ -37,12 +37,18 @@ void ClockTimer::start(std::chrono::milliseconds delay)
     // A zero expiry disarms a timerfd, so a zero delay runs out after a nanosecond instead.
     const auto nanoseconds = std::max<std::int64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count(), 1);
-    itimerspec value {};
-    value.it_value.tv_sec = time_t(nanoseconds / 1'000'000'000);
-    value.it_value.tv_nsec = long(nanoseconds % 1'000'000'000);
+    arm(0, timespec {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)});
+}
+
+bool ClockTimer::arm(int flags, const timespec &value)
+{
+    if (!m_fd.isOpen())
+        return false;
+    itimerspec setting {};
+    setting.it_value = value;
     // Setting the timer also clears an expiry not yet read.
-    if (timerfd_settime(m_fd.get(), 0, &value, nullptr) == 0)
-        m_active = true;
+    m_active = timerfd_settime(m_fd.get(), flags, &setting, nullptr) == 0;
+    return m_active;
 }
 
 void ClockTimer::stop()
@@ -61,6 +67,11 @@ void ClockTimer::ranOut()
     do {
         count = ::read(m_fd.get(), &expirations, sizeof expirations);
     } while (count < 0 && errno == EINTR);
+    if (count < 0 && errno == ECANCELED) {
+        m_active = false;
+        clockWasSet();
+        return;
+    }
     // Nothing to read: the timer was restarted or stopped after it ran out.
     if (count != ssize_t(sizeof expirations) || expirations == 0)
         return;

@@ -33,6 +33,12 @@ public:
 protected:
     explicit ClockTimer(clockid_t clock);
 
+    // Arms the timer with timerfd_settime's flags and value (an absolute instant with
+    // TFD_TIMER_ABSTIME); false when the kernel refused.
+    bool arm(int flags, const timespec &value);
+    // The clock was set while armed with TFD_TIMER_CANCEL_ON_SET: the timer is stopped.
+    virtual void clockWasSet() {}
+
 private:
     void ranOut();
 

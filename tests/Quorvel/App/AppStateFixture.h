@@ -5,10 +5,12 @@
 #include "QuorvelCore/Agents/CodexHistory.h"
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Notifications/FreedesktopNotificationCenter.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include "support/EventLoopWait.h"
+#include "support/ManualWallClock.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,11 @@ struct AppStateFixture {
     // The agents' histories live under `data` ("claude/projects", "codex").
     std::unique_ptr<ClaudeHistory> claudeHistory;
     std::unique_ptr<CodexHistory> codexHistory;
+    // The reminders' notification centre, on the session bus, keeping its requests in
+    // `data` ("notifications"); started at once. Its clock stands still at the time of
+    // make() until a test sets it, so nothing comes due by itself.
+    std::unique_ptr<FreedesktopNotificationCenter> notifications;
+    test::ManualWallClock *notificationClock = nullptr;
     std::unique_ptr<AppState> state;
 
     explicit AppStateFixture(bool withLibraryFile = true)
@@ -66,6 +73,16 @@ struct AppStateFixture {
         services.launcher = launcher;
         services.claudeUsage = claudeUsage;
         services.advice = advice;
+        FreedesktopNotificationCenter::Options notificationOptions;
+        notificationOptions.appID = QStringLiteral("io.github.quorvel.Test");
+        notificationOptions.dataFolder = data.filePath("notifications");
+        auto clock = std::make_unique<test::ManualWallClock>(QDateTime::currentDateTimeUtc());
+        notificationClock = clock.get();
+        notificationOptions.alarm = std::move(clock);
+        state.reset();
+        notifications = std::make_unique<FreedesktopNotificationCenter>(std::move(notificationOptions));
+        notifications->start();
+        services.notifications = notifications.get();
         state = std::make_unique<AppState>(services);
         return *state;
     }

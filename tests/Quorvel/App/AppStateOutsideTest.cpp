@@ -58,13 +58,15 @@ TEST(AppStateOutside, RemovingAProjectCleansUpAfterIt)
     const QUuid two = library.addProject(fixture.data.mkdir("two")).projectID;
     Reminder reminder(QDateTime(QDate(2030, 1, 1), QTime(9, 0)), "Ship", false);
     state.reminderNotifications().update(one, "One", {reminder});
+    const QString reminders = ReminderNotifications::prefix(one);
+    ASSERT_EQ(fixture.notifications->pendingRequests(reminders).size(), 1);
 
     state.setSelection(SidebarItem::project(one));
     state.setPendingRemoval(*library.project(one));
     state.confirmRemoval();
     EXPECT_EQ(state.pendingRemoval(), std::nullopt);
     EXPECT_FALSE(library.project(one));
-    EXPECT_TRUE(state.reminderNotifications().pending(one).isEmpty());
+    EXPECT_TRUE(fixture.notifications->pendingRequests(reminders).isEmpty());
     EXPECT_EQ(state.selection(), SidebarItem::today()) << "projects remain";
 
     state.setSelection(SidebarItem::board());

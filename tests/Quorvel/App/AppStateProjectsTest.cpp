@@ -214,14 +214,15 @@ TEST(AppStateProjects, AScanTakesTheFilesStatusAndNameAndTheRemindersOver)
     ASSERT_TRUE(finish(state.scanInsights(*library.project(id), true)));
     EXPECT_EQ(library.project(id)->status, ProjectStatus::paused);
     EXPECT_EQ(library.project(id)->name, u"Atlas"_qs);
-    ASSERT_EQ(state.reminderNotifications().pending(id).size(), 1);
-    EXPECT_EQ(state.reminderNotifications().pending(id).first().text, u"Ship it"_qs);
+    const QString prefix = ReminderNotifications::prefix(id);
+    ASSERT_EQ(fixture.notifications->pendingRequests(prefix).size(), 1);
+    EXPECT_EQ(fixture.notifications->pendingRequests(prefix).first().body, u"Reminder: Ship it"_qs);
 
     // A file without a status leaves the library's status alone.
     fixture.data.write("app/QUORVEL.md", "## Now\n- [ ] x\n");
     ASSERT_TRUE(finish(state.scanInsights(*library.project(id), true)));
     EXPECT_EQ(library.project(id)->status, ProjectStatus::paused);
-    EXPECT_TRUE(state.reminderNotifications().pending(id).isEmpty());
+    EXPECT_TRUE(fixture.notifications->pendingRequests(prefix).isEmpty());
 }
 
 TEST(AppStateProjects, InsideRepositoriesBecomeFoldersWithTheirGitHubLinks)
