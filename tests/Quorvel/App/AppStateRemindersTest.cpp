@@ -82,9 +82,11 @@ struct ReminderActionsFixture {
     }
     QStringList pendingKeys() const
     {
+        // The keys of the project's notifications waiting in the centre.
+        const QString prefix = ReminderNotifications::prefix(id);
         QStringList keys;
-        for (const Reminder &reminder : app.state->reminderNotifications().pending(id))
-            keys.append(reminder.key);
+        for (const NotificationRequest &request : app.notifications->pendingRequests(prefix))
+            keys.append(request.identifier.mid(prefix.size()));
         return keys;
     }
     qsizetype tabCount() const { return app.state->terminals().tabs(id).tabs().size(); }
