@@ -5,6 +5,7 @@
 #include "Quorvel/Board/BoardDrop.h"
 #include "Quorvel/Main/AccessibleActions.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
+#include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/Board/BoardDrag.h"
 #include "QuorvelShared/Foundation/UuidText.h"
@@ -61,14 +62,6 @@ protected:
 private:
     NamedColor m_color;
 };
-
-// A card widget that leaves the column: hidden at once, deleted when control is back in the
-// event loop, since the change that removes it may come from one of its own handlers.
-void retireBoardCardView(BoardCardView *view)
-{
-    view->hide();
-    view->deleteLater();
-}
 
 } // namespace
 
@@ -179,7 +172,7 @@ void BoardColumn::setCards(QList<BoardCard> cards)
     for (auto it = m_views.begin(); it != m_views.end();) {
         const auto now = index.constFind(it.key());
         if (now == index.constEnd()) {
-            retireBoardCardView(it.value());
+            retireWidget(it.value());
             it = m_views.erase(it);
             continue;
         }
@@ -324,7 +317,7 @@ void BoardColumn::fillViewport()
         kept.insert(id, view);
     }
     for (BoardCardView *view : std::as_const(m_views))
-        retireBoardCardView(view);
+        retireWidget(view);
     m_views = std::move(kept);
     m_filling = false;
 }

@@ -6,6 +6,7 @@
 #include "Quorvel/Board/ScheduledTasksView.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Main/SegmentedPicker.h"
 #include "Quorvel/Main/SidebarScanPass.h"
 #include "Quorvel/Style/PlainText.h"
@@ -22,16 +23,6 @@
 namespace quorvel {
 
 namespace {
-
-// Content that leaves the page: hidden at once, deleted when control is back in the event
-// loop, since the change that removes it may come from inside one of its own handlers.
-void retireBoardContent(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->deleteLater();
-}
 
 QString boardSubtitle(BoardPage page)
 {
@@ -174,9 +165,9 @@ void BoardView::showPicker()
 
 void BoardView::clearContent()
 {
-    retireBoardContent(m_scheduled);
-    retireBoardContent(m_empty);
-    retireBoardContent(m_columnsRow);
+    retireWidget(m_scheduled);
+    retireWidget(m_empty);
+    retireWidget(m_columnsRow);
     m_scheduled = nullptr;
     m_empty = nullptr;
     m_columnsRow = nullptr;

@@ -7,6 +7,7 @@
 #include "Quorvel/Board/ScheduledTaskRow.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Tasks/TaskRunner.h"
@@ -55,14 +56,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { paintCardBackground(this, palette().color(QPalette::AlternateBase), 10); }
 };
-
-// A widget that leaves the page: hidden at once, deleted when control is back in the event
-// loop, since the change that removes it may come from inside one of its own handlers.
-void retireScheduledWidget(QWidget *widget)
-{
-    widget->hide();
-    widget->deleteLater();
-}
 
 const QString scheduledEmptyTodayText = QStringLiteral("No tasks for today. Add one, or move one here from This week.");
 
@@ -125,7 +118,7 @@ public:
             delete m_rows->takeAt(0);
         const qsizetype dividers = std::max<qsizetype>(0, rows.size() - 1);
         while (m_dividers.size() > dividers)
-            retireScheduledWidget(m_dividers.takeLast());
+            retireWidget(m_dividers.takeLast());
         while (m_dividers.size() < dividers)
             m_dividers.append(new ScheduledRowDivider(m_box));
         if (m_emptyText) {
@@ -326,7 +319,7 @@ void ScheduledTasksView::placeRows()
 
     // A section that showed a gone row gets a list without it, and lays its rows out anew.
     for (ScheduledTaskRow *gone : std::as_const(m_rows))
-        retireScheduledWidget(gone);
+        retireWidget(gone);
     m_rows = kept;
     m_today->setRows(today);
     m_week->setRows(week);
@@ -348,7 +341,7 @@ void ScheduledTasksView::showEmptyPage()
                                           : QStringLiteral("No scheduled tasks");
     if (m_empty && m_emptyTitle != title) {
         m_empty->setObjectName(QString());
-        retireScheduledWidget(m_empty);
+        retireWidget(m_empty);
         m_empty = nullptr;
     }
     if (!m_empty) {

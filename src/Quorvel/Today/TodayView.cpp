@@ -1,3 +1,4 @@
+#include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Today/TodayView.h"
 
 #include "Quorvel/Advice/ClaudeAdviceStore.h"
@@ -42,14 +43,6 @@ constexpr int todayGridSpacing = 12;
 // shown, and the spacing. Measured rows replace it, never below the second figure.
 constexpr double todayFirstRowPitch = 150 + todayGridSpacing;
 constexpr double todayLeastRowPitch = 40 + todayGridSpacing;
-
-// A widget that leaves the page: hidden at once, deleted when control is back in the event
-// loop, since the change that removes it may come from inside one of its own handlers.
-void retireTodayWidget(QWidget *widget)
-{
-    widget->hide();
-    widget->deleteLater();
-}
 
 } // namespace
 
@@ -232,7 +225,7 @@ void TodayView::showCardsAbove()
         m_column->insertWidget(m_column->indexOf(m_usage) + 1, m_schedule);
         m_schedule->show();
     } else if (!planned && m_schedule) {
-        retireTodayWidget(std::exchange(m_schedule, nullptr));
+        retireWidget(std::exchange(m_schedule, nullptr));
     }
     const bool recap = m_state.pageLayout().todayShowsRecap;
     if (recap && !m_recap) {
@@ -240,7 +233,7 @@ void TodayView::showCardsAbove()
         m_column->insertWidget(m_column->indexOf(m_ideasLink), m_recap);
         m_recap->show();
     } else if (!recap && m_recap) {
-        retireTodayWidget(std::exchange(m_recap, nullptr));
+        retireWidget(std::exchange(m_recap, nullptr));
     }
     const qsizetype ideas = library.inbox().size();
     m_ideasLink->setText(QString::number(ideas) + QStringLiteral(" new project ")
@@ -253,7 +246,7 @@ void TodayView::showEmptyState()
 {
     if (!m_ranked.isEmpty()) {
         if (m_empty)
-            retireTodayWidget(std::exchange(m_empty, nullptr));
+            retireWidget(std::exchange(m_empty, nullptr));
         m_emptyKey.clear();
         return;
     }
@@ -276,7 +269,7 @@ void TodayView::showEmptyState()
     if (m_empty && key == m_emptyKey)
         return;
     if (m_empty)
-        retireTodayWidget(m_empty);
+        retireWidget(m_empty);
     m_emptyKey = key;
     if (onlyNeedingAttention) {
         m_empty = new UnavailablePage(QStringLiteral("checkmark.circle"), QStringLiteral("Nothing needs you"),
@@ -321,7 +314,7 @@ void TodayView::placeCards()
     }
     for (TodayCard *gone : std::as_const(old)) {
         m_grid->removeWidget(gone);
-        retireTodayWidget(gone);
+        retireWidget(gone);
     }
     bool inOrder = m_grid->count() == order.size();
     for (int index = 0; inOrder && index < order.size(); ++index)
