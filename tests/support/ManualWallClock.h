@@ -13,9 +13,15 @@ public:
     explicit ManualWallClock(const QDateTime &now) : m_now(now) {}
 
     QDateTime now() const override { return m_now; }
-    void startAt(const QDateTime &instant) override { m_armed = instant; }
+    void startAt(const QDateTime &instant) override
+    {
+        m_armed = instant;
+        ++m_starts;
+    }
     void stop() override { m_armed.reset(); }
     std::optional<QDateTime> armedFor() const { return m_armed; }
+    // How often it was armed.
+    int starts() const { return m_starts; }
 
     // The time passes to `now`; the alarm rings when its instant has come.
     void set(const QDateTime &now)
@@ -37,6 +43,7 @@ public:
 private:
     QDateTime m_now;
     std::optional<QDateTime> m_armed;
+    int m_starts = 0;
 };
 
 } // namespace quorvel::test

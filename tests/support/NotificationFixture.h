@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Notifications/FreedesktopNotificationCenter.h"
 
+#include "support/EventLoopWait.h"
 #include "support/ManualDebounceTimer.h"
 #include "support/ManualWallClock.h"
 #include "support/NotificationServer.h"
@@ -10,6 +11,13 @@
 #include <memory>
 
 namespace quorvel::test {
+
+// Starts the centre and waits until it has read its stored requests and is ready.
+inline bool startAndWait(FreedesktopNotificationCenter &center)
+{
+    center.start();
+    return waitUntil([&] { return center.isReady(); }, 10000);
+}
 
 // The real notification centre on a bus of its own with the test server, a clock set by
 // hand, writes run by hand and a temporary data folder. makeCenter() again is a restart

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace quorvel {
 
 namespace {
@@ -44,7 +46,8 @@ public:
     }
     QSize sizeHint() const override
     {
-        const int width = fontMetrics().horizontalAdvance(m_text.left(60)) + 1;
+        // About sixty characters wide at most.
+        const int width = std::min(naturalWidth(), fontMetrics().averageCharWidth() * 60);
         return QSize(width, heightForWidth(width));
     }
     QSize minimumSizeHint() const override { return QSize(0, fontMetrics().lineSpacing()); }
@@ -63,7 +66,8 @@ protected:
     {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange) {
-            m_laidOutWidth = -1;
+            m_laidOut.fill({});
+            m_naturalWidth = -1;
             updateGeometry();
         }
     }
@@ -74,18 +78,38 @@ protected:
     }
 
 private:
+    // The text on one line, as wide as it is; the layout asks at several widths, and most
+    // reminders fit on one line at each of them.
+    int naturalWidth() const
+    {
+        if (m_naturalWidth < 0)
+            m_naturalWidth = fontMetrics().horizontalAdvance(m_text) + 1;
+        return m_naturalWidth;
+    }
     const QStringList &linesFor(int width) const
     {
-        if (width != m_laidOutWidth) {
-            m_laidOutWidth = width;
-            m_lines = wrappedLines(m_text, font(), std::max(1, width), reminderRowMaxTextLines);
-        }
-        return m_lines;
+        if (width >= naturalWidth())
+            return m_oneLine;
+        // A layout pass asks at a few widths in turn: the last few are kept.
+        for (const LaidOut &known : m_laidOut)
+            if (known.width == width)
+                return known.lines;
+        LaidOut &slot = m_laidOut[m_nextSlot];
+        m_nextSlot = (m_nextSlot + 1) % int(m_laidOut.size());
+        slot.width = width;
+        slot.lines = wrappedLines(m_text, font(), std::max(1, width), reminderRowMaxTextLines);
+        return slot.lines;
     }
 
     QString m_text;
-    mutable int m_laidOutWidth = -1;
-    mutable QStringList m_lines;
+    struct LaidOut {
+        int width = -1;
+        QStringList lines;
+    };
+    QStringList m_oneLine {m_text};
+    mutable int m_naturalWidth = -1;
+    mutable std::array<LaidOut, 4> m_laidOut;
+    mutable int m_nextSlot = 0;
 };
 
 ReminderRow::ReminderRow(const Reminder &reminder, Actions actions, Clock now, QWidget *parent)
@@ -99,6 +123,8 @@ ReminderRow::ReminderRow(const Reminder &reminder, Actions actions, Clock now, Q
     , m_controls(new QWidget(this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // As tall as its lines, never stretched by a taller card.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_text->setObjectName(QStringLiteral("reminderText"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

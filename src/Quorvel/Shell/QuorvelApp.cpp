@@ -155,6 +155,8 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         m_window.get(), &MainWindow::firstPainted, this,
         [this] {
             QTimer::singleShot(0, this, [this] {
+                // The window has been shown by now, so the hook that raises it for a
+                // notification's answer is in place before any answer can come.
                 m_notifications->start();
                 makeGitHubAccounts();
                 m_tray = new TrayToday(

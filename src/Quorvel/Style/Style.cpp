@@ -462,8 +462,17 @@ QIcon symbolIcon(const QString &symbol, const QColor &color)
     const auto found = symbols().constFind(symbol);
     if (found == symbols().constEnd())
         return {};
-    if (!found->freedesktop.isEmpty() && QIcon::hasThemeIcon(found->freedesktop))
-        return QIcon::fromTheme(found->freedesktop);
+    if (!found->freedesktop.isEmpty()) {
+        // The theme is asked once per symbol and theme: a look-up walks the theme's folders.
+        static auto &themed = *new QHash<QPair<QString, QString>, QIcon>;
+        const QPair<QString, QString> themeKey(symbol, QIcon::themeName());
+        auto known = themed.constFind(themeKey);
+        if (known == themed.constEnd())
+            known = themed.insert(themeKey, QIcon::hasThemeIcon(found->freedesktop)
+                                                ? QIcon::fromTheme(found->freedesktop) : QIcon());
+        if (!known->isNull())
+            return *known;
+    }
     // Each drawing is made once per colour: the pixmaps Qt caches when an icon is painted
     // are keyed by the icon's own pixmaps, so a new icon for every call (views call this on
     // every rebuild and paint) would fill the pixmap cache with copies nobody asks for again.

@@ -1,5 +1,6 @@
 #include "QuorvelCore/Notifications/FreedesktopNotificationCenter.h"
 
+#include "QuorvelCore/Async/Async.h"
 #include "QuorvelCore/Notifications/NotificationStore.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/FileWrite.h"
@@ -12,7 +13,9 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +49,7 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(Options options, QO
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
 {
     m_options.saveTimer->stop();
-    save();
+    flush();
 }
 
 bool FreedesktopNotificationCenter::isUsable() const
@@ -71,8 +74,20 @@ void FreedesktopNotificationCenter::start()
     m_started = true;
     if (!isUsable())
         return;
-    load();
+    const QString file = storeFile();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        listen();
+        return;
+    }
+    m_loading = QtConcurrent::run(&FreedesktopNotificationCenter::load, file);
+    async::onFinished(m_loading, this, [this](const Loaded &loaded) {
+        install(loaded);
+        listen();
+    });
+}
 
+void FreedesktopNotificationCenter::listen()
+{
     QDBusConnection &bus = *m_options.bus;
     const QString service = QString::fromLatin1(serviceName);
     // With the service's name, the bus library passes on only signals whose sender owns
@@ -90,49 +105,85 @@ void FreedesktopNotificationCenter::start()
     if (QDBusConnectionInterface *busInterface = bus.interface())
         m_owner = busInterface->serviceOwner(service).value();
 
+    m_ready = true;
     fireDue();
     emit ready();
 }
 
-void FreedesktopNotificationCenter::load()
+FreedesktopNotificationCenter::Loaded FreedesktopNotificationCenter::load(const QString &file)
 {
-    const QString file = storeFile();
-    if (file.isEmpty() || !QFile::exists(file))
-        return;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         qWarning("notifications: cannot read %s", qPrintable(file));
-        return;
+        return std::nullopt;
     }
     QString error;
-    const auto requests = readNotificationRequests(in.readAll(), &error);
+    Loaded requests = readNotificationRequests(in.readAll(), &error);
     if (!requests) {
         // A damaged file is set aside rather than overwritten by the next write.
         qWarning("notifications: %s: %s", qPrintable(file), qPrintable(error));
         QFile::remove(file + QStringLiteral(".damaged"));
         QFile::rename(file, file + QStringLiteral(".damaged"));
-        return;
     }
-    for (const NotificationRequest &request : *requests)
+    return requests;
+}
+
+void FreedesktopNotificationCenter::install(const Loaded &loaded)
+{
+    if (std::exchange(m_installed, true) || !loaded)
+        return;
+    // A request added meanwhile is newer than the stored one.
+    for (const NotificationRequest &request : *loaded)
         if (!m_pending.contains(request.identifier))
             insertPending(request);
 }
 
+namespace {
+
+void writeNotificationRequests(const QString &folder, const QString &file, const QList<NotificationRequest> &requests)
+{
+    QDir().mkpath(folder);
+    if (const auto written = writeFileAtomically(file, notificationRequestsJson(requests)); !written)
+        qWarning("notifications: %s", qPrintable(written.error()));
+}
+
+} // namespace
+
+QList<NotificationRequest> FreedesktopNotificationCenter::storedRequests() const
+{
+    QList<NotificationRequest> requests;
+    requests.reserve(m_pending.size());
+    for (const Pending &pending : m_pending)
+        requests.append(pending.request);
+    return requests;
+}
+
 void FreedesktopNotificationCenter::save()
 {
-    if (!m_dirty)
+    // A change during a write stays marked, and the write's end saves it; nothing is
+    // written before the stored requests are in.
+    if (!m_dirty || m_writing.isRunning() || m_loading.isRunning())
         return;
     m_dirty = false;
     const QString file = storeFile();
     if (file.isEmpty())
         return;
-    QList<NotificationRequest> requests;
-    requests.reserve(m_pending.size());
-    for (const Pending &pending : m_pending)
-        requests.append(pending.request);
-    QDir().mkpath(m_options.dataFolder);
-    if (const auto written = writeFileAtomically(file, notificationRequestsJson(requests)); !written)
-        qWarning("notifications: %s", qPrintable(written.error()));
+    m_writing = QtConcurrent::run(writeNotificationRequests, m_options.dataFolder, file, storedRequests());
+    async::onFinished(m_writing, this, [this] { save(); });
+}
+
+void FreedesktopNotificationCenter::flush()
+{
+    // Going before the load has come back: what it read is kept with the changes.
+    m_loading.waitForFinished();
+    if (m_loading.resultCount() > 0)
+        install(m_loading.result());
+    m_writing.waitForFinished();
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    if (const QString file = storeFile(); !file.isEmpty())
+        writeNotificationRequests(m_options.dataFolder, file, storedRequests());
 }
 
 void FreedesktopNotificationCenter::changed()
@@ -167,7 +218,7 @@ void FreedesktopNotificationCenter::erasePending(const QString &identifier)
 
 void FreedesktopNotificationCenter::schedule()
 {
-    if (!m_started)
+    if (!m_ready)
         return;
     if (m_schedule.empty()) {
         if (m_armedFor)
@@ -185,6 +236,8 @@ void FreedesktopNotificationCenter::schedule()
 void FreedesktopNotificationCenter::fireDue()
 {
     m_armedFor.reset();
+    if (!m_ready)
+        return;
     const qint64 now = m_options.alarm->now().toMSecsSinceEpoch();
     const QTimeZone zone = userTimeZone();
     QList<NotificationRequest> due;

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QFuture>
 #include <QHash>
 #include <QMap>
 
@@ -45,17 +46,18 @@ public:
     };
 
     explicit FreedesktopNotificationCenter(Options options, QObject *parent = nullptr);
-    // Writes what waits to be written.
+    // Writes what waits to be written (flush()).
     ~FreedesktopNotificationCenter() override;
 
-    // Reads the stored requests, starts listening to the server, shows once, in order,
-    // what came due while the application was closed, and waits for the next. Until
-    // then nothing reaches the bus (the application calls it after its first paint).
+    // Reads the stored requests on a worker thread; then, back on this thread, starts
+    // listening to the server, shows once, in order, what came due while the application
+    // was closed, waits for the next and says ready(). Until then nothing reaches the bus
+    // (the application calls it after its first paint).
     void start();
 
     // Before start() without a bus given, usable while it may yet be.
     bool isUsable() const override;
-    bool isReady() const override { return m_started && isUsable(); }
+    bool isReady() const override { return m_ready && isUsable(); }
     void setCategories(const QList<NotificationCategory> &categories) override;
     void requestAuthorization() override {}
     QList<NotificationRequest> pendingRequests(const QString &prefix = {}) const override;
@@ -64,8 +66,12 @@ public:
     void removeDeliveredNotifications(const QStringList &identifiers) override;
     bool add(const NotificationRequest &request) override;
 
-    // Writes the stored requests now when they changed.
+    // Starts writing the stored requests when they changed: the file is written on a
+    // worker thread from a copy taken now, one write at a time; a change during a write is
+    // written after it.
     void save();
+    // Waits for a write under way and writes what changed since, on this thread.
+    void flush();
     QString storeFile() const;
 
 private slots:
@@ -85,7 +91,12 @@ private:
         QString owner;
     };
 
-    void load();
+    using Loaded = std::optional<QList<NotificationRequest>>;
+    // Reads the stored requests (any thread): nothing when there is no file or it can't
+    // be read; a damaged file is set aside.
+    static Loaded load(const QString &file);
+    void install(const Loaded &loaded);
+    void listen();
     static qint64 dueOf(const NotificationRequest &request, const QTimeZone &zone);
     void insertPending(const NotificationRequest &request);
     void erasePending(const QString &identifier);
@@ -99,10 +110,15 @@ private:
     void ownerChanged(const QString &owner);
     bool fromOwner();
     void changed();
+    QList<NotificationRequest> storedRequests() const;
 
     Options m_options;
     bool m_started = false;
+    bool m_ready = false;
+    bool m_installed = false;
     bool m_dirty = false;
+    QFuture<Loaded> m_loading;
+    QFuture<void> m_writing;
     QHash<QString, NotificationCategory> m_categories;
     QMap<QString, Pending> m_pending;
     // The requests by their local minute. Local time orders them as their instants do (a

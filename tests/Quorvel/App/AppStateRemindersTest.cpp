@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "ReminderProjectFixture.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
@@ -29,49 +30,22 @@ QDateTime reminderActionsAt(int day, int hour, int minute = 0)
     return QDateTime(QDate(2030, 1, day), QTime(hour, minute), QTimeZone::utc());
 }
 
-// A project "app" whose QUORVEL.md holds the given reminder lines, scanned once, with the
-// state's clock at 2030-01-02 10:00 UTC (the zone of the run too).
-struct ReminderActionsFixture {
-    TimeZoneGuard zone {"UTC"};
-    AppStateFixture app;
-    EnvironmentGuard environment;
-    QUuid id;
-
+struct ReminderActionsFixture : ReminderProjectFixture {
     explicit ReminderActionsFixture(const QStringList &lines, const QString &shell = QStringLiteral("/bin/sh"))
+        : ReminderProjectFixture(reminderActionsAt(2, 10))
     {
-        environment.set("QUORVEL_DATA_DIR", app.data.mkdir("quorvel"));
         environment.set("SHELL", shell);
-        init(lines);
+        open(lines);
     }
     // With stub programs first on the tabs' PATH, the environment set before the state exists.
     ReminderActionsFixture(const QStringList &lines, const QString &shell, std::optional<StubPrograms> &programs)
+        : ReminderProjectFixture(reminderActionsAt(2, 10))
     {
-        environment.set("QUORVEL_DATA_DIR", app.data.mkdir("quorvel"));
         environment.set("SHELL", shell);
         programs.emplace(app.data, environment, QStringList {"claude"});
-        init(lines);
+        open(lines);
     }
 
-    void init(const QStringList &lines)
-    {
-        AppState &state = app.make();
-        state.setClock([] { return reminderActionsAt(2, 10); });
-        writeLines(lines);
-        id = app.library->addProject(app.data.filePath("app")).projectID;
-        EXPECT_TRUE(finish(state.scanInsights(project(), true)));
-    }
-
-    void writeLines(const QStringList &lines)
-    {
-        QString text = QStringLiteral("## Now\n- [ ] x\n\n## Reminders\n");
-        for (const QString &line : lines)
-            text += QStringLiteral("- ") + line + QLatin1Char('\n');
-        app.data.write(reminderActionsFile, text.toUtf8());
-    }
-
-    AppState &state() { return *app.state; }
-    Project project() const { return *app.library->project(id); }
-    QString file() const { return QString::fromUtf8(app.data.read(reminderActionsFile)); }
     QStringList cachedKeys() const
     {
         QStringList keys;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -229,18 +230,21 @@ TEST(FreedesktopNotificationCenter, WhatCameDueWhileClosedFiresOnceInOrderAfterT
         center.add(centerTestRequest(QStringLiteral("late"), QDate(2030, 5, 1), QTime(11, 30)));
         center.add(centerTestRequest(QStringLiteral("early"), QDate(2030, 5, 1), QTime(11, 0)));
         center.add(centerTestRequest(QStringLiteral("tomorrow"), QDate(2030, 5, 2), QTime(9, 0)));
-        // Three additions, one write, when the timer runs out.
+        // Three additions, one write, when the timer runs out; the write runs on a worker.
         EXPECT_FALSE(QFileInfo::exists(center.storeFile()));
         EXPECT_TRUE(fixture.saveTimer->isActive());
         fixture.saveTimer->fire();
-        EXPECT_TRUE(QFileInfo::exists(center.storeFile()));
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(center.storeFile()); }, 10000));
     }
     // Quorvel is closed over the two earlier minutes.
     fixture.startTime = centerTestTime("2030-05-01T12:00:00Z");
     fixture.center.reset();
     FreedesktopNotificationCenter &restarted = fixture.makeCenter();
     EXPECT_TRUE(restarted.pendingRequests().isEmpty());
+    // The stored requests are read on a worker: nothing is ready before they are in.
     restarted.start();
+    EXPECT_FALSE(restarted.isReady());
+    ASSERT_TRUE(test::waitUntil([&] { return restarted.isReady(); }, 10000));
     EXPECT_EQ(centerTestIdentifiers(restarted.pendingRequests()), QStringList {QStringLiteral("tomorrow")});
     const QJsonArray notify = notifyCalls(fixture, 2);
     ASSERT_EQ(notify.size(), 2);
@@ -249,10 +253,65 @@ TEST(FreedesktopNotificationCenter, WhatCameDueWhileClosedFiresOnceInOrderAfterT
     EXPECT_EQ(fixture.clock->armedFor(), centerTestTime("2030-05-02T09:00:00Z"));
 
     // What fired is gone from the file: a third run shows nothing again.
-    fixture.makeCenter().start();
+    ASSERT_TRUE(test::startAndWait(fixture.makeCenter()));
     test::runEventLoop(300);
     EXPECT_EQ(fixture.server.calls(QStringLiteral("Notify")).size(), 2);
     EXPECT_EQ(centerTestIdentifiers(fixture.center->pendingRequests()), QStringList {QStringLiteral("tomorrow")});
+}
+
+TEST(FreedesktopNotificationCenter, WritesRunApartAndTheLastChangeReachesTheFile)
+{
+    test::TimeZoneGuard zone("UTC");
+    NotificationFixture fixture(centerTestTime("2030-05-01T10:00:00Z"));
+    FreedesktopNotificationCenter &center = *fixture.center;
+    center.start();
+    const auto storedIdentifiers = [&] {
+        const auto stored = readNotificationRequests(fixture.data.read(QStringLiteral("notifications.json")));
+        return stored ? centerTestIdentifiers(*stored) : QStringList {QStringLiteral("(unreadable)")};
+    };
+    // A change while the first write may still run is written after it.
+    center.add(centerTestRequest(QStringLiteral("a"), QDate(2030, 5, 2), QTime(9, 0)));
+    fixture.saveTimer->fire();
+    center.add(centerTestRequest(QStringLiteral("b"), QDate(2030, 5, 3), QTime(9, 0)));
+    fixture.saveTimer->fire();
+    EXPECT_TRUE(waitUntil([&] { return storedIdentifiers() == QStringList {u"a"_qs, u"b"_qs}; }, 10000))
+        << qPrintable(storedIdentifiers().join(u','));
+    // A change the timer has not written yet is written when the centre goes (at quit).
+    center.removePendingRequests({QStringLiteral("a")});
+    EXPECT_TRUE(fixture.saveTimer->isActive());
+    fixture.center.reset();
+    EXPECT_EQ(storedIdentifiers(), QStringList {u"b"_qs});
+    // A centre that goes before its stored requests are in keeps them with its change.
+    FreedesktopNotificationCenter &restarted = fixture.makeCenter();
+    restarted.start();
+    restarted.add(centerTestRequest(QStringLiteral("c"), QDate(2030, 5, 4), QTime(9, 0)));
+    fixture.center.reset();
+    EXPECT_EQ(storedIdentifiers(), (QStringList {u"b"_qs, u"c"_qs}));
+}
+
+TEST(FreedesktopNotificationCenter, AnIdleHourWithManyRequestsADayAheadWakesNothing)
+{
+    test::TimeZoneGuard zone("UTC");
+    NotificationFixture fixture(centerTestTime("2030-05-01T10:00:00Z"));
+    QList<NotificationRequest> stored;
+    for (int i = 0; i < 2000; ++i)
+        stored.append(centerTestRequest(QStringLiteral("r%1").arg(i), QDate(2030, 5, 2), QTime(10 + i / 600, i % 60)));
+    fixture.data.write(QStringLiteral("notifications.json"), notificationRequestsJson(stored));
+    FreedesktopNotificationCenter &center = *fixture.center;
+    ASSERT_TRUE(test::startAndWait(center));
+    EXPECT_EQ(fixture.clock->armedFor(), centerTestTime("2030-05-02T10:00:00Z"));
+    const int starts = fixture.clock->starts();
+    for (const char *later : {"2030-05-01T10:01:00Z", "2030-05-01T11:00:00Z"}) {
+        fixture.clock->set(centerTestTime(later));
+        test::runEventLoop(50);
+    }
+    // One alarm a day ahead, armed once; no timer of its own runs.
+    EXPECT_EQ(fixture.clock->starts(), starts);
+    EXPECT_EQ(center.pendingRequests().size(), 2000);
+    EXPECT_FALSE(fixture.saveTimer->isActive());
+    for (const QTimer *timer : center.findChildren<QTimer *>())
+        EXPECT_FALSE(timer->isActive()) << qPrintable(timer->objectName());
+    EXPECT_TRUE(fixture.server.calls(QStringLiteral("Notify")).isEmpty());
 }
 
 TEST(FreedesktopNotificationCenter, TriggersFollowTheLocalClockThroughJumpsAndZoneChanges)
@@ -296,7 +355,7 @@ TEST(FreedesktopNotificationCenter, TheStoredFileIsStrictAndADamagedOneIsSetAsid
     test::TimeZoneGuard zone("UTC");
     NotificationFixture fixture(centerTestTime("2030-05-01T08:00:00Z"));
     fixture.data.write(QStringLiteral("notifications.json"), "{\"requests\": [1]}");
-    fixture.center->start();
+    ASSERT_TRUE(test::startAndWait(*fixture.center));
     EXPECT_TRUE(fixture.center->pendingRequests().isEmpty());
     EXPECT_EQ(fixture.data.read(QStringLiteral("notifications.json.damaged")), QByteArray("{\"requests\": [1]}"));
     // Nothing changed: nothing is written.
