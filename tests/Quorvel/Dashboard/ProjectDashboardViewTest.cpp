@@ -1,0 +1,290 @@
+// The Dashboard page over the real state and library, with data sources whose answers the
+// test gives: which cards show, what hiding saves, what a load fetches and when, and that
+// an abandoned load's late answers are dropped.
+#include "Quorvel/Dashboard/ProjectDashboardView.h"
+
+#include "../App/AppStateFixture.h"
+#include "Quorvel/App/AppState.h"
+#include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/Settings.h"
+
+#include "support/EventLoopWait.h"
+#include "support/QStringPrinter.h"
+#include "support/TempGitRepository.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QPromise>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// Answers the page asks for, held until the test gives them; each call is recorded.
+struct HeldDashboardSources {
+    QList<std::shared_ptr<QPromise<QList<ProjectGit::FolderInspection>>>> inspections;
+    QList<std::shared_ptr<QPromise<QList<GitCommit>>>> commits;
+    QList<std::shared_ptr<QPromise<QList<QDateTime>>>> dates;
+    QList<std::shared_ptr<QPromise<QList<ClaudeSession>>>> sessions;
+    QList<std::shared_ptr<QPromise<std::optional<ProjectVersion>>>> tags;
+
+    template<typename T>
+    static QFuture<T> hold(QList<std::shared_ptr<QPromise<T>>> &list)
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        list.append(promise);
+        return promise->future();
+    }
+    template<typename T>
+    static void give(const std::shared_ptr<QPromise<T>> &promise, T value)
+    {
+        promise->addResult(std::move(value));
+        promise->finish();
+    }
+
+    DashboardSources sources()
+    {
+        DashboardSources sources;
+        sources.inspect = [this](const QList<ProjectFolder> &, const QUuid &) { return hold(inspections); };
+        sources.recentCommits = [this](const QStringList &, int) { return hold(commits); };
+        sources.commitDates = [this](const QStringList &, const QDateTime &) { return hold(dates); };
+        sources.sessions = [this](const QStringList &) { return hold(sessions); };
+        sources.versionTag = [this](const QString &) { return hold(tags); };
+        sources.gitHubActivity = [](const GitHubRepository &) {
+            return QFuture<GitHubResult<GitHubActivity>>();
+        };
+        return sources;
+    }
+
+    // Gives every waiting answer empty values, the inspection `inspection`.
+    void answerAll(const QList<ProjectGit::FolderInspection> &inspection = {})
+    {
+        for (const auto &promise : inspections)
+            if (!promise->future().isFinished())
+                give(promise, inspection);
+        for (const auto &promise : commits)
+            if (!promise->future().isFinished())
+                give(promise, QList<GitCommit>());
+        for (const auto &promise : dates)
+            if (!promise->future().isFinished())
+                give(promise, QList<QDateTime>());
+        for (const auto &promise : sessions)
+            if (!promise->future().isFinished())
+                give(promise, QList<ClaudeSession>());
+        for (const auto &promise : tags)
+            if (!promise->future().isFinished())
+                give(promise, std::optional<ProjectVersion>());
+    }
+};
+
+struct DashboardPageFixture {
+    AppStateFixture app;
+    HeldDashboardSources held;
+    QUuid id;
+    std::unique_ptr<ProjectDashboardView> page;
+
+    DashboardPageFixture()
+    {
+        app.make();
+        app.data.write(QStringLiteral("app/QUORVEL.md"), "## Now\n- [ ] x\n");
+        id = app.library->addProject(app.data.filePath("app")).projectID;
+        page = std::make_unique<ProjectDashboardView>(*app.state, *app.library->project(id), held.sources());
+        page->resize(1000, 800);
+        page->show();
+        page->flush();
+    }
+
+    void setHidden(std::set<DashboardPart> hidden)
+    {
+        PageLayout layout = app.state->pageLayout();
+        layout.hiddenDashboardParts = std::move(hidden);
+        app.state->setPageLayout(layout);
+        page->flush();
+    }
+};
+
+ProjectGit::FolderInspection dashboardInspection(const Project &project, const QString &branch)
+{
+    GitSnapshot snapshot;
+    snapshot.branch = branch;
+    return {project.mainFolder(), true, GitInspection::repository(snapshot), {}};
+}
+
+TEST(ProjectDashboardView, HidingSavesTheLayoutAndShowAllCardsBringsEveryCardBack)
+{
+    DashboardPageFixture f;
+    for (DashboardPart part : allDashboardParts())
+        if (part != DashboardPart::reminders) // shown once the file has been read
+            EXPECT_NE(f.page->partWidget(part), nullptr) << qPrintable(rawValue(part));
+    EXPECT_EQ(f.page->allHiddenView(), nullptr);
+
+    // The part's menu hides it, and the layout is saved.
+    std::unique_ptr<QMenu> menu(f.page->makePartMenu(DashboardPart::recent, f.page.get()));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), u"Hide “Recent”"_qs);
+    EXPECT_EQ(menu->actions()[1]->text(), u"Customize…"_qs);
+    menu->actions()[0]->trigger();
+    f.page->flush();
+    EXPECT_EQ(f.page->partWidget(DashboardPart::recent), nullptr);
+    EXPECT_EQ(f.app.settings->stringListValue(QStringLiteral("pages.hiddenDashboardParts")),
+              QStringList {u"recent"_qs});
+
+    // Every card hidden but the Reminders card of an unread file: only the header shows.
+    std::set<DashboardPart> allButReminders(allDashboardParts().begin(), allDashboardParts().end());
+    allButReminders.erase(DashboardPart::reminders);
+    f.setHidden(allButReminders);
+    for (DashboardPart part : allDashboardParts())
+        EXPECT_EQ(f.page->partWidget(part), nullptr);
+    EXPECT_EQ(f.page->allHiddenView(), nullptr);
+
+    f.setHidden({allDashboardParts().begin(), allDashboardParts().end()});
+    ASSERT_NE(f.page->allHiddenView(), nullptr);
+    f.page->allHiddenView()->findChild<QPushButton *>()->click();
+    f.page->flush();
+    EXPECT_EQ(f.page->allHiddenView(), nullptr);
+    EXPECT_TRUE(f.app.state->pageLayout().hiddenDashboardParts.empty());
+    EXPECT_NE(f.page->partWidget(DashboardPart::code), nullptr);
+}
+
+TEST(ProjectDashboardView, ALoadFetchesOnlyWhatShownCardsNeedAndAHiddenCardsDataStay)
+{
+    DashboardPageFixture f;
+    ASSERT_EQ(f.page->loadsStarted(), 1);
+    EXPECT_EQ(f.held.commits.size(), 1);
+    EXPECT_EQ(f.held.dates.size(), 1);
+    EXPECT_EQ(f.held.tags.size(), 1);
+    GitCommit commit;
+    commit.subject = QStringLiteral("first");
+    f.held.give(f.held.commits[0], QList<GitCommit> {commit});
+    f.held.answerAll({dashboardInspection(f.page->project(), u"main"_qs)});
+    EXPECT_TRUE(waitUntil([&] { return f.page->data().commits.size() == 1; }, 10000));
+
+    // Hiding Recent while Numbers shows needs nothing less: no load.
+    f.setHidden({DashboardPart::recent});
+    EXPECT_EQ(f.page->loadsStarted(), 1);
+    // Hiding Numbers too drops the commits and the version tag from what a load fetches;
+    // the commits already loaded stay.
+    f.setHidden({DashboardPart::recent, DashboardPart::numbers});
+    EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == 2; }, 10000));
+    EXPECT_EQ(f.held.commits.size(), 1);
+    EXPECT_EQ(f.held.tags.size(), 1);
+    EXPECT_EQ(f.held.dates.size(), 2);
+    f.held.answerAll({dashboardInspection(f.page->project(), u"main"_qs)});
+    EXPECT_TRUE(waitUntil([&] { return f.page->data().yearOfCommits.has_value(); }, 10000));
+    EXPECT_EQ(f.page->data().commits.size(), 1);
+    // The commit grid hidden, then shown again: a load fetches the dates again.
+    f.setHidden({DashboardPart::recent, DashboardPart::numbers, DashboardPart::commitGrid});
+    EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == 3; }, 10000));
+    f.held.answerAll();
+    f.setHidden({DashboardPart::recent, DashboardPart::numbers});
+    EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == 4; }, 10000));
+    EXPECT_EQ(f.held.dates.size(), 3);
+}
+
+TEST(ProjectDashboardView, AnAbandonedLoadsLateAnswersAreDroppedAndRefreshesQueueOneMore)
+{
+    DashboardPageFixture f;
+    ASSERT_EQ(f.held.inspections.size(), 1);
+    // What the page needs changes while the first load runs: its answers no longer count.
+    f.setHidden({DashboardPart::commitGrid});
+    f.held.answerAll({dashboardInspection(f.page->project(), u"old"_qs)});
+    EXPECT_TRUE(waitUntil([&] { return f.held.inspections.size() == 2; }, 10000));
+    EXPECT_FALSE(f.page->data().git.has_value());
+    f.held.answerAll({dashboardInspection(f.page->project(), u"new"_qs)});
+    EXPECT_TRUE(waitUntil([&] { return f.page->data().git.has_value(); }, 10000));
+    EXPECT_EQ(f.page->data().snapshot()->branch, u"new"_qs);
+
+    // Twenty refreshes while a load runs give one more load, not twenty.
+    const int before = f.page->loadsStarted();
+    f.app.state->raiseRefreshGeneration();
+    EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == before + 1; }, 10000));
+    for (int i = 0; i < 20; ++i)
+        f.app.state->raiseRefreshGeneration();
+    runEventLoop(50);
+    EXPECT_EQ(f.page->loadsStarted(), before + 1);
+    f.held.answerAll();
+    EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == before + 2; }, 10000));
+    f.held.answerAll();
+    runEventLoop(1200);
+    EXPECT_EQ(f.page->loadsStarted(), before + 2);
+}
+
+TEST(ProjectDashboardView, AMissingFolderShowsItsCardLoadsNothingAndCheckAgainLoads)
+{
+    DashboardPageFixture f;
+    f.held.answerAll();
+    ASSERT_TRUE(QDir(f.app.data.filePath("app")).removeRecursively());
+    f.app.library->refreshFolderAvailability(f.id);
+    f.page->flush();
+    ASSERT_NE(f.page->folderNotFoundCard(), nullptr);
+    const int loads = f.page->loadsStarted();
+    f.app.state->raiseRefreshGeneration();
+    runEventLoop(50);
+    EXPECT_EQ(f.page->loadsStarted(), loads);
+
+    f.app.data.write(QStringLiteral("app/QUORVEL.md"), "## Now\n- [ ] x\n");
+    QPushButton *checkAgain = nullptr;
+    for (QPushButton *button : f.page->folderNotFoundCard()->findChildren<QPushButton *>())
+        if (button->text() == u"Check Again"_qs)
+            checkAgain = button;
+    ASSERT_NE(checkAgain, nullptr);
+    checkAgain->click();
+    f.page->flush();
+    EXPECT_EQ(f.page->folderNotFoundCard(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == loads + 1; }, 10000));
+}
+
+TEST(DashboardState, TheStatusFileIsUntrackedOnlyWhenItIsTheMainFoldersOwn)
+{
+    struct Case {
+        const char *folder;
+        const char *path;
+        bool untracked;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/home/a/app", "QUORVEL.md", true, true},
+        {"/home/a/app", "quorvel.MD", true, true},
+        {"/home/a/app", "QUORVEL.md", false, false},
+        // The project lies below the repository's root.
+        {"/home/a/repo/tools/app", "tools/app/QUORVEL.md", true, true},
+        // Another project's file in the same repository, or an extra folder's.
+        {"/home/a/repo/tools/app", "other/QUORVEL.md", true, false},
+        {"/home/a/app", "docs/QUORVEL.md", true, false},
+        {"/home/a/app", "NOTQUORVEL.md", true, false},
+    };
+    for (const Case &c : cases) {
+        Project project;
+        project.folderPath = QString::fromLatin1(c.folder);
+        GitSnapshot snapshot;
+        GitChangedFile file;
+        file.path = QString::fromLatin1(c.path);
+        if (!c.untracked)
+            file.kind = GitChangedFile::Tracked {u'?', u'M'};
+        snapshot.changedFiles.append(file);
+        DashboardState state;
+        state.folderInspections = {{project.mainFolder(), true, GitInspection::repository(snapshot), {}}};
+        EXPECT_EQ(state.statusFileIsUntracked(project), c.expected) << c.folder << " " << c.path;
+    }
+    // The combined snapshot of two folders holds the extra folder's file under its name;
+    // only the main folder's own status counts.
+    Project project;
+    project.folderPath = QStringLiteral("/home/a/app");
+    GitSnapshot other;
+    other.changedFiles.append(GitChangedFile {QStringLiteral("QUORVEL.md"), GitChangedFile::Untracked {}});
+    ProjectFolder extra;
+    extra.path = QStringLiteral("/home/a/moved");
+    DashboardState state;
+    state.folderInspections = {{project.mainFolder(), true, GitInspection::repository(GitSnapshot()), {}},
+                               {extra, false, GitInspection::repository(other), {}}};
+    EXPECT_FALSE(state.statusFileIsUntracked(project));
+    EXPECT_EQ(dashboardDataKey({DashboardData::versionTag, DashboardData::claudeSessions, DashboardData::recentCommits}),
+              u"claudeSessions,recentCommits,versionTag"_qs);
+}
+
+} // namespace
