@@ -186,7 +186,7 @@ TEST(CommitGridCardTest, HoverReadsOutTheDayUnderThePointer)
     f.move(f.centre({51, 0}));
     EXPECT_EQ(f.graph->readOut(), "4 commits on Monday, January 5, 2026");
 
-    // A day to come, the month band, the room right of the grid and leaving: the summary.
+    // A day to come, the month band and the room right of the grid: the summary.
     const QString summary = u"19 commits · 3 Claude sessions"_qs;
     for (const QPointF &point : {f.centre({52, 4}), QPointF(400, 10), QPointF(870, 60)}) {
         f.move(f.centre({51, 0}));
@@ -194,10 +194,17 @@ TEST(CommitGridCardTest, HoverReadsOutTheDayUnderThePointer)
         EXPECT_FALSE(f.graph->hovered());
         EXPECT_EQ(f.graph->readOut(), summary);
     }
-    f.move(f.centre({51, 0}));
+    // New dates under a pointer that stays put: the read-out shows the new count.
+    f.move(f.centre({52, 2}));
+    QList<QDateTime> more = commitGridCardYear();
+    more.append(commitGridCardAt("2026-01-14T10:00:00+01:00"));
+    f.graph->setData(
+        ContributionCalendar(more, commitGridCardNow, commitGridCardCalendar), commitGridCardCalendar, 3, "en_US");
+    EXPECT_EQ(f.graph->readOut(), "6 commits on Wednesday, January 14, 2026");
+
     f.leave();
     EXPECT_FALSE(f.graph->hovered());
-    EXPECT_EQ(f.graph->readOut(), summary);
+    EXPECT_EQ(f.graph->readOut(), "20 commits · 3 Claude sessions");
 }
 
 TEST(CommitGridCardTest, NarrowGraphScalesTheGridDown)
