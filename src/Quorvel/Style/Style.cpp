@@ -194,6 +194,9 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3"/><path d="M4.5 4v4h4M12 8v4.5l3 2"/>)")}},
         {QStringLiteral("trash"),
          {QStringLiteral("user-trash"), svg(R"(<path d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5l1 13.5h10l1-13.5M10 10v6.5M14 10v6.5"/>)")}},
+        // The Dashboard's commit grid card.
+        {QStringLiteral("square.grid.3x3.fill"),
+         {QString(), svg(R"(<g fill="currentColor" stroke="none"><rect x="3" y="3" width="5" height="5" rx="1"/><rect x="9.5" y="3" width="5" height="5" rx="1"/><rect x="16" y="3" width="5" height="5" rx="1"/><rect x="3" y="9.5" width="5" height="5" rx="1"/><rect x="9.5" y="9.5" width="5" height="5" rx="1"/><rect x="16" y="9.5" width="5" height="5" rx="1"/><rect x="3" y="16" width="5" height="5" rx="1"/><rect x="9.5" y="16" width="5" height="5" rx="1"/><rect x="16" y="16" width="5" height="5" rx="1"/></g>)")}},
     };
     return table;
 }
