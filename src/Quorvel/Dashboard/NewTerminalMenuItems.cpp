@@ -1,25 +1,36 @@
 #include "Quorvel/Dashboard/NewTerminalMenuItems.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 
 namespace quorvel {
 
+QList<NewTerminalMenuItem> newTerminalMenuItems(
+    const Project &project, const std::function<FolderAvailability(const QUuid &)> &availability)
+{
+    QList<NewTerminalMenuItem> items;
+    for (const ProjectFolder &folder : project.folders()) {
+        const QString label = folder.id == project.id ? folder.name + QStringLiteral(" (Main)") : folder.name;
+        items.append({folder, label, availability(folder.id).isUsable()});
+    }
+    return items;
+}
+
 void addNewTerminalMenuItems(QMenu &menu, AppState &state, const Project &shown)
 {
     // The folders as the library has them now: the caller's copy may be older.
-    const Project project = state.library().project(shown.id).value_or(shown);
+    const ProjectLibrary &library = state.library();
+    const Project project = library.project(shown.id).value_or(shown);
     const QPointer<AppState> target(&state);
-    for (const ProjectFolder &folder : project.folders()) {
-        QString title = folder.id == project.id ? folder.name + QStringLiteral(" (Main)") : folder.name;
-        QAction *item = menu.addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
-        const QFileInfo info(folder.path);
-        item->setEnabled(info.exists() && info.isDir() && info.isReadable());
-        QObject::connect(item, &QAction::triggered, &menu, [target, project, folder] {
+    const auto recorded = [&library](const QUuid &id) { return library.availability(id); };
+    for (const NewTerminalMenuItem &item : newTerminalMenuItems(project, recorded)) {
+        QAction *action = menu.addAction(mnemonicSafe(item.label));
+        action->setEnabled(item.isEnabled);
+        QObject::connect(action, &QAction::triggered, &menu, [target, project, folder = item.folder] {
             if (target)
                 target->newTerminal(project, folder);
         });

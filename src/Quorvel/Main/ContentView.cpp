@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Board/BoardView.h"
 #include "Quorvel/Chats/ClaudeProjectsPicker.h"
+#include "Quorvel/Dashboard/MoveInSheet.h"
 #include "Quorvel/Ideas/IdeasView.h"
 #include "Quorvel/Main/Banner.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
@@ -260,42 +261,22 @@ void ContentView::presentRestore()
 
 void ContentView::presentMoveIn()
 {
-    if (!m_state.pendingMoveIn())
+    const std::optional<PendingMoveIn> &pending = m_state.pendingMoveIn();
+    if (!pending) {
+        // Settled elsewhere: the sheet has nothing left to ask.
+        if (m_moveIn)
+            m_moveIn->dismiss();
         return;
-    const PendingMoveIn pending = *m_state.pendingMoveIn();
-    const auto name = [](const Project &project) {
-        return project.name.isEmpty() ? ProjectFolder::directoryName(project.folderPath) : project.name;
-    };
-    const QString source = name(pending.source);
-    const QString target = name(pending.target);
-    QStringList bullets;
-    if (pending.openTasks > 0) {
-        bullets.append(pending.targetHasFile
-                           ? QStringLiteral("Its %1 open %2 copied into the %3 of “%4”, as “%5: …”.")
-                                 .arg(pending.openTasks)
-                                 .arg(pending.openTasks == 1 ? QStringLiteral("task is") : QStringLiteral("tasks are"),
-                                      QuorvelFile::fileName, target, source)
-                           : QStringLiteral("Its tasks aren’t copied, because “%1” has no %2 yet. They stay in the "
-                                            "folder’s own file.")
-                                 .arg(target, QuorvelFile::fileName));
     }
-    bullets.append(QStringLiteral("Claude started in “%1” can work in both folders.").arg(target));
-    bullets.append(QStringLiteral("“%1” is removed from Quorvel. Its folder and files are not touched.").arg(source));
-    QMessageBox *box = plainMessageBox(window(), QMessageBox::Question,
-                                  QStringLiteral("Move “%1” into “%2”?").arg(source, target),
-                                  QStringLiteral("This folder is already its own project. Moving it in makes it a "
-                                                 "folder of “%1”.\n\n• %2")
-                                      .arg(target, bullets.join(QStringLiteral("\n• "))),
-                                  QMessageBox::Cancel);
-    QPushButton *move = box->addButton(QStringLiteral("Move Into This Project"), QMessageBox::AcceptRole);
-    box->setDefaultButton(move);
-    box->setEscapeButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, move] {
-        if (box->clickedButton() == move)
-            m_state.confirmMoveIn();
-        m_state.setPendingMoveIn(std::nullopt);
-    });
-    box->open();
+    // One sheet at a time; a new offer takes the open sheet's place.
+    if (m_moveIn && m_moveIn->isVisible()) {
+        m_moveIn->setPending(*pending);
+        return;
+    }
+    auto *sheet = new MoveInSheet(m_state, *pending, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_moveIn = sheet;
+    sheet->open();
 }
 
 void ContentView::presentClaudeProjects()

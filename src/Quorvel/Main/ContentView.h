@@ -13,6 +13,7 @@ namespace quorvel {
 class AppState;
 class Banner;
 class CoalescedUpdate;
+class MoveInSheet;
 class Sidebar;
 
 // The main window's content: the sidebar beside a detail column that shows the library's
@@ -50,6 +51,7 @@ private:
     CoalescedUpdate *m_pageUpdate;
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_claudeProjects;
+    QPointer<MoveInSheet> m_moveIn;
     QVBoxLayout *m_toolbarSlot;
 };
 

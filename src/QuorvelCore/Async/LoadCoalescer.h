@@ -1,11 +1,15 @@
 #pragma once
 
+#include "QuorvelShared/Foundation/DebounceTimer.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace quorvel {
 
@@ -14,6 +18,11 @@ namespace quorvel {
 // which every later request shares; a finished load's result is delivered unless a newer
 // one's already was; nothing is delivered once the page (the parent) is gone. Lives on the
 // GUI thread, as a child of the page.
+//
+// Loads that follow a refresh signal (a folder watcher, say) can be spaced: with a spacing
+// set, a load that request() queued starts once the running one has ended and no sooner
+// than the spacing after that one began, so a stream of signals loads at most once per
+// spacing. requestFresh() (what is shown has changed) never waits for the spacing.
 //
 //   m_statusLoad = new LoadCoalescer<GitInspection>(
 //       [this] { return m_git.inspectCombined(m_folders, m_projectID); },   // starts one load
@@ -30,29 +39,58 @@ public:
     {
     }
 
-    // Starts a load now, or, while one runs, makes sure one more follows it.
+    // Keeps loads started by request() at least `spacing` apart, counted from the start of
+    // one load to the start of the next. `timer` stands in for the application's timer in
+    // tests; none gives a QTimer. No spacing (the default) starts a queued load at once.
+    void setSpacing(std::chrono::milliseconds spacing, std::unique_ptr<DebounceTimer> timer = nullptr)
+    {
+        m_spacing = spacing;
+        if (timer || !m_spacer)
+            m_spacer = timer ? std::move(timer) : std::make_unique<QtDebounceTimer>();
+        m_spacer->setAction([this] {
+            if (m_queued && !m_loading)
+                startLoad();
+        });
+    }
+
+    // Starts a load now, or, while one runs or the spacing since the last start has not
+    // passed, makes sure one more follows.
     void request()
     {
-        if (m_loading)
+        if (m_loading || isSpacing())
             m_queued = true;
         else
             startLoad();
     }
 
     // What the page shows has changed (another project, say): the load running now can only
-    // give a stale result, which is dropped; a new load follows as soon as it has ended.
+    // give a stale result, which is dropped; a new load follows as soon as it has ended,
+    // whatever the spacing.
     void requestFresh()
     {
         m_staleBefore = m_lastStarted + 1;
-        request();
+        if (m_loading) {
+            m_queued = true;
+            m_queuedFresh = true;
+        } else {
+            startLoad();
+        }
     }
 
     bool isLoading() const { return m_loading; }
+    // Whether a request waits for its load (behind the running one or the spacing).
+    bool isQueued() const { return m_queued; }
 
 private:
+    bool isSpacing() const { return m_spacer && m_spacer->isActive(); }
+
     void startLoad()
     {
         m_loading = true;
+        m_queued = false;
+        m_queuedFresh = false;
+        if (m_spacer && m_spacing.count() > 0)
+            m_spacer->start(m_spacing);
         const quint64 number = ++m_lastStarted;
         // A child of this object: once the page and this with it are gone, nothing is called.
         auto *watcher = new QFutureWatcher<T>(this);
@@ -74,8 +112,6 @@ private:
         if (number != m_lastStarted)
             return;
         m_loading = false;
-        const bool again = m_queued;
-        m_queued = false;
         if (result && number >= m_staleBefore && number > m_lastDelivered) {
             m_lastDelivered = number;
             // The delivery may close the page, and this object with it (a copy of the
@@ -87,7 +123,8 @@ private:
                 return;
         }
         // The delivery may have asked for a load itself; that one serves the queued request.
-        if (again && !m_loading)
+        // Otherwise a queued request starts now, or when the spacing has passed.
+        if (m_queued && !m_loading && (m_queuedFresh || !isSpacing()))
             startLoad();
     }
 
@@ -95,6 +132,10 @@ private:
     Deliver m_deliver;
     bool m_loading = false;
     bool m_queued = false;
+    // The queued load serves requestFresh(), which waits for no spacing.
+    bool m_queuedFresh = false;
+    std::chrono::milliseconds m_spacing {0};
+    std::unique_ptr<DebounceTimer> m_spacer;
     quint64 m_lastStarted = 0;
     quint64 m_lastDelivered = 0;
     quint64 m_staleBefore = 0;

@@ -118,11 +118,14 @@ TEST(ClaudeTerminalPanel, NewTerminalMenuForSeveralFolders)
     TempDir &dir = fixture.data;
     EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.mkdir("data"));
     AppState &state = fixture.make();
-    Project project;
-    project.id = QUuid::createUuid();
-    project.folderPath = dir.mkdir("main");
-    project.extraFolders = QList<ProjectFolder>{{QUuid::createUuid(), "api & web", dir.mkdir("api"), {}, {}, {}},
-                                                {QUuid::createUuid(), "gone", dir.filePath("gone"), {}, {}, {}}};
+    ProjectLibrary &library = *fixture.library;
+    const QUuid id = library.addProject(dir.mkdir("main")).projectID;
+    library.renameFolder(library.addFolder(dir.mkdir("api"), id).id, id, "api & web");
+    library.addFolder(dir.mkdir("gone"), id);
+    // The items follow the library's last check of each folder.
+    ASSERT_TRUE(QDir(dir.filePath("gone")).removeRecursively());
+    library.refreshFolderAvailability(id);
+    const Project project = *library.project(id);
     ClaudeTerminalPanel panel(project, state);
     QToolButton *newTerminal = button(panel, "New Terminal");
     EXPECT_EQ(newTerminal->toolTip(), "Open another terminal (Ctrl+Shift+T), or choose its folder");

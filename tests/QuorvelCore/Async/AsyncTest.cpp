@@ -5,6 +5,7 @@
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
 
+#include "support/ManualDebounceTimer.h"
 #include "support/TempGitRepository.h"
 
 #include <QEventLoop>
@@ -190,6 +191,61 @@ TEST(LoadCoalescerTest, APageClosedByItsOwnDeliveryStartsNothingMore)
     started[0]->finish();
     QTest::qWait(20);
     EXPECT_EQ(started.size(), 1);
+}
+
+TEST(LoadCoalescerTest, SpacedLoadsStartNoSoonerThanTheSpacingAfterThePreviousStart)
+{
+    QObject page;
+    ControlledLoads loads;
+    LoadCoalescer<int> *load = loads.make(&page);
+    auto owned = std::make_unique<test::ManualDebounceTimer>();
+    test::ManualDebounceTimer *spacing = owned.get();
+    load->setSpacing(std::chrono::milliseconds(1000), std::move(owned));
+
+    load->request();
+    ASSERT_EQ(loads.started.size(), 1);
+    EXPECT_TRUE(spacing->isActive());
+    EXPECT_EQ(spacing->delay(), std::chrono::milliseconds(1000));
+    for (int i = 0; i < 20; ++i)
+        load->request();
+    loads.end(0, 1);
+    EXPECT_EQ(loads.delivered, QList<int>{1});
+    EXPECT_EQ(loads.started.size(), 1) << "the queued load waits for the spacing";
+    EXPECT_TRUE(load->isQueued());
+    spacing->fire();
+    ASSERT_EQ(loads.started.size(), 2) << "exactly one more load for the twenty requests";
+    loads.end(1, 2);
+    EXPECT_EQ(loads.started.size(), 2);
+
+    // A request soon after a short load waits as well; once the spacing has passed during a
+    // load, the queued one starts as soon as that load ends.
+    load->request();
+    EXPECT_EQ(loads.started.size(), 2);
+    spacing->fire();
+    ASSERT_EQ(loads.started.size(), 3);
+    load->request();
+    spacing->fire();
+    EXPECT_EQ(loads.started.size(), 3) << "one load at a time";
+    loads.end(2, 3);
+    ASSERT_EQ(loads.started.size(), 4);
+    EXPECT_EQ(loads.delivered, (QList<int>{1, 2, 3}));
+
+    // A change of what is shown waits for no spacing, during a load or after one.
+    load->request();
+    load->requestFresh();
+    EXPECT_TRUE(spacing->isActive());
+    loads.end(3, 4);
+    ASSERT_EQ(loads.started.size(), 5) << "the fresh load starts when the running one ends";
+    EXPECT_EQ(loads.delivered, (QList<int>{1, 2, 3})) << "the running load's result was stale";
+    loads.end(4, 5);
+    load->request();
+    EXPECT_EQ(loads.started.size(), 5);
+    load->requestFresh();
+    ASSERT_EQ(loads.started.size(), 6);
+    loads.end(5, 6);
+    EXPECT_EQ(loads.started.size(), 6) << "the waiting request was served by the fresh load";
+    EXPECT_EQ(loads.delivered, (QList<int>{1, 2, 3, 5, 6}));
+    EXPECT_FALSE(load->isQueued());
 }
 
 } // namespace
