@@ -2,6 +2,7 @@
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Dashboard/CommitGridCard.h"
 #include "Quorvel/Dashboard/DashboardCard.h"
 #include "Quorvel/Main/AdaptiveGrid.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
@@ -35,6 +36,13 @@ constexpr std::array<DashboardPart, 8> dashboardGridParts {
     DashboardPart::folders,  DashboardPart::plan,           DashboardPart::reminders, DashboardPart::whatsNext,
     DashboardPart::recent,   DashboardPart::claudeCommands, DashboardPart::gitHub,    DashboardPart::code,
 };
+
+// The content of a part in a card frame.
+template<typename T>
+T *dashboardContent(QWidget *frame)
+{
+    return static_cast<T *>(static_cast<DashboardCard *>(frame)->content());
+}
 
 template<typename T>
 QFuture<T> dashboardReadyFuture(T value)
@@ -105,6 +113,9 @@ ProjectDashboardView::ProjectDashboardView(AppState &state, const Project &proje
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_update = new CoalescedUpdate(this, [this] { showPartsNow(); });
     m_load = new LoadCoalescer<bool>([this] { return startLoad(); }, [](bool) {}, this);
+    // An agent writing files makes the folder watcher raise the generation often: at most
+    // one load a second.
+    m_load->setSpacing(std::chrono::milliseconds(1000));
     m_gitHubLoad = new LoadCoalescer<QMap<QString, GitHubResult<GitHubActivity>>>(
         [this] { return startGitHubLoad(); },
         [this](const QMap<QString, GitHubResult<GitHubActivity>> &activities) {
@@ -112,6 +123,7 @@ ProjectDashboardView::ProjectDashboardView(AppState &state, const Project &proje
             showParts();
         },
         this);
+    m_gitHubLoad->setSpacing(std::chrono::milliseconds(1000));
     build();
 
     ProjectLibrary &library = state.library();
@@ -206,6 +218,9 @@ QWidget *ProjectDashboardView::makePart(DashboardPart part)
     case DashboardPart::reminders:
         widget = new RemindersCard(m_state, m_project);
         break;
+    case DashboardPart::commitGrid:
+        widget = new DashboardCard(CommitGridCard::title, CommitGridCard::systemImage, new CommitGridCard);
+        break;
     default:
         widget = new DashboardCard(title(part), QStringLiteral("square.grid.2x2"), new QWidget);
         break;
@@ -239,6 +254,10 @@ void ProjectDashboardView::updatePart(DashboardPart part, QWidget *widget)
     switch (part) {
     case DashboardPart::reminders:
         static_cast<RemindersCard *>(widget)->setProject(m_project);
+        break;
+    case DashboardPart::commitGrid:
+        dashboardContent<CommitGridCard>(widget)->setData(m_data, m_state.now(),
+                                                          ContributionCalendar::Calendar::current());
         break;
     default:
         break;
