@@ -1,6 +1,7 @@
 #include "Quorvel/Dashboard/ClampedLabel.h"
 
 #include "Quorvel/Style/WrappedLines.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 
@@ -31,6 +32,13 @@ void ClampedLabel::setFullText(const QString &text)
     if (text == m_full)
         return;
     m_full = text;
+    // Every kind of line break reads as a space: the lines are counted here, and a label
+    // would break again at any that stayed.
+    m_flowing = text;
+    m_flowing.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &character : m_flowing)
+        if (isLineBreak(character.unicode()))
+            character = u' ';
     m_laidOutWidth = -1;
     relayOut();
     updateGeometry();
@@ -43,7 +51,7 @@ int ClampedLabel::heightForWidth(int width) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    const int width = std::min(fontMetrics().horizontalAdvance(m_full) + 1, clampedLabelPreferredWidth);
+    const int width = std::min(fontMetrics().horizontalAdvance(m_flowing) + 1, clampedLabelPreferredWidth);
     return QSize(width, heightForWidth(width));
 }
 
@@ -72,7 +80,7 @@ const QStringList &ClampedLabel::linesFor(int width) const
 {
     if (width != m_laidOutWidth) {
         m_laidOutWidth = width;
-        m_lines = wrappedLines(m_full, font(), std::max(1, width), m_maxLines);
+        m_lines = wrappedLines(m_flowing, font(), std::max(1, width), m_maxLines);
     }
     return m_lines;
 }

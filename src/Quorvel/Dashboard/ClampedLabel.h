@@ -6,7 +6,7 @@ namespace quorvel {
 
 // Plain text wrapped into at most `maxLines` lines of the width it is given, the last one
 // elided with "…" when more would follow; as tall as the lines it shows. Line breaks in
-// the text break lines. For cards' rows and headers, whose texts come from outside and
+// the text show as spaces. For cards' rows and headers, whose texts come from outside and
 // must neither grow without end nor turn into markup. GUI thread.
 class ClampedLabel : public QLabel {
 public:
@@ -32,6 +32,8 @@ private:
 
     int m_maxLines;
     QString m_full;
+    // The text with its line breaks made spaces, as it is laid out.
+    QString m_flowing;
     mutable int m_laidOutWidth = -1;
     mutable QStringList m_lines;
 };

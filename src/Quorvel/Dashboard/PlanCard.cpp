@@ -1,6 +1,7 @@
 #include "Quorvel/Dashboard/PlanCard.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Dashboard/DashboardState.h"
 #include "Quorvel/Dashboard/PlanTaskRow.h"
 #include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Main/Spinner.h"
@@ -208,6 +209,12 @@ void PlanCard::setData(const Project &project, const std::optional<ProjectInsigh
     for (PlanTaskRow *row : std::as_const(m_rows))
         row->setProject(project);
     followAvailability();
+}
+
+void PlanCard::setData(
+    const Project &project, const std::optional<ProjectInsights> &insights, const DashboardState &dashboard)
+{
+    setData(project, insights, dashboard.snapshot() != nullptr, dashboard.statusFileIsUntracked(project));
 }
 
 void PlanCard::showContent(const PlanContent &content)

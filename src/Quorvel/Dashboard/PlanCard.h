@@ -21,6 +21,7 @@ namespace quorvel {
 class AppState;
 class PlanTaskRow;
 class Spinner;
+struct DashboardState;
 
 // What the Plan card shows of a project: a spinner before the project's first scan, the
 // plan of its QUORVEL.md once a scan parsed one, and the offer to set the file up when a
@@ -76,6 +77,9 @@ public:
     // `statusFileIsUntracked`: Git lists the main folder's QUORVEL.md as untracked.
     void setData(const Project &project, const std::optional<ProjectInsights> &insights, bool isRepository,
         bool statusFileIsUntracked);
+    // The same, with both facts read from the page's loaded state.
+    void setData(
+        const Project &project, const std::optional<ProjectInsights> &insights, const DashboardState &dashboard);
 
     PlanCardForm form() const { return m_form; }
     const PlanContent &content() const { return m_content; }

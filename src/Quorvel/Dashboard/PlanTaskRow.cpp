@@ -136,6 +136,9 @@ void PlanTaskRow::restyle()
     const int line = m_text->fontMetrics().lineSpacing();
     m_symbol->setFixedSize(line, line);
     setSymbolPixmap(m_symbol, m_systemImage, dashboardTintColor(m_tint, palette()));
+    // No taller than a line of the task, so a one-line row stays one line high.
+    m_chat->setIconSize(QSize(line, line));
+    m_chat->setFixedSize(line + 2, line);
     m_chat->setIcon(symbolIcon(QStringLiteral("bubble.left"), secondaryTextColor(palette())));
     m_chat->setToolTip(plainToolTip(chatToolTip(m_state.codingAgent())));
     m_chat->setAccessibleName(QString());

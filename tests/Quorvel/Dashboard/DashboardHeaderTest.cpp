@@ -1,11 +1,13 @@
 #include "PlanDashboardFixture.h"
 
+#include "Quorvel/Dashboard/ClampedLabel.h"
 #include "Quorvel/Dashboard/DashboardHeader.h"
 #include "Quorvel/Dashboard/DetailsSheet.h"
 #include "Quorvel/Dashboard/StatusMenu.h"
 #include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
@@ -193,4 +195,29 @@ TEST(DashboardHeaderTest, DetailsOpensTheSheetAndFileManagerOpensTheFolder)
     EXPECT_EQ(header.fileManagerButton()->toolTip(), plainToolTip("Open in File Manager (Ctrl+Shift+O)"));
     header.fileManagerButton()->click();
     EXPECT_EQ(fixture.desktop->calls, QStringList {"open " + QUrl::fromLocalFile(fixture.folder()).toString()});
+}
+
+TEST(DashboardHeaderTest, DescriptionStaysWithinThreeLinesWhateverItsBreaks)
+{
+    PlanDashboardFixture fixture;
+    DashboardHeader header(fixture.state(), fixture.project());
+    header.resize(500, 300);
+    header.show();
+    QString long_;
+    for (int index = 0; index < 40; ++index)
+        long_ += QStringLiteral("word%1 ").arg(index);
+    for (const QString &description : {QStringLiteral("One\nTwo\r\nThree\u2028Four\u2029Five\u0085Six"), long_}) {
+        ProjectInsights insights;
+        insights.description = description;
+        header.setData(fixture.project(), insights);
+        auto *label = static_cast<ClampedLabel *>(header.descriptionLabel());
+        const QStringList lines = label->shownLines();
+        EXPECT_LE(lines.size(), 3);
+        EXPECT_EQ(label->text().count(u'\n'), lines.size() - 1);
+        for (const QString &line : lines)
+            for (QChar character : line)
+                EXPECT_FALSE(isLineBreak(character.unicode())) << qPrintable(line);
+        EXPECT_EQ(label->heightForWidth(label->width()), lines.size() * label->fontMetrics().lineSpacing());
+    }
+    EXPECT_TRUE(static_cast<ClampedLabel *>(header.descriptionLabel())->shownLines().last().endsWith(u'…'));
 }

@@ -1,10 +1,12 @@
 #include "PlanDashboardFixture.h"
 
 #include "Quorvel/Dashboard/ClampedLabel.h"
+#include "Quorvel/Dashboard/DashboardState.h"
 #include "Quorvel/Dashboard/PlanCard.h"
 #include "Quorvel/Dashboard/PlanTaskRow.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Style/PlainText.h"
+#include "QuorvelCore/Git/GitInspecting.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include "support/EventLoopWait.h"
@@ -191,7 +193,14 @@ TEST(PlanCardTest, KeepOutOfGitAndSetUpReachTheState)
     fixture.writeProjectFile("## Now\n- [ ] Draw the map\n");
     PlanCard card(state, fixture.project());
     card.show();
-    card.setData(fixture.project(), fixture.scan(), true, true);
+
+    // The link follows the main folder's own Git status, read by the real inspector.
+    DashboardState dashboard;
+    dashboard.git = state.git()->inspect(fixture.folder());
+    dashboard.folderInspections = {{fixture.project().mainFolder(), true, *dashboard.git, {}}};
+    card.setData(fixture.project(), fixture.scan(), dashboard);
+    EXPECT_EQ(card.form(), PlanCardForm::plan);
+    ASSERT_TRUE(card.keepOutOfGitLink()->isVisible());
 
     const qint64 generation = state.refreshGeneration();
     card.keepOutOfGitLink()->click();
@@ -201,6 +210,11 @@ TEST(PlanCardTest, KeepOutOfGitAndSetUpReachTheState)
     const QByteArray excluded = exclude.readAll();
     EXPECT_TRUE(excluded.contains("QUORVEL.md")) << excluded.constData();
     EXPECT_TRUE(excluded.contains("CLAUDE.local.md")) << excluded.constData();
+    // Read again, Git no longer lists the file, and the link goes.
+    dashboard.git = state.git()->inspect(fixture.folder());
+    dashboard.folderInspections.first().inspection = *dashboard.git;
+    card.setData(fixture.project(), state.insights().insights(fixture.project()), dashboard);
+    EXPECT_FALSE(card.keepOutOfGitLink()->isVisible());
 
     // Both set-up buttons ask the state, whose folder check answers while the folder is gone.
     card.setData(fixture.project(), ProjectInsights {}, true, false);
