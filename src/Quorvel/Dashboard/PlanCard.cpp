@@ -214,7 +214,10 @@ void PlanCard::setData(const Project &project, const std::optional<ProjectInsigh
 void PlanCard::setData(
     const Project &project, const std::optional<ProjectInsights> &insights, const DashboardState &dashboard)
 {
-    setData(project, insights, dashboard.snapshot() != nullptr, dashboard.statusFileIsUntracked(project));
+    // Setting up only on this computer excludes the file in the main folder's repository,
+    // so it is offered only when the main folder itself is in one, not when only an extra
+    // folder is.
+    setData(project, insights, dashboard.mainSnapshot() != nullptr, dashboard.statusFileIsUntracked(project));
 }
 
 void PlanCard::showContent(const PlanContent &content)

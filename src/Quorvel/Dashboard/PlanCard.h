@@ -73,11 +73,12 @@ public:
 
     PlanCard(AppState &state, const Project &project, QWidget *parent = nullptr);
 
-    // `isRepository`: the page's Git state is a repository (the combined snapshot exists);
+    // `isRepository`: the main folder is in a Git repository;
     // `statusFileIsUntracked`: Git lists the main folder's QUORVEL.md as untracked.
     void setData(const Project &project, const std::optional<ProjectInsights> &insights, bool isRepository,
         bool statusFileIsUntracked);
-    // The same, with both facts read from the page's loaded state.
+    // The same, with both facts read from the page's loaded state: the main folder's own
+    // inspection decides whether it is a repository.
     void setData(
         const Project &project, const std::optional<ProjectInsights> &insights, const DashboardState &dashboard);
 

@@ -297,3 +297,29 @@ TEST(PlanCardTest, TaskRowChatsThroughButtonMenuKeysAndAccessibility)
     element->actionInterface()->doAction("Chat with Codex About This Task");
     chatted("accessible action");
 }
+
+TEST(PlanCardTest, OnlyOnThisComputerNeedsTheMainFolderInARepository)
+{
+    PlanDashboardFixture fixture;
+    PlanCard card(fixture.state(), fixture.project());
+    card.show();
+    const Project project = fixture.project();
+    ProjectFolder extra;
+    extra.id = QUuid::createUuid();
+    extra.path = fixture.app.data.mkdir("web");
+    GitSnapshot snapshot;
+    snapshot.branch = QStringLiteral("main");
+
+    // Only an extra folder is a repository: the combined state is one, the main folder isn't.
+    DashboardState dashboard;
+    dashboard.git = GitInspection::repository(snapshot);
+    dashboard.folderInspections = {{project.mainFolder(), true, GitInspection::notARepository(), {}},
+        {extra, false, GitInspection::repository(snapshot), {}}};
+    card.setData(project, ProjectInsights {}, dashboard);
+    ASSERT_EQ(card.form(), PlanCardForm::setUp);
+    EXPECT_FALSE(card.setUpOnlyHereButton()->isVisible());
+
+    dashboard.folderInspections.first().inspection = GitInspection::repository(snapshot);
+    card.setData(project, ProjectInsights {}, dashboard);
+    EXPECT_TRUE(card.setUpOnlyHereButton()->isVisible());
+}
