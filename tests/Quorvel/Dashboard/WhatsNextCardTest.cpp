@@ -90,6 +90,16 @@ TEST(WhatsNextCardTest, StepsComeFromTheLoadedStateNeverFromTheProjectFile)
         {NextStep::Kind::Case::blocked, NextStep::Kind::Case::ongoing, NextStep::Kind::Case::planned})
         EXPECT_FALSE(kinds.contains(NextStep::Kind::of(task).text()));
 
+    // The session's age in the locale and zone handed in.
+    for (const auto &[locale, age] : {std::pair {"en_US", "1 hour ago"}, std::pair {"de_DE", "vor 1 Stunde"}}) {
+        const QList<NextStep> localized = WhatsNextCard::steps(dashboard, project, &insights, now, zone, locale);
+        const auto resume = std::find_if(localized.begin(), localized.end(),
+            [](const NextStep &step) { return step.kind.value == NextStep::Kind::Case::continueClaude; });
+        ASSERT_NE(resume, localized.end());
+        EXPECT_TRUE(resume->detail.value_or(QString()).endsWith(QString::fromUtf8(age)))
+            << locale << ": " << qPrintable(resume->detail.value_or(QString()));
+    }
+
     // A repository whose fetch failed gives nothing.
     dashboard.gitHubActivities.insert(QStringLiteral("owner/atlas"),
         GitHubResult<GitHubActivity>(unexpected(GitHubError(GitHubAPIError::http(500)))));
