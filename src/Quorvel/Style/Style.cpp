@@ -197,6 +197,25 @@ const QHash<QString, Symbol> &symbols()
         // The Dashboard's commit grid card.
         {QStringLiteral("square.grid.3x3.fill"),
          {QString(), svg(R"(<g fill="currentColor" stroke="none"><rect x="3" y="3" width="5" height="5" rx="1"/><rect x="9.5" y="3" width="5" height="5" rx="1"/><rect x="16" y="3" width="5" height="5" rx="1"/><rect x="3" y="9.5" width="5" height="5" rx="1"/><rect x="9.5" y="9.5" width="5" height="5" rx="1"/><rect x="16" y="9.5" width="5" height="5" rx="1"/><rect x="3" y="16" width="5" height="5" rx="1"/><rect x="9.5" y="16" width="5" height="5" rx="1"/><rect x="16" y="16" width="5" height="5" rx="1"/></g>)")}},
+        // The Dashboard's Plan and What's next cards: their headings and the marks of their rows.
+        {QStringLiteral("list.bullet.clipboard"),
+         {QString(), svg(R"(<rect x="5" y="4.5" width="14" height="17" rx="2"/><path d="M9 3h6v3H9z"/><path d="M8.5 11h.1M11 11h5M8.5 15h.1M11 15h5"/>)")}},
+        {QStringLiteral("arrow.right.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M7.5 12h8.5M12.5 8.5L16 12l-3.5 3.5"/>)")}},
+        {QStringLiteral("hand.raised.fill"),
+         {QString(), svg(R"(<path d="M8 12V6.5M11 11V4.5M14 11V5M17 12V7.5" stroke-width="2.6"/><path fill="currentColor" d="M6.5 12h12v3.5a5.5 5.5 0 0 1-5.5 5.5h-1a5.5 5.5 0 0 1-5.5-5.5z"/><path d="M6.5 14.5L4.5 11.5" stroke-width="2.6"/>)")}},
+        {QStringLiteral("circle.lefthalf.filled"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path fill="currentColor" stroke="none" d="M12 3a9 9 0 0 0 0 18z"/>)")}},
+        {QStringLiteral("xmark.octagon.fill"),
+         {QString(), svg(R"(<path fill="currentColor" d="M8.3 3h7.4L21 8.3v7.4L15.7 21H8.3L3 15.7V8.3z"/><path d="M9 9l6 6M15 9l-6 6" stroke="white"/>)")}},
+        {QStringLiteral("square.and.pencil"),
+         {QString(), svg(R"(<path d="M11 4.5H5.5A1.5 1.5 0 0 0 4 6v12.5A1.5 1.5 0 0 0 5.5 20H18a1.5 1.5 0 0 0 1.5-1.5V13"/><path d="M17.5 3.5l3 3L12 15l-4 1 1-4z"/>)")}},
+        {QStringLiteral("arrow.up.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 16.5V8M8.5 11.5L12 8l3.5 3.5"/>)")}},
+        {QStringLiteral("arrow.down.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5V16M8.5 12.5L12 16l3.5-3.5"/>)")}},
+        {QStringLiteral("text.badge.checkmark"),
+         {QString(), svg(R"(<path d="M3.5 6h9M3.5 11h7M3.5 16h5"/><path d="M13.5 16l2.5 2.5 5-5.5"/>)")}},
     };
     return table;
 }
