@@ -1,5 +1,7 @@
 #include "Quorvel/Dashboard/DashboardHeader.h"
 
+#include "Quorvel/Dashboard/ChipFlow.h"
+
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/ClampedLabel.h"
@@ -71,14 +73,17 @@ private:
 // once that lands, and nothing else here changes.
 QLayout *dashboardHeaderChipLayout(QWidget *chips)
 {
-    auto *row = new QHBoxLayout(chips);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->setAlignment(Qt::AlignLeft);
-    return row;
+    auto *flow = new ChipFlow(6, chips);
+    flow->setContentsMargins(0, 0, 0, 0);
+    return flow;
 }
 
 } // namespace
+
+DetailsSheet *DashboardHeader::detailsSheet() const
+{
+    return m_sheet;
+}
 
 QString dashboardHeaderName(const Project &project)
 {

@@ -54,7 +54,7 @@ public:
     QPushButton *detailsButton() const { return m_details; }
     QPushButton *fileManagerButton() const { return m_fileManager; }
     // The sheet while it is open.
-    DetailsSheet *detailsSheet() const { return m_sheet; }
+    DetailsSheet *detailsSheet() const;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -4,6 +4,9 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/CommitGridCard.h"
 #include "Quorvel/Dashboard/DashboardCard.h"
+#include "Quorvel/Dashboard/DashboardHeader.h"
+#include "Quorvel/Dashboard/PlanCard.h"
+#include "Quorvel/Dashboard/WhatsNextCard.h"
 #include "Quorvel/Main/AdaptiveGrid.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Pages.h"
@@ -155,7 +158,7 @@ void ProjectDashboardView::build()
     m_column->setContentsMargins(20, 20, 20, 20);
     m_column->setSpacing(16);
 
-    m_header = new QWidget;
+    m_header = new DashboardHeader(m_state, m_project);
     m_column->addWidget(m_header);
 
     auto *notFound = new QWidget;
@@ -221,6 +224,13 @@ QWidget *ProjectDashboardView::makePart(DashboardPart part)
     case DashboardPart::commitGrid:
         widget = new DashboardCard(CommitGridCard::title, CommitGridCard::systemImage, new CommitGridCard);
         break;
+    case DashboardPart::plan:
+        widget = new DashboardCard(PlanCard::title, PlanCard::systemImage, new PlanCard(m_state, m_project));
+        break;
+    case DashboardPart::whatsNext:
+        widget = new DashboardCard(WhatsNextCard::title, WhatsNextCard::systemImage,
+                                   new WhatsNextCard(m_state, m_project));
+        break;
     default:
         widget = new DashboardCard(title(part), QStringLiteral("square.grid.2x2"), new QWidget);
         break;
@@ -258,6 +268,12 @@ void ProjectDashboardView::updatePart(DashboardPart part, QWidget *widget)
     case DashboardPart::commitGrid:
         dashboardContent<CommitGridCard>(widget)->setData(m_data, m_state.now(),
                                                           ContributionCalendar::Calendar::current());
+        break;
+    case DashboardPart::plan:
+        dashboardContent<PlanCard>(widget)->setData(m_project, m_state.insights().insights(m_project), m_data);
+        break;
+    case DashboardPart::whatsNext:
+        dashboardContent<WhatsNextCard>(widget)->setData(m_project, m_data, m_state.insights().insights(m_project));
         break;
     default:
         break;
@@ -507,6 +523,7 @@ void ProjectDashboardView::showPartsNow()
     const bool usable = isFolderUsable();
     m_folderNotFound->setVisible(!usable);
     const std::optional<ProjectInsights> insights = m_state.insights().insights(m_project);
+    static_cast<DashboardHeader *>(m_header)->setData(m_project, insights);
     bool anyShown = false;
     for (DashboardPart part : allDashboardParts()) {
         QWidget *widget = m_parts.at(part);
