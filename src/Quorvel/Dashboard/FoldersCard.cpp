@@ -472,8 +472,12 @@ void FoldersCard::refresh()
     // The rows in the project's order.
     while (QLayoutItem *item = m_rows->takeAt(0))
         delete item;
-    for (const ProjectFolder &folder : folders)
-        m_rows->addWidget(m_rowByID.value(folder.id));
+    for (const ProjectFolder &folder : folders) {
+        Row *row = m_rowByID.value(folder.id);
+        m_rows->addWidget(row);
+        // A row made while the card shows appears now, not a turn of the event loop later.
+        row->show();
+    }
     m_addCaption->setVisible(!project.isMultiFolder());
 }
 

@@ -194,6 +194,14 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3"/><path d="M4.5 4v4h4M12 8v4.5l3 2"/>)")}},
         {QStringLiteral("trash"),
          {QStringLiteral("user-trash"), svg(R"(<path d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5l1 13.5h10l1-13.5M10 10v6.5M14 10v6.5"/>)")}},
+        // GitHubSummary: a part GitHub did not share, no runs, a run that has not ended, and
+        // the open issues.
+        {QStringLiteral("lock"),
+         {QString(), svg(R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/>)")}},
+        {QStringLiteral("minus.circle"), {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M8 12h8"/>)")}},
+        {QStringLiteral("clock"), {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 7v5.5l3.5 2"/>)")}},
+        {QStringLiteral("smallcircle.filled.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><circle cx="12" cy="12" r="3" fill="currentColor"/>)")}},
     };
     return table;
 }
