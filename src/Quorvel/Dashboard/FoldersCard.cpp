@@ -158,11 +158,11 @@ public:
         gitHub->setContentsMargins(0, 0, 0, 0);
         gitHub->setSpacing(6);
         m_gitHubText = foldersCardCaption(m_gitHubLine);
-        m_gitHubText->setWordWrap(true);
         m_gitHubButton = new QPushButton(m_gitHubLine);
         m_gitHubButton->setFont(roleFont(FontRole::caption, m_gitHubButton->font()));
-        gitHub->addWidget(m_gitHubText, 1);
+        gitHub->addWidget(m_gitHubText);
         gitHub->addWidget(m_gitHubButton);
+        gitHub->addStretch(1);
         column->addWidget(m_gitHubLine);
         connect(m_gitHubButton, &QPushButton::clicked, this, [this] {
             if (m_data.gitHub && m_data.gitHub->repository)
@@ -313,7 +313,7 @@ FoldersCard::FoldersCard(AppState &state, const Project &project, QWidget *paren
     applyFont(caption, FontRole::caption);
     makeSecondary(caption);
     m_addCaption = caption;
-    add->addWidget(m_addFolder, 0, Qt::AlignTop);
+    add->addWidget(m_addFolder, 0, Qt::AlignTop | Qt::AlignLeft);
     add->addWidget(caption, 1);
     column->addLayout(add);
     connect(m_addFolder, &QPushButton::clicked, this,
