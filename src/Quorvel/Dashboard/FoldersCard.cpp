@@ -2,6 +2,7 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/DashboardCard.h"
+#include "Quorvel/Main/AccessibleActions.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
@@ -192,6 +193,21 @@ public:
         m_actions->setToolTip(QStringLiteral("Folder actions"));
         line->addSpacing(8);
         line->addWidget(m_actions, 0, Qt::AlignTop);
+        AccessibleActions::set(this,
+            AccessibleActions::Element {
+                .actions =
+                    [this] {
+                        QList<AccessibleActions::Action> named;
+                        for (const ActionItem &item : m_card->actions(m_data.folder.id)) {
+                            if (item.enabled)
+                                named.append({item.text, item.run});
+                        }
+                        return named;
+                    },
+                .value = {},
+                .role = QAccessible::ListItem,
+                .childrenIgnored = false,
+            });
         connect(m_actions, &QToolButton::clicked, this, [this] {
             m_card->showActionsMenu(
                 m_data.folder.id, m_actions, m_actions->mapToGlobal(QPoint(0, m_actions->height())));
@@ -204,6 +220,7 @@ public:
         m_data = data;
         m_divider->setVisible(data.showsDivider);
         m_name->setText(data.folder.name);
+        setAccessibleName(data.folder.name);
         m_inside->setVisible(data.folder.isInside.value_or(false));
         m_main->setVisible(data.showsMainBadge);
         m_path->setFullText(abbreviatedPath(data.folder.path));
@@ -486,38 +503,47 @@ QWidget *FoldersCard::row(const QUuid &folderID) const
     return m_rowByID.value(folderID);
 }
 
-void FoldersCard::fillActionsMenu(QMenu &menu, const QUuid &folderID)
+QList<FoldersCard::ActionItem> FoldersCard::actions(const QUuid &folderID)
 {
     const Project project = currentProject();
     const std::optional<ProjectFolder> found = project.folder(folderID);
     if (!found)
-        return;
+        return {};
     const ProjectFolder folder = *found;
     const bool usable = isUsable(m_state.library(), project, folder);
+    // The state outlives every card; the card itself may be gone when an item runs.
     AppState *state = &m_state;
+    const QPointer<FoldersCard> card(this);
 
-    connect(
-        menu.addAction(QStringLiteral("Rename…")), &QAction::triggered, this, [this, folder] { beginRename(folder); });
-    QAction *terminal = menu.addAction(QStringLiteral("New Terminal Here"));
-    terminal->setEnabled(usable);
-    connect(terminal, &QAction::triggered, this, [state, project, folder] { state->newTerminal(project, folder); });
-    QAction *fileManager = menu.addAction(QStringLiteral("Open in File Manager"));
-    fileManager->setEnabled(usable);
-    connect(fileManager, &QAction::triggered, this,
-        [state, project, folder] { state->openInFileManager(folder, project); });
-    if (const std::optional<EditorApp> editor = m_state.suggestedEditor(folder)) {
-        QAction *open = menu.addAction(mnemonicSafe(QStringLiteral("Open in ") + editor->name));
-        open->setEnabled(usable);
-        connect(open, &QAction::triggered, this,
-            [state, project, folder, editor] { state->openInEditor(folder, project, editor); });
-    }
+    QList<ActionItem> items;
+    items.append({QStringLiteral("Rename…"), true, false, [card, folder] {
+                      if (card)
+                          card->beginRename(folder);
+                  }});
+    items.append({QStringLiteral("New Terminal Here"), usable, false,
+        [state, project, folder] { state->newTerminal(project, folder); }});
+    items.append({QStringLiteral("Open in File Manager"), usable, false,
+        [state, project, folder] { state->openInFileManager(folder, project); }});
+    if (const std::optional<EditorApp> editor = m_state.suggestedEditor(folder))
+        items.append({QStringLiteral("Open in ") + editor->name, usable, false,
+            [state, project, folder, editor] { state->openInEditor(folder, project, editor); }});
     if (!usable)
-        connect(menu.addAction(QStringLiteral("Locate Folder…")), &QAction::triggered, this,
-            [state, project, folder] { state->beginLocatingFolder(folder.id, project.id); });
-    if (folder.id != project.id && !folder.isInside.value_or(false)) {
-        menu.addSeparator();
-        connect(menu.addAction(QStringLiteral("Remove from Project")), &QAction::triggered, this,
-            [state, project, folder] { state->removeFolder(folder.id, project.id); });
+        items.append({QStringLiteral("Locate Folder…"), true, false,
+            [state, project, folder] { state->beginLocatingFolder(folder.id, project.id); }});
+    if (folder.id != project.id && !folder.isInside.value_or(false))
+        items.append({QStringLiteral("Remove from Project"), true, true,
+            [state, project, folder] { state->removeFolder(folder.id, project.id); }});
+    return items;
+}
+
+void FoldersCard::fillActionsMenu(QMenu &menu, const QUuid &folderID)
+{
+    for (const ActionItem &item : actions(folderID)) {
+        if (item.separated)
+            menu.addSeparator();
+        QAction *action = menu.addAction(mnemonicSafe(item.text));
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, &menu, item.run);
     }
 }
 

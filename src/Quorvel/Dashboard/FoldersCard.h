@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -66,7 +67,18 @@ public:
     // The rename dialog's "Rename": the library renames the folder, its terminal tabs take
     // the stored name, and the project is scanned again.
     void rename(const QString &newName);
-    // Fills the menu with the folder's actions, as they stand now.
+    // One item of a folder's actions menu.
+    struct ActionItem {
+        QString text;
+        bool enabled = true;
+        // A divider comes before it.
+        bool separated = false;
+        std::function<void()> run;
+    };
+    // The folder's actions as they stand now, in menu order; the same for the menu and for
+    // assistive tools (which are offered the enabled ones).
+    QList<ActionItem> actions(const QUuid &folderID);
+    // Fills the menu with the folder's actions.
     void fillActionsMenu(QMenu &menu, const QUuid &folderID);
     // The row widget of a folder, or null.
     QWidget *row(const QUuid &folderID) const;

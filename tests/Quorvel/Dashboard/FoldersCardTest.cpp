@@ -11,6 +11,7 @@
 #include "support/QStringPrinter.h"
 #include "support/TempGitRepository.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -372,10 +373,28 @@ TEST(FoldersCard, ActionsMenus)
     menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     menu->close();
+    // Assistive tools are offered the same items, the ones that can be chosen.
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(element && element->actionInterface());
+    QStringList named = element->actionInterface()->actionNames();
+    named.removeIf(
+        [](const QString &name) { return name.startsWith(u"Open in "_qs) && name != u"Open in File Manager"; });
+    EXPECT_EQ(named, (usable + QStringList {u"Remove from Project"_qs}));
     auto *button = row->findChild<QToolButton *>();
     ASSERT_TRUE(button);
     EXPECT_EQ(button->accessibleName(), u"Actions for "_qs + world.folder(1).name);
     EXPECT_EQ(button->toolTip(), "Folder actions");
+
+    // An item acts through the application state; the row goes with its folder.
+    const QUuid removed = world.folder(1).id;
+    {
+        QMenu removing;
+        card.fillActionsMenu(removing, removed);
+        removing.actions().last()->trigger();
+    }
+    EXPECT_FALSE(world.library.project(world.project.id)->folder(removed));
+    QApplication::processEvents();
+    EXPECT_FALSE(card.row(removed));
 }
 
 TEST(FoldersCard, RenameThroughTheDialog)
