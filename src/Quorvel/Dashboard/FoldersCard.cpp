@@ -236,6 +236,10 @@ public:
         }
         m_problem->setVisible(!data.usable);
         m_actions->setAccessibleName(QStringLiteral("Actions for ") + data.folder.name);
+        // Lines shown or hidden while the card is not on screen tell no layout by themselves.
+        for (QLayout *inner : findChildren<QLayout *>())
+            inner->invalidate();
+        updateGeometry();
     }
     const Data &data() const { return m_data; }
 
@@ -496,6 +500,12 @@ void FoldersCard::refresh()
         row->show();
     }
     m_addCaption->setVisible(!project.isMultiFolder());
+    // The rows' new texts change the card's height now: the frame's cached size hint would
+    // otherwise hold until the layout requests have climbed up, a few turns later.
+    m_rows->invalidate();
+    m_body->layout()->invalidate();
+    m_frame->layout()->invalidate();
+    updateGeometry();
 }
 
 QWidget *FoldersCard::row(const QUuid &folderID) const

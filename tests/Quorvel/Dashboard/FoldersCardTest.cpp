@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,25 @@ TEST(FoldersCard, OneFolderAndOutsideTextShownLiterally)
     EXPECT_TRUE(foldersCardTexts(row).contains(u"Main"_qs));
     for (const QLabel *label : card.findChildren<QLabel *>())
         EXPECT_FALSE(label->text().startsWith(u"For a part of the app"_qs) && label->isVisibleTo(&card));
+}
+
+TEST(FoldersCard, ShowsAtItsFullHeightFromTheFirstFrame)
+{
+    FoldersCardWorld world;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *card = new FoldersCard(world.state, *world.library.project(world.project.id));
+    layout->addWidget(card);
+    layout->addStretch(1);
+    card->setInspections(world.inspect());
+    host.resize(560, 620);
+    host.show();
+    // No turn of the event loop yet: every row already has the room its lines need.
+    for (const ProjectFolder &folder : world.library.project(world.project.id)->folders()) {
+        const QWidget *row = card->row(folder.id);
+        EXPECT_EQ(row->height(), row->sizeHint().height()) << folder.name.toStdString();
+    }
 }
 
 } // namespace
