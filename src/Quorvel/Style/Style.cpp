@@ -216,6 +216,14 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5V16M8.5 12.5L12 16l3.5-3.5"/>)")}},
         {QStringLiteral("text.badge.checkmark"),
          {QString(), svg(R"(<path d="M3.5 6h9M3.5 11h7M3.5 16h5"/><path d="M13.5 16l2.5 2.5 5-5.5"/>)")}},
+        // GitHubSummary: a part GitHub did not share, no runs, a run that has not ended, and
+        // the open issues.
+        {QStringLiteral("lock"),
+         {QString(), svg(R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/>)")}},
+        {QStringLiteral("minus.circle"), {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M8 12h8"/>)")}},
+        {QStringLiteral("clock"), {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 7v5.5l3.5 2"/>)")}},
+        {QStringLiteral("smallcircle.filled.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><circle cx="12" cy="12" r="3" fill="currentColor"/>)")}},
     };
     return table;
 }

@@ -79,6 +79,41 @@ std::optional<GitHubActivity> GitHubActivity::combined(const QList<GitHubActivit
     return result;
 }
 
+QString GitHubActivity::WorkflowRun::Outcome::word() const
+{
+    switch (kind) {
+    case Kind::running:
+        return QStringLiteral("Running");
+    case Kind::succeeded:
+        return QStringLiteral("Passed");
+    case Kind::failed:
+        return QStringLiteral("Failed");
+    case Kind::cancelled:
+        return QStringLiteral("Cancelled");
+    case Kind::other:
+        break;
+    }
+    // QString's case mappings are Unicode's own, never the locale's. A word's first letter
+    // takes its title case where that differs from its upper case (the digraph letters).
+    QString word;
+    word.reserve(text.size());
+    bool startsWord = true;
+    for (const char32_t character : QStringView(text).toUcs4()) {
+        const QString single = QString::fromUcs4(&character, 1);
+        if (character == U' ' || character == U'\t') {
+            startsWord = true;
+            word.append(single);
+        } else if (startsWord) {
+            startsWord = false;
+            const char32_t title = QChar::toTitleCase(character);
+            word.append(title != QChar::toUpper(character) ? QString::fromUcs4(&title, 1) : single.toUpper());
+        } else {
+            word.append(single.toLower());
+        }
+    }
+    return word;
+}
+
 QString GitHubActivity::reviewPrompt(const Item &pullRequest, const GitHubRepository &repository)
 {
     const QString number = QString::number(pullRequest.number);

@@ -59,6 +59,11 @@ struct GitHubActivity {
             QString text;
             static Outcome of(Kind kind) { return {kind, {}}; }
             static Outcome other(QString text) { return {Kind::other, std::move(text)}; }
+            // The word a run row shows: "Running", "Passed", "Failed", "Cancelled", or
+            // GitHub's own word with the first letter of each blank-separated word in upper
+            // case and the rest in lower case ("action_required" gives "Action_required"),
+            // the same in every locale.
+            QString word() const;
             friend bool operator==(const Outcome &, const Outcome &) = default;
         };
         qint64 id = 0;

@@ -157,3 +157,32 @@ TEST(GitHubActivity, ReviewerPrecedence)
     EXPECT_EQ(result[15], (Reviewer{"team0", true, State::waiting}));
     EXPECT_EQ(result[19].name, QStringLiteral("team4"));
 }
+
+TEST(GitHubActivity, OutcomeWords)
+{
+    const struct {
+        Outcome outcome;
+        const char *word;
+    } cases[] = {
+        {Outcome::of(Outcome::Kind::running), "Running"},
+        {Outcome::of(Outcome::Kind::succeeded), "Passed"},
+        {Outcome::of(Outcome::Kind::failed), "Failed"},
+        {Outcome::of(Outcome::Kind::cancelled), "Cancelled"},
+        // GitHub's own words: blanks part the words, nothing else does.
+        {Outcome::other(u"action_required"_qs), "Action_required"},
+        {Outcome::other(u"TIMED_OUT"_qs), "Timed_out"},
+        {Outcome::other(u"in progress"_qs), "In Progress"},
+        {Outcome::other(u"  two  blanks "_qs), "  Two  Blanks "},
+        {Outcome::other(u"stale-ish"_qs), "Stale-ish"},
+        {Outcome::other(u""_qs), ""},
+        // Unicode's mappings, whatever the locale: no Turkish dotted capital I.
+        {Outcome::other(u"idle ındex"_qs), "Idle Index"},
+        {Outcome::other(u"ǆungla ÉTÉ"_qs), "ǅungla Été"},
+        {Outcome::other(u"straße"_qs), "Straße"},
+    };
+    const QLocale saved;
+    QLocale::setDefault(QLocale(u"tr_TR"_qs));
+    for (const auto &c : cases)
+        EXPECT_EQ(c.outcome.word(), QString::fromUtf8(c.word)) << c.outcome.text.toStdString();
+    QLocale::setDefault(saved);
+}
