@@ -194,6 +194,15 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3"/><path d="M4.5 4v4h4M12 8v4.5l3 2"/>)")}},
         {QStringLiteral("trash"),
          {QStringLiteral("user-trash"), svg(R"(<path d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5l1 13.5h10l1-13.5M10 10v6.5M14 10v6.5"/>)")}},
+        // Dashboard: the numbers' tiles, the Recent card's commit rows and the commands card.
+        {QStringLiteral("clock"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><path d="M12 7v5l3.5 2"/>)")}},
+        {QStringLiteral("chart.bar"),
+         {QString(), svg(R"(<path d="M3.5 20.5h17"/><rect x="5" y="12" width="3.5" height="6" rx=".8"/><rect x="10.25" y="8" width="3.5" height="10" rx=".8"/><rect x="15.5" y="4" width="3.5" height="14" rx=".8"/>)")}},
+        {QStringLiteral("smallcircle.filled.circle"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="8"/><circle cx="12" cy="12" r="3.5" fill="currentColor"/>)")}},
+        {QStringLiteral("apple.terminal"),
+         {QStringLiteral("utilities-terminal"), svg(R"(<rect x="3" y="4" width="18" height="16" rx="2.5"/><path d="M7 9.5l3 2.5-3 2.5M12 15h5"/>)")}},
     };
     return table;
 }
