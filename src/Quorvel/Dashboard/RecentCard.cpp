@@ -54,7 +54,7 @@ public:
     {
         m_row = row;
         m_text->setFullText(lineBreaksAsSpaces(row.text));
-        m_text->setToolTip(plainToolTip(row.text));
+        setToolTip(plainToolTip(row.text));
         m_date->setText(row.date);
         setAccessibleName(lineBreaksAsSpaces(row.text) + QStringLiteral(", ") + row.date);
         restyle();
