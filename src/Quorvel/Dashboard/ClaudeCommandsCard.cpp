@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace quorvel {
 
@@ -91,17 +93,30 @@ private:
 
 QList<ClaudeCommand> ClaudeCommandsCard::commands(const QList<ClaudeSession> &sessions)
 {
-    QList<ClaudeCommand> all;
-    for (const ClaudeSession &session : sessions)
-        all.append(session.recentCommands);
-    // Stable, and an undated command older than every dated one: the undated keep their
-    // order at the end.
-    std::stable_sort(all.begin(), all.end(), [](const ClaudeCommand &one, const ClaudeCommand &other) {
-        if (!one.date || !other.date)
-            return one.date.has_value() && !other.date.has_value();
-        return *one.date > *other.date;
+    // The first eight of a stable sort, newest first, without copying or fully sorting the
+    // hundreds of commands a long session list holds: each command's key is its time (an
+    // undated one older than any) and, on equal times, its place in the concatenation.
+    struct Key {
+        qint64 time;
+        qsizetype place;
+        const ClaudeCommand *command;
+    };
+    std::vector<Key> keys;
+    for (const ClaudeSession &session : sessions) {
+        for (const ClaudeCommand &command : session.recentCommands) {
+            const qint64 time = command.date ? command.date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            keys.push_back({time, qsizetype(keys.size()), &command});
+        }
+    }
+    const auto shown = keys.begin() + std::min<qsizetype>(maximumCommands, qsizetype(keys.size()));
+    std::partial_sort(keys.begin(), shown, keys.end(), [](const Key &one, const Key &other) {
+        return one.time != other.time ? one.time > other.time : one.place < other.place;
     });
-    return all.mid(0, maximumCommands);
+    QList<ClaudeCommand> commands;
+    commands.reserve(shown - keys.begin());
+    for (auto key = keys.begin(); key != shown; ++key)
+        commands.append(*key->command);
+    return commands;
 }
 
 ClaudeCommandsCard::Row ClaudeCommandsCard::commandRow(
