@@ -194,6 +194,16 @@ QString formattedPercent(double fraction, const char *locale)
     return U_SUCCESS(status) ? toQString(text) : QString::number(std::lround(fraction * 100)) + QLatin1Char('%');
 }
 
+QString compactNumber(qint64 count, const char *locale)
+{
+    const auto format = keptNumberFormat(locale, "compact", [](const icu::Locale &where) {
+        return icu::number::NumberFormatter::withLocale(where).notation(icu::number::Notation::compactShort());
+    });
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = format->formatInt(count, status).toString(status);
+    return U_SUCCESS(status) ? toQString(text) : QString::number(count);
+}
+
 QString formattedByteCount(qint64 bytes, const char *locale)
 {
     const icu::Locale where = icuLocale(locale);

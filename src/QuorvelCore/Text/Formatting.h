@@ -28,6 +28,9 @@ QString shortTime(const QDateTime &moment, const QTimeZone &zone, const char *lo
 QString formattedNumber(double number, const char *locale = nullptr);
 // A fraction as a whole percentage ("42%", "42 %").
 QString formattedPercent(double fraction, const char *locale = nullptr);
+// A count in the locale's short compact notation, for figures read at a glance: "1.2K",
+// "12K", "1.2M" in English; German abbreviates from a million ("1234", "12.345", "1,2 Mio.").
+QString compactNumber(qint64 count, const char *locale = nullptr);
 
 // A file size in decimal units, as the Mac's file-size style writes it: bytes up to 999,
 // then whole kilobytes, megabytes with one decimal, gigabytes and above with two ("Zero KB",

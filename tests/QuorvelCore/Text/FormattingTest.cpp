@@ -209,3 +209,23 @@ TEST(Formatting, ByteCountsInDecimalUnitsInEnglishAndGerman)
         EXPECT_EQ(formattedByteCount(c.bytes, "de_DE"), c.german) << c.bytes;
     }
 }
+
+TEST(Formatting, CompactCountsInEnglishAndGerman)
+{
+    const struct {
+        qint64 count;
+        QString english;
+        QString german;
+    } cases[] = {
+        {0, "0", "0"},
+        {999, "999", "999"},
+        {1'234, "1.2K", "1234"},
+        {12'345, "12K", "12.345"},
+        {1'234'567, "1.2M", u"1,2\u00A0Mio."_qs},
+        {-12'345, "-12K", "-12.345"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(compactNumber(c.count, "en_US"), c.english) << c.count;
+        EXPECT_EQ(compactNumber(c.count, "de_DE"), c.german) << c.count;
+    }
+}
