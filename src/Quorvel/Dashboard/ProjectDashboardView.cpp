@@ -2,10 +2,16 @@
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Dashboard/ClaudeCommandsCard.h"
+#include "Quorvel/Dashboard/CodeCard.h"
 #include "Quorvel/Dashboard/CommitGridCard.h"
 #include "Quorvel/Dashboard/DashboardCard.h"
 #include "Quorvel/Dashboard/DashboardHeader.h"
+#include "Quorvel/Dashboard/FoldersCard.h"
+#include "Quorvel/Dashboard/GitHubCard.h"
+#include "Quorvel/Dashboard/NumbersCard.h"
 #include "Quorvel/Dashboard/PlanCard.h"
+#include "Quorvel/Dashboard/RecentCard.h"
 #include "Quorvel/Dashboard/WhatsNextCard.h"
 #include "Quorvel/Main/AdaptiveGrid.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
@@ -218,21 +224,39 @@ QWidget *ProjectDashboardView::makePart(DashboardPart part)
 {
     QWidget *widget = nullptr;
     switch (part) {
-    case DashboardPart::reminders:
-        widget = new RemindersCard(m_state, m_project);
+    case DashboardPart::numbers:
+        widget = new NumbersCard(m_state, m_project);
         break;
     case DashboardPart::commitGrid:
         widget = new DashboardCard(CommitGridCard::title, CommitGridCard::systemImage, new CommitGridCard);
         break;
+    case DashboardPart::folders:
+        widget = new FoldersCard(m_state, m_project);
+        break;
     case DashboardPart::plan:
         widget = new DashboardCard(PlanCard::title, PlanCard::systemImage, new PlanCard(m_state, m_project));
+        break;
+    case DashboardPart::reminders:
+        widget = new RemindersCard(m_state, m_project);
         break;
     case DashboardPart::whatsNext:
         widget = new DashboardCard(WhatsNextCard::title, WhatsNextCard::systemImage,
                                    new WhatsNextCard(m_state, m_project));
         break;
-    default:
-        widget = new DashboardCard(title(part), QStringLiteral("square.grid.2x2"), new QWidget);
+    case DashboardPart::recent:
+        widget = new DashboardCard(QStringLiteral("Recent"), QStringLiteral("clock.arrow.circlepath"),
+                                   new RecentCard(m_state));
+        break;
+    case DashboardPart::claudeCommands:
+        widget = new DashboardCard(QStringLiteral("Commands run by Claude"), QStringLiteral("apple.terminal"),
+                                   new ClaudeCommandsCard(m_state));
+        break;
+    case DashboardPart::gitHub:
+        widget = new GitHubCard(m_state, m_project);
+        break;
+    case DashboardPart::code:
+        widget = new DashboardCard(QStringLiteral("Code"), QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                                   new CodeCard(m_state, m_project));
         break;
     }
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -261,21 +285,40 @@ void ProjectDashboardView::hidePart(DashboardPart part)
 
 void ProjectDashboardView::updatePart(DashboardPart part, QWidget *widget)
 {
+    const QDateTime now = m_state.now();
     switch (part) {
-    case DashboardPart::reminders:
-        static_cast<RemindersCard *>(widget)->setProject(m_project);
+    case DashboardPart::numbers: {
+        auto *numbers = static_cast<NumbersCard *>(widget);
+        numbers->setProject(m_project);
+        numbers->setData(m_data, now);
         break;
+    }
     case DashboardPart::commitGrid:
-        dashboardContent<CommitGridCard>(widget)->setData(m_data, m_state.now(),
-                                                          ContributionCalendar::Calendar::current());
+        dashboardContent<CommitGridCard>(widget)->setData(m_data, now, ContributionCalendar::Calendar::current());
+        break;
+    case DashboardPart::folders:
+        static_cast<FoldersCard *>(widget)->setInspections(m_data.folderInspections);
         break;
     case DashboardPart::plan:
         dashboardContent<PlanCard>(widget)->setData(m_project, m_state.insights().insights(m_project), m_data);
         break;
+    case DashboardPart::reminders:
+        static_cast<RemindersCard *>(widget)->setProject(m_project);
+        break;
     case DashboardPart::whatsNext:
         dashboardContent<WhatsNextCard>(widget)->setData(m_project, m_data, m_state.insights().insights(m_project));
         break;
-    default:
+    case DashboardPart::recent:
+        dashboardContent<RecentCard>(widget)->setData(m_data.commits, m_data.sessions, now);
+        break;
+    case DashboardPart::claudeCommands:
+        dashboardContent<ClaudeCommandsCard>(widget)->setData(m_data.sessions, now);
+        break;
+    case DashboardPart::gitHub:
+        static_cast<GitHubCard *>(widget)->setData(m_data);
+        break;
+    case DashboardPart::code:
+        dashboardContent<CodeCard>(widget)->setProject(m_project);
         break;
     }
 }
