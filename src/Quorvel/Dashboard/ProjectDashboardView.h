@@ -64,6 +64,7 @@ public:
     // the needed data, joined with "|".
     QString loadIdentity() const;
     int loadsStarted() const { return m_loadsStarted; }
+    bool isLoading() const { return m_load->isLoading(); }
     int gitHubLoadsStarted() const { return m_gitHubLoadsStarted; }
 
     // The part's widget as the page shows it (with its frame), or null while hidden.

@@ -11,6 +11,8 @@
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/TempGitRepository.h"
+#include "../../QuorvelCore/Git/GitTestRunner.h"
+#include "QuorvelCore/Git/GitInspector.h"
 
 #include <QDir>
 #include <QMenu>
@@ -237,6 +239,83 @@ TEST(ProjectDashboardView, AMissingFolderShowsItsCardLoadsNothingAndCheckAgainLo
     f.page->flush();
     EXPECT_EQ(f.page->folderNotFoundCard(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == loads + 1; }, 10000));
+}
+
+// The `git status` runs per working folder among the recorded calls.
+QMap<QString, int> dashboardStatusRuns(const RecordingRunner &runner)
+{
+    QMap<QString, int> runs;
+    for (const RecordingRunner::Call &call : runner.calls()) {
+        const qsizetype folder = call.arguments.indexOf(u"-C"_qs);
+        if (call.arguments.contains(u"status"_qs) && folder >= 0)
+            runs[QDir(call.arguments.value(folder + 1)).canonicalPath()] += 1;
+    }
+    return runs;
+}
+
+TEST(ProjectDashboardView, ARefreshRunsGitStatusOncePerUsableFolder)
+{
+    // A main repository with a dated tag, a github.com origin and an untracked QUORVEL.md,
+    // and two more: one on a detached head, one 2 ahead and 1 behind its upstream.
+    TempGitRepository main;
+    main.write(u"README.md"_qs, "hello\n");
+    main.commitAll(u"first"_qs);
+    main.git({u"tag"_qs, u"-a"_qs, u"v1.2.0"_qs, u"-m"_qs, u"release"_qs});
+    main.git({u"remote"_qs, u"add"_qs, u"origin"_qs, u"https://github.com/Owner/Repo.git"_qs});
+    main.write(u"QUORVEL.md"_qs, "## Now\n- [ ] x\n");
+    TempGitRepository detached;
+    detached.write(u"a.txt"_qs, "a\n");
+    detached.commitAll(u"one"_qs);
+    detached.write(u"a.txt"_qs, "b\n");
+    detached.commitAll(u"two"_qs);
+    detached.git({u"checkout"_qs, u"--detach"_qs, u"HEAD~1"_qs});
+    TempGitRepository ahead;
+    ahead.write(u"a.txt"_qs, "a\n");
+    ahead.commitAll(u"base"_qs);
+    TempDir upstreamFolder;
+    const QString bare = upstreamFolder.filePath("upstream.git");
+    ahead.git({u"clone"_qs, u"--bare"_qs, u"-q"_qs, ahead.path(), bare});
+    ahead.git({u"remote"_qs, u"add"_qs, u"upstream"_qs, bare});
+    ahead.git({u"fetch"_qs, u"-q"_qs, u"upstream"_qs});
+    ahead.git({u"branch"_qs, u"--set-upstream-to=upstream/"_qs + QString::fromUtf8(ahead.git({u"branch"_qs, u"--show-current"_qs}).trimmed())});
+    ahead.write(u"b.txt"_qs, "b\n");
+    ahead.commitAll(u"mine 1"_qs);
+    ahead.write(u"c.txt"_qs, "c\n");
+    ahead.commitAll(u"mine 2"_qs);
+    {
+        TempDir other;
+        const QString clone = other.filePath("clone");
+        ahead.git({u"clone"_qs, u"-q"_qs, bare, clone});
+        ahead.git({u"-C"_qs, clone, u"commit"_qs, u"-q"_qs, u"--allow-empty"_qs, u"-m"_qs, u"theirs"_qs});
+        ahead.git({u"-C"_qs, clone, u"push"_qs, u"-q"_qs});
+    }
+    ahead.git({u"fetch"_qs, u"-q"_qs, u"upstream"_qs});
+
+    auto runner = std::make_shared<RecordingRunner>();
+    AppStateFixture app;
+    app.git = std::make_shared<GitInspector>(runner, u"/usr/bin/git"_qs, 10);
+    app.make();
+    const QUuid id = app.library->addProject(main.path()).projectID;
+    app.library->addFolder(detached.path(), id);
+    app.library->addFolder(ahead.path(), id);
+    ProjectDashboardView page(*app.state, *app.library->project(id));
+    page.resize(1000, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.data().versionTag.has_value() && page.data().folderInspections.size() == 3; }, 30000));
+    EXPECT_EQ(page.data().versionTag->number, u"1.2.0"_qs);
+    EXPECT_TRUE(page.data().statusFileIsUntracked(page.project()));
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, 30000));
+    const QStringList folders {QDir(main.path()).canonicalPath(), QDir(detached.path()).canonicalPath(),
+                               QDir(ahead.path()).canonicalPath()};
+    QMap<QString, int> once;
+    for (const QString &folder : folders)
+        once[folder] = 1;
+    EXPECT_EQ(dashboardStatusRuns(*runner), once);
+
+    runner->clear();
+    app.state->raiseRefreshGeneration();
+    ASSERT_TRUE(waitUntil([&] { return page.loadsStarted() == 2 && !page.isLoading(); }, 30000));
+    EXPECT_EQ(dashboardStatusRuns(*runner), once);
 }
 
 TEST(DashboardState, TheStatusFileIsUntrackedOnlyWhenItIsTheMainFoldersOwn)
