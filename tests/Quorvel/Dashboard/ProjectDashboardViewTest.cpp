@@ -13,6 +13,9 @@
 #include "support/TempGitRepository.h"
 #include "../../QuorvelCore/Git/GitTestRunner.h"
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/GitHub/FakeGitHub.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/GitHub/GitHubTestSupport.h"
 
 #include <QDir>
 #include <QMenu>
@@ -239,6 +242,58 @@ TEST(ProjectDashboardView, AMissingFolderShowsItsCardLoadsNothingAndCheckAgainLo
     f.page->flush();
     EXPECT_EQ(f.page->folderNotFoundCard(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == loads + 1; }, 10000));
+}
+
+TEST(ProjectDashboardView, GitHubActivityLoadsOneRepositoryAtATimeAndShowsOnceWhole)
+{
+    test::StandIn standIn;
+    auto store = std::make_shared<test::MemoryStore>();
+    store->data = R"([{"login":"octocat","token":{"accessToken":"x"}}])";
+    test::FixedClock clock;
+    test::RecordingSleep sleep;
+    GitHubAccounts accounts({{u"Iv1.0123456789abcdef"_qs, u"quorvel"_qs}}, standIn.http, store, sleep.function(),
+                            clock.function(), GitHubHosts {standIn.base(), standIn.base()});
+    ASSERT_TRUE(accounts.isSignedIn());
+
+    AppStateFixture app;
+    app.make();
+    app.state->setGitHub(&accounts);
+    const QUuid id = app.library->addProject(app.data.mkdir("app")).projectID;
+    const QUuid extra = app.library->addFolder(app.data.mkdir("api"), id).id;
+    const QUuid third = app.library->addFolder(app.data.mkdir("again"), id).id;
+    app.library->linkGitHubRepository(*GitHubRepository::make(u"acme"_qs, u"app"_qs), id);
+    app.library->linkGitHubRepository(*GitHubRepository::make(u"acme"_qs, u"api"_qs), extra, id);
+    // The same repository in other letter case: one request.
+    app.library->linkGitHubRepository(*GitHubRepository::make(u"ACME"_qs, u"App"_qs), third, id);
+
+    QStringList asked;
+    QList<std::shared_ptr<QPromise<GitHubResult<GitHubActivity>>>> answers;
+    HeldDashboardSources held;
+    DashboardSources sources = held.sources();
+    sources.gitHubActivity = [&](const GitHubRepository &repository) {
+        asked.append(repository.fullName());
+        return HeldDashboardSources::hold(answers);
+    };
+    ProjectDashboardView page(*app.state, *app.library->project(id), sources);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }, 10000));
+    runEventLoop(50);
+    EXPECT_EQ(asked, QStringList {u"acme/app"_qs});
+    GitHubActivity activity;
+    activity.issues = QList<GitHubActivity::Item>(1);
+    HeldDashboardSources::give(answers[0], GitHubResult<GitHubActivity>(activity));
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }, 10000));
+    EXPECT_EQ(asked, (QStringList {u"acme/app"_qs, u"acme/api"_qs}));
+    // Nothing shows before the last repository has answered.
+    EXPECT_TRUE(page.data().gitHubActivities.isEmpty());
+    HeldDashboardSources::give(answers[1], GitHubResult<GitHubActivity>(unexpected(GitHubError(GitHubAPIError::http(502)))));
+    ASSERT_TRUE(waitUntil([&] { return page.data().gitHubActivities.size() == 2; }, 10000));
+    EXPECT_EQ(page.data().loadedGitHubActivities(page.project()).size(), 1);
+
+    // Signing out empties it, without a request.
+    accounts.signOut(u"octocat"_qs);
+    ASSERT_TRUE(waitUntil([&] { return page.data().gitHubActivities.isEmpty(); }, 10000));
+    EXPECT_EQ(asked.size(), 2);
 }
 
 // The `git status` runs per working folder among the recorded calls.
