@@ -504,6 +504,7 @@ void ProjectDashboardView::assignArrived(const std::shared_ptr<Load> &load)
     if (load->next == Load::stepCount) {
         load->done.addResult(true);
         load->done.finish();
+        emit loadFinished();
     }
 }
 

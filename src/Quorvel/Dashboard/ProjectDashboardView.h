@@ -78,6 +78,10 @@ public:
     // Takes in pending changes of what the page shows now (tests).
     void flush();
 
+signals:
+    // A load has taken in all its results (or dropped them, when it was abandoned).
+    void loadFinished();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
