@@ -93,12 +93,18 @@ RemindersCard::RemindersCard(AppState &state, const Project &project, QWidget *p
         }
     });
     controls->addWidget(m_quickButton);
+    controls->addStretch(1);
+    layout->addLayout(controls);
+    // A second row, so that the card keeps its controls whole at the grid's narrowest.
+    auto *kind = new QHBoxLayout;
+    kind->setContentsMargins(0, 0, 0, 0);
+    kind->setSpacing(8);
     m_forClaude->setToolTip(
         QStringLiteral("At that time you get a notification with Send to Claude, which starts Claude with the text."));
-    controls->addWidget(m_forClaude);
-    controls->addStretch(1);
-    controls->addWidget(m_add);
-    layout->addLayout(controls);
+    kind->addWidget(m_forClaude);
+    kind->addStretch(1);
+    kind->addWidget(m_add);
+    layout->addLayout(kind);
 
     applyFont(m_warning, FontRole::caption);
     m_warning->setWordWrap(true);
