@@ -37,8 +37,11 @@ DashboardCard::DashboardCard(const QString &title, const QString &systemImage, Q
         m_content->setParent(this);
         layout->addWidget(m_content);
     }
-    // The full width of its column, and no taller than what it holds.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // The full width of its column; its height is the height for that width, which the
+    // grid and the page's column (whose stretch takes the space left) give it. A vertical
+    // policy that does not grow would cap that at the preferred height, measured at the
+    // preferred width, and cut wrapped text off in any narrower column.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     restyle();
 }
 

@@ -1,12 +1,16 @@
 #include "PlanDashboardFixture.h"
 
 #include "Quorvel/Dashboard/ClampedLabel.h"
+#include "Quorvel/Dashboard/DashboardCard.h"
 #include "Quorvel/Dashboard/DashboardState.h"
 #include "Quorvel/Dashboard/NextStepRow.h"
 #include "Quorvel/Dashboard/WhatsNextCard.h"
+#include "Quorvel/Main/AdaptiveGrid.h"
 
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTimeZone>
 
@@ -142,4 +146,53 @@ TEST(WhatsNextCardTest, ShowsTheFirstEightStepsTheEmptyTextsAndTheFooter)
     const QList<NextStepRow *> before = card.rows();
     card.showSteps(fixture.project(), twelve, true);
     EXPECT_EQ(card.rows(), before);
+}
+
+TEST(WhatsNextCardTest, RowsInTheDashboardGridAreAsTallAsTheLinesTheyShow)
+{
+    PlanDashboardFixture fixture;
+    auto *card = new WhatsNextCard(fixture.state(), fixture.project());
+    using Case = NextStep::Kind::Case;
+    card->showSteps(fixture.project(),
+        {NextStep {NextStep::Kind::of(Case::commit), "Commit 1 changed file", "On main"},
+            NextStep {NextStep::Kind::of(Case::codeNotes), "15 TODO comments in the code",
+                "bench/Quorvel/AdviceStoreBench.cpp:55 — more notes in "
+                "tests/Quorvel/Dashboard/WhatsNextCardTest.cpp:12, "
+                "src/Quorvel/Dashboard/NextStepRow.cpp:40 and eleven other files"},
+            NextStep {NextStep::Kind::of(Case::openItem), "Write the release notes", {}}},
+        true);
+    // Framed and flowed as the Dashboard does, in one column narrower than the card would like.
+    QWidget page;
+    auto *grid = new AdaptiveGrid(340, 16, &page);
+    auto *frame = new DashboardCard(WhatsNextCard::title, WhatsNextCard::systemImage, card);
+    grid->addWidget(frame);
+    page.resize(380, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return card->rows().size() == 3 && card->rows().at(1)->width() > 0; }));
+    QApplication::processEvents();
+    ASSERT_EQ(card->rows().at(1)->detailLabel()->shownLines().size(), 2) << "the long detail wraps";
+
+    const NextStepRow *previous = nullptr;
+    for (const NextStepRow *row : card->rows()) {
+        SCOPED_TRACE(row->titleLabel()->fullText().toStdString());
+        if (previous) {
+            EXPECT_GT(row->y(), previous->geometry().bottom()) << "rows do not overlap";
+        }
+        previous = row;
+        const ClampedLabel *above = nullptr;
+        for (const ClampedLabel *label : {row->titleLabel(), row->detailLabel()}) {
+            if (!label->isVisible())
+                continue;
+            EXPECT_GE(label->height(), label->shownLines().size() * label->fontMetrics().lineSpacing())
+                << qPrintable(label->shownLines().join(u'|'));
+            EXPECT_TRUE(row->rect().contains(label->geometry())) << "within its row";
+            if (above) {
+                EXPECT_GT(label->y(), above->geometry().bottom()) << "the detail lies under the title";
+            }
+            above = label;
+        }
+    }
+    EXPECT_LE(card->rows().last()->mapTo(frame, QPoint(0, card->rows().last()->height())).y(),
+        frame->height() - DashboardCard::margin)
+        << "the card holds its rows";
 }
