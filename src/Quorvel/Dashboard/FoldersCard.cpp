@@ -314,7 +314,9 @@ FoldersCard::FoldersCard(AppState &state, const Project &project, QWidget *paren
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as its content at the width it is given: a cap at the preferred height
+    // would cut wrapped lines in a narrow column.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -58,7 +58,9 @@ GitHubCard::GitHubCard(AppState &state, const Project &project, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as its content at the width it is given: a cap at the preferred height
+    // would cut wrapped lines in a narrow column.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
 

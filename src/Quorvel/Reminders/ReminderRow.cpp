@@ -123,8 +123,6 @@ ReminderRow::ReminderRow(const Reminder &reminder, Actions actions, Clock now, Q
     , m_controls(new QWidget(this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    // As tall as its lines, never stretched by a taller card.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_text->setObjectName(QStringLiteral("reminderText"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
