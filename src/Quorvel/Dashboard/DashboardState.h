@@ -35,8 +35,6 @@ struct DashboardState {
     QList<ClaudeSession> sessions;
     // Each linked repository's activity or the error of its fetch, by full name.
     QMap<QString, GitHubResult<GitHubActivity>> gitHubActivities;
-    // GitHub remotes of usable folders that are linked to nothing.
-    QList<Project::LinkedRepository> unlinkedRemotes;
     // The main folder's newest version tag.
     std::optional<ProjectVersion> versionTag;
 

@@ -26,7 +26,9 @@
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
@@ -259,10 +261,14 @@ QWidget *ProjectDashboardView::makePart(DashboardPart part)
                                    new CodeCard(m_state, m_project));
         break;
     }
+    // The menu opens from a click, the Menu key anywhere inside the part, and Shift+F10.
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    widget->setProperty("dashboardPart", int(part));
+    widget->installEventFilter(this);
     connect(widget, &QWidget::customContextMenuRequested, this, [this, part, widget](const QPoint &at) {
         QMenu *menu = makePartMenu(part, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        m_openMenu = menu;
         menu->popup(widget->mapToGlobal(at));
     });
     return widget;
@@ -352,6 +358,27 @@ QString ProjectDashboardView::gitHubFreshKey() const
     const bool needed = m_state.pageLayout().dashboardData().contains(DashboardData::gitHubActivity);
     return QStringList {repositories.join(u','), logins.join(u','), needed ? QStringLiteral("true") : QStringLiteral("false")}
         .join(u'|');
+}
+
+QMenu *ProjectDashboardView::openPartMenu() const
+{
+    return m_openMenu;
+}
+
+bool ProjectDashboardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            QWidget *focus = QApplication::focusWidget();
+            const QPoint at = focus && widget->isAncestorOf(focus) ? focus->mapTo(widget, QPoint(0, focus->height()))
+                                                                   : QPoint(0, 0);
+            emit widget->customContextMenuRequested(at);
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ProjectDashboardView::showEvent(QShowEvent *event)

@@ -6,11 +6,13 @@
 
 #include <QFuture>
 #include <map>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -74,6 +76,8 @@ public:
     QWidget *allHiddenView() const;
     // The part's context menu, as the page builds it.
     QMenu *makePartMenu(DashboardPart part, QWidget *parent);
+    // The menu last opened for a part (tests).
+    QMenu *openPartMenu() const;
 
     // Takes in pending changes of what the page shows now (tests).
     void flush();
@@ -84,6 +88,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Shift+F10 that nothing inside a part took opens the part's menu.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Load;
@@ -129,6 +135,7 @@ private:
     UnavailablePage *m_allHidden = nullptr;
     std::map<DashboardPart, QWidget *> m_parts;
     CoalescedUpdate *m_update = nullptr;
+    QPointer<QMenu> m_openMenu;
 };
 
 } // namespace quorvel

@@ -8,6 +8,7 @@
 #include "../App/AppStateFixture.h"
 #include "QuorvelCore/GitHub/FakeGitHub.h"
 #include "QuorvelCore/GitHub/GitHubTestSupport.h"
+#include "QuorvelCore/GitHub/SignedInAccounts.h"
 #include "support/QStringPrinter.h"
 #include "support/TempGitRepository.h"
 
@@ -214,13 +215,8 @@ TEST(GitHubCard, LinksTheRemoteOfARealRepositoryAndLeadsToSettings)
 
 TEST(GitHubCard, SignedInSectionsRetryAndLinkAll)
 {
-    test::StandIn standIn;
-    auto store = std::make_shared<test::MemoryStore>();
-    store->data = R"([{"login":"octocat","token":{"accessToken":"x"}}])";
-    test::FixedClock clock;
-    test::RecordingSleep sleep;
-    GitHubAccounts accounts({{u"Iv1.0123456789abcdef"_qs, u"quorvel"_qs}}, standIn.http, store, sleep.function(),
-        clock.function(), GitHubHosts {standIn.base(), standIn.base()});
+    test::SignedInAccounts signedIn;
+    GitHubAccounts &accounts = signedIn.accounts;
     ASSERT_TRUE(accounts.isSignedIn());
 
     AppStateFixture fixture;

@@ -16,11 +16,13 @@
 #include "QuorvelCore/GitHub/FakeGitHub.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/GitHub/GitHubTestSupport.h"
+#include "QuorvelCore/GitHub/SignedInAccounts.h"
 
 #include <QDir>
 #include <QMenu>
 #include <QPromise>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,12 @@ TEST(ProjectDashboardView, HidingSavesTheLayoutAndShowAllCardsBringsEveryCardBac
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), u"Hide “Recent”"_qs);
     EXPECT_EQ(menu->actions()[1]->text(), u"Customize…"_qs);
+    // Shift+F10 inside a part that nothing in it takes opens the same menu.
+    QWidget *code = f.page->partWidget(DashboardPart::code);
+    QTest::keyClick(code, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(f.page->openPartMenu(), nullptr);
+    EXPECT_EQ(f.page->openPartMenu()->actions()[0]->text(), u"Hide “Code”"_qs);
+    f.page->openPartMenu()->close();
     menu->actions()[0]->trigger();
     f.page->flush();
     EXPECT_EQ(f.page->partWidget(DashboardPart::recent), nullptr);
@@ -246,13 +254,8 @@ TEST(ProjectDashboardView, AMissingFolderShowsItsCardLoadsNothingAndCheckAgainLo
 
 TEST(ProjectDashboardView, GitHubActivityLoadsOneRepositoryAtATimeAndShowsOnceWhole)
 {
-    test::StandIn standIn;
-    auto store = std::make_shared<test::MemoryStore>();
-    store->data = R"([{"login":"octocat","token":{"accessToken":"x"}}])";
-    test::FixedClock clock;
-    test::RecordingSleep sleep;
-    GitHubAccounts accounts({{u"Iv1.0123456789abcdef"_qs, u"quorvel"_qs}}, standIn.http, store, sleep.function(),
-                            clock.function(), GitHubHosts {standIn.base(), standIn.base()});
+    test::SignedInAccounts signedIn;
+    GitHubAccounts &accounts = signedIn.accounts;
     ASSERT_TRUE(accounts.isSignedIn());
 
     AppStateFixture app;
