@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QPromise>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -369,6 +371,23 @@ TEST(ProjectDashboardView, ARefreshRunsGitStatusOncePerUsableFolder)
     for (const QString &folder : folders)
         once[folder] = 1;
     EXPECT_EQ(dashboardStatusRuns(*runner), once);
+    page.flush();
+    QApplication::processEvents();
+    QStringList shown;
+    for (const QLabel *label : page.findChildren<QLabel *>())
+        if (label->isVisibleTo(&page) && !label->text().isEmpty())
+            shown.append(label->text());
+    for (const QAbstractButton *button : page.findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(&page) && !button->text().isEmpty())
+            shown.append(QStringLiteral("[%1]").arg(button->text()));
+    // The cards over those repositories: the version from the tag, each folder's state, the
+    // unlinked remote, the keep-out-of-Git offer and the steps that follow from them.
+    for (const QString &text :
+         {u"1.2.0"_qs, u"Detached · No changes"_qs, u"main · No changes · 2 to push · 1 to pull"_qs,
+          u"main · 1 changed"_qs, u"GitHub: Owner/Repo, not linked"_qs,
+          u"[Keep It Out of Git (Only on This Computer)]"_qs, u"Push 2 commits"_qs, u"Pull 1 new commit"_qs})
+        EXPECT_TRUE(shown.contains(text)) << qPrintable(text) << "\n" << qPrintable(shown.join(u" | "));
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString &text) { return text.startsWith(u"Tag v1.2.0, "); }));
 
     runner->clear();
     app.state->raiseRefreshGeneration();
