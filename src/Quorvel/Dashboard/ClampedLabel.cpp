@@ -34,11 +34,7 @@ void ClampedLabel::setFullText(const QString &text)
     m_full = text;
     // Every kind of line break reads as a space: the lines are counted here, and a label
     // would break again at any that stayed.
-    m_flowing = text;
-    m_flowing.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar &character : m_flowing)
-        if (isLineBreak(character.unicode()))
-            character = u' ';
+    m_flowing = lineBreaksAsSpaces(text);
     m_laidOutWidth = -1;
     relayOut();
     updateGeometry();

@@ -1,12 +1,12 @@
 #include "Quorvel/Dashboard/ClaudeCommandsCard.h"
 
 #include "Quorvel/App/AppState.h"
-#include "Quorvel/Dashboard/DashboardText.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "Quorvel/Dashboard/RecentCard.h"
 
 #include "Quorvel/App/AppState.h"
-#include "Quorvel/Dashboard/DashboardText.h"
 #include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "Quorvel/Dashboard/StatCard.h"
 
 #include "Quorvel/Dashboard/DashboardCard.h"
-#include "Quorvel/Dashboard/DashboardText.h"
 #include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,5 +1,7 @@
 #include "Quorvel/Style/ElidedLabel.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
+
 #include <QEvent>
 
 #include <algorithm>
@@ -16,10 +18,7 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent)
 void ElidedLabel::setFullText(const QString &text)
 {
     m_full = text;
-    m_line = text;
-    m_line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029)})
-        m_line.replace(lineBreak, QLatin1Char(' '));
+    m_line = lineBreaksAsSpaces(text);
     elide();
     updateGeometry();
 }

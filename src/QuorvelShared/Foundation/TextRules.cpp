@@ -112,6 +112,23 @@ bool isLineBreak(char32_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+QString lineBreaksAsSpaces(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!isLineBreak(c.unicode())) {
+            line += c;
+            continue;
+        }
+        line += QLatin1Char(' ');
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+    }
+    return line;
+}
+
 bool isTrimSpaceOrLineBreak(char32_t c)
 {
     return isTrimSpace(c) || isLineBreak(c);

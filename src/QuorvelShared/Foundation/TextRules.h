@@ -59,6 +59,11 @@ bool isSpaceOrTab(char32_t c);
 // U+000A to U+000D (LF, VT, FF, CR), U+0085 (NEL), U+2028 and U+2029.
 bool isLineBreak(char32_t c);
 
+// The text on one line, for a row or label that shows outside text in a single line: every
+// line break becomes one space, a CR LF pair one space as well (a plain label breaks at
+// U+2028 as well as at LF, and eliding keeps them).
+QString lineBreaksAsSpaces(const QString &text);
+
 // A trim space or a line break.
 bool isTrimSpaceOrLineBreak(char32_t c);
 

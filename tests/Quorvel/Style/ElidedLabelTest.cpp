@@ -8,7 +8,8 @@ using namespace quorvel;
 
 TEST(ElidedLabel, ShowsTheWholeLineWhenItFitsAndLeavesOutTheEndOrMiddleWhenNot)
 {
-    const QString text = QStringLiteral("alpha beta\ngamma delta epsilon zeta eta theta");
+    // Every kind of line break shows as a space: LF, VT, FF, NEL, U+2028.
+    const QString text = u"alpha beta\ngamma\u000Bdelta\u000Cepsilon\u0085zeta\u2028eta theta"_qs;
     const QString line = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta");
     for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
         ElidedLabel label(mode);

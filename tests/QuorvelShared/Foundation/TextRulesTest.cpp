@@ -46,6 +46,10 @@ TEST(TextRules, Splitters)
 
     EXPECT_EQ(splitAtLineBreaks(QString()), QStringList{QString()});
     EXPECT_EQ(splitAtLineFeeds(QString()), QStringList{QString()});
+
+    // One line: each break a space, CR LF one space.
+    EXPECT_EQ(lineBreaksAsSpaces(text), u"a b c d e "_qs);
+    EXPECT_EQ(lineBreaksAsSpaces(u(u"x\u000By\u000Cz\u0085w\u2029v\r\r\n")), u"x y z w v  "_qs);
 }
 
 TEST(TextRules, GraphemeClustersAreCharacters)
