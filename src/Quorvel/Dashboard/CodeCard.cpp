@@ -174,6 +174,8 @@ CodeCard::CodeCard(AppState &state, const Project &project, QWidget *parent)
 
 void CodeCard::setProject(const Project &project)
 {
+    if (project == m_project)
+        return;
     m_project = project;
     redraw();
 }

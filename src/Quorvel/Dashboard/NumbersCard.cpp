@@ -36,6 +36,8 @@ NumbersCard::NumbersCard(AppState &state, const Project &project, QWidget *paren
 
 void NumbersCard::setProject(const Project &project)
 {
+    if (project == m_project)
+        return;
     m_project = project;
     redraw(QDateTime::currentDateTimeUtc());
 }

@@ -55,16 +55,6 @@ T *dashboardContent(QWidget *frame)
     return static_cast<T *>(static_cast<DashboardCard *>(frame)->content());
 }
 
-template<typename T>
-QFuture<T> dashboardReadyFuture(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
 } // namespace
 
 DashboardSources DashboardSources::of(AppState &state)
@@ -341,14 +331,6 @@ QString ProjectDashboardView::loadFreshKey() const
         .join(u'|');
 }
 
-QString ProjectDashboardView::loadIdentity() const
-{
-    return QStringList {m_project.folderPath, QString::number(m_state.refreshGeneration()),
-                        isFolderUsable() ? QStringLiteral("true") : QStringLiteral("false"),
-                        dashboardDataKey(m_state.pageLayout().dashboardData())}
-        .join(u'|');
-}
-
 QString ProjectDashboardView::gitHubFreshKey() const
 {
     QStringList repositories;
@@ -544,7 +526,7 @@ QFuture<QMap<QString, GitHubResult<GitHubActivity>>> ProjectDashboardView::start
         repositories.append(link.repository);
     const bool needed = m_state.pageLayout().dashboardData().contains(DashboardData::gitHubActivity);
     if (!needed || repositories.isEmpty() || !m_state.gitHub() || !m_state.gitHub()->isSignedIn())
-        return dashboardReadyFuture(Activities());
+        return QtFuture::makeReadyFuture(Activities());
 
     // One request at a time, in link order; the map is handed over once, whole.
     struct Fetch {

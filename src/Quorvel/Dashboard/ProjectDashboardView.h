@@ -62,9 +62,6 @@ public:
     const DashboardState &data() const { return m_data; }
     // The main folder's recorded availability allows reading it.
     bool isFolderUsable() const;
-    // What a load depends on: the folder's path, the refresh generation, its usability and
-    // the needed data, joined with "|".
-    QString loadIdentity() const;
     int loadsStarted() const { return m_loadsStarted; }
     bool isLoading() const { return m_load->isLoading(); }
     int gitHubLoadsStarted() const { return m_gitHubLoadsStarted; }
@@ -96,6 +93,8 @@ private:
 
     void build();
     void inputsChanged();
+    // What a load depends on besides the refresh generation: the folder's path, its
+    // usability and the needed data; a change of it makes a running load stale.
     QString loadFreshKey() const;
     QString gitHubFreshKey() const;
     QFuture<bool> startLoad();

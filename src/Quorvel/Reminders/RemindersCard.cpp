@@ -132,6 +132,8 @@ RemindersCard::RemindersCard(AppState &state, const Project &project, QWidget *p
 
 void RemindersCard::setProject(const Project &project)
 {
+    if (project == m_project)
+        return;
     m_project = project;
     m_update->request();
 }
