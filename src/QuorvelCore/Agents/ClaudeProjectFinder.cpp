@@ -28,9 +28,9 @@ namespace {
 // The application's own folders of throwaway files under the user's cache folder.
 const char *const finderOwnCacheFolders[] = {"Quorvel-Pasted-Images"};
 
-// Bytes read from a transcript at first: the working folder is usually on one of the first
-// lines, so most transcripts are never read further.
-constexpr qsizetype finderFirstReadBytes = 16 * 1024;
+// Bytes read from a transcript at first, each later read twice the one before: the working
+// folder is usually on one of the first lines, so most transcripts are never read further.
+constexpr qsizetype finderFirstReadBytes = 4 * 1024;
 
 // A transcript's date when the file system gives none: before every real one.
 const QDateTime &finderDistantPast()
@@ -148,7 +148,7 @@ std::optional<QString> ClaudeHistory::workingFolder(const QString &transcriptPat
         at += quint64(length);
         if (!splitter.push(*bytes, onLine))
             return *decided;
-        step = workingFolderReadLimit;
+        step *= 2;
     }
     // A last line without its line feed, or one cut off by the limit, is a line too.
     if (!splitter.finish(onLine))

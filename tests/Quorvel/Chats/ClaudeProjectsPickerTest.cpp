@@ -206,7 +206,11 @@ TEST(ClaudeProjectsPicker, ListsTicksAndAddsTheHistorysFolders)
     QTest::mouseClick(picker.list()->viewport(), Qt::LeftButton, {}, gammaRow.center());
     EXPECT_EQ(picker.selected(), QSet<QString> {fixture.gamma});
     EXPECT_EQ(picker.addButton()->text(), QStringLiteral("Add 1 Project"));
-    picker.setChecked(fixture.beta, true);
+    // Space ticks the current row.
+    picker.list()->setFocus();
+    picker.list()->setCurrentIndex(picker.list()->model()->index(1, 0));
+    QTest::keyClick(picker.list(), Qt::Key_Space);
+    EXPECT_EQ(picker.selected(), (QSet<QString> {fixture.beta, fixture.gamma}));
     picker.setChecked(fixture.alpha, true);
     picker.setChecked(fixture.alpha, false);
 

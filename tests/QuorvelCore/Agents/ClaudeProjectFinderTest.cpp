@@ -132,6 +132,8 @@ TEST(ClaudeProjectFinder, WorkingFolderIsTheFirstUsableCwdOfTheFirst256KiB)
         {"tab", cwdLine(QStringLiteral("/w/a\tb")), std::nullopt},
         {"line feed", cwdLine(QStringLiteral("/w/a\nb")), std::nullopt},
         {"format character", cwdLine(QStringLiteral("/w/a\u200Bb")), std::nullopt},
+        {"a line across reads", QByteArray(4000, 'x') + '\n' + cwdLine(QStringLiteral("/w/app")),
+            QStringLiteral("/w/app")},
         {"beyond 256 KiB", padding + cwdLine(QStringLiteral("/w/app")), std::nullopt},
         {"line cut by the limit", QByteArray(ClaudeHistory::workingFolderReadLimit - 10, 'x') + '\n' + cutLine,
             std::nullopt},
