@@ -20,7 +20,7 @@ using test::TempDir;
 
 const QDateTime finderTestNow = QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00Z"), Qt::ISODate);
 
-QByteArray cwdLine(const QString &cwd)
+QByteArray finderCwdLine(const QString &cwd)
 {
     QByteArray escaped;
     for (const char c : cwd.toUtf8()) {
@@ -38,11 +38,11 @@ QByteArray cwdLine(const QString &cwd)
           "\n";
 }
 
-const QByteArray summaryLine = R"({"type":"summary","summary":"Work","leafUuid":"x"})"
-                               "\n";
+const QByteArray finderSummaryLine = R"({"type":"summary","summary":"Work","leafUuid":"x"})"
+                                     "\n";
 
 // Filler past the finder's 256 KiB: lines without a working folder.
-QByteArray paddingPast256KiB()
+QByteArray finderPaddingPast256KiB()
 {
     const QByteArray line = R"({"type":"progress","data":")" + QByteArray(1000, 'x') + "\"}\n";
     QByteArray bytes;
@@ -51,14 +51,14 @@ QByteArray paddingPast256KiB()
     return bytes;
 }
 
-void setModified(const QString &path, const QDateTime &when)
+void finderSetModified(const QString &path, const QDateTime &when)
 {
     const timespec time {time_t(when.toSecsSinceEpoch()), 0};
     const timespec times[2] = {time, time};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << qPrintable(path);
 }
 
-QString uuidName(int n)
+QString finderUuidName(int n)
 {
     return QStringLiteral("%1-1111-4222-8333-444455556666.jsonl").arg(n, 8, 10, QLatin1Char('0'));
 }
@@ -78,7 +78,7 @@ struct FinderTree {
     {
         const QString path
             = dir.write(QStringLiteral("projects/") + ClaudeHistory::folderName(folderPath) + u'/' + name, bytes);
-        setModified(path, finderTestNow.addSecs(-ageSeconds));
+        finderSetModified(path, finderTestNow.addSecs(-ageSeconds));
         return path;
     }
     QList<ClaudeProjectFolder> find(const QStringList &temporary = {}) const
@@ -95,8 +95,8 @@ TEST(ClaudeProjectFinder, WorkingFolderIsTheFirstUsableCwdOfTheFirst256KiB)
     QString combining = QStringLiteral("/");
     for (int i = 0; i < 1023; ++i)
         combining += QStringLiteral("e\u0301");
-    const QByteArray padding = paddingPast256KiB();
-    const QByteArray cutLine = cwdLine(QStringLiteral("/cut/off"));
+    const QByteArray padding = finderPaddingPast256KiB();
+    const QByteArray cutLine = finderCwdLine(QStringLiteral("/cut/off"));
     const QByteArray endsAtLimit
         = QByteArray(ClaudeHistory::workingFolderReadLimit - cutLine.size() - 1, 'x') + '\n' + cutLine;
 
@@ -106,35 +106,37 @@ TEST(ClaudeProjectFinder, WorkingFolderIsTheFirstUsableCwdOfTheFirst256KiB)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"first line", cwdLine(QStringLiteral("/w/app")), QStringLiteral("/w/app")},
-        {"after lines without one", summaryLine + "\n\n" + cwdLine(QStringLiteral("/w/app")), QStringLiteral("/w/app")},
-        {"no line feed at the end", cwdLine(QStringLiteral("/w/app")).chopped(1), QStringLiteral("/w/app")},
-        {"none at all", summaryLine, std::nullopt},
+        {"first line", finderCwdLine(QStringLiteral("/w/app")), QStringLiteral("/w/app")},
+        {"after lines without one", finderSummaryLine + "\n\n" + finderCwdLine(QStringLiteral("/w/app")),
+            QStringLiteral("/w/app")},
+        {"no line feed at the end", finderCwdLine(QStringLiteral("/w/app")).chopped(1), QStringLiteral("/w/app")},
+        {"none at all", finderSummaryLine, std::nullopt},
         {"empty file", {}, std::nullopt},
-        {"relative first decides", cwdLine(QStringLiteral("w/app")) + cwdLine(QStringLiteral("/w/app")), std::nullopt},
+        {"relative first decides", finderCwdLine(QStringLiteral("w/app")) + finderCwdLine(QStringLiteral("/w/app")),
+            std::nullopt},
         {"a number is passed over",
             R"({"cwd":12})"
-            "\n" + cwdLine(QStringLiteral("/w/app")),
+            "\n" + finderCwdLine(QStringLiteral("/w/app")),
             QStringLiteral("/w/app")},
         {"broken JSON is passed over",
             R"({"cwd":"/w/x)"
-            "\n" + cwdLine(QStringLiteral("/w/app")),
+            "\n" + finderCwdLine(QStringLiteral("/w/app")),
             QStringLiteral("/w/app")},
         {"not an object",
             R"(["cwd"])"
-            "\n" + cwdLine(QStringLiteral("/w/app")),
+            "\n" + finderCwdLine(QStringLiteral("/w/app")),
             QStringLiteral("/w/app")},
-        {"trailing slash", cwdLine(QStringLiteral("/w/app/")), QStringLiteral("/w/app")},
-        {"dot-dot", cwdLine(QStringLiteral("/w/./old/../app")), QStringLiteral("/w/app")},
-        {"1024 characters", cwdLine(longName), longName},
-        {"1025 characters", cwdLine(longName + u'a'), std::nullopt},
-        {"1024 characters over 2047 code units", cwdLine(combining), combining},
-        {"tab", cwdLine(QStringLiteral("/w/a\tb")), std::nullopt},
-        {"line feed", cwdLine(QStringLiteral("/w/a\nb")), std::nullopt},
-        {"format character", cwdLine(QStringLiteral("/w/a\u200Bb")), std::nullopt},
-        {"a line across reads", QByteArray(4000, 'x') + '\n' + cwdLine(QStringLiteral("/w/app")),
+        {"trailing slash", finderCwdLine(QStringLiteral("/w/app/")), QStringLiteral("/w/app")},
+        {"dot-dot", finderCwdLine(QStringLiteral("/w/./old/../app")), QStringLiteral("/w/app")},
+        {"1024 characters", finderCwdLine(longName), longName},
+        {"1025 characters", finderCwdLine(longName + u'a'), std::nullopt},
+        {"1024 characters over 2047 code units", finderCwdLine(combining), combining},
+        {"tab", finderCwdLine(QStringLiteral("/w/a\tb")), std::nullopt},
+        {"line feed", finderCwdLine(QStringLiteral("/w/a\nb")), std::nullopt},
+        {"format character", finderCwdLine(QStringLiteral("/w/a\u200Bb")), std::nullopt},
+        {"a line across reads", QByteArray(4000, 'x') + '\n' + finderCwdLine(QStringLiteral("/w/app")),
             QStringLiteral("/w/app")},
-        {"beyond 256 KiB", padding + cwdLine(QStringLiteral("/w/app")), std::nullopt},
+        {"beyond 256 KiB", padding + finderCwdLine(QStringLiteral("/w/app")), std::nullopt},
         {"line cut by the limit", QByteArray(ClaudeHistory::workingFolderReadLimit - 10, 'x') + '\n' + cutLine,
             std::nullopt},
         {"line ending at the limit", endsAtLimit, QStringLiteral("/cut/off")},
@@ -195,15 +197,15 @@ TEST(ClaudeProjectFinder, FindsFoldersNewestFirstWithTheirChatsAndLastUse)
 
     // The newest transcript records no folder within its first 256 KiB; the second does:
     // the folder comes from the second, the last use from the newest, and every chat counts.
-    tree.transcript(app, uuidName(1), paddingPast256KiB() + cwdLine(app), 100);
-    tree.transcript(app, uuidName(2), cwdLine(app), 5000);
-    tree.transcript(app, uuidName(3), cwdLine(QStringLiteral("/elsewhere")), 9000);
-    tree.transcript(app, QStringLiteral("notes.txt"), cwdLine(app), 10);
+    tree.transcript(app, finderUuidName(1), finderPaddingPast256KiB() + finderCwdLine(app), 100);
+    tree.transcript(app, finderUuidName(2), finderCwdLine(app), 5000);
+    tree.transcript(app, finderUuidName(3), finderCwdLine(QStringLiteral("/elsewhere")), 9000);
+    tree.transcript(app, QStringLiteral("notes.txt"), finderCwdLine(app), 10);
     // Equal last use keeps the listing's order ("-…-site" before "-…-tool").
-    tree.transcript(site, uuidName(1), cwdLine(site), 3000);
-    tree.transcript(
-        tool, uuidName(1).toUpper().replace(QStringLiteral(".JSONL"), QStringLiteral(".jsonl")), cwdLine(tool), 3000);
-    tree.transcript(inHome, uuidName(1), cwdLine(inHome), 200);
+    tree.transcript(site, finderUuidName(1), finderCwdLine(site), 3000);
+    tree.transcript(tool, finderUuidName(1).toUpper().replace(QStringLiteral(".JSONL"), QStringLiteral(".jsonl")),
+        finderCwdLine(tool), 3000);
+    tree.transcript(inHome, finderUuidName(1), finderCwdLine(inHome), 200);
 
     const QList<ClaudeProjectFolder> expected {
         {app, 3, finderTestNow.addSecs(-100)},
@@ -230,61 +232,61 @@ TEST(ClaudeProjectFinder, LeavesOutWhatIsNoUsefulProjectFolder)
         {"only files named otherwise",
             [](FinderTree &t) {
                 const QString app = t.project(QStringLiteral("app"));
-                t.transcript(app, QStringLiteral("not-a-uuid.jsonl"), cwdLine(app), 1);
-                t.transcript(
-                    app, uuidName(1).replace(QStringLiteral(".jsonl"), QStringLiteral(".JSONL")), cwdLine(app), 1);
-                t.transcript(
-                    app, uuidName(2).replace(QStringLiteral(".jsonl"), QStringLiteral(".json")), cwdLine(app), 1);
+                t.transcript(app, QStringLiteral("not-a-uuid.jsonl"), finderCwdLine(app), 1);
+                t.transcript(app, finderUuidName(1).replace(QStringLiteral(".jsonl"), QStringLiteral(".JSONL")),
+                    finderCwdLine(app), 1);
+                t.transcript(app, finderUuidName(2).replace(QStringLiteral(".jsonl"), QStringLiteral(".json")),
+                    finderCwdLine(app), 1);
                 return app;
             }},
         {"only the oldest of six records a folder",
             [](FinderTree &t) {
                 const QString app = t.project(QStringLiteral("app"));
                 for (int i = 1; i <= 5; ++i)
-                    t.transcript(app, uuidName(i), summaryLine, i);
-                t.transcript(app, uuidName(6), cwdLine(app), 100);
+                    t.transcript(app, finderUuidName(i), finderSummaryLine, i);
+                t.transcript(app, finderUuidName(6), finderCwdLine(app), 100);
                 return app;
             }},
         {"the folder escapes to another name",
             [](FinderTree &t) {
                 const QString app = t.project(QStringLiteral("app"));
                 const QString other = t.project(QStringLiteral("other"));
-                t.transcript(app, uuidName(1), cwdLine(other), 1);
+                t.transcript(app, finderUuidName(1), finderCwdLine(other), 1);
                 return other;
             }},
         {"the home folder",
             [](FinderTree &t) {
-                t.transcript(t.home, uuidName(1), cwdLine(t.home + u'/'), 1);
+                t.transcript(t.home, finderUuidName(1), finderCwdLine(t.home + u'/'), 1);
                 return t.home;
             }},
         {"the root",
             [](FinderTree &t) {
-                t.transcript(QStringLiteral("/"), uuidName(1), cwdLine(QStringLiteral("/")), 1);
+                t.transcript(QStringLiteral("/"), finderUuidName(1), finderCwdLine(QStringLiteral("/")), 1);
                 return QStringLiteral("/");
             }},
         {"a temporary folder",
             [](FinderTree &t) {
                 const QString build = t.project(QStringLiteral("scratch/build"));
-                t.transcript(build, uuidName(1), cwdLine(build), 1);
+                t.transcript(build, finderUuidName(1), finderCwdLine(build), 1);
                 return build;
             },
             true},
         {"a trashed folder",
             [](FinderTree &t) {
                 const QString trashed = t.project(QStringLiteral(".Trash/app"));
-                t.transcript(trashed, uuidName(1), cwdLine(trashed), 1);
+                t.transcript(trashed, finderUuidName(1), finderCwdLine(trashed), 1);
                 return trashed;
             }},
         {"a folder deleted since",
             [](FinderTree &t) {
                 const QString gone = t.dir.filePath(QStringLiteral("work/gone"));
-                t.transcript(gone, uuidName(1), cwdLine(gone), 1);
+                t.transcript(gone, finderUuidName(1), finderCwdLine(gone), 1);
                 return gone;
             }},
         {"a folder that is now a file",
             [](FinderTree &t) {
                 const QString file = t.dir.write(QStringLiteral("work/file"), "x");
-                t.transcript(file, uuidName(1), cwdLine(file), 1);
+                t.transcript(file, finderUuidName(1), finderCwdLine(file), 1);
                 return file;
             }},
     };
@@ -295,7 +297,7 @@ TEST(ClaudeProjectFinder, LeavesOutWhatIsNoUsefulProjectFolder)
             = c.scratchIsTemporary ? QStringList {tree.dir.filePath(QStringLiteral("work/scratch"))} : QStringList {};
         // A sound folder beside it is still found, so the case is not empty by accident.
         const QString sound = tree.project(QStringLiteral("sound"));
-        tree.transcript(sound, uuidName(9), cwdLine(sound), 1);
+        tree.transcript(sound, finderUuidName(9), finderCwdLine(sound), 1);
         const QList<ClaudeProjectFolder> found = tree.find(temporary);
         ASSERT_EQ(found.size(), 1) << c.what;
         EXPECT_EQ(found[0].path, sound) << c.what << " left " << qPrintable(left);
@@ -320,7 +322,7 @@ TEST(ClaudeProjectFinder, ExaminesOnlyTheFirst2000EntriesOfTheListing)
         const QString app = tree.project(QStringLiteral("app"));
         ASSERT_TRUE(ClaudeHistory::folderName(app).startsWith(QStringLiteral("-"))
             && ClaudeHistory::folderName(app).at(1).isLetter());
-        tree.transcript(app, uuidName(1), cwdLine(app), 1);
+        tree.transcript(app, finderUuidName(1), finderCwdLine(app), 1);
         EXPECT_EQ(tree.find().size(), fillers < ClaudeHistory::projectFolderLimit ? 1 : 0) << fillers;
     }
 }
