@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvelCore/Agents/ClaudeMessage.h"
+#include "QuorvelCore/Agents/ClaudeProjectFolder.h"
 #include "QuorvelCore/Agents/ClaudeSession.h"
 #include "QuorvelCore/Agents/TrashedChat.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
@@ -274,6 +275,32 @@ public:
     // The default move of putBack: a rename that never replaces what is at the target, and
     // the Trash's record of the item deleted afterwards.
     static Expected<void, QString> moveBack(const QString &from, const QString &to);
+
+    // ---- Project folders (ClaudeProjectFinder.cpp) ----------------------------------------
+    // They read Claude Code's files afresh at every call, keep nothing and take no lock, so
+    // calls may overlap on any threads. They block on the file system: run them on a worker.
+
+    // The history sub-folders examined, the first of the listing in code-point order of names.
+    static constexpr int projectFolderLimit = 2000;
+    // Transcripts tried per sub-folder for its working folder, newest first.
+    static constexpr int workingFolderTries = 5;
+    // Bytes read from the start of one transcript for its working folder.
+    static constexpr qsizetype workingFolderReadLimit = 262144;
+
+    // The folders Claude Code ran in, from the working folder recorded in each history
+    // sub-folder's newest transcripts, newest use first; never `home`, "/", a folder that
+    // `isTemporary` counts against `temporaryFolders`, or a path that is not a directory now.
+    // What cannot be read is left out; an unreadable projects folder gives none.
+    QList<ClaudeProjectFolder> projectFolders(const QString &home, const QStringList &temporaryFolders) const;
+    // The working folder a transcript records: the first "cwd" text among the lines of its
+    // first 256 KiB, cleaned, when it is absolute, at most 1,024 characters long and free of
+    // control and format characters; else nothing.
+    static std::optional<QString> workingFolder(const QString &transcriptPath);
+    // Whether the path is one of the folders or lies inside one, or lies in a Trash.
+    static bool isTemporary(const QString &path, const QStringList &folders);
+    // The system's and the user's temporary folders and the application's own throwaway
+    // folders, cleaned; computed once per process.
+    static const QStringList &temporaryFolders();
 
 private:
     struct CacheEntry;
