@@ -31,6 +31,20 @@ int messageRowIdealWidth(FormattedTextView *view)
     return qCeil(copy->idealWidth()) + 1;
 }
 
+// The same for Markdown made only of paragraphs and headings, which stand at the leading
+// edge; none for anything laid out wider (lists, code, tables, rules, quotes).
+std::optional<int> messageRowIdealWidth(MarkdownText *markdown)
+{
+    for (const MarkdownBlock &block : markdown->blocks()) {
+        if (!block.as<MarkdownBlock::Paragraph>() && !block.as<MarkdownBlock::Heading>())
+            return std::nullopt;
+    }
+    int width = 0;
+    for (FormattedTextView *view : markdown->findChildren<FormattedTextView *>())
+        width = std::max(width, messageRowIdealWidth(view));
+    return width;
+}
+
 } // namespace
 
 MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget *parent)
@@ -44,8 +58,9 @@ MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget 
     const int inset = bubbleInset();
     body->setContentsMargins(inset, inset, inset, inset);
     body->setSpacing(8);
+    // A bubble as wide as its widest line, unless a part of it fills the width it gets.
     int ideal = 0;
-    bool fills = !isUser;
+    bool fills = message.role == ClaudeMessage::Role::assistant;
     if (!message.text.isEmpty()) {
         if (isUser) {
             // Exactly as typed: a prompt's asterisks and number signs are the user's own.
@@ -54,8 +69,12 @@ MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget 
             ideal = std::max(ideal, messageRowIdealWidth(text));
             body->addWidget(text);
         } else {
-            QWidget *text = messageMarkdown(message.text, m_bubble);
+            MarkdownText *text = messageMarkdown(message.text, m_bubble);
             text->setObjectName(QStringLiteral("text"));
+            if (const std::optional<int> width = messageRowIdealWidth(text))
+                ideal = std::max(ideal, *width);
+            else
+                fills = true;
             body->addWidget(text);
         }
     }

@@ -230,6 +230,10 @@ TEST(MessageViews, UserTextShowsAsTypedInATrailingBubble)
     const QRect textRect(text->mapTo(&user, QPoint(0, 0)), text->size());
     EXPECT_GE(textRect.left(), chatTurnOutset + chatTurnMargin);
     EXPECT_EQ(textRect.right(), user.width() - 1 - chatTurnOutset - 10);
+    // The header has room for the whole author.
+    auto *you = test::widgetPart<QLabel>(user, "author");
+    ASSERT_TRUE(you);
+    EXPECT_EQ(you->text(), QStringLiteral("You"));
     // The bubble hugs a short text without wrapping it.
     EXPECT_LT(textRect.width(), 500);
     MessageRow oneLine(
@@ -241,15 +245,25 @@ TEST(MessageViews, UserTextShowsAsTypedInATrailingBubble)
     EXPECT_EQ(line->height(), line->heightForWidth(5000));
     EXPECT_LT(line->width(), 500);
 
-    // Someone else's message is Markdown on the leading side, with the margin on the right.
-    MessageRow other(
-        messageViewsMessage(1, Role::otherSession, QStringLiteral("**Build** finished")), CodingAgent::claude);
+    // Someone else's message is Markdown on the leading side, with the margin on the right; a
+    // long sender gives way before the time.
+    ClaudeMessage fromOther = messageViewsMessage(
+        1, Role::otherSession, QStringLiteral("**Build** finished"), {}, {}, messageViewsMoment(9, 30));
+    fromOther.sender = QStringLiteral("nightly-release-coordination-session-").repeated(4);
+    MessageRow other(fromOther, CodingAgent::claude);
     auto *markdown = test::widgetPart<MarkdownText>(other, "text");
     ASSERT_TRUE(markdown);
-    layOut(other, 700);
+    layOut(other, 400);
     const QRect markdownRect(markdown->mapTo(&other, QPoint(0, 0)), markdown->size());
     EXPECT_EQ(markdownRect.left(), chatTurnOutset + 10);
     EXPECT_LE(markdownRect.right(), other.width() - 1 - chatTurnOutset - chatTurnMargin);
+    expectNothingCut(other, "other session");
+    auto *author = test::widgetPart<QLabel>(other, "author");
+    auto *time = test::widgetPart<QLabel>(other, "time");
+    ASSERT_TRUE(author && time);
+    EXPECT_TRUE(author->text().endsWith(QChar(0x2026))) << author->text().toStdString();
+    EXPECT_GE(time->width(), time->sizeHint().width());
+    EXPECT_LE(time->mapTo(&other, QPoint(time->width(), 0)).x(), other.width() - chatTurnOutset - chatTurnMargin);
 }
 
 TEST(MessageViews, MessageBodyInOrderAndHeightFollowsWidth)
