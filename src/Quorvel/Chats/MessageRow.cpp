@@ -21,6 +21,9 @@ namespace quorvel {
 namespace {
 
 constexpr int messageRowHeaderGap = 4;
+// Texts longer than this fill the bubble's width anyway, so they are not measured (which
+// would lay the whole text out once more).
+constexpr qsizetype messageRowMeasuredLength = 1500;
 
 // The width of the text on its longest line, unwrapped: how wide a bubble that hugs it is.
 int messageRowIdealWidth(FormattedTextView *view)
@@ -61,17 +64,25 @@ MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget 
     // A bubble as wide as its widest line, unless a part of it fills the width it gets.
     int ideal = 0;
     bool fills = message.role == ClaudeMessage::Role::assistant;
+    const auto hug = [&ideal, &fills](FormattedTextView *view, const QString &text) {
+        if (text.size() > messageRowMeasuredLength)
+            fills = true;
+        else
+            ideal = std::max(ideal, messageRowIdealWidth(view));
+    };
     if (!message.text.isEmpty()) {
         if (isUser) {
             // Exactly as typed: a prompt's asterisks and number signs are the user's own.
             FormattedTextView *text = messagePlainText(message.text, roleFont(FontRole::body), QColor(), m_bubble);
             text->setObjectName(QStringLiteral("text"));
-            ideal = std::max(ideal, messageRowIdealWidth(text));
+            hug(text, message.text);
             body->addWidget(text);
         } else {
             MarkdownText *text = messageMarkdown(message.text, m_bubble);
             text->setObjectName(QStringLiteral("text"));
-            if (const std::optional<int> width = messageRowIdealWidth(text))
+            const std::optional<int> width
+                = message.text.size() > messageRowMeasuredLength ? std::nullopt : messageRowIdealWidth(text);
+            if (width)
                 ideal = std::max(ideal, *width);
             else
                 fills = true;
@@ -90,12 +101,12 @@ MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget 
         if (!pair.question.isEmpty()) {
             FormattedTextView *question
                 = messagePlainText(pair.question, roleFont(FontRole::callout), secondary, block);
-            ideal = std::max(ideal, messageRowIdealWidth(question));
+            hug(question, pair.question);
             lines->addWidget(question);
         }
         if (!pair.answer.isEmpty()) {
             FormattedTextView *answer = messagePlainText(pair.answer, answerFont, QColor(), block);
-            ideal = std::max(ideal, messageRowIdealWidth(answer));
+            hug(answer, pair.answer);
             lines->addWidget(answer);
         }
         body->addWidget(block);

@@ -59,6 +59,22 @@ void expectNothingCut(QWidget &widget, const char *name)
     }
 }
 
+// Every text of the body can be selected: text views, and the labels of the tools.
+void expectAllSelectable(const QWidget &widget, const char *name)
+{
+    for (const FormattedTextView *view : widget.findChildren<FormattedTextView *>())
+        EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByMouse)
+            << name << ": " << view->toPlainText().toStdString();
+    for (const QWidget *tools : widget.findChildren<QWidget *>(QStringLiteral("tools"))) {
+        for (const QLabel *label : tools->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << name;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        }
+    }
+}
+
 void layOut(QWidget &widget, int width)
 {
     widget.resize(width, widget.heightForWidth(width));
@@ -300,6 +316,8 @@ TEST(MessageViews, MessageBodyInOrderAndHeightFollowsWidth)
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0]->command(), busy.commands[0]);
     EXPECT_EQ(boxes[1]->command(), busy.commands[1]);
+    expectAllSelectable(row, "busy row");
+    expectAllSelectable(answers, "answers");
 
     // Narrower is taller, and at every width nothing is cut off.
     EXPECT_GT(row.heightForWidth(300), row.heightForWidth(900));
@@ -338,6 +356,11 @@ TEST(MessageViews, WorkRowOpensTheStepsAndTwoClicksRestoreIt)
     EXPECT_GT(block.heightForWidth(800), closedHeight);
     layOut(block, 800);
     expectNothingCut(block, "open reply");
+    expectAllSelectable(block, "open reply");
+    // A step's text is in the secondary colour.
+    auto *stepText = block.findChild<WorkStep *>()->findChild<FormattedTextView *>();
+    ASSERT_TRUE(stepText);
+    EXPECT_EQ(stepText->palette().color(QPalette::Text), secondaryTextColor(block.palette()));
     // The steps stand between the work row and the answer.
     auto *list = test::widgetPart<QWidget>(block, "workList");
     auto *answerView = test::widgetPart<MarkdownText>(block, "answer");
