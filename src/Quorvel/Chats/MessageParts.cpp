@@ -2,16 +2,40 @@
 
 #include "Quorvel/MarkdownView/FormattedTextView.h"
 #include "Quorvel/MarkdownView/MarkdownText.h"
+#include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Agents/ClaudeMessage.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimeZone>
+#include <QtMath>
 
 namespace quorvel {
+
+namespace {
+
+// The author's name, elided when the line is short of room, and never when it has its size
+// hint: the hint is the name's advance rounded up, where a rounded one can fall short.
+class MessageHeaderAuthor : public ElidedLabel {
+public:
+    explicit MessageHeaderAuthor(QWidget *parent)
+        : ElidedLabel(Qt::ElideRight, parent)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        return {
+            qCeil(QFontMetricsF(font()).horizontalAdvance(lineBreaksAsSpaces(fullText()))) + 1, fontMetrics().height()};
+    }
+};
+
+} // namespace
 
 QString messageTimeText(const std::optional<QDateTime> &date, const QTimeZone &zone, const char *locale)
 {
@@ -36,18 +60,21 @@ QWidget *messageHeader(const QString &author, const std::optional<QDateTime> &da
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *name = new QLabel(header);
-    name->setTextFormat(Qt::PlainText);
+    // A sender's name can be long: it gives way before the time does.
+    auto *name = new MessageHeaderAuthor(header);
     QFont semibold = caption;
     semibold.setWeight(QFont::DemiBold);
     name->setFont(semibold);
-    name->setText(author);
+    name->setFullText(author);
     name->setObjectName(QStringLiteral("author"));
-    layout->addWidget(name);
+    // Its whole width when there is room, so the header line asks for it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout->addWidget(name, 1);
     if (const QString time = messageTimeText(date); !time.isEmpty()) {
         auto *clock = new QLabel(time, header);
         clock->setTextFormat(Qt::PlainText);
         clock->setObjectName(QStringLiteral("time"));
+        clock->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         layout->addWidget(clock);
     }
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -21,6 +21,9 @@ namespace quorvel {
 namespace {
 
 constexpr int messageRowHeaderGap = 4;
+// Texts longer than this fill the bubble's width anyway, so they are not measured (which
+// would lay the whole text out once more).
+constexpr qsizetype messageRowMeasuredLength = 1500;
 
 // The width of the text on its longest line, unwrapped: how wide a bubble that hugs it is.
 int messageRowIdealWidth(FormattedTextView *view)
@@ -29,6 +32,20 @@ int messageRowIdealWidth(FormattedTextView *view)
     const std::unique_ptr<QTextDocument> copy(view->document()->clone());
     copy->setTextWidth(-1);
     return qCeil(copy->idealWidth()) + 1;
+}
+
+// The same for Markdown made only of paragraphs and headings, which stand at the leading
+// edge; none for anything laid out wider (lists, code, tables, rules, quotes).
+std::optional<int> messageRowIdealWidth(MarkdownText *markdown)
+{
+    for (const MarkdownBlock &block : markdown->blocks()) {
+        if (!block.as<MarkdownBlock::Paragraph>() && !block.as<MarkdownBlock::Heading>())
+            return std::nullopt;
+    }
+    int width = 0;
+    for (FormattedTextView *view : markdown->findChildren<FormattedTextView *>())
+        width = std::max(width, messageRowIdealWidth(view));
+    return width;
 }
 
 } // namespace
@@ -44,18 +61,31 @@ MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget 
     const int inset = bubbleInset();
     body->setContentsMargins(inset, inset, inset, inset);
     body->setSpacing(8);
+    // A bubble as wide as its widest line, unless a part of it fills the width it gets.
     int ideal = 0;
-    bool fills = !isUser;
+    bool fills = message.role == ClaudeMessage::Role::assistant;
+    const auto hug = [&ideal, &fills](FormattedTextView *view, const QString &text) {
+        if (text.size() > messageRowMeasuredLength)
+            fills = true;
+        else
+            ideal = std::max(ideal, messageRowIdealWidth(view));
+    };
     if (!message.text.isEmpty()) {
         if (isUser) {
             // Exactly as typed: a prompt's asterisks and number signs are the user's own.
             FormattedTextView *text = messagePlainText(message.text, roleFont(FontRole::body), QColor(), m_bubble);
             text->setObjectName(QStringLiteral("text"));
-            ideal = std::max(ideal, messageRowIdealWidth(text));
+            hug(text, message.text);
             body->addWidget(text);
         } else {
-            QWidget *text = messageMarkdown(message.text, m_bubble);
+            MarkdownText *text = messageMarkdown(message.text, m_bubble);
             text->setObjectName(QStringLiteral("text"));
+            const std::optional<int> width
+                = message.text.size() > messageRowMeasuredLength ? std::nullopt : messageRowIdealWidth(text);
+            if (width)
+                ideal = std::max(ideal, *width);
+            else
+                fills = true;
             body->addWidget(text);
         }
     }
@@ -71,12 +101,12 @@ MessageRow::MessageRow(const ClaudeMessage &message, CodingAgent agent, QWidget 
         if (!pair.question.isEmpty()) {
             FormattedTextView *question
                 = messagePlainText(pair.question, roleFont(FontRole::callout), secondary, block);
-            ideal = std::max(ideal, messageRowIdealWidth(question));
+            hug(question, pair.question);
             lines->addWidget(question);
         }
         if (!pair.answer.isEmpty()) {
             FormattedTextView *answer = messagePlainText(pair.answer, answerFont, QColor(), block);
-            ideal = std::max(ideal, messageRowIdealWidth(answer));
+            hug(answer, pair.answer);
             lines->addWidget(answer);
         }
         body->addWidget(block);

@@ -59,6 +59,22 @@ void expectNothingCut(QWidget &widget, const char *name)
     }
 }
 
+// Every text of the body can be selected: text views, and the labels of the tools.
+void expectAllSelectable(const QWidget &widget, const char *name)
+{
+    for (const FormattedTextView *view : widget.findChildren<FormattedTextView *>())
+        EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByMouse)
+            << name << ": " << view->toPlainText().toStdString();
+    for (const QWidget *tools : widget.findChildren<QWidget *>(QStringLiteral("tools"))) {
+        for (const QLabel *label : tools->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << name;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        }
+    }
+}
+
 void layOut(QWidget &widget, int width)
 {
     widget.resize(width, widget.heightForWidth(width));
@@ -230,6 +246,10 @@ TEST(MessageViews, UserTextShowsAsTypedInATrailingBubble)
     const QRect textRect(text->mapTo(&user, QPoint(0, 0)), text->size());
     EXPECT_GE(textRect.left(), chatTurnOutset + chatTurnMargin);
     EXPECT_EQ(textRect.right(), user.width() - 1 - chatTurnOutset - 10);
+    // The header has room for the whole author.
+    auto *you = test::widgetPart<QLabel>(user, "author");
+    ASSERT_TRUE(you);
+    EXPECT_EQ(you->text(), QStringLiteral("You"));
     // The bubble hugs a short text without wrapping it.
     EXPECT_LT(textRect.width(), 500);
     MessageRow oneLine(
@@ -241,15 +261,25 @@ TEST(MessageViews, UserTextShowsAsTypedInATrailingBubble)
     EXPECT_EQ(line->height(), line->heightForWidth(5000));
     EXPECT_LT(line->width(), 500);
 
-    // Someone else's message is Markdown on the leading side, with the margin on the right.
-    MessageRow other(
-        messageViewsMessage(1, Role::otherSession, QStringLiteral("**Build** finished")), CodingAgent::claude);
+    // Someone else's message is Markdown on the leading side, with the margin on the right; a
+    // long sender gives way before the time.
+    ClaudeMessage fromOther = messageViewsMessage(
+        1, Role::otherSession, QStringLiteral("**Build** finished"), {}, {}, messageViewsMoment(9, 30));
+    fromOther.sender = QStringLiteral("nightly-release-coordination-session-").repeated(4);
+    MessageRow other(fromOther, CodingAgent::claude);
     auto *markdown = test::widgetPart<MarkdownText>(other, "text");
     ASSERT_TRUE(markdown);
-    layOut(other, 700);
+    layOut(other, 400);
     const QRect markdownRect(markdown->mapTo(&other, QPoint(0, 0)), markdown->size());
     EXPECT_EQ(markdownRect.left(), chatTurnOutset + 10);
     EXPECT_LE(markdownRect.right(), other.width() - 1 - chatTurnOutset - chatTurnMargin);
+    expectNothingCut(other, "other session");
+    auto *author = test::widgetPart<QLabel>(other, "author");
+    auto *time = test::widgetPart<QLabel>(other, "time");
+    ASSERT_TRUE(author && time);
+    EXPECT_TRUE(author->text().endsWith(QChar(0x2026))) << author->text().toStdString();
+    EXPECT_GE(time->width(), time->sizeHint().width());
+    EXPECT_LE(time->mapTo(&other, QPoint(time->width(), 0)).x(), other.width() - chatTurnOutset - chatTurnMargin);
 }
 
 TEST(MessageViews, MessageBodyInOrderAndHeightFollowsWidth)
@@ -286,6 +316,8 @@ TEST(MessageViews, MessageBodyInOrderAndHeightFollowsWidth)
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0]->command(), busy.commands[0]);
     EXPECT_EQ(boxes[1]->command(), busy.commands[1]);
+    expectAllSelectable(row, "busy row");
+    expectAllSelectable(answers, "answers");
 
     // Narrower is taller, and at every width nothing is cut off.
     EXPECT_GT(row.heightForWidth(300), row.heightForWidth(900));
@@ -324,6 +356,11 @@ TEST(MessageViews, WorkRowOpensTheStepsAndTwoClicksRestoreIt)
     EXPECT_GT(block.heightForWidth(800), closedHeight);
     layOut(block, 800);
     expectNothingCut(block, "open reply");
+    expectAllSelectable(block, "open reply");
+    // A step's text is in the secondary colour.
+    auto *stepText = block.findChild<WorkStep *>()->findChild<FormattedTextView *>();
+    ASSERT_TRUE(stepText);
+    EXPECT_EQ(stepText->palette().color(QPalette::Text), secondaryTextColor(block.palette()));
     // The steps stand between the work row and the answer.
     auto *list = test::widgetPart<QWidget>(block, "workList");
     auto *answerView = test::widgetPart<MarkdownText>(block, "answer");
