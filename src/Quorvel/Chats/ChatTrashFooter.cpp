@@ -52,7 +52,7 @@ ChatTrashFooter::ChatTrashFooter(AppState &state, const Project &project, QWidge
     // As wide as its text when there is room, narrower (cut in the middle) when not.
     m_notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     applyFont(m_notice, FontRole::caption);
-    row->addWidget(m_notice, 1);
+    row->addWidget(m_notice);
     m_noticePutBack->setObjectName(QStringLiteral("noticePutBack"));
     applyFont(m_noticePutBack, FontRole::subheadline);
     m_noticePutBack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -63,7 +63,7 @@ ChatTrashFooter::ChatTrashFooter(AppState &state, const Project &project, QWidge
     m_dismiss->setToolTip(QStringLiteral("Hide this message"));
     m_dismiss->setIconSize(QSize(10, 10));
     row->addWidget(m_dismiss);
-    row->addStretch(0);
+    row->addStretch(1);
     m_recentlyDeleted->setObjectName(QStringLiteral("recentlyDeleted"));
     m_recentlyDeleted->setAutoRaise(true);
     m_recentlyDeleted->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -209,6 +209,11 @@ void ChatTrashFooter::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         restyle();
+    else if (event->type() == QEvent::ParentChange)
+        // The move to the new parent decides the visibility after this event; the state's
+        // own comes next, before a layout shows what it was handed.
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 Project ChatTrashFooter::project() const
@@ -229,7 +234,11 @@ void ChatTrashFooter::refresh()
     m_dismiss->setVisible(notice);
     m_recentlyDeleted->setText(recentlyDeletedText(here.size()));
     m_recentlyDeleted->setVisible(!here.isEmpty());
-    setVisible(notice || !here.isEmpty());
+    // A footer not yet placed in the page never shows as a window of its own; placed, it
+    // takes its state once the move is over (changeEvent).
+    const bool shows = notice || !here.isEmpty();
+    if (parentWidget())
+        setVisible(shows);
     refreshPopover(here);
 }
 

@@ -5,6 +5,7 @@
 #include "Quorvel/Chats/ChatTrashFooter.h"
 #include "Quorvel/Chats/TrashedChatsList.h"
 #include "Quorvel/Main/Popover.h"
+#include "Quorvel/Style/ElidedLabel.h"
 
 #include "../App/AppStateFixture.h"
 #include "QuorvelCore/Agents/TranscriptFixtures.h"
@@ -79,7 +80,7 @@ struct ChatTrashFixture {
         auto *layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new QWidget, 1);
-        footer = new ChatTrashFooter(state(), project());
+        footer = new ChatTrashFooter(state(), project(), &host);
         layout->addWidget(footer);
         if (answersItself) {
             footer->setConfirmer(
@@ -179,10 +180,19 @@ TEST(ChatTrash, AConfirmedMoveShowsTheNoticeAndACancelChangesNothing)
     EXPECT_TRUE(trash.footerShows());
     for (const char *part : {"noticeSymbol", "notice", "noticePutBack", "dismiss", "recentlyDeleted"})
         EXPECT_TRUE(trash.shows(part)) << part;
-    auto *notice = widgetPart<QLabel>(*trash.footer, "notice");
+    // The notice is an eliding label (no meta-object of its own to find it by).
+    auto *notice = static_cast<ElidedLabel *>(widgetPart<QLabel>(*trash.footer, "notice"));
+    ASSERT_TRUE(notice);
     EXPECT_EQ(notice->textFormat(), Qt::PlainText);
     EXPECT_EQ(notice->text(), "Moved “Fix & <b>ship</b>” to the Trash");
     EXPECT_EQ(widgetPart<QToolButton>(*trash.footer, "dismiss")->toolTip(), "Hide this message");
+    // The notice keeps to the left, the button to the right, with the room between them.
+    runEventLoop(50);
+    const QRect putBack = widgetPart<QPushButton>(*trash.footer, "noticePutBack")->geometry();
+    EXPECT_EQ(putBack.left(), notice->geometry().right() + 1 + 8);
+    EXPECT_EQ(notice->text(), notice->fullText()) << "room enough for all of it";
+    EXPECT_EQ(
+        widgetPart<QToolButton>(*trash.footer, "recentlyDeleted")->geometry().right(), trash.footer->width() - 1 - 10);
     EXPECT_EQ(trash.recentlyDeleted(), "Recently Deleted (1)");
     EXPECT_EQ(widgetPart<QToolButton>(*trash.footer, "recentlyDeleted")->toolTip(),
         "Chats you moved to the Trash from here. Put them back from this list.");
@@ -307,8 +317,21 @@ TEST(ChatTrash, TheCountTakesEveryFolderOfTheProjectAndNoOther)
     trash.state().setTrashedChats(records + QList<TrashedChat> {record(6, sub)});
     EXPECT_EQ(trash.recentlyDeleted(), "Recently Deleted (3)");
 
+    // A footer made while chats are in the Trash is no window of its own; placed, it shows.
+    ChatTrashFooter made(trash.state(), trash.project());
+    EXPECT_FALSE(made.isVisible());
+    trash.host.layout()->addWidget(&made);
+    runEventLoop(10);
+    EXPECT_TRUE(made.isVisibleTo(&trash.host));
+    EXPECT_EQ(widgetPart<QToolButton>(made, "recentlyDeleted")->text(), "Recently Deleted (3)");
+
     trash.state().setTrashedChats({records[1]});
     EXPECT_FALSE(trash.footerShows()) << "only another project's chat in the Trash";
+    EXPECT_FALSE(made.isVisibleTo(&trash.host));
+    ChatTrashFooter empty(trash.state(), trash.project());
+    trash.host.layout()->addWidget(&empty);
+    runEventLoop(10);
+    EXPECT_FALSE(empty.isVisibleTo(&trash.host)) << "placed with nothing to show";
 }
 
 TEST(ChatTrash, PutBackFromThePopoverAndFromTheNotice)
