@@ -207,6 +207,11 @@ TEST(MessageViews, CommandShowsAtMostFourLines)
         {"exactly four lines", fourLines, QStringLiteral("$ ") + fourLines},
         {"six lines", sixLines, QStringLiteral("$ one\ntwo\nthree\nfour\u2026")},
         {"blank lines count", QStringLiteral("a\n\n\n\nb"), QStringLiteral("$ a\n\n\n\u2026")},
+        {"only a line break beyond", fourLines + QStringLiteral("\n  \n"), QStringLiteral("$ ") + fourLines},
+        {"a whole file written through a here document",
+            QStringLiteral("cat > big.txt <<'EOF'\n") + QStringLiteral("line\n").repeated(20000)
+                + QStringLiteral("EOF"),
+            QStringLiteral("$ cat > big.txt <<'EOF'\nline\nline\nline\u2026")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CommandBox::shownCommand(c.command, font, width), c.shown) << c.name;
