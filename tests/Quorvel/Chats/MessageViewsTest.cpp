@@ -435,6 +435,28 @@ TEST(MessageViews, FindHighlightsArePaintedBehindTheMatchingMessages)
     block.setFind(nullptr, {5, 7}, 7);
     EXPECT_EQ(shade(besideAnswer()), QColor(Qt::white));
     EXPECT_EQ(shade(besideStep()), QColor(Qt::white));
+
+    // A row's highlight lies behind all of it, the margin included, reaching past its content.
+    MessageRow row(messageViewsMessage(2, Role::user, QStringLiteral("rename the helper")), CodingAgent::claude);
+    row.setPalette(light);
+    layOut(row, 600);
+    const auto rowShade = [&row](QPoint at) {
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        row.render(&image);
+        return image.pixelColor(at);
+    };
+    const QPoint inMargin(chatTurnOutset + chatTurnMargin / 2, row.height() / 2);
+    const QPoint beyondContent(row.width() / 2, chatTurnOutset / 2);
+    EXPECT_EQ(rowShade(inMargin), QColor(Qt::white));
+    row.setMatch(true, false);
+    const QColor otherMatch = rowShade(inMargin);
+    EXPECT_NE(otherMatch, QColor(Qt::white));
+    EXPECT_EQ(rowShade(beyondContent), otherMatch);
+    row.setMatch(true, true);
+    EXPECT_LT(rowShade(inMargin).blue(), otherMatch.blue());
+    row.setMatch(false, false);
+    EXPECT_EQ(rowShade(inMargin), QColor(Qt::white));
 }
 
 TEST(MessageViews, LongChatRendersEveryTurn)
