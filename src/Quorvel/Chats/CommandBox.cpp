@@ -22,6 +22,14 @@ namespace {
 constexpr int commandBoxSideInset = 6;
 constexpr int commandBoxTopInset = 3;
 
+// As many characters as four lines hold on any screen, and more.
+constexpr qsizetype commandBoxLaidOutLength = 8192;
+
+bool commandBoxIsBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 QString commandBoxFullText(const QString &command)
 {
     return QStringLiteral("$ ") + command;
@@ -53,6 +61,18 @@ CommandBox::Cut CommandBox::cut(const QString &command, const QFont &font, int w
     Cut result;
     result.width = width;
     const QString full = commandBoxFullText(command);
+    // Only the first lines can show, so a long command (a whole file written through a here
+    // document) is laid out only as far as its fifth line break, or a few screens of text.
+    qsizetype end = 0;
+    for (int breaks = 0; end < full.size() && end < commandBoxLaidOutLength; ++end) {
+        if (full.at(end) == QLatin1Char('\n') && ++breaks > maximumLines)
+            break;
+    }
+    if (end > 0 && end < full.size() && full.at(end).isLowSurrogate())
+        --end;
+    const QString laidOut = full.left(end);
+    const bool moreBeyond = !commandBoxIsBlank(QStringView(full).mid(end));
+
     // The same document the view lays out, so the lines counted are the lines shown.
     QTextDocument document;
     document.setDocumentMargin(0);
@@ -60,7 +80,7 @@ CommandBox::Cut CommandBox::cut(const QString &command, const QFont &font, int w
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document.setDefaultTextOption(option);
-    document.setPlainText(full);
+    document.setPlainText(laidOut);
     document.setTextWidth(std::max(1, width));
     int lines = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -71,21 +91,24 @@ CommandBox::Cut CommandBox::cut(const QString &command, const QFont &font, int w
             if (++lines < maximumLines)
                 continue;
             result.height = qCeil(top + line.y() + line.height());
-            if (i + 1 == layout->lineCount() && !block.next().isValid())
-                break;
             // Plain text keeps one document position per character, so positions index `full`.
             const int start = block.position() + line.textStart();
-            QString last = full.mid(start, line.textLength());
+            const int lineEnd = start + line.textLength();
+            if (!moreBeyond && commandBoxIsBlank(QStringView(laidOut).mid(lineEnd))) {
+                result.text = laidOut.left(lineEnd);
+                return result;
+            }
+            QString last = laidOut.mid(start, line.textLength());
             while (!last.isEmpty() && last.back().isSpace())
                 last.chop(1);
             last = QFontMetricsF(font).elidedText(last + QChar(0x2026), Qt::ElideRight, std::max(1, width));
-            result.text = full.left(start) + last;
+            result.text = laidOut.left(start) + last;
             return result;
         }
     }
-    result.text = full;
-    if (lines < maximumLines)
-        result.height = qCeil(document.size().height());
+    // Fewer lines: all of it, unless a width wider than any screen left text beyond.
+    result.text = moreBeyond ? laidOut + QChar(0x2026) : laidOut;
+    result.height = qCeil(document.size().height());
     return result;
 }
 

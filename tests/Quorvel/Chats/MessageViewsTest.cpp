@@ -207,6 +207,11 @@ TEST(MessageViews, CommandShowsAtMostFourLines)
         {"exactly four lines", fourLines, QStringLiteral("$ ") + fourLines},
         {"six lines", sixLines, QStringLiteral("$ one\ntwo\nthree\nfour\u2026")},
         {"blank lines count", QStringLiteral("a\n\n\n\nb"), QStringLiteral("$ a\n\n\n\u2026")},
+        {"only a line break beyond", fourLines + QStringLiteral("\n  \n"), QStringLiteral("$ ") + fourLines},
+        {"a whole file written through a here document",
+            QStringLiteral("cat > big.txt <<'EOF'\n") + QStringLiteral("line\n").repeated(20000)
+                + QStringLiteral("EOF"),
+            QStringLiteral("$ cat > big.txt <<'EOF'\nline\nline\nline\u2026")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CommandBox::shownCommand(c.command, font, width), c.shown) << c.name;
@@ -430,6 +435,28 @@ TEST(MessageViews, FindHighlightsArePaintedBehindTheMatchingMessages)
     block.setFind(nullptr, {5, 7}, 7);
     EXPECT_EQ(shade(besideAnswer()), QColor(Qt::white));
     EXPECT_EQ(shade(besideStep()), QColor(Qt::white));
+
+    // A row's highlight lies behind all of it, the margin included, reaching past its content.
+    MessageRow row(messageViewsMessage(2, Role::user, QStringLiteral("rename the helper")), CodingAgent::claude);
+    row.setPalette(light);
+    layOut(row, 600);
+    const auto rowShade = [&row](QPoint at) {
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        row.render(&image);
+        return image.pixelColor(at);
+    };
+    const QPoint inMargin(chatTurnOutset + chatTurnMargin / 2, row.height() / 2);
+    const QPoint beyondContent(row.width() / 2, chatTurnOutset / 2);
+    EXPECT_EQ(rowShade(inMargin), QColor(Qt::white));
+    row.setMatch(true, false);
+    const QColor otherMatch = rowShade(inMargin);
+    EXPECT_NE(otherMatch, QColor(Qt::white));
+    EXPECT_EQ(rowShade(beyondContent), otherMatch);
+    row.setMatch(true, true);
+    EXPECT_LT(rowShade(inMargin).blue(), otherMatch.blue());
+    row.setMatch(false, false);
+    EXPECT_EQ(rowShade(inMargin), QColor(Qt::white));
 }
 
 TEST(MessageViews, LongChatRendersEveryTurn)
