@@ -116,13 +116,14 @@ void ChatTrashFooter::request(const ClaudeSession &chat)
     m_trashing = chat;
     const quint64 question = ++m_question;
     QPointer<ChatTrashFooter> self(this);
-    m_confirm(confirmationTitle(chat.title), confirmationMessage(), [self, question, chat](bool moves) {
-        if (!self || self->m_question != question)
-            return;
-        self->m_trashing.reset();
-        if (moves)
-            self->moveToTrash(chat);
-    });
+    m_confirm(
+        confirmationTitle(lineBreaksAsSpaces(chat.title)), confirmationMessage(), [self, question, chat](bool moves) {
+            if (!self || self->m_question != question)
+                return;
+            self->m_trashing.reset();
+            if (moves)
+                self->moveToTrash(chat);
+        });
 }
 
 void ChatTrashFooter::listShown()
@@ -250,14 +251,15 @@ void ChatTrashFooter::refresh()
 {
     const QList<TrashedChat> here = trashedHere();
     const bool notice = m_justTrashed.has_value();
-    if (notice)
-        m_notice->setFullText(noticeText(m_justTrashed->title));
+    // Shown before their texts change: a hidden widget's new size goes unnoticed.
     m_noticeSymbol->setVisible(notice);
     m_notice->setVisible(notice);
     m_noticePutBack->setVisible(notice);
     m_dismiss->setVisible(notice);
-    m_recentlyDeleted->setText(recentlyDeletedText(here.size()));
+    if (notice)
+        m_notice->setFullText(noticeText(m_justTrashed->title));
     m_recentlyDeleted->setVisible(!here.isEmpty());
+    m_recentlyDeleted->setText(recentlyDeletedText(here.size()));
     // A footer not yet placed in the page never shows as a window of its own; placed, it
     // takes its state once the move is over (changeEvent).
     const bool shows = notice || !here.isEmpty();
