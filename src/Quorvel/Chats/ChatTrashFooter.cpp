@@ -251,15 +251,14 @@ void ChatTrashFooter::refresh()
 {
     const QList<TrashedChat> here = trashedHere();
     const bool notice = m_justTrashed.has_value();
-    // Shown before their texts change: a hidden widget's new size goes unnoticed.
+    if (notice)
+        m_notice->setFullText(noticeText(m_justTrashed->title));
     m_noticeSymbol->setVisible(notice);
     m_notice->setVisible(notice);
     m_noticePutBack->setVisible(notice);
     m_dismiss->setVisible(notice);
-    if (notice)
-        m_notice->setFullText(noticeText(m_justTrashed->title));
-    m_recentlyDeleted->setVisible(!here.isEmpty());
     m_recentlyDeleted->setText(recentlyDeletedText(here.size()));
+    m_recentlyDeleted->setVisible(!here.isEmpty());
     // A footer not yet placed in the page never shows as a window of its own; placed, it
     // takes its state once the move is over (changeEvent).
     const bool shows = notice || !here.isEmpty();
