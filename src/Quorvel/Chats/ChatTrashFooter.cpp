@@ -9,8 +9,10 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,15 +21,37 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel {
+
+namespace {
+
+// The notice's line. It asks for its text's fractional width rounded up: the rounded
+// integer width can be a little short, and the text would then lose characters to "…"
+// with room to spare.
+class ChatTrashFooterNotice : public ElidedLabel {
+public:
+    ChatTrashFooterNotice()
+        : ElidedLabel(Qt::ElideMiddle)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        const qreal width = QFontMetricsF(font()).horizontalAdvance(lineBreaksAsSpaces(fullText()));
+        return {int(std::ceil(width)) + 1, ElidedLabel::sizeHint().height()};
+    }
+};
+
+} // namespace
 
 ChatTrashFooter::ChatTrashFooter(AppState &state, const Project &project, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_project(project)
     , m_noticeSymbol(new QLabel)
-    , m_notice(new ElidedLabel(Qt::ElideMiddle))
+    , m_notice(new ChatTrashFooterNotice)
     , m_noticePutBack(new QPushButton(QStringLiteral("Put Back")))
     , m_dismiss(new QToolButton)
     , m_recentlyDeleted(new QToolButton)
@@ -92,13 +116,14 @@ void ChatTrashFooter::request(const ClaudeSession &chat)
     m_trashing = chat;
     const quint64 question = ++m_question;
     QPointer<ChatTrashFooter> self(this);
-    m_confirm(confirmationTitle(chat.title), confirmationMessage(), [self, question, chat](bool moves) {
-        if (!self || self->m_question != question)
-            return;
-        self->m_trashing.reset();
-        if (moves)
-            self->moveToTrash(chat);
-    });
+    m_confirm(
+        confirmationTitle(lineBreaksAsSpaces(chat.title)), confirmationMessage(), [self, question, chat](bool moves) {
+            if (!self || self->m_question != question)
+                return;
+            self->m_trashing.reset();
+            if (moves)
+                self->moveToTrash(chat);
+        });
 }
 
 void ChatTrashFooter::listShown()

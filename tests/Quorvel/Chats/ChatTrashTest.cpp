@@ -204,6 +204,13 @@ TEST(ChatTrash, AConfirmedMoveShowsTheNoticeAndACancelChangesNothing)
     EXPECT_FALSE(trash.shows("notice"));
     EXPECT_FALSE(trash.shows("noticePutBack"));
     EXPECT_TRUE(trash.shows("recentlyDeleted"));
+
+    // With room to spare no title loses a character, though text widths are fractional.
+    for (int n = 0; n < 4; ++n) {
+        trash.trash(trash.chat(trash.main, 10 + n, QStringLiteral("Fix login %1").arg(n)));
+        runEventLoop(20);
+        EXPECT_EQ(notice->text(), notice->fullText());
+    }
 }
 
 TEST(ChatTrash, TheQuestionIsAMessageBoxThatCancelsByDefault)
