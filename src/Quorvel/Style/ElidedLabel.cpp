@@ -3,8 +3,10 @@
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
@@ -25,7 +27,8 @@ void ElidedLabel::setFullText(const QString &text)
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_line), fontMetrics().height()};
+    // Rounded up: a label given exactly this width must show the whole line.
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_line))), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -16,11 +16,17 @@ TEST(ElidedLabel, ShowsTheWholeLineWhenItFitsAndLeavesOutTheEndOrMiddleWhenNot)
         label.show();
         label.setFullText(text);
         EXPECT_EQ(label.fullText(), text);
-        EXPECT_EQ(label.sizeHint().width(), label.fontMetrics().horizontalAdvance(line));
         EXPECT_EQ(label.minimumSizeHint().width(), 0);
 
-        label.resize(label.sizeHint().width() + 10, label.sizeHint().height());
+        // Exactly the hinted width shows the whole line: fractional advances round up.
+        label.resize(label.sizeHint());
         EXPECT_EQ(label.text(), line) << "line breaks show as spaces";
+        for (const QString &shortLine : {QStringLiteral("You"), QStringLiteral("Fix login 2")}) {
+            label.setFullText(shortLine);
+            label.resize(label.sizeHint());
+            EXPECT_EQ(label.text(), shortLine);
+        }
+        label.setFullText(text);
 
         label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("alpha beta gamma")), label.height());
         const QString shown = label.text();

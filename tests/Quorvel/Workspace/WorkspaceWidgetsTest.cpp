@@ -7,6 +7,7 @@
 #include "Quorvel/Workspace/ProjectWorkspaceView.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
 
+#include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 
 #include <QImage>
@@ -58,9 +59,10 @@ TEST(WelcomeViewWidget, ThePickersCountShapesThePage)
     welcome.setClaudeFolders(0);
     EXPECT_FALSE(welcome.claudeSection()->isVisible()) << "the whole section goes";
 
-    // The picker here finds nothing and says so once it has loaded.
+    // The picker here finds nothing and says so once it has loaded, which it does once shown.
     WelcomeView loaded(*fixture.state);
-    WorkspaceFixture::settle();
+    loaded.show();
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.claudeFolders().has_value(); }));
     EXPECT_EQ(loaded.claudeFolders(), 0);
 
     welcome.ideasLink()->click();
