@@ -119,13 +119,15 @@ void ChatListSearchKeystroke(benchmark::State &state, const char *const spelling
     qsizetype round = 0;
     for (auto _ : state) {
         view.searchField()->setText(QString::fromUtf8(spellings[round++ % 2]));
+        while (!view.isSearchSettled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         view.render(&window);
     }
     state.counters["found"] = double(view.model().rowCount());
 }
 
 // A text found in many chats' prompts, and one found nowhere (every prompt searched whole).
-const char *const chatListBenchOften[] = {"failing on", "FAILING ON"};
+const char *const chatListBenchOften[] = {"failing", "FAILING"};
 const char *const chatListBenchNowhere[] = {"zqxjv", "ZQXJV"};
 void ChatListSearchOften(benchmark::State &state)
 {

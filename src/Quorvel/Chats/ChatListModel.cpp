@@ -3,6 +3,12 @@
 #include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
 namespace quorvel {
 
 ChatListModel::ChatListModel(const ChatListPolicy &policy, const QUuid &projectID, QObject *parent)
@@ -28,6 +34,7 @@ void ChatListModel::setChats(const QList<ChatListRow> &chats)
 {
     beginResetModel();
     m_loaded = true;
+    ++m_chatsVersion;
     m_chats = chats;
     m_details.clear();
     refilter();
@@ -48,6 +55,7 @@ bool ChatListModel::removeChats(const QString &id)
     if (!chat(id))
         return false;
     beginResetModel();
+    ++m_chatsVersion;
     m_chats.removeIf([&id](const ChatListRow &row) { return row.chat.id == id; });
     m_details.clear();
     refilter();
@@ -65,22 +73,63 @@ void ChatListModel::setSearch(const QString &text)
     endResetModel();
 }
 
+namespace {
+
+// Threads of their own for the search, since its callers may run on the application's workers.
+QThreadPool &chatListFilterPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        made->setExpiryTimeout(5000);
+        return made;
+    }();
+    return *pool;
+}
+
+constexpr qsizetype chatListFilterChunk = 128;
+
+} // namespace
+
+QList<qsizetype> ChatListModel::filter(const QList<ChatListRow> &chats, const QString &search)
+{
+    QList<qsizetype> found;
+    const QString needle = trimmedWithLineBreaks(search);
+    if (needle.isEmpty()) {
+        found.reserve(chats.size());
+        for (qsizetype i = 0; i < chats.size(); ++i)
+            found.append(i);
+        return found;
+    }
+    // One search per part, each on its own thread.
+    QList<std::pair<qsizetype, QList<qsizetype>>> parts;
+    for (qsizetype start = 0; start < chats.size(); start += chatListFilterChunk)
+        parts.append(std::pair {start, QList<qsizetype>()});
+    const QLocale locale;
+    QtConcurrent::blockingMap(&chatListFilterPool(), parts, [&](std::pair<qsizetype, QList<qsizetype>> &part) {
+        const LocalizedSearch localized(needle, locale);
+        const qsizetype end = std::min(part.first + chatListFilterChunk, chats.size());
+        for (qsizetype i = part.first; i < end; ++i) {
+            if (chats[i].chat.matches(localized))
+                part.second.append(i);
+        }
+    });
+    for (const auto &part : parts)
+        found += part.second;
+    return found;
+}
+
+void ChatListModel::setFound(const QString &search, const QList<qsizetype> &found)
+{
+    beginResetModel();
+    m_search = search;
+    m_found = found;
+    endResetModel();
+}
+
 void ChatListModel::refilter()
 {
-    m_found.clear();
-    const QString needle = trimmedWithLineBreaks(m_search);
-    if (needle.isEmpty()) {
-        m_found.reserve(m_chats.size());
-        for (qsizetype i = 0; i < m_chats.size(); ++i)
-            m_found.append(i);
-        return;
-    }
-    // One search for the whole list.
-    const LocalizedSearch search(needle);
-    for (qsizetype i = 0; i < m_chats.size(); ++i) {
-        if (m_chats[i].chat.matches(search))
-            m_found.append(i);
-    }
+    m_found = filter(m_chats, m_search);
 }
 
 int ChatListModel::rowCount(const QModelIndex &parent) const

@@ -46,7 +46,16 @@ public:
     // ---- Search -------------------------------------------------------------------------
     // The search text as typed; a text of only white space and line breaks finds every chat.
     const QString &search() const { return m_search; }
+    // Filters at once, on this thread.
     void setSearch(const QString &text);
+    // The indexes into `chats` of the chats the text finds, in order: one search made for the
+    // text (after trimming white space and line breaks; an empty text finds every chat), run
+    // over parts of the list on several threads at once. Any thread.
+    static QList<qsizetype> filter(const QList<ChatListRow> &chats, const QString &search);
+    // The chats a filter of `chats()` found for the text (from filter()).
+    void setFound(const QString &search, const QList<qsizetype> &found);
+    // Counts the loads and removals, so that a filter of older chats is told apart.
+    quint64 chatsVersion() const { return m_chatsVersion; }
 
     // ---- Rows (the found chats) -------------------------------------------------------------
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -80,6 +89,7 @@ private:
     QList<ChatListRow> m_chats;
     QList<qsizetype> m_found;
     QString m_search;
+    quint64 m_chatsVersion = 0;
     QList<RunningClaude> m_tabs;
     QSet<QString> m_outside;
     QHash<QString, QUrl> m_t3Links;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -110,6 +111,24 @@ ChatListView::ChatListView(AppState &state, const Project &project, const ChatLi
         },
         [this](const QList<ChatListRow> &chats) { deliver(chats); }, this);
     m_load->setSpacing(std::chrono::milliseconds(refreshSpacingMs));
+
+    m_filter = new LoadCoalescer<Found>(
+        [this] {
+            return QtConcurrent::run(&m_state.workers(),
+                [chats = m_model->chats(), search = m_search->text(), version = m_model->chatsVersion()] {
+                    return Found {search, version, ChatListModel::filter(chats, search)};
+                });
+        },
+        [this](const Found &found) {
+            // A load since has filtered its own chats with the text it found then.
+            if (found.chatsVersion == m_model->chatsVersion())
+                m_model->setFound(found.search, found.found);
+            else
+                m_model->setSearch(found.search);
+            if (!m_reader)
+                showContent();
+        },
+        this);
 
     TerminalSessions &terminals = m_state.terminals();
     m_model->setRunningTabs(terminals.runningClaudes());
@@ -220,9 +239,12 @@ void ChatListView::showContent()
 
 void ChatListView::searchChanged()
 {
-    m_model->setSearch(m_search->text());
-    if (!m_reader)
-        showContent();
+    m_filter->requestFresh();
+}
+
+bool ChatListView::isSearchSettled() const
+{
+    return m_model->search() == m_search->text() && !m_filter->isLoading();
 }
 
 void ChatListView::openChat(const QString &id)

@@ -40,6 +40,9 @@ public:
     Showing showing() const;
 
     ChatListModel &model() const { return *m_model; }
+    // Whether the list shows what the search field's text finds (the search runs off the GUI
+    // thread).
+    bool isSearchSettled() const;
     QLineEdit *searchField() const { return m_search; }
     QListView *listView() const { return m_list; }
     ConversationView *reader() const { return m_reader; }
@@ -119,6 +122,13 @@ private:
     ConversationView *m_reader = nullptr;
     std::optional<QString> m_openSessionID;
     LoadCoalescer<QList<ChatListRow>> *m_load;
+    // The search of the loaded chats, off the GUI thread, the newest text winning.
+    struct Found {
+        QString search;
+        quint64 chatsVersion = 0;
+        QList<qsizetype> found;
+    };
+    LoadCoalescer<Found> *m_filter;
     QString m_lastKey;
     bool m_shownBefore = false;
 };

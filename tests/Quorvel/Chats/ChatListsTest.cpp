@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -324,8 +325,10 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
 
     // The search: a prompt-only match, then none, whose page names the text as typed.
     view->searchField()->setText("CAFE");
+    ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
     EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
     view->searchField()->setText("<i>zzz</i>");
+    ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
     EXPECT_EQ(view->showing(), Showing::noResults);
     const QList<QLabel *> labels = view->findChildren<QLabel *>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
@@ -335,6 +338,7 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
     // The trash footer stays under the no-results page.
     EXPECT_TRUE(view->trashFooter()->parentWidget()->isVisible());
     view->searchField()->clear();
+    ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
 
     // Return opens the current chat; the reader's close action brings the list back.
     view->listView()->setFocus();
@@ -392,8 +396,20 @@ TEST(ClaudeChatsView, RunningChatsChangeTheirRowsAndMenus)
     menu.reset(view->makeRowMenu(second));
     EXPECT_FALSE(chatListsAction(*menu, Kind::resume)->isEnabled());
 
-    // The delegate gives the running label's help over the label, the row's elsewhere.
+    // The Menu key opens the current row's menu.
     view->closeReader();
+    view->listView()->setCurrentIndex(view->model().index(1));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint());
+    QApplication::sendEvent(view->listView(), &menuKey);
+    QMenu *popup = nullptr;
+    for (QMenu *candidate : view->findChildren<QMenu *>())
+        popup = candidate->isVisible() ? candidate : popup;
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->actions().first()->text(), "Resume in Terminal");
+    EXPECT_FALSE(popup->actions().first()->isEnabled());
+    popup->close();
+
+    // The delegate's running label sits only in a running row.
     QStyleOptionViewItem option;
     option.initFrom(view->listView());
     option.rect = view->listView()->visualRect(view->model().index(1));

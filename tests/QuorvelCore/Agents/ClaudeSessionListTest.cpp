@@ -246,7 +246,7 @@ TEST(ClaudeSessionList, SearchIgnoresCaseAndDiacritics)
         const char16_t *query;
         bool found;
     } cases[] = {{u"fix", true}, {u"\nFIX\u2028", true}, {u"menu-leiste", true}, {u"PR\u00DCFEN", true},
-                 {u"deploy", false}, {u"build\nBitte", false}};
+        {u"deploy", false}, {u"build\nBitte", false}};
     for (const auto &c : cases) {
         const QString query = QString::fromUtf16(c.query);
         EXPECT_EQ(session.matches(query), c.found) << query.toStdString();

@@ -202,8 +202,8 @@ TEST(CodexRolloutFiles, BatchProjectPathsAnswerAsSingleCallsWithOneWalk)
     dir.write(day + "rollout-d1.jsonl", rollout(idD, site, "first", 4));
     dir.write(day + "rollout-d2.jsonl", rollout(idD, app, "second", 5));
     CodexHistory history(dir.filePath("codex"));
-    const QStringList among{app, site};
-    const QStringList ids{idA, idB.toUpper(), idC, idD, "not-a-uuid", "4e5f6071-8293-4eaf-80b1-3c4d5e6f7081"};
+    const QStringList among {app, site};
+    const QStringList ids {idA, idB.toUpper(), idC, idD, "not-a-uuid", "4e5f6071-8293-4eaf-80b1-3c4d5e6f7081"};
 
     history.sessions(among);
     const qint64 reads = history.readCount();
