@@ -117,12 +117,26 @@ void ChatListSearchKeystroke(benchmark::State &state, const char *const spelling
     chatListBenchWait(view);
     QPixmap window(900, 700);
     qsizetype round = 0;
+    double typed = 0, waited = 0, painted = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         view.searchField()->setText(QString::fromUtf8(spellings[round++ % 2]));
+        typed += double(timer.nsecsElapsed());
+        timer.restart();
         while (!view.isSearchSettled())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        waited += double(timer.nsecsElapsed());
+        timer.restart();
         view.render(&window);
+        painted += double(timer.nsecsElapsed());
     }
+    // The split of a keystroke: the field's change on the GUI thread ("type_ms"), the search
+    // off it until its result is shown ("search_ms"), and the paint ("paint_ms").
+    const double runs = double(state.iterations()) * 1e6;
+    state.counters["type_ms"] = typed / runs;
+    state.counters["search_ms"] = waited / runs;
+    state.counters["paint_ms"] = painted / runs;
     state.counters["found"] = double(view.model().rowCount());
 }
 

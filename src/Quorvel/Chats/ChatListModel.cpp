@@ -91,7 +91,8 @@ constexpr qsizetype chatListFilterChunk = 128;
 
 } // namespace
 
-QList<qsizetype> ChatListModel::filter(const QList<ChatListRow> &chats, const QString &search)
+QList<qsizetype> ChatListModel::filter(
+    const QList<ChatListRow> &chats, const QString &search, const std::function<bool()> &superseded)
 {
     QList<qsizetype> found;
     const QString needle = trimmedWithLineBreaks(search);
@@ -110,6 +111,8 @@ QList<qsizetype> ChatListModel::filter(const QList<ChatListRow> &chats, const QS
         const LocalizedSearch localized(needle, locale);
         const qsizetype end = std::min(part.first + chatListFilterChunk, chats.size());
         for (qsizetype i = part.first; i < end; ++i) {
+            if (superseded && superseded())
+                return;
             if (chats[i].chat.matches(localized))
                 part.second.append(i);
         }

@@ -51,7 +51,10 @@ public:
     // The indexes into `chats` of the chats the text finds, in order: one search made for the
     // text (after trimming white space and line breaks; an empty text finds every chat), run
     // over parts of the list on several threads at once. Any thread.
-    static QList<qsizetype> filter(const QList<ChatListRow> &chats, const QString &search);
+    // `superseded`, when given, is asked now and then: once it holds, the filter stops early
+    // with a partial result that its caller drops.
+    static QList<qsizetype> filter(
+        const QList<ChatListRow> &chats, const QString &search, const std::function<bool()> &superseded = {});
     // The chats a filter of `chats()` found for the text (from filter()).
     void setFound(const QString &search, const QList<qsizetype> &found);
     // Counts the loads and removals, so that a filter of older chats is told apart.

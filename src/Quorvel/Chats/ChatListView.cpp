@@ -115,8 +115,10 @@ ChatListView::ChatListView(AppState &state, const Project &project, const ChatLi
     m_filter = new LoadCoalescer<Found>(
         [this] {
             return QtConcurrent::run(&m_state.workers(),
-                [chats = m_model->chats(), search = m_search->text(), version = m_model->chatsVersion()] {
-                    return Found {search, version, ChatListModel::filter(chats, search)};
+                [chats = m_model->chats(), search = m_search->text(), version = m_model->chatsVersion(),
+                    latest = m_searchNumber, number = m_searchNumber->load()] {
+                    return Found {search, version,
+                        ChatListModel::filter(chats, search, [&] { return latest->load() != number; })};
                 });
         },
         [this](const Found &found) {
@@ -239,6 +241,7 @@ void ChatListView::showContent()
 
 void ChatListView::searchChanged()
 {
+    ++*m_searchNumber;
     m_filter->requestFresh();
 }
 

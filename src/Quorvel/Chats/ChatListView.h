@@ -9,6 +9,8 @@
 #include <QFuture>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -129,6 +131,8 @@ private:
         QList<qsizetype> found;
     };
     LoadCoalescer<Found> *m_filter;
+    // Raised by each keystroke: a search of an older text stops early.
+    std::shared_ptr<std::atomic<quint64>> m_searchNumber = std::make_shared<std::atomic<quint64>>(0);
     QString m_lastKey;
     bool m_shownBefore = false;
 };

@@ -324,8 +324,11 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
     EXPECT_EQ(view->model().data(view->model().index(0), Qt::ToolTipRole).toString(), "Open this session");
 
     // The search: a prompt-only match, then none, whose page names the text as typed.
-    view->searchField()->setText("CAFE");
+    // Keystrokes in a row: the newest text's chats show.
+    for (const char *typed : {"C", "CA", "zzz", "CAF", "CAFE"})
+        view->searchField()->setText(typed);
     ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
+    EXPECT_EQ(view->model().search(), "CAFE");
     EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
     view->searchField()->setText("<i>zzz</i>");
     ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
