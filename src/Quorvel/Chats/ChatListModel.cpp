@@ -41,6 +41,18 @@ void ChatListModel::setChats(const QList<ChatListRow> &chats)
     endResetModel();
 }
 
+void ChatListModel::setChats(const QList<ChatListRow> &chats, const QString &search, const QList<qsizetype> &found)
+{
+    beginResetModel();
+    m_loaded = true;
+    ++m_chatsVersion;
+    m_chats = chats;
+    m_details.clear();
+    m_search = search;
+    m_found = found;
+    endResetModel();
+}
+
 const ClaudeSession *ChatListModel::chat(const QString &id) const
 {
     for (const ChatListRow &row : m_chats) {

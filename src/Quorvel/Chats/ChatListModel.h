@@ -37,7 +37,10 @@ public:
     // ---- The loaded chats -------------------------------------------------------------
     bool isLoaded() const { return m_loaded; }
     const QList<ChatListRow> &chats() const { return m_chats; }
+    // The chats, searched here with the current search text.
     void setChats(const QList<ChatListRow> &chats);
+    // The chats and what filter() found in them for the text.
+    void setChats(const QList<ChatListRow> &chats, const QString &search, const QList<qsizetype> &found);
     // The first loaded chat with this id.
     const ClaudeSession *chat(const QString &id) const;
     // Drops every chat with this id; whether there was one.

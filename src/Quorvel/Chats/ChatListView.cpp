@@ -103,13 +103,17 @@ ChatListView::ChatListView(AppState &state, const Project &project, const ChatLi
     });
     connect(m_model, &ChatListModel::chatStatesChanged, this, &ChatListView::updateReader);
 
-    m_load = new LoadCoalescer<QList<ChatListRow>>(
+    m_load = new LoadCoalescer<Loaded>(
         [this] {
             const Project project = currentProject();
             m_lastKey = loadKey();
-            return startLoad(project, usablePaths(project));
+            // The chats come filtered by the search shown now, off the GUI thread too.
+            return startLoad(project, usablePaths(project))
+                .then(&m_state.workers(), [search = m_model->search()](const QList<ChatListRow> &chats) {
+                    return Loaded {chats, search, ChatListModel::filter(chats, search)};
+                });
         },
-        [this](const QList<ChatListRow> &chats) { deliver(chats); }, this);
+        [this](const Loaded &loaded) { deliver(loaded); }, this);
     m_load->setSpacing(std::chrono::milliseconds(refreshSpacingMs));
 
     m_filter = new LoadCoalescer<Found>(
@@ -122,11 +126,12 @@ ChatListView::ChatListView(AppState &state, const Project &project, const ChatLi
                 });
         },
         [this](const Found &found) {
-            // A load since has filtered its own chats with the text it found then.
-            if (found.chatsVersion == m_model->chatsVersion())
-                m_model->setFound(found.search, found.found);
-            else
-                m_model->setSearch(found.search);
+            // A load since brought other chats: they are searched again.
+            if (found.chatsVersion != m_model->chatsVersion()) {
+                searchChanged();
+                return;
+            }
+            m_model->setFound(found.search, found.found);
             if (!m_reader)
                 showContent();
         },
@@ -185,12 +190,15 @@ void ChatListView::reload()
     requestLoad();
 }
 
-void ChatListView::deliver(const QList<ChatListRow> &chats)
+void ChatListView::deliver(const Loaded &loaded)
 {
-    m_model->setChats(chats);
+    m_model->setChats(loaded.chats, loaded.search, loaded.found);
+    // The field's text changed during the load: its search runs over the new chats.
+    if (loaded.search != m_search->text())
+        searchChanged();
     if (m_openSessionID && !m_model->chat(*m_openSessionID))
         closeReader();
-    loaded();
+    this->loaded();
     updateReader();
     if (!m_reader)
         showContent();

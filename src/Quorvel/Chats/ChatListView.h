@@ -103,7 +103,12 @@ protected:
 private:
     QString loadKey() const;
     void requestLoad();
-    void deliver(const QList<ChatListRow> &chats);
+    struct Loaded {
+        QList<ChatListRow> chats;
+        QString search;
+        QList<qsizetype> found;
+    };
+    void deliver(const Loaded &loaded);
     void searchChanged();
     void showContent();
     void showRowMenu(const QModelIndex &index, const QPoint &globalPosition);
@@ -123,7 +128,7 @@ private:
     QVBoxLayout *m_footer;
     ConversationView *m_reader = nullptr;
     std::optional<QString> m_openSessionID;
-    LoadCoalescer<QList<ChatListRow>> *m_load;
+    LoadCoalescer<Loaded> *m_load;
     // The search of the loaded chats, off the GUI thread, the newest text winning.
     struct Found {
         QString search;

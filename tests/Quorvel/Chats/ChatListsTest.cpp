@@ -330,6 +330,11 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
     ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
     EXPECT_EQ(view->model().search(), "CAFE");
     EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
+    // A reload keeps the search.
+    const quint64 version = view->model().chatsVersion();
+    state.raiseRefreshGeneration();
+    ASSERT_TRUE(waitUntil([&] { return view->model().chatsVersion() != version; }));
+    EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
     view->searchField()->setText("<i>zzz</i>");
     ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
     EXPECT_EQ(view->showing(), Showing::noResults);
