@@ -36,8 +36,8 @@
 using namespace quorvel;
 using namespace quorvel::test;
 namespace t = quorvel::test::transcript;
-using Kind = ChatListPolicy::MenuItem::Kind;
-using Showing = ChatListView::Showing;
+using ChatMenuKind = ChatListPolicy::MenuItem::Kind;
+using ChatShowing = ChatListView::Showing;
 
 namespace {
 
@@ -290,7 +290,7 @@ QMessageBox *chatListsAlert(const QWidget &view)
     return nullptr;
 }
 
-QAction *chatListsAction(QMenu &menu, Kind kind)
+QAction *chatListsAction(QMenu &menu, ChatMenuKind kind)
 {
     for (QAction *action : menu.actions()) {
         if (!action->isSeparator() && action->data().toInt() == int(kind))
@@ -315,8 +315,8 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
             t::user("mention the café", "2025-06-09T07:02:00.000Z"),
             t::assistant({t::textBlock("ok")}, "2025-06-09T07:03:00.000Z")}));
     auto view = fixture.show<ClaudeChatsView>();
-    EXPECT_EQ(view->showing(), Showing::loading);
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    EXPECT_EQ(view->showing(), ChatShowing::loading);
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     EXPECT_EQ(chatListsTitles(*view), (QStringList {"Fix <b>bold</b> & co", "Write the README"}));
     EXPECT_EQ(view->model().details(0), QString::fromUtf8("3 hours ago · 1 prompt · main"));
     EXPECT_EQ(view->model().details(1), QString::fromUtf8("yesterday · 2 prompts"));
@@ -337,7 +337,7 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
     EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
     view->searchField()->setText("<i>zzz</i>");
     ASSERT_TRUE(waitUntil([&] { return view->isSearchSettled(); }));
-    EXPECT_EQ(view->showing(), Showing::noResults);
+    EXPECT_EQ(view->showing(), ChatShowing::noResults);
     const QList<QLabel *> labels = view->findChildren<QLabel *>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
         return label->isVisible() && label->textFormat() == Qt::PlainText
@@ -353,20 +353,20 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
     view->listView()->setCurrentIndex(view->model().index(1));
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(view->listView(), &key);
-    ASSERT_EQ(view->showing(), Showing::reader);
+    ASSERT_EQ(view->showing(), ChatShowing::reader);
     EXPECT_EQ(view->openSessionID(), chatListsIdB);
     EXPECT_EQ(view->reader()->session().id, chatListsIdB);
     view->closeReader();
-    EXPECT_EQ(view->showing(), Showing::chats);
+    EXPECT_EQ(view->showing(), ChatShowing::chats);
     EXPECT_EQ(view->reader(), nullptr);
 
     // The open chat's transcript goes: the next load closes the reader.
     view->openChat(chatListsIdA);
-    ASSERT_EQ(view->showing(), Showing::reader);
+    ASSERT_EQ(view->showing(), ChatShowing::reader);
     ASSERT_TRUE(QFile::remove(fixture.app.data.filePath(
         "claude/projects/" + ClaudeHistory::folderName(main) + "/" + chatListsIdA + ".jsonl")));
     state.raiseRefreshGeneration();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     EXPECT_EQ(view->openSessionID(), std::nullopt);
     EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
 }
@@ -382,7 +382,7 @@ TEST(ClaudeChatsView, RunningChatsChangeTheirRowsAndMenus)
         t::lines({t::user("Second", "2025-06-09T07:00:00.000Z"),
             t::assistant({t::textBlock("ok")}, "2025-06-09T07:01:00.000Z")}));
     auto view = fixture.show<ClaudeChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     view->openChat(chatListsIdA);
 
     view->setRunningTabs({chatListsTab(chatListsTab1, fixture.project.id, chatListsIdA, CodingAgent::claude),
@@ -390,19 +390,19 @@ TEST(ClaudeChatsView, RunningChatsChangeTheirRowsAndMenus)
     const ClaudeSession first = *view->model().chat(chatListsIdA);
     const ClaudeSession second = *view->model().chat(chatListsIdB);
     std::unique_ptr<QMenu> menu(view->makeRowMenu(first));
-    EXPECT_TRUE(chatListsAction(*menu, Kind::showTerminal));
-    EXPECT_FALSE(chatListsAction(*menu, Kind::moveToTrash)->isEnabled());
+    EXPECT_TRUE(chatListsAction(*menu, ChatMenuKind::showTerminal));
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::moveToTrash)->isEnabled());
     menu.reset(view->makeRowMenu(second));
-    EXPECT_FALSE(chatListsAction(*menu, Kind::resume)->isEnabled());
-    EXPECT_FALSE(chatListsAction(*menu, Kind::moveToTrash)->isEnabled());
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::resume)->isEnabled());
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::moveToTrash)->isEnabled());
 
     // A Claude Code outside the application: the poll's set marks the chat.
     view->setRunningTabs({});
     menu.reset(view->makeRowMenu(second));
-    EXPECT_TRUE(chatListsAction(*menu, Kind::resume)->isEnabled());
+    EXPECT_TRUE(chatListsAction(*menu, ChatMenuKind::resume)->isEnabled());
     view->model().setOutside({chatListsIdB});
     menu.reset(view->makeRowMenu(second));
-    EXPECT_FALSE(chatListsAction(*menu, Kind::resume)->isEnabled());
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::resume)->isEnabled());
 
     // The Menu key opens the current row's menu.
     view->closeReader();
@@ -437,15 +437,15 @@ TEST(ClaudeChatsView, CopiesTheResumeCommandAndTheChat)
         t::lines({t::user("Plan the trip", "2025-06-10T07:00:00.000Z"),
             t::assistant({t::textBlock("Here is a plan.")}, "2025-06-10T07:01:00.000Z")}));
     auto view = fixture.show<ClaudeChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     const ClaudeSession chat = view->model().foundChat(0);
     ASSERT_EQ(chat.id, upper);
 
     std::unique_ptr<QMenu> menu(view->makeRowMenu(chat));
-    chatListsAction(*menu, Kind::copyResumeCommand)->trigger();
+    chatListsAction(*menu, ChatMenuKind::copyResumeCommand)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "claude --resume " + upper);
 
-    chatListsAction(*menu, Kind::copyMarkdown)->trigger();
+    chatListsAction(*menu, ChatMenuKind::copyMarkdown)->trigger();
     ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text().contains("Here is a plan."); }));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("# Plan the trip"));
 
@@ -453,7 +453,7 @@ TEST(ClaudeChatsView, CopiesTheResumeCommandAndTheChat)
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     QGuiApplication::clipboard()->setText("kept");
-    chatListsAction(*menu, Kind::copyMarkdown)->trigger();
+    chatListsAction(*menu, ChatMenuKind::copyMarkdown)->trigger();
     ASSERT_TRUE(waitUntil([&] { return chatListsAlert(*view) != nullptr; }));
     EXPECT_EQ(chatListsAlert(*view)->text(), QString::fromUtf8("Couldn’t copy this chat"));
     EXPECT_FALSE(chatListsAlert(*view)->informativeText().isEmpty());
@@ -470,14 +470,14 @@ TEST(ClaudeChatsView, ChatToOpenWaitsForALoadThatFindsTheChat)
             t::assistant({t::textBlock("ok")}, "2025-06-09T07:01:00.000Z")}));
     state.setChatToOpen(chatListsIdB);
     auto view = fixture.show<ClaudeChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     EXPECT_EQ(state.chatToOpen(), chatListsIdB); // pending
 
     fixture.transcript(fixture.project.folderPath, chatListsIdB,
         t::lines({t::user("New", "2025-06-10T07:00:00.000Z"),
             t::assistant({t::textBlock("ok")}, "2025-06-10T07:01:00.000Z")}));
     state.raiseRefreshGeneration();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::reader; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::reader; }));
     EXPECT_EQ(view->openSessionID(), chatListsIdB);
     EXPECT_EQ(state.chatToOpen(), std::nullopt);
 
@@ -498,7 +498,7 @@ TEST(ClaudeChatsView, EmptyAndMultiFolderProjects)
         t::lines({t::user("In the API", "2025-06-10T07:00:00.000Z"),
             t::assistant({t::textBlock("ok")}, "2025-06-10T07:01:00.000Z")}));
     auto view = fixture.show<ClaudeChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     EXPECT_EQ(view->model().details(0), QString::fromUtf8("api · 3 hours ago · 1 prompt"));
 
     // The main folder gone: nothing is usable, so nothing is listed.
@@ -510,7 +510,7 @@ TEST(ClaudeChatsView, EmptyAndMultiFolderProjects)
     ASSERT_TRUE(QDir(missing.project.folderPath).removeRecursively());
     missing.app.library->refreshFolderAvailability(missing.project.id);
     auto empty = missing.show<ClaudeChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return empty->showing() == Showing::empty; }));
+    ASSERT_TRUE(waitUntil([&] { return empty->showing() == ChatShowing::empty; }));
     const QList<QPushButton *> buttons = empty->findChildren<QPushButton *>();
     EXPECT_TRUE(std::any_of(
         buttons.begin(), buttons.end(), [](QPushButton *button) { return button->text() == "Start Claude"; }));
@@ -550,7 +550,7 @@ TEST(CodexChatsView, ListsRolloutsWithTheirFoldersAndCopiesTheirCommands)
     }
 
     auto view = fixture.show<CodexChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     EXPECT_EQ(chatListsTitles(*view), (QStringList {"in main", "in web"}));
     EXPECT_EQ(view->model().details(0), QString::fromUtf8("app · 3 hours ago · 1 prompt"));
     EXPECT_EQ(view->model().details(1), QString::fromUtf8("web · yesterday · 1 prompt"));
@@ -558,11 +558,11 @@ TEST(CodexChatsView, ListsRolloutsWithTheirFoldersAndCopiesTheirCommands)
 
     const ClaudeSession chat = view->model().foundChat(1);
     std::unique_ptr<QMenu> menu(view->makeRowMenu(chat));
-    EXPECT_FALSE(chatListsAction(*menu, Kind::moveToTrash));
-    EXPECT_FALSE(chatListsAction(*menu, Kind::openInT3Code));
-    chatListsAction(*menu, Kind::copyResumeCommand)->trigger();
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::moveToTrash));
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::openInT3Code));
+    chatListsAction(*menu, ChatMenuKind::copyResumeCommand)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "codex resume " + chatListsIdB);
-    chatListsAction(*menu, Kind::copyMarkdown)->trigger();
+    chatListsAction(*menu, ChatMenuKind::copyMarkdown)->trigger();
     ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text().contains("in web"); }));
 
     // A Codex tab of this project runs it; a Claude tab reporting the same id does not.
@@ -570,7 +570,7 @@ TEST(CodexChatsView, ListsRolloutsWithTheirFoldersAndCopiesTheirCommands)
     EXPECT_FALSE(view->model().running(view->model().foundChat(0)));
     view->setRunningTabs({chatListsTab(chatListsTab1, fixture.project.id, chatListsIdA, CodingAgent::codex)});
     menu.reset(view->makeRowMenu(view->model().foundChat(0)));
-    EXPECT_TRUE(chatListsAction(*menu, Kind::showTerminal));
+    EXPECT_TRUE(chatListsAction(*menu, ChatMenuKind::showTerminal));
 }
 
 TEST(CodexChatsView, EmptyStateOffersStartCodex)
@@ -578,7 +578,7 @@ TEST(CodexChatsView, EmptyStateOffersStartCodex)
     ChatListsFixture fixture;
     fixture.app.make();
     auto view = fixture.show<CodexChatsView>();
-    ASSERT_TRUE(waitUntil([&] { return view->showing() == Showing::empty; }));
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::empty; }));
     const QList<QLabel *> labels = view->findChildren<QLabel *>();
     const auto shows = [&labels](const QString &text) {
         return std::any_of(labels.begin(), labels.end(), [&](QLabel *label) { return label->text() == text; });

@@ -16,7 +16,7 @@
 
 using namespace quorvel;
 using namespace quorvel::test;
-using Choice = ClaudeSessionsView::Choice;
+using ChatsTabChoice = ClaudeSessionsView::Choice;
 
 TEST(ChatsTab, ChoiceShowsTheSwitchOnlyWhereItHelps)
 {
@@ -26,7 +26,7 @@ TEST(ChatsTab, ChoiceShowsTheSwitchOnlyWhereItHelps)
         CodingAgent setting;
         bool hasCodex;
         CodingAgent picked;
-        Choice expected;
+        ChatsTabChoice expected;
     } cases[] = {
         {claude, false, claude, {false, claude}},
         {claude, true, claude, {true, claude}},
