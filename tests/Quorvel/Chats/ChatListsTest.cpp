@@ -8,9 +8,12 @@
 
 #include "../../QuorvelCore/Agents/TranscriptFixtures.h"
 #include "../App/AppStateFixture.h"
+#include "QuorvelCore/Launcher/LaunchApps.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "support/EnvironmentGuard.h"
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QAbstractItemModelTester>
@@ -514,6 +517,57 @@ TEST(ClaudeChatsView, EmptyAndMultiFolderProjects)
     const QList<QPushButton *> buttons = empty->findChildren<QPushButton *>();
     EXPECT_TRUE(std::any_of(
         buttons.begin(), buttons.end(), [](QPushButton *button) { return button->text() == "Start Claude"; }));
+}
+
+TEST(ClaudeChatsView, ChatsWithT3CodeThreadsOfferThem)
+{
+    ChatListsFixture fixture;
+    auto workspace = std::make_shared<RecordingWorkspace>();
+    workspace->installed = {EditorApp::t3Code().bundleIdentifier};
+    ProjectLauncher launcher(workspace);
+    fixture.app.launcher = &launcher;
+    fixture.app.make();
+    const QString main = fixture.project.folderPath;
+    for (const QString &id : {chatListsIdA, chatListsIdB})
+        fixture.transcript(main, id,
+            t::lines({t::user("Chat " + id.left(4), "2025-06-10T07:00:00.000Z"),
+                t::assistant({t::textBlock("ok")}, "2025-06-10T07:01:00.000Z")}));
+    // T3 Code's data folder, its database made by the real sqlite3 tool: one thread ran
+    // the first chat (its id in upper case there).
+    const QString data = fixture.app.data.mkdir("home/.t3/userdata");
+    fixture.app.data.write("home/.t3/userdata/environment-id", "env7\n");
+    QProcess sqlite;
+    sqlite.start("sqlite3", {data + "/statev2.sqlite"});
+    ASSERT_TRUE(sqlite.waitForStarted());
+    sqlite.write("CREATE TABLE projection_projects (project_id TEXT PRIMARY KEY, workspace_root TEXT, deleted_at TEXT);"
+                 "CREATE TABLE orchestration_v2_projection_threads (thread_id TEXT PRIMARY KEY, project_id TEXT,"
+                 " updated_at TEXT, deleted_at TEXT, archived_at TEXT, payload_json TEXT);"
+                 "CREATE TABLE orchestration_v2_projection_provider_threads (thread_id TEXT PRIMARY KEY,"
+                 " payload_json TEXT);"
+                 "INSERT INTO projection_projects VALUES ('p1', '"
+        + main.toUtf8()
+        + "', NULL);"
+          "INSERT INTO orchestration_v2_projection_threads VALUES ('t1', 'p1', '2025-06-10', NULL, NULL, '{}');"
+          "INSERT INTO orchestration_v2_projection_provider_threads VALUES ('t1',"
+          " '{\"nativeThreadRef\":{\"driver\":\"claudeAgent\",\"nativeId\":\""
+        + chatListsIdA.toUpper().toUtf8() + "\"}}');");
+    sqlite.closeWriteChannel();
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+
+    auto view = fixture.show<ClaudeChatsView>();
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
+    ASSERT_TRUE(waitUntil([&] { return view->model().t3Link(*view->model().chat(chatListsIdA)).has_value(); }));
+    const ClaudeSession linked = *view->model().chat(chatListsIdA);
+    EXPECT_TRUE(view->model().details(view->model().foundChat(0).id == chatListsIdA ? 0 : 1).endsWith(" · in T3 Code"));
+    EXPECT_FALSE(view->model().t3Link(*view->model().chat(chatListsIdB)));
+    std::unique_ptr<QMenu> menu(view->makeRowMenu(*view->model().chat(chatListsIdB)));
+    EXPECT_FALSE(chatListsAction(*menu, ChatMenuKind::openInT3Code));
+    menu.reset(view->makeRowMenu(linked));
+    chatListsAction(*menu, ChatMenuKind::openInT3Code)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !workspace->calls.isEmpty(); }));
+    EXPECT_TRUE(workspace->calls.first().startsWith("open t3code://threads/env7/t1"))
+        << workspace->calls.first().toStdString();
 }
 
 TEST(CodexChatsView, ListsRolloutsWithTheirFoldersAndCopiesTheirCommands)

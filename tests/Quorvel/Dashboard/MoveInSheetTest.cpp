@@ -5,6 +5,7 @@
 #include "support/QStringPrinter.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
