@@ -8,8 +8,12 @@ ChatTrashFooter::ChatTrashFooter(AppState &, const Project &, QWidget *parent)
     setVisible(false);
 }
 
-void ChatTrashFooter::request(const ClaudeSession &) { }
+void ChatTrashFooter::request(const ClaudeSession &)
+{
+}
 
-void ChatTrashFooter::listShown() { }
+void ChatTrashFooter::listShown()
+{
+}
 
 } // namespace quorvel
