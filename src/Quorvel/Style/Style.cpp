@@ -230,9 +230,6 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M3.5 20.5h17"/><rect x="5" y="12" width="3.5" height="6" rx=".8"/><rect x="10.25" y="8" width="3.5" height="10" rx=".8"/><rect x="15.5" y="4" width="3.5" height="14" rx=".8"/>)")}},
         {QStringLiteral("apple.terminal"),
          {QStringLiteral("utilities-terminal"), svg(R"(<rect x="3" y="4" width="18" height="16" rx="2.5"/><path d="M7 9.5l3 2.5-3 2.5M12 15h5"/>)")}},
-        // Chats: the lists' no-results page.
-        {QStringLiteral("magnifyingglass"),
-         {QStringLiteral("edit-find"), svg(R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5.5 5.5"/>)")}},
     };
     return table;
 }
