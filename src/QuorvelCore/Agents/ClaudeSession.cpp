@@ -15,7 +15,11 @@ bool ClaudeSession::matches(const QString &query) const
     const QString needle = trimmedWithLineBreaks(query);
     if (needle.isEmpty())
         return true;
-    const LocalizedSearch search(needle);
+    return matches(LocalizedSearch(needle));
+}
+
+bool ClaudeSession::matches(const LocalizedSearch &search) const
+{
     return search.foundIn(title) || search.foundIn(promptsText);
 }
 

@@ -9,6 +9,8 @@
 
 namespace quorvel {
 
+class LocalizedSearch;
+
 // One shell command an agent ran, as listed with its session. A plain value.
 struct ClaudeCommand {
     QString sessionID;
@@ -53,6 +55,10 @@ struct ClaudeSession {
     // matches every session; otherwise the title or the prompts' text must contain the query,
     // ignoring case and diacritics.
     bool matches(const QString &query) const;
+    // The same test with a search made once for many sessions, of the query already
+    // trimmed; the caller lets an empty query match every session (an empty search finds
+    // nothing).
+    bool matches(const LocalizedSearch &search) const;
 
     friend bool operator==(const ClaudeSession &, const ClaudeSession &) = default;
 };

@@ -355,6 +355,43 @@ std::optional<QString> CodexHistory::projectPath(const QString &sessionID, const
     return std::nullopt;
 }
 
+QHash<QString, QString> CodexHistory::projectPaths(const QStringList &sessionIDs, const QStringList &among)
+{
+    QHash<QString, QString> paths;
+    // The lower-case form of each id that can be one, and the ids given under it.
+    QHash<QString, QStringList> wanted;
+    for (const QString &sessionID : sessionIDs) {
+        if (const std::optional<QUuid> uuid = parseUuid(sessionID))
+            wanted[uuidText(*uuid).toLower()].append(sessionID);
+    }
+    if (wanted.isEmpty())
+        return paths;
+    QList<QSet<QString>> variants;
+    variants.reserve(among.size());
+    for (const QString &path : among)
+        variants.append(pathVariants(path));
+    // As in the single call, the first rollout of an id in walk order decides.
+    QSet<QString> decided;
+    for (const Pair &pair : readAll()) {
+        if (!pair.session || decided.contains(pair.session->id))
+            continue;
+        const auto ids = wanted.constFind(pair.session->id);
+        if (ids == wanted.constEnd())
+            continue;
+        decided.insert(pair.session->id);
+        if (!pair.cwd)
+            continue;
+        for (qsizetype i = 0; i < among.size(); ++i) {
+            if (variants[i].contains(*pair.cwd)) {
+                for (const QString &sessionID : *ids)
+                    paths.insert(sessionID, among[i]);
+                break;
+            }
+        }
+    }
+    return paths;
+}
+
 Expected<QList<ClaudeMessage>, CodexHistory::ReadError> CodexHistory::conversation(const ClaudeSession &session,
                                                                                    qint64 limit)
 {

@@ -152,6 +152,9 @@ public:
     {
         return projectPath(session.id, among);
     }
+    // projectPath(id, among) for many chats at once, with one walk of the rollouts: each id
+    // as given → its path; no entry where the single call gives nothing.
+    QHash<QString, QString> projectPaths(const QStringList &sessionIDs, const QStringList &among);
     // The first `limit` messages of one chat of this reader (read afresh, not cached).
     static Expected<QList<ClaudeMessage>, ReadError> conversation(const ClaudeSession &session, qint64 limit);
 

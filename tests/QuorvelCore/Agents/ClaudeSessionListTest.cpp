@@ -1,6 +1,8 @@
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 
 #include "QuorvelCore/Agents/TranscriptFixtures.h"
+#include "QuorvelCore/Text/LocalizedSearch.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -238,8 +240,16 @@ TEST(ClaudeSessionList, SearchIgnoresCaseAndDiacritics)
     ClaudeSession session;
     session.title = "Fixing the build";
     session.promptsText = QString::fromUtf16(u"Bitte die Men\u00FC-Leiste pr\u00FCfen\n");
-    EXPECT_TRUE(session.matches("fix"));
     EXPECT_TRUE(session.matches("  "));
-    EXPECT_TRUE(session.matches("menu-leiste"));
-    EXPECT_FALSE(session.matches("deploy"));
+    // The search made once per keystroke answers as the text form does.
+    const struct {
+        const char16_t *query;
+        bool found;
+    } cases[] = {{u"fix", true}, {u"\nFIX\u2028", true}, {u"menu-leiste", true}, {u"PR\u00DCFEN", true},
+        {u"deploy", false}, {u"build\nBitte", false}};
+    for (const auto &c : cases) {
+        const QString query = QString::fromUtf16(c.query);
+        EXPECT_EQ(session.matches(query), c.found) << query.toStdString();
+        EXPECT_EQ(session.matches(LocalizedSearch(trimmedWithLineBreaks(query))), c.found) << query.toStdString();
+    }
 }

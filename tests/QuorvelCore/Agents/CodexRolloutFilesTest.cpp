@@ -188,6 +188,40 @@ TEST(CodexRolloutFiles, FindsRolloutsListsThemByFolderAndCachesThem)
     EXPECT_TRUE(CodexHistory(dir.filePath("nowhere")).sessions(project).isEmpty());
 }
 
+TEST(CodexRolloutFiles, BatchProjectPathsAnswerAsSingleCallsWithOneWalk)
+{
+    const test::TempDir dir;
+    const QString app = dir.mkdir("work/app");
+    const QString site = dir.mkdir("work/site");
+    const QString idD = QStringLiteral("3d4e5f60-7182-4d9e-bfa0-2b3c4d5e6f70");
+    const QString day = "codex/sessions/2025/01/02/";
+    dir.write(day + "rollout-a.jsonl", rollout(idA, app, "in app", 1));
+    dir.write(day + "rollout-b.jsonl", rollout(idB, site, "in site", 2));
+    dir.write(day + "rollout-c.jsonl", rollout(idC, "/somewhere/else", "elsewhere", 3));
+    // Two rollouts of one chat in different folders: walk order decides, as for one call.
+    dir.write(day + "rollout-d1.jsonl", rollout(idD, site, "first", 4));
+    dir.write(day + "rollout-d2.jsonl", rollout(idD, app, "second", 5));
+    CodexHistory history(dir.filePath("codex"));
+    const QStringList among {app, site};
+    const QStringList ids {idA, idB.toUpper(), idC, idD, "not-a-uuid", "4e5f6071-8293-4eaf-80b1-3c4d5e6f7081"};
+
+    history.sessions(among);
+    const qint64 reads = history.readCount();
+    const QHash<QString, QString> paths = history.projectPaths(ids, among);
+    EXPECT_EQ(history.readCount(), reads); // the cached reads serve it
+    for (const QString &id : ids) {
+        const std::optional<QString> single = history.projectPath(id, among);
+        EXPECT_EQ(paths.contains(id), single.has_value()) << id.toStdString();
+        if (single)
+            EXPECT_EQ(paths.value(id), *single) << id.toStdString();
+    }
+    EXPECT_EQ(paths.value(idA), app);
+    EXPECT_EQ(paths.value(idB.toUpper()), site);
+    EXPECT_EQ(paths.size(), 3);
+    EXPECT_TRUE(history.projectPaths(ids, {}).isEmpty());
+    EXPECT_TRUE(history.projectPaths({}, among).isEmpty());
+}
+
 TEST(CodexRolloutFiles, PathVariantsNeverHoldTheEmptyText)
 {
     EXPECT_EQ(CodexHistory::pathVariants("/no/such/../folder"), (QSet<QString>{"/no/such/../folder", "/no/folder"}));

@@ -1,0 +1,127 @@
+#include "Quorvel/Chats/ChatRowDelegate.h"
+
+#include "Quorvel/Chats/ChatListModel.h"
+#include "Quorvel/Chats/RunningLabel.h"
+#include "Quorvel/Style/PlainText.h"
+#include "Quorvel/Style/Style.h"
+#include "Quorvel/Terminal/ClaudeActivityViews.h"
+#include "QuorvelShared/Foundation/TextRules.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int chatRowLabelGap = 4; // between the dot and the word
+constexpr int chatRowColumnGap = 10; // between the texts and the running label
+
+QFont chatRowTitleFont(const QStyleOptionViewItem &option)
+{
+    return option.font;
+}
+
+QFont chatRowCaptionFont(const QStyleOptionViewItem &option)
+{
+    return roleFont(FontRole::caption, option.font);
+}
+
+} // namespace
+
+ChatRowDelegate::ChatRowDelegate(const ChatListModel &model, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+{
+}
+
+QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    const int height = QFontMetrics(chatRowTitleFont(option)).height() + lineGap
+        + QFontMetrics(chatRowCaptionFont(option)).height() + 2 * verticalInset;
+    return {2 * horizontalInset + 100, height};
+}
+
+QRect ChatRowDelegate::runningLabelRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const std::optional<RunningChat> running = m_model.running(m_model.foundChat(index.row()));
+    if (!running)
+        return {};
+    const QFontMetrics caption(chatRowCaptionFont(option));
+    const int width = dotSize + chatRowLabelGap + caption.horizontalAdvance(RunningLabel::word(*running));
+    const QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
+    return QRect(area.right() + 1 - width, area.center().y() - caption.height() / 2, width, caption.height());
+}
+
+void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return;
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = {};
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette &palette = option.palette;
+    const QColor text = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
+    const QColor secondary = selected ? palette.color(QPalette::HighlightedText) : secondaryTextColor(palette);
+
+    const ClaudeSession &chat = m_model.foundChat(index.row());
+    QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
+    const QRect label = runningLabelRect(option, index);
+    if (!label.isEmpty()) {
+        const std::optional<RunningChat> running = m_model.running(chat);
+        const QColor dot = running->isInTab() ? ClaudeActivityDot::color(running->activity) : secondary;
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(dot);
+        painter->drawEllipse(QRectF(label.left(), label.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize));
+        painter->setFont(chatRowCaptionFont(option));
+        painter->setPen(secondary);
+        painter->drawText(label.adjusted(dotSize + chatRowLabelGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            RunningLabel::word(*running));
+        area.setRight(label.left() - chatRowColumnGap);
+    }
+
+    const QFont titleFont = chatRowTitleFont(option);
+    const QFont captionFont = chatRowCaptionFont(option);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics captionMetrics(captionFont);
+    const QRect titleRect(area.left(), area.top(), area.width(), titleMetrics.height());
+    const QRect detailsRect(area.left(), titleRect.bottom() + 1 + lineGap, area.width(), captionMetrics.height());
+    painter->setFont(titleFont);
+    painter->setPen(text);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        titleMetrics.elidedText(lineBreaksAsSpaces(chat.title), Qt::ElideRight, area.width()));
+    painter->setFont(captionFont);
+    painter->setPen(secondary);
+    painter->drawText(detailsRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        captionMetrics.elidedText(lineBreaksAsSpaces(m_model.details(index.row())), Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+bool ChatRowDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid() || index.row() >= m_model.rowCount())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString help = m_model.policy().rowHelp;
+    if (runningLabelRect(option, index).contains(event->pos())) {
+        if (const std::optional<RunningChat> running = m_model.running(m_model.foundChat(index.row())))
+            help = RunningLabel::help(*running);
+    }
+    QToolTip::showText(event->globalPos(), plainToolTip(help), view);
+    return true;
+}
+
+} // namespace quorvel
