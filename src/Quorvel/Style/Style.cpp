@@ -230,6 +230,12 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M3.5 20.5h17"/><rect x="5" y="12" width="3.5" height="6" rx=".8"/><rect x="10.25" y="8" width="3.5" height="10" rx=".8"/><rect x="15.5" y="4" width="3.5" height="14" rx=".8"/>)")}},
         {QStringLiteral("apple.terminal"),
          {QStringLiteral("utilities-terminal"), svg(R"(<rect x="3" y="4" width="18" height="16" rx="2.5"/><path d="M7 9.5l3 2.5-3 2.5M12 15h5"/>)")}},
+        // The chat reader's header: back, find and copy.
+        {QStringLiteral("chevron.left"), {QStringLiteral("go-previous"), svg(R"(<path d="M15 6l-6 6 6 6"/>)")}},
+        {QStringLiteral("magnifyingglass"),
+         {QStringLiteral("edit-find"), svg(R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5.5 5.5"/>)")}},
+        {QStringLiteral("doc.on.doc"),
+         {QStringLiteral("edit-copy"), svg(R"(<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v11a2 2 0 0 0 2 2h2"/>)")}},
     };
     return table;
 }
