@@ -139,7 +139,7 @@ ConversationView::ConversationView(AppState &state, const Project &project, Codi
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("conversationDivider"));
+    m_divider = divider;
     layout->addWidget(divider);
 
     // The content.
@@ -335,6 +335,10 @@ void ConversationView::applyIcons()
     m_copy->setIcon(symbolIcon(QStringLiteral("doc.on.doc"), ink));
     if (m_trash)
         m_trash->setIcon(symbolIcon(QStringLiteral("trash"), ink));
+    // A hairline, not the text's full strength.
+    QPalette hairline = m_divider->palette();
+    hairline.setColor(QPalette::WindowText, separatorColor(palette()));
+    m_divider->setPalette(hairline);
 }
 
 void ConversationView::changeEvent(QEvent *event)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QStackedWidget;
 class QTimeZone;
@@ -165,6 +166,7 @@ private:
     QToolButton *m_copy;
     QToolButton *m_trash = nullptr;
     QWidget *m_findRow;
+    QFrame *m_divider;
     FindBar *m_findBar;
     QStackedWidget *m_content;
     Spinner *m_spinner;
