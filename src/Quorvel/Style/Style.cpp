@@ -230,6 +230,9 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M3.5 20.5h17"/><rect x="5" y="12" width="3.5" height="6" rx=".8"/><rect x="10.25" y="8" width="3.5" height="10" rx=".8"/><rect x="15.5" y="4" width="3.5" height="14" rx=".8"/>)")}},
         {QStringLiteral("apple.terminal"),
          {QStringLiteral("utilities-terminal"), svg(R"(<rect x="3" y="4" width="18" height="16" rx="2.5"/><path d="M7 9.5l3 2.5-3 2.5M12 15h5"/>)")}},
+        // The Chats page's message views: the tools a message used.
+        {QStringLiteral("wrench.and.screwdriver"),
+         {QString(), svg(R"(<path d="M15 3.8a4.2 4.2 0 0 0-1.3 4.6L4.5 17.6a1.6 1.6 0 0 0 2.3 2.3l9.2-9.2a4.2 4.2 0 0 0 5.5-5.1l-2.6 2.6-2.3-.6-.6-2.3 2.6-2.6a4.2 4.2 0 0 0-3.6.9z"/><path d="M3.5 4.5l1-1 2 1 5 5M13.5 12.5l6 6a1.4 1.4 0 0 1-2 2l-6-6z"/>)")}},
         // The chat reader's header: back, find and copy.
         {QStringLiteral("chevron.left"), {QStringLiteral("go-previous"), svg(R"(<path d="M15 6l-6 6 6 6"/>)")}},
         {QStringLiteral("magnifyingglass"),
