@@ -103,13 +103,21 @@ ConversationView::ConversationView(AppState &state, const Project &project, Codi
         QStringLiteral("Find in this chat (%1)").arg(KeyTable::text(KeyTable::Command::find)), false, header);
     m_copy = conversationHeaderButton(
         QStringLiteral("Copy Chat as Markdown"), QStringLiteral("Copy this chat as Markdown"), false, header);
+    // The controls centred on one line, which sits level with the title's first line.
+    auto *controls = new QWidget(header);
+    auto *controlRow = new QHBoxLayout(controls);
+    controlRow->setContentsMargins(0, 0, 0, 0);
+    controlRow->setSpacing(6);
     for (QWidget *item : {static_cast<QWidget *>(m_resume), static_cast<QWidget *>(m_runningLabel),
              static_cast<QWidget *>(m_showTerminal), static_cast<QWidget *>(m_t3), static_cast<QWidget *>(m_findButton),
-             static_cast<QWidget *>(m_copy)})
-        row->addWidget(item, 0, Qt::AlignTop);
+             static_cast<QWidget *>(m_copy)}) {
+        item->setParent(controls);
+        controlRow->addWidget(item, 0, Qt::AlignVCenter);
+    }
+    row->addWidget(controls, 0, Qt::AlignTop);
     if (m_trashAction) {
-        m_trash = conversationHeaderButton(QStringLiteral("Move to Trash"), QString(), false, header);
-        row->addWidget(m_trash, 0, Qt::AlignTop);
+        m_trash = conversationHeaderButton(QStringLiteral("Move to Trash"), QString(), false, controls);
+        controlRow->addWidget(m_trash, 0, Qt::AlignVCenter);
         connect(m_trash, &QToolButton::clicked, this, [this] {
             if (m_trashAction)
                 m_trashAction();
