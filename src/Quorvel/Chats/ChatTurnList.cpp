@@ -58,6 +58,8 @@ ChatTurnList::ChatTurnList(ChatTurnModel *model, Factory factory, QWidget *paren
     m_content->setAutoFillBackground(false);
     setWidget(m_content);
     viewport()->installEventFilter(this);
+    // A row that asks for another size (updateGeometry) tells its parent, the content.
+    m_content->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_fill, [this] { m_fill->request(); });
 
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -262,6 +264,12 @@ void ChatTurnList::centreRow(int row)
 bool ChatTurnList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport() && event->type() == QEvent::Resize) {
+        m_fill->request();
+    } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        for (Slot &slot : m_slots) {
+            if (slot.widget)
+                slot.measured = false;
+        }
         m_fill->request();
     } else if (event->type() == QEvent::LayoutRequest) {
         // A row's content changed (a work list opened, say): measure it again.

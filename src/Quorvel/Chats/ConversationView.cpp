@@ -8,6 +8,7 @@
 #include "Quorvel/Chats/RunningLabel.h"
 #include "Quorvel/Dashboard/ClampedLabel.h"
 #include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Style/PlainText.h"
@@ -255,11 +256,7 @@ void ConversationView::setChat(
         m_readState = ReadState::loading;
         m_error.clear();
         m_model->setMessages({});
-        if (m_unavailable) {
-            m_content->removeWidget(m_unavailable);
-            m_unavailable->deleteLater();
-            m_unavailable = nullptr;
-        }
+        dropUnavailable();
         m_content->setCurrentIndex(0);
         updateMatches();
     }
@@ -268,6 +265,15 @@ void ConversationView::setChat(
         m_loadKey = key;
         m_load->requestFresh();
     }
+}
+
+void ConversationView::dropUnavailable()
+{
+    if (!m_unavailable)
+        return;
+    m_content->removeWidget(m_unavailable);
+    retireWidget(m_unavailable);
+    m_unavailable = nullptr;
 }
 
 const QList<ClaudeMessage> &ConversationView::messages() const
@@ -291,20 +297,13 @@ void ConversationView::loaded(const Read &read)
         m_readState = ReadState::read;
         m_error.clear();
         m_model->setMessages(read.messages);
-        if (m_unavailable) {
-            m_content->removeWidget(m_unavailable);
-            m_unavailable->deleteLater();
-            m_unavailable = nullptr;
-        }
+        dropUnavailable();
         m_content->setCurrentWidget(m_list);
     } else {
         m_readState = ReadState::failed;
         m_error = read.error;
         m_model->setMessages({});
-        if (m_unavailable) {
-            m_content->removeWidget(m_unavailable);
-            m_unavailable->deleteLater();
-        }
+        dropUnavailable();
         m_unavailable = new UnavailablePage(QStringLiteral("exclamationmark.triangle"),
             QStringLiteral("This session can’t be read"), read.error, m_content);
         m_content->addWidget(m_unavailable);

@@ -126,6 +126,8 @@ private:
 
     static QString loadKey(const ClaudeSession &session);
     void loaded(const Read &read);
+    // The notice of a failed read goes.
+    void dropUnavailable();
     void showHeader();
     void applyIcons();
     void updateMatches();

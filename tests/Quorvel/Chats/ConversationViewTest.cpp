@@ -434,5 +434,12 @@ TEST(ConversationView, ALongChatKeepsTheRowWidgetsOfAFewScreens)
     page.type(QStringLiteral("Prompt 777:"));
     const int row = view.turnModel()->rowOfMessage(*view.find().currentMatchID());
     ASSERT_NE(view.turnList()->rowWidget(row), nullptr);
+    const ChatTurnList &list = *view.turnList();
+    EXPECT_NEAR(list.rowTop(row) + list.rowHeight(row) / 2 - bar->value(), list.viewport()->height() / 2, 1);
     EXPECT_LE(page.liveRows(), bound);
+    // The one match stays current, and stepping does not scroll to it again.
+    bar->setValue(0);
+    view.findBar()->nextButton()->click();
+    view.findBar()->previousButton()->click();
+    EXPECT_EQ(bar->value(), 0);
 }
