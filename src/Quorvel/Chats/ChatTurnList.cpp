@@ -58,8 +58,6 @@ ChatTurnList::ChatTurnList(ChatTurnModel *model, Factory factory, QWidget *paren
     m_content->setAutoFillBackground(false);
     setWidget(m_content);
     viewport()->installEventFilter(this);
-    // A row that asks for another size (updateGeometry) tells its parent, the content.
-    m_content->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_fill, [this] { m_fill->request(); });
 
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -163,7 +161,7 @@ void ChatTurnList::retire(Slot &slot)
     slot.measured = false;
 }
 
-void ChatTurnList::fill()
+void ChatTurnList::fill(Reach reach)
 {
     // Measuring moves the scroll position, which asks for this again.
     if (m_filling)
@@ -174,11 +172,12 @@ void ChatTurnList::fill()
     const int count = int(m_slots.size());
     QScrollBar *bar = verticalScrollBar();
     const int viewportHeight = std::max(1, viewport()->height());
-    // From a screen above the visible part to two below it: the first row that ends below
-    // the top, and the first that starts at or after the bottom.
+    // From a screen above the visible part to two below it (or the visible part alone): the
+    // first row that ends below the top, and the first that starts at or after the bottom.
+    const bool near = reach == Reach::near;
     const auto nearRange = [&] {
-        const int top = bar->value() - viewportHeight;
-        const int bottom = bar->value() + 2 * viewportHeight;
+        const int top = bar->value() - (near ? viewportHeight : 0);
+        const int bottom = bar->value() + (near ? 2 : 1) * viewportHeight;
         const int first
             = int(std::upper_bound(m_tops.begin() + 1, m_tops.begin() + 1 + count, top) - (m_tops.begin() + 1));
         const int last = int(std::lower_bound(m_tops.begin(), m_tops.begin() + count, bottom) - m_tops.begin());
@@ -220,7 +219,8 @@ void ChatTurnList::fill()
     for (int row = 0; row < count; ++row) {
         Slot &slot = m_slots[size_t(row)];
         if (row < first || row >= last) {
-            retire(slot);
+            if (near)
+                retire(slot);
             continue;
         }
         build(row);
@@ -229,22 +229,32 @@ void ChatTurnList::fill()
         slot.widget->show();
     }
     m_filling = false;
-    // Rows that came near in the last placing are measured in the next pass.
-    if (unmeasured)
+    // Rows that came near in the last placing are measured in the next pass, and the
+    // neighbourhood of the visible part is built then.
+    if (unmeasured || !near)
         m_fill->request();
 }
 
-void ChatTurnList::flush()
+void ChatTurnList::flush(Reach reach)
 {
-    m_fill->flush();
-    fill();
+    if (reach == Reach::near)
+        m_fill->flush();
+    fill(reach);
+}
+
+void ChatTurnList::remeasureRow(int row)
+{
+    if (row < 0 || size_t(row) >= m_slots.size())
+        return;
+    m_slots[size_t(row)].measured = false;
+    m_fill->request();
 }
 
 void ChatTurnList::centreRow(int row)
 {
     if (row < 0 || size_t(row) >= m_slots.size())
         return;
-    fill();
+    fill(Reach::visible);
     Slot &slot = m_slots[size_t(row)];
     build(row);
     if (!slot.measured || slot.width != m_laidOutWidth) {
@@ -254,22 +264,17 @@ void ChatTurnList::centreRow(int row)
         layOut();
     }
     QScrollBar *bar = verticalScrollBar();
-    // Twice: measuring the rows around it may move the row itself.
+    // Twice: measuring the rows around it may move the row itself. Only what shows is built
+    // now; the rows around it follow in the next turn of the event loop.
     for (int pass = 0; pass < 2; ++pass) {
         bar->setValue(m_tops[size_t(row)] + slot.height / 2 - viewport()->height() / 2);
-        fill();
+        fill(Reach::visible);
     }
 }
 
 bool ChatTurnList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport() && event->type() == QEvent::Resize) {
-        m_fill->request();
-    } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
-        for (Slot &slot : m_slots) {
-            if (slot.widget)
-                slot.measured = false;
-        }
         m_fill->request();
     } else if (event->type() == QEvent::LayoutRequest) {
         // A row's content changed (a work list opened, say): measure it again.

@@ -45,11 +45,17 @@ public:
     int rowTop(int row) const;
     int rowHeight(int row) const;
 
+    // The row's widget changed its size (a work list opened): it is measured again on the
+    // next pass. Changes inside a row's own layout are noticed without this.
+    void remeasureRow(int row);
     // Builds and measures the row, then scrolls so that its middle sits at the middle of the
     // visible part (as near as the ends of the content allow).
     void centreRow(int row);
-    // Lays the rows out and builds those near the visible part now (tests, first paint).
-    void flush();
+    // How far from the visible part rows are built: about a screen above and two below,
+    // or only what shows (a first screen, a jump), whose neighbourhood follows a turn later.
+    enum class Reach { near, visible };
+    // Lays the rows out and builds those within reach now (tests, first paint).
+    void flush(Reach reach = Reach::near);
 
     // The height a turn is expected to take at a width, from its text, before it is built.
     static int estimatedHeight(const ChatTurn &turn, const QFontMetrics &metrics, int width);
@@ -70,7 +76,7 @@ private:
     // The height of the row at the width: its widget's when built, else the estimate.
     int slotHeight(int row, int width);
     void layOut();
-    void fill();
+    void fill(Reach reach = Reach::near);
     QWidget *build(int row);
     void placeRow(int row);
     void retire(Slot &slot);

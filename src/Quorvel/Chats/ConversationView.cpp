@@ -299,6 +299,8 @@ void ConversationView::loaded(const Read &read)
         m_model->setMessages(read.messages);
         dropUnavailable();
         m_content->setCurrentWidget(m_list);
+        // The first screen is there for the next paint; the rows around it follow.
+        m_list->flush(ChatTurnList::Reach::visible);
     } else {
         m_readState = ReadState::failed;
         m_error = read.error;
@@ -460,7 +462,6 @@ void ConversationView::updateMatches()
 
 void ConversationView::findChanged()
 {
-    m_list->flush();
     for (const int row : m_list->builtRows())
         applyFind(row, m_list->rowWidget(row));
     const std::optional<qint64> current = m_find.currentMatchID();
@@ -526,8 +527,11 @@ void ConversationView::setWorkOpen(qint64 turnID, bool open)
         m_openWork.insert(turnID);
     else
         m_openWork.remove(turnID);
-    if (auto *block = qobject_cast<ReplyBlock *>(m_list->rowWidget(m_model->rowOfTurn(turnID))))
+    const int row = m_model->rowOfTurn(turnID);
+    if (auto *block = qobject_cast<ReplyBlock *>(m_list->rowWidget(row))) {
         block->setOpen(open);
+        m_list->remeasureRow(row);
+    }
 }
 
 } // namespace quorvel

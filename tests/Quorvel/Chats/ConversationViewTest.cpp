@@ -306,6 +306,11 @@ TEST(ConversationView, FindCountsStepsAndGoesToTheCurrentMatch)
     auto *block = qobject_cast<ReplyBlock *>(view.turnList()->rowWidget(row));
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(block->isOpen());
+    // Measured open, with the turns under it moved down.
+    view.turnList()->flush();
+    const ChatTurnList &list = *view.turnList();
+    EXPECT_EQ(list.rowHeight(row), block->heightForWidth(block->width()));
+    EXPECT_EQ(list.rowTop(row + 1), list.rowTop(row) + list.rowHeight(row) + ChatTurnList::spacing);
 
     // Nothing found: no count of matches, the buttons off and Return does nothing.
     page.type(QStringLiteral("nowhere"));
