@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStringMatcher>
 #include <QTextEdit>
 #include <QToolButton>
@@ -78,6 +79,47 @@ void FindBar::setPauseTimer(std::unique_ptr<DebounceTimer> timer)
 {
     m_pause = std::move(timer);
     m_pause->setAction([this] { counted(); });
+}
+
+void FindBar::setLabels(const Labels &labels)
+{
+    m_field->setPlaceholderText(labels.placeholder);
+    m_field->setAccessibleName(labels.placeholder);
+    m_previous->setAccessibleName(labels.previous);
+    m_next->setAccessibleName(labels.next);
+    if (!labels.close.isEmpty()) {
+        m_close->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_close->setText(labels.close);
+        m_close->setAccessibleName(labels.close);
+        m_close->setToolTip({});
+    }
+}
+
+void FindBar::attach(Target *target)
+{
+    m_target = target;
+    if (target) {
+        m_pause->stop();
+        applyFont(m_count, FontRole::caption);
+        m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Room for "10 of 120" without moving the buttons as the count grows.
+        m_count->setMinimumWidth(60);
+    }
+    refresh();
+}
+
+void FindBar::refresh()
+{
+    if (!m_target) {
+        m_previous->setEnabled(true);
+        m_next->setEnabled(true);
+        showCount();
+        return;
+    }
+    m_count->setText(m_target->findCountText());
+    const bool any = m_target->hasFindMatches();
+    m_previous->setEnabled(any);
+    m_next->setEnabled(any);
 }
 
 void FindBar::attach(QPlainTextEdit *editor)
@@ -158,6 +200,11 @@ void FindBar::open()
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
+    if (m_target) {
+        m_target->findOpened();
+        refresh();
+        return;
+    }
     if (!m_matchesValid && !m_field->text().isEmpty())
         m_pause->start(findBarPause);
 }
@@ -175,6 +222,16 @@ void FindBar::findPrevious()
 void FindBar::dismiss()
 {
     hide();
+    if (m_target) {
+        {
+            const QSignalBlocker quiet(m_field);
+            m_field->clear();
+        }
+        m_target->findClosed();
+        refresh();
+        emit dismissed();
+        return;
+    }
     if (QWidget *view = textView())
         view->setFocus(Qt::OtherFocusReason);
     emit dismissed();
@@ -231,6 +288,12 @@ void FindBar::select(int start)
 
 void FindBar::step(bool forward)
 {
+    if (m_target) {
+        if (m_target->hasFindMatches())
+            m_target->findStep(forward ? 1 : -1);
+        refresh();
+        return;
+    }
     if (m_field->text().isEmpty()) {
         open();
         return;
@@ -262,6 +325,11 @@ void FindBar::step(bool forward)
 
 void FindBar::fieldEdited()
 {
+    if (m_target) {
+        m_target->findTextChanged(m_field->text());
+        refresh();
+        return;
+    }
     m_matchesValid = false;
     if (m_field->text().isEmpty()) {
         m_pause->stop();
@@ -276,6 +344,8 @@ void FindBar::fieldEdited()
 
 void FindBar::textChanged()
 {
+    if (m_target)
+        return;
     m_matchesValid = false;
     if (isVisible() && !m_field->text().isEmpty())
         m_pause->start(findBarPause);

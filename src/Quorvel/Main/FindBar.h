@@ -27,12 +27,52 @@ class DebounceTimer;
 //
 // Matches are counted once the typing has paused (0.15 s) and again after the text
 // changes, only while the bar is shown; a step counts at once when the count is out of
-// date. So a 2 MB text costs one scan per pause, not one per key. GUI thread.
+// date. So a 2 MB text costs one scan per pause, not one per key.
+//
+// A page whose matches are not places in a text document (the messages of a chat) attaches
+// a Target instead: the bar hands it each change of the field at once, with no pause, and
+// the steps and the closing; the target counts and keeps the current match, and the bar
+// shows its count text and enables the previous and next buttons while it has matches.
+// GUI thread.
 class FindBar : public QWidget {
     Q_OBJECT
 public:
+    // What a find bar searches when it is not a text view. Called on the GUI thread.
+    class Target {
+    public:
+        virtual ~Target() = default;
+        // The bar opened (or, already open, took the focus again); its text is unchanged.
+        virtual void findOpened() = 0;
+        // The field's text changed: count again and make the first match current.
+        virtual void findTextChanged(const QString &text) = 0;
+        // Make the next (+1) or previous (-1) match current, wrapping round.
+        virtual void findStep(int delta) = 0;
+        // The bar closed; its field is empty again.
+        virtual void findClosed() = 0;
+        // "3 of 12", "Not found", or nothing.
+        virtual QString findCountText() const = 0;
+        virtual bool hasFindMatches() const = 0;
+    };
+
+    // The bar's own words, for a page that names them otherwise.
+    struct Labels {
+        QString placeholder = QStringLiteral("Find");
+        QString previous = QStringLiteral("Previous Match");
+        QString next = QStringLiteral("Next Match");
+        // A text button in place of the close symbol when not empty.
+        QString close;
+    };
+
     explicit FindBar(QWidget *parent = nullptr);
     ~FindBar() override;
+
+    void setLabels(const Labels &labels);
+    // Searches through the target from now on (none: back to the text view, if any). The
+    // target outlives the bar or is attached again before it goes.
+    void attach(Target *target);
+    // The target's matches changed without the field (the page read its content again):
+    // shows its count and the buttons' state anew.
+    void refresh();
 
     // The text to search; the last one attached counts. Attach again after giving the view
     // another document.
@@ -52,6 +92,9 @@ public:
     void dismiss();
 
     QLineEdit *field() const { return m_field; }
+    QToolButton *previousButton() const { return m_previous; }
+    QToolButton *nextButton() const { return m_next; }
+    QToolButton *closeButton() const { return m_close; }
     QString countText() const;
     // The matches' starts in the document, counted now when out of date.
     const QList<int> &matches();
@@ -88,6 +131,7 @@ private:
     QToolButton *m_previous;
     QToolButton *m_next;
     QToolButton *m_close;
+    Target *m_target = nullptr;
     std::unique_ptr<DebounceTimer> m_pause;
     QPointer<QPlainTextEdit> m_plainEditor;
     QPointer<QTextEdit> m_richEditor;

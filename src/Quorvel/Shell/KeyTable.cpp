@@ -41,6 +41,7 @@ QList<QKeySequence> KeyTable::shortcuts(Command command, bool terminalFocused)
     case Command::findNext: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+G", "F3"});
     case Command::findPrevious:
         return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+Shift+G", "Shift+F3"});
+    case Command::back: return terminalFocused ? QList<QKeySequence>() : keys({"Ctrl+[", "Alt+Left"});
     }
     return {};
 }
@@ -82,7 +83,7 @@ bool KeyTable::isReservedInTerminal(int key, Qt::KeyboardModifiers modifiers)
         }
     }
     const QKeyCombination pressed(chord, Qt::Key(key));
-    for (int command = 0; command <= int(Command::findPrevious); ++command) {
+    for (int command = 0; command <= int(Command::back); ++command) {
         for (const QKeySequence &sequence : shortcuts(Command(command), true)) {
             if (sequence.count() == 1 && sequence[0] == pressed)
                 return true;

@@ -37,6 +37,9 @@ public:
         find,
         findNext,
         findPrevious,
+        // Back to the list a page came from (all sessions, from a chat); a focused terminal
+        // keeps both keys.
+        back,
     };
 
     // The command's keys, the main one first; none where the terminal keeps the chord.

@@ -233,9 +233,13 @@ const QHash<QString, Symbol> &symbols()
         // The Chats page's message views: the tools a message used.
         {QStringLiteral("wrench.and.screwdriver"),
          {QString(), svg(R"(<path d="M15 3.8a4.2 4.2 0 0 0-1.3 4.6L4.5 17.6a1.6 1.6 0 0 0 2.3 2.3l9.2-9.2a4.2 4.2 0 0 0 5.5-5.1l-2.6 2.6-2.3-.6-.6-2.3 2.6-2.6a4.2 4.2 0 0 0-3.6.9z"/><path d="M3.5 4.5l1-1 2 1 5 5M13.5 12.5l6 6a1.4 1.4 0 0 1-2 2l-6-6z"/>)")}},
-        // The Recently Deleted list: Show in Trash.
+        // The chat reader's Find and the Recently Deleted list's Show in Trash.
         {QStringLiteral("magnifyingglass"),
          {QStringLiteral("edit-find"), svg(R"(<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.2 15.2L20.5 20.5"/>)")}},
+        // The chat reader's header: back and copy.
+        {QStringLiteral("chevron.left"), {QStringLiteral("go-previous"), svg(R"(<path d="M15 6l-6 6 6 6"/>)")}},
+        {QStringLiteral("doc.on.doc"),
+         {QStringLiteral("edit-copy"), svg(R"(<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v11a2 2 0 0 0 2 2h2"/>)")}},
     };
     return table;
 }
