@@ -2,7 +2,7 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Chats/ChatTrashFooter.h"
-#include "Quorvel/Previews/PreviewFile.h"
+#include "Quorvel/Chats/ConversationView.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/T3Code.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
@@ -109,19 +109,14 @@ void ClaudeChatsView::start()
 
 QFuture<Expected<QList<ClaudeMessage>, QString>> ClaudeChatsView::readChat(const ClaudeSession &chat)
 {
-    return QtConcurrent::run(&m_state.workers(), [chat]() -> Expected<QList<ClaudeMessage>, QString> {
-        Expected<QList<ClaudeMessage>, FileReadError> read = ClaudeHistory::conversation(chat, 2000);
-        if (!read)
-            return unexpected(previewReadErrorText(read.error()));
-        return std::move(*read);
-    });
+    return QtConcurrent::run(
+        &m_state.workers(), [chat] { return ConversationView::readMessages(CodingAgent::claude, chat); });
 }
 
 void ClaudeChatsView::requestTrash(const ClaudeSession &chat)
 {
-    // The menu item is disabled while the chat runs; the running state may have changed since.
-    if (m_model->running(chat))
-        return;
+    // The menu item is disabled while the chat runs; a request that comes all the same is
+    // refused by the move, with its alert.
     m_footer->request(chat);
 }
 

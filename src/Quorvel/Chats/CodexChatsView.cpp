@@ -1,7 +1,7 @@
 #include "Quorvel/Chats/CodexChatsView.h"
 
 #include "Quorvel/App/AppState.h"
-#include "Quorvel/Previews/PreviewFile.h"
+#include "Quorvel/Chats/ConversationView.h"
 #include "QuorvelCore/Agents/CodexHistory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -59,15 +59,8 @@ void CodexChatsView::start()
 
 QFuture<Expected<QList<ClaudeMessage>, QString>> CodexChatsView::readChat(const ClaudeSession &chat)
 {
-    return QtConcurrent::run(&m_state.workers(), [chat]() -> Expected<QList<ClaudeMessage>, QString> {
-        Expected<QList<ClaudeMessage>, CodexHistory::ReadError> read = CodexHistory::conversation(chat, 2000);
-        if (!read) {
-            if (read.error().kind == CodexHistory::ReadError::Kind::decompression)
-                return unexpected(QStringLiteral("The chat’s compressed file can’t be decoded."));
-            return unexpected(previewReadErrorText(read.error().file));
-        }
-        return std::move(*read);
-    });
+    return QtConcurrent::run(
+        &m_state.workers(), [chat] { return ConversationView::readMessages(CodingAgent::codex, chat); });
 }
 
 } // namespace quorvel

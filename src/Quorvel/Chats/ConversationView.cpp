@@ -206,26 +206,12 @@ ConversationView::ConversationView(AppState &state, const Project &project, Codi
             const ClaudeSession chat = m_session;
             return QtConcurrent::run(&m_state.workers(), [agent, chat] {
                 Read read;
-                if (agent == CodingAgent::codex) {
-                    auto messages = CodexHistory::conversation(chat, messageLimit);
-                    if (messages) {
-                        read.ok = true;
-                        read.messages = std::move(*messages);
-                    } else if (messages.error().kind == CodexHistory::ReadError::Kind::decompression) {
-                        read.error = QStringLiteral("The file “%1” couldn’t be decompressed.")
-                                         .arg(QFileInfo(chat.fileURL).fileName());
-                    } else {
-                        read.error = readErrorText(chat.fileURL, messages.error().file);
-                    }
-                } else {
-                    auto messages = ClaudeHistory::conversation(chat, messageLimit);
-                    if (messages) {
-                        read.ok = true;
-                        read.messages = std::move(*messages);
-                    } else {
-                        read.error = readErrorText(chat.fileURL, messages.error());
-                    }
-                }
+                auto messages = readMessages(agent, chat);
+                read.ok = messages.hasValue();
+                if (read.ok)
+                    read.messages = std::move(*messages);
+                else
+                    read.error = messages.error();
                 return read;
             });
         },
@@ -388,6 +374,24 @@ QString ConversationView::readErrorText(const QString &path, const FileReadError
     }
     const QString reading = QStringLiteral("The file “%1” couldn’t be read.").arg(name);
     return error.text.isEmpty() ? reading : reading + QLatin1Char(' ') + error.text;
+}
+
+Expected<QList<ClaudeMessage>, QString> ConversationView::readMessages(
+    CodingAgent agent, const ClaudeSession &session, qint64 limit)
+{
+    if (agent == CodingAgent::codex) {
+        auto messages = CodexHistory::conversation(session, limit);
+        if (messages)
+            return std::move(*messages);
+        if (messages.error().kind == CodexHistory::ReadError::Kind::decompression)
+            return unexpected(
+                QStringLiteral("The file “%1” couldn’t be decompressed.").arg(QFileInfo(session.fileURL).fileName()));
+        return unexpected(readErrorText(session.fileURL, messages.error().file));
+    }
+    auto messages = ClaudeHistory::conversation(session, limit);
+    if (messages)
+        return std::move(*messages);
+    return unexpected(readErrorText(session.fileURL, messages.error()));
 }
 
 // ---- Actions ----------------------------------------------------------------------------

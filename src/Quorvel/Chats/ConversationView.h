@@ -6,6 +6,7 @@
 #include "QuorvelCore/Agents/ClaudeMessage.h"
 #include "QuorvelCore/Agents/ClaudeSession.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
+#include "QuorvelShared/Foundation/Expected.h"
 #include "QuorvelShared/Projects/Project.h"
 
 #include <QSet>
@@ -68,6 +69,10 @@ public:
         const ClaudeSession &session, const QDateTime &now, const QTimeZone &zone, const char *locale = nullptr);
     // What the reader says about a chat file it could not read.
     static QString readErrorText(const QString &path, const FileReadError &error);
+    // The chat's first `limit` messages from its agent's file, or why it can't be read in
+    // the reader's words. Blocks on the file: call it on a worker.
+    static Expected<QList<ClaudeMessage>, QString> readMessages(
+        CodingAgent agent, const ClaudeSession &session, qint64 limit = messageLimit);
 
     // The read: none while the first read runs.
     enum class ReadState { loading, read, failed };

@@ -1,5 +1,5 @@
-#include "Quorvel/Shell/AboutPanel.h"
 #include "Quorvel/Shell/AppCommands.h"
+#include "Quorvel/Shell/AboutPanel.h"
 #include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Update/Updater.h"
 #include "QuorvelCore/Update/UpdateFetcher.h"
@@ -41,8 +41,8 @@ TEST(AppCommands, TheMenusAndTheirShortcuts)
     QMainWindow window;
     AppCommands commands(window.menuBar(), state, {});
     EXPECT_EQ(titles(commands.fileMenu()),
-              (QStringList {"Add Project Folder…", "Add Projects from Claude Code…", "Import Backup…", "Export Backup…",
-                            "Settings…", "Quit"}));
+        (QStringList {"Add Project Folder…", "Add Projects from Claude Code…", "Import Backup…", "Export Backup…",
+            "Settings…", "Quit"}));
     EXPECT_EQ(titles(commands.helpMenu()), QStringList {"About Quorvel"}) << "no update controller, no check";
     EXPECT_EQ(commands.checkForUpdates(), nullptr);
     EXPECT_EQ(commands.fileMenu()->actions().first()->shortcut(), QKeySequence("Ctrl+N"));
@@ -98,7 +98,7 @@ TEST(KeyTable, TheReadmeNamesTheKeyThatStandsInForOneAFocusedTerminalKeeps)
     QFile readme(QStringLiteral(QUORVEL_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
-    for (int i = 0; i <= int(KeyTable::Command::findPrevious); ++i) {
+    for (int i = 0; i <= int(KeyTable::Command::back); ++i) {
         const auto command = KeyTable::Command(i);
         const QString key = KeyTable::text(KeyTable::shortcut(command, false));
         const QString inTerminal = KeyTable::text(KeyTable::shortcut(command, true));
@@ -117,8 +117,8 @@ TEST(AppCommands, CheckForUpdatesFollowsWhetherACheckCanStart)
         return held;
     });
     AppStateFixture fixture;
-    fixture.updateBuild = AppUpdater::BuildValues {server.url("/feed.json").toString(),
-                                                    QString::fromLatin1(QByteArray(32, 'k').toBase64()), "1.0.0"};
+    fixture.updateBuild = AppUpdater::BuildValues {
+        server.url("/feed.json").toString(), QString::fromLatin1(QByteArray(32, 'k').toBase64()), "1.0.0"};
     AppState &state = fixture.make();
     state.updater().controller()->fetcher().setRequiresHttps(false);
     QMainWindow window;
