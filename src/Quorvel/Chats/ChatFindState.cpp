@@ -27,9 +27,17 @@ void ChatFindState::updateMatches(const QList<ClaudeMessage> *messages)
         m_searchText = needle;
     }
     if (m_search && messages) {
-        for (const ClaudeMessage &message : *messages) {
-            if (message.contains(*m_search))
-                m_matchIDs.append(message.id);
+        if (m_shownFor.constData() != messages->constData() || m_shownFor.size() != messages->size()) {
+            m_shownFor = *messages;
+            m_shown.clear();
+            m_shown.reserve(messages->size());
+            for (const ClaudeMessage &message : *messages)
+                m_shown.append(
+                    message.role == ClaudeMessage::Role::user ? QString() : ClaudeMessage::shownText(message.text));
+        }
+        for (qsizetype i = 0; i < messages->size(); ++i) {
+            if (messages->at(i).contains(*m_search, m_shown.at(i)))
+                m_matchIDs.append(messages->at(i).id);
         }
     }
     m_matchSet = QSet<qint64>(m_matchIDs.cbegin(), m_matchIDs.cend());
@@ -50,6 +58,8 @@ void ChatFindState::close()
     m_text.clear();
     m_index = 0;
     updateMatches(nullptr);
+    m_shownFor.clear();
+    m_shown.clear();
 }
 
 std::optional<qint64> ChatFindState::currentMatchID() const

@@ -61,6 +61,10 @@ private:
     // Shared, so the state stays a value; made again only when the text changes.
     std::shared_ptr<const LocalizedSearch> m_search;
     QString m_searchText;
+    // The messages' texts as shown, worked out once per list of messages rather than at every
+    // keystroke; the list is kept alongside, so that another list is never taken for it.
+    QList<ClaudeMessage> m_shownFor;
+    QStringList m_shown;
 };
 
 } // namespace quorvel

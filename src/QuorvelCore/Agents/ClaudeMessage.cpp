@@ -50,9 +50,15 @@ bool ClaudeMessage::contains(const QString &search) const
 
 bool ClaudeMessage::contains(const LocalizedSearch &search) const
 {
+    return contains(search, role == Role::user ? QString() : shownText(text));
+}
+
+bool ClaudeMessage::contains(const LocalizedSearch &search, const QString &shown) const
+{
     if (search.foundIn(text))
         return true;
-    if (role != Role::user && search.foundIn(shownText(text)))
+    // Text without inline marks shows as it is written: that was searched just now.
+    if (role != Role::user && shown != text && search.foundIn(shown))
         return true;
     for (const ClaudeAnswer &answer : answers) {
         if (search.foundIn(answer.question) || search.foundIn(answer.answer))

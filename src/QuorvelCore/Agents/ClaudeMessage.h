@@ -54,6 +54,9 @@ struct ClaudeMessage {
     bool contains(const QString &search) const;
     // The same test with a search made once for many messages (of the trimmed text).
     bool contains(const LocalizedSearch &search) const;
+    // The same with the text as shown worked out beforehand (`shownText(text)`; not read for
+    // the user's messages), for a caller that searches the same messages again and again.
+    bool contains(const LocalizedSearch &search, const QString &shown) const;
 
     friend bool operator==(const ClaudeMessage &, const ClaudeMessage &) = default;
 };

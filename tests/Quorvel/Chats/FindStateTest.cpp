@@ -113,6 +113,20 @@ TEST(ChatFindState, AReloadKeepsTheTextAndIndexAndClampsWhenTheMatchesShrank)
     EXPECT_EQ(state.index(), 0);
 }
 
+TEST(ChatFindState, AReloadOfAsManyMessagesIsSearchedAsItsOwnText)
+{
+    // Found only in the text as shown ("be**ta**" shows "beta"), and only after the reload.
+    QList<ClaudeMessage> chat = findStateChat;
+    ChatFindState state = openState(QStringLiteral("beta"), &chat);
+    EXPECT_TRUE(state.matchIDs().isEmpty());
+    chat[2].text = QStringLiteral("It is be**ta** now.");
+    state.updateMatches(&chat);
+    EXPECT_EQ(state.matchIDs(), QList<qint64>({2}));
+    chat[2].text = QStringLiteral("Gone again.");
+    state.updateMatches(&chat);
+    EXPECT_TRUE(state.matchIDs().isEmpty());
+}
+
 TEST(ChatFindState, ClosingClearsEverythingAndAClosedBarFindsNothing)
 {
     ChatFindState state = openState(QStringLiteral("build"));
