@@ -6,6 +6,7 @@
 #include "Quorvel/Main/AccessibleActions.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/RetireWidget.h"
+#include "Quorvel/Main/VirtualRows.h"
 #include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/Board/BoardDrag.h"
 #include "QuorvelShared/Foundation/UuidText.h"
@@ -37,7 +38,8 @@ constexpr int boardColumnEmptyHeight = 60;
 class BoardColumnCapsule final : public QLabel {
 public:
     BoardColumnCapsule(const QString &text, NamedColor color, QWidget *parent)
-        : QLabel(text, parent), m_color(color)
+        : QLabel(text, parent)
+        , m_color(color)
     {
         setTextFormat(Qt::PlainText);
         setContentsMargins(8, 2, 8, 2);
@@ -66,11 +68,16 @@ private:
 } // namespace
 
 BoardColumn::BoardColumn(AppState &state, QuorvelFile::Section section, QWidget *parent)
-    : QWidget(parent), m_state(state), m_section(section),
-      m_title(new BoardColumnCapsule(BoardCard::sectionTitle(section), sectionColor(section), this)),
-      m_count(plainLabel(QStringLiteral("0"), this)), m_scroll(new QScrollArea(this)), m_content(new QWidget),
-      m_showMore(new QPushButton(m_content)), m_empty(plainLabel(QStringLiteral("No tasks"), m_content)),
-      m_fill(new CoalescedUpdate(this, [this] { fillViewport(); }))
+    : QWidget(parent)
+    , m_state(state)
+    , m_section(section)
+    , m_title(new BoardColumnCapsule(BoardCard::sectionTitle(section), sectionColor(section), this))
+    , m_count(plainLabel(QStringLiteral("0"), this))
+    , m_scroll(new QScrollArea(this))
+    , m_content(new QWidget)
+    , m_showMore(new QPushButton(m_content))
+    , m_empty(plainLabel(QStringLiteral("No tasks"), m_content))
+    , m_fill(new CoalescedUpdate(this, [this] { fillViewport(); }))
 {
     const QString title = BoardCard::sectionTitle(section);
     setObjectName(QStringLiteral("boardColumn.") + QuorvelFile::rawValue(section));
@@ -270,38 +277,18 @@ void BoardColumn::fillViewport()
     // The cards from about one screen above the visible part to one screen below it.
     const auto nearRange = [&] {
         const int scrolled = bar->value();
-        const int top = scrolled - viewportHeight;
-        const int bottom = scrolled + 2 * viewportHeight;
-        // The first card that ends below `top`, and the first that starts at or after `bottom`.
-        const auto shownEnd = m_tops.begin() + shown;
-        const qsizetype first = std::upper_bound(m_tops.begin() + 1, shownEnd + 1, top) - (m_tops.begin() + 1);
-        const qsizetype last = std::lower_bound(m_tops.begin(), shownEnd, bottom) - m_tops.begin();
-        return std::pair {first, last};
+        return virtualrows::between(m_tops, shown, scrolled - viewportHeight, scrolled + 2 * viewportHeight);
     };
 
     // The cards near the viewport are measured; where a measure differs from the estimate
-    // the cards are placed again, and the scroll position moves with what changed above
-    // it, so that the visible cards stay where they were.
-    for (int pass = 0; pass < 4; ++pass) {
-        const auto [first, last] = nearRange();
-        const int scrolled = bar->value();
-        bool changed = false;
-        int shiftAbove = 0;
-        for (qsizetype i = first; i < last; ++i) {
+    // the cards are placed again.
+    virtualrows::settle(
+        *bar, m_tops, nearRange,
+        [this](qsizetype i) {
             const int before = m_tops[size_t(i) + 1] - m_tops[size_t(i)];
-            const int exact = cardHeight(m_ids[i], m_cards[i], m_laidOutWidth, true);
-            if (exact != before) {
-                changed = true;
-                if (m_tops[size_t(i)] < scrolled)
-                    shiftAbove += exact - before;
-            }
-        }
-        if (!changed)
-            break;
-        layOut();
-        if (shiftAbove != 0)
-            bar->setValue(scrolled + shiftAbove);
-    }
+            return cardHeight(m_ids[i], m_cards[i], m_laidOutWidth, true) - before;
+        },
+        [this] { layOut(); });
 
     const auto [first, last] = nearRange();
     QHash<QString, BoardCardView *> kept;

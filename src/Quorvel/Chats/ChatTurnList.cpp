@@ -3,6 +3,7 @@
 #include "Quorvel/Chats/ChatTurnModel.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/RetireWidget.h"
+#include "Quorvel/Main/VirtualRows.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -176,43 +177,27 @@ void ChatTurnList::fill(Reach reach)
     // first row that ends below the top, and the first that starts at or after the bottom.
     const bool near = reach == Reach::near;
     const auto nearRange = [&] {
-        const int top = bar->value() - (near ? viewportHeight : 0);
-        const int bottom = bar->value() + (near ? 2 : 1) * viewportHeight;
-        const int first
-            = int(std::upper_bound(m_tops.begin() + 1, m_tops.begin() + 1 + count, top) - (m_tops.begin() + 1));
-        const int last = int(std::lower_bound(m_tops.begin(), m_tops.begin() + count, bottom) - m_tops.begin());
-        return std::pair {first, last};
+        const auto [first, last] = virtualrows::between(
+            m_tops, count, bar->value() - (near ? viewportHeight : 0), bar->value() + (near ? 2 : 1) * viewportHeight);
+        return std::pair {int(first), int(last)};
     };
 
     // The rows near the visible part are built and measured; where a measure differs from
-    // the estimate the rows are placed again, and the scroll position moves with what
-    // changed above it.
-    for (int pass = 0; pass < 4; ++pass) {
-        const auto [first, last] = nearRange();
-        const int scrolled = bar->value();
-        bool changed = false;
-        int shiftAbove = 0;
-        for (int row = first; row < last; ++row) {
+    // the estimate the rows are placed again.
+    virtualrows::settle(
+        *bar, m_tops, nearRange,
+        [this](qsizetype row) {
             Slot &slot = m_slots[size_t(row)];
-            build(row);
+            build(int(row));
             if (slot.measured && slot.width == m_laidOutWidth)
-                continue;
+                return 0;
             const int before = slot.height;
             slot.height = chatTurnListMeasure(slot.widget, m_laidOutWidth);
             slot.width = m_laidOutWidth;
             slot.measured = true;
-            if (slot.height != before) {
-                changed = true;
-                if (m_tops[size_t(row)] < scrolled)
-                    shiftAbove += slot.height - before;
-            }
-        }
-        if (!changed)
-            break;
-        layOut();
-        if (shiftAbove != 0)
-            bar->setValue(scrolled + shiftAbove);
-    }
+            return slot.height - before;
+        },
+        [this] { layOut(); });
 
     const auto [first, last] = nearRange();
     bool unmeasured = false;
