@@ -9,15 +9,15 @@
 #include <cstdlib>
 
 using namespace quorvel;
-using Dot = CommitGraphCell::Dot;
-using Line = GitGraphRow::Line;
+using CommitGraphDot = CommitGraphCell::Dot;
+using CommitGraphLine = GitGraphRow::Line;
 
 namespace {
 
 constexpr qreal commitGraphCellTestLane = 14;
 constexpr int commitGraphCellTestHeight = 28;
 
-QImage commitGraphCellImage(const GitGraphRow &row, Dot dot, const QColor &ground = Qt::transparent)
+QImage commitGraphCellImage(const GitGraphRow &row, CommitGraphDot dot, const QColor &ground = Qt::transparent)
 {
     QImage image(56, commitGraphCellTestHeight, QImage::Format_ARGB32);
     image.fill(ground);
@@ -55,9 +55,9 @@ TEST(CommitGraphCell, RadiusAndLineWidthFollowTheLaneWidth)
         {4.5, 2.25, 2.25, 1.5},
     };
     for (const auto &c : cases) {
-        EXPECT_DOUBLE_EQ(CommitGraphCell::dotRadius(Dot::commit, c.laneWidth), c.commit) << c.laneWidth;
-        EXPECT_DOUBLE_EQ(CommitGraphCell::dotRadius(Dot::uncommitted, c.laneWidth), c.commit) << c.laneWidth;
-        EXPECT_DOUBLE_EQ(CommitGraphCell::dotRadius(Dot::merge, c.laneWidth), c.merge) << c.laneWidth;
+        EXPECT_DOUBLE_EQ(CommitGraphCell::dotRadius(CommitGraphDot::commit, c.laneWidth), c.commit) << c.laneWidth;
+        EXPECT_DOUBLE_EQ(CommitGraphCell::dotRadius(CommitGraphDot::uncommitted, c.laneWidth), c.commit) << c.laneWidth;
+        EXPECT_DOUBLE_EQ(CommitGraphCell::dotRadius(CommitGraphDot::merge, c.laneWidth), c.merge) << c.laneWidth;
         EXPECT_DOUBLE_EQ(CommitGraphCell::lineWidth(c.laneWidth), c.line) << c.laneWidth;
     }
 }
@@ -84,8 +84,10 @@ TEST(CommitGraphCell, LanesCycleThroughTenColours)
 TEST(CommitGraphCell, EachLineIsDrawnInItsOwnLanesColour)
 {
     // Dot in lane 0 at (7, 14); lane 1 at x 21, lane 2 at x 35.
-    const GitGraphRow row {0, {Line::intoDot(0), Line::through(1), Line::intoDot(2), Line::outOfDot(3)}};
-    const QImage image = commitGraphCellImage(row, Dot::commit);
+    const GitGraphRow row {0,
+        {CommitGraphLine::intoDot(0), CommitGraphLine::through(1), CommitGraphLine::intoDot(2),
+            CommitGraphLine::outOfDot(3)}};
+    const QImage image = commitGraphCellImage(row, CommitGraphDot::commit);
     const struct {
         QPoint at;
         int lane;
@@ -109,7 +111,7 @@ TEST(CommitGraphCell, EachLineIsDrawnInItsOwnLanesColour)
 
 TEST(CommitGraphCell, RowWithoutLinesDrawsOnlyTheDot)
 {
-    const QImage image = commitGraphCellImage(GitGraphRow {1, {}}, Dot::merge);
+    const QImage image = commitGraphCellImage(GitGraphRow {1, {}}, CommitGraphDot::merge);
     EXPECT_TRUE(commitGraphCellShows(image, {21, 14}, commitGraphCellLane(1)));
     // A merge dot has radius 3: just outside it stays clear, as does the rest of the lane.
     EXPECT_EQ(image.pixelColor(21, 10).alpha(), 0);
@@ -118,27 +120,27 @@ TEST(CommitGraphCell, RowWithoutLinesDrawsOnlyTheDot)
 
 TEST(CommitGraphCell, UncommittedRingKeepsItsInsideClearOfLines)
 {
-    const GitGraphRow row {0, {Line::intoDot(0), Line::outOfDot(0), Line::through(0)}};
-    const QImage image = commitGraphCellImage(row, Dot::uncommitted);
+    const GitGraphRow row {0, {CommitGraphLine::intoDot(0), CommitGraphLine::outOfDot(0), CommitGraphLine::through(0)}};
+    const QImage image = commitGraphCellImage(row, CommitGraphDot::uncommitted);
     EXPECT_EQ(image.pixelColor(7, 14).alpha(), 0);
     EXPECT_TRUE(commitGraphCellShows(image, {7, 5}, commitGraphCellLane(0)));
     EXPECT_TRUE(commitGraphCellShows(image, {7, 23}, commitGraphCellLane(0)));
 
     // On a selected row the background stays inside the ring.
     const QColor selection(40, 90, 200);
-    const QImage selected = commitGraphCellImage(row, Dot::uncommitted, selection);
+    const QImage selected = commitGraphCellImage(row, CommitGraphDot::uncommitted, selection);
     EXPECT_EQ(selected.pixelColor(7, 14), selection);
     EXPECT_EQ(selected.pixelColor(50, 14), selection);
 }
 
 TEST(CommitGraphCell, NothingIsDrawnWithoutRoom)
 {
-    const GitGraphRow row {0, {Line::through(0)}};
+    const GitGraphRow row {0, {CommitGraphLine::through(0)}};
     for (const qreal laneWidth : {0.0, -3.0, qQNaN()}) {
         QImage image(20, 20, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        CommitGraphCell::paint(painter, QRectF(0, 0, 20, 20), row, Dot::commit, laneWidth, QPalette());
+        CommitGraphCell::paint(painter, QRectF(0, 0, 20, 20), row, CommitGraphDot::commit, laneWidth, QPalette());
         painter.end();
         EXPECT_EQ(image, [] {
             QImage clear(20, 20, QImage::Format_ARGB32);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace quorvel;
-using Kind = GitRef::Kind;
+using RefBadgesTestKind = GitRef::Kind;
 
 namespace {
 
@@ -18,7 +18,7 @@ QList<GitRef> refBadgesTestRefs(int count)
 {
     QList<GitRef> refs;
     for (int i = 0; i < count; ++i)
-        refs.append({QStringLiteral("ref%1").arg(i + 1), Kind::branch});
+        refs.append({QStringLiteral("ref%1").arg(i + 1), RefBadgesTestKind::branch});
     return refs;
 }
 
@@ -36,12 +36,13 @@ TEST(RefBadge, EachKindHasItsSymbolHelpAndColours)
         QColor tint;
         QColor text;
     } cases[] = {
-        {{"main", Kind::head}, "checkmark.circle.fill", "Current branch: main", accent, accent},
-        {{"HEAD", Kind::detachedHead}, "location.fill", "Checked out here, not on a branch", accent, accent},
-        {{"topic", Kind::branch}, "arrow.triangle.branch", "Branch: topic", accent, accent},
-        {{"origin/main", Kind::remoteBranch}, "cloud", "Remote branch: origin/main",
+        {{"main", RefBadgesTestKind::head}, "checkmark.circle.fill", "Current branch: main", accent, accent},
+        {{"HEAD", RefBadgesTestKind::detachedHead}, "location.fill", "Checked out here, not on a branch", accent,
+            accent},
+        {{"topic", RefBadgesTestKind::branch}, "arrow.triangle.branch", "Branch: topic", accent, accent},
+        {{"origin/main", RefBadgesTestKind::remoteBranch}, "cloud", "Remote branch: origin/main",
             namedColor(NamedColor::gray, palette), secondaryTextColor(palette)},
-        {{"v1.0", Kind::tag}, "tag", "Tag: v1.0", orange, orange},
+        {{"v1.0", RefBadgesTestKind::tag}, "tag", "Tag: v1.0", orange, orange},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ref.name.toStdString());
@@ -52,8 +53,8 @@ TEST(RefBadge, EachKindHasItsSymbolHelpAndColours)
         EXPECT_EQ(RefBadge::fillColor(c.ref.kind, palette).rgb(), c.tint.rgb());
         EXPECT_NEAR(RefBadge::fillColor(c.ref.kind, palette).alphaF(), 0.18, 0.01);
         EXPECT_EQ(RefBadge::textColor(c.ref.kind, palette), c.text);
-        EXPECT_EQ(
-            RefBadge::font(c.ref.kind, QFont()).weight(), c.ref.kind == Kind::head ? QFont::DemiBold : QFont::Normal);
+        EXPECT_EQ(RefBadge::font(c.ref.kind, QFont()).weight(),
+            c.ref.kind == RefBadgesTestKind::head ? QFont::DemiBold : QFont::Normal);
     }
 }
 
@@ -90,7 +91,8 @@ TEST(RefBadges, OverflowNamesTheRefsLeftOut)
 
 TEST(RefBadges, LayoutPlacesItemsInOrderWithTheirTooltips)
 {
-    const QList<GitRef> refs {{"main", Kind::head}, {"origin/main", Kind::remoteBranch}, {"v2", Kind::tag}};
+    const QList<GitRef> refs {{"main", RefBadgesTestKind::head}, {"origin/main", RefBadgesTestKind::remoteBranch},
+        {"v2", RefBadgesTestKind::tag}};
     const auto layout = RefBadges::layout(refs, 2, QRectF(10, 0, 400, 24), QFont(), 4);
     ASSERT_EQ(layout.badges.size(), 2);
     const QRectF first = layout.badges.at(0).rect;
@@ -109,8 +111,8 @@ TEST(RefBadges, LayoutPlacesItemsInOrderWithTheirTooltips)
 
 TEST(RefBadge, LongNamesAreCutInsideTheCapsule)
 {
-    const GitRef shortRef {"main", Kind::branch};
-    const GitRef longRef {QString(200, QLatin1Char('w')), Kind::branch};
+    const GitRef shortRef {"main", RefBadgesTestKind::branch};
+    const GitRef longRef {QString(200, QLatin1Char('w')), RefBadgesTestKind::branch};
     EXPECT_LT(RefBadge::size(shortRef, QFont()).width(), RefBadge::maxWidth);
     EXPECT_EQ(RefBadge::elidedName(shortRef, QFont(), RefBadge::size(shortRef, QFont()).width()), "main");
 
@@ -140,7 +142,7 @@ TEST(RefBadge, LongNamesAreCutInsideTheCapsule)
 TEST(RefBadge, HostileNamesStayPlainText)
 {
     const QFont font;
-    const GitRef markup {"<b>x</b> & y", Kind::tag};
+    const GitRef markup {"<b>x</b> & y", RefBadgesTestKind::tag};
     EXPECT_EQ(RefBadge::shownName(markup), "<b>x</b> & y");
     EXPECT_EQ(RefBadge::elidedName(markup, font, RefBadge::maxWidth), "<b>x</b> & y");
     EXPECT_EQ(RefBadge::help(markup), "Tag: <b>x</b> & y");
@@ -149,12 +151,13 @@ TEST(RefBadge, HostileNamesStayPlainText)
     EXPECT_TRUE(tip.contains(QLatin1String("&lt;b&gt;x&lt;/b&gt; &amp; y")));
 
     // A name with line breaks stays on one line, as tall as any other badge.
-    const GitRef broken {QStringLiteral("a\nb\r\nc\u2028d"), Kind::branch};
+    const GitRef broken {QStringLiteral("a\nb\r\nc\u2028d"), RefBadgesTestKind::branch};
     EXPECT_EQ(RefBadge::shownName(broken), "a b c d");
-    EXPECT_EQ(RefBadge::size(broken, font).height(), RefBadge::size({"abcd", Kind::branch}, font).height());
+    EXPECT_EQ(
+        RefBadge::size(broken, font).height(), RefBadge::size({"abcd", RefBadgesTestKind::branch}, font).height());
 
     // The overflow's tooltip escapes the names it joins.
-    const QList<GitRef> refs {{"a", Kind::branch}, {"<i>b</i>", Kind::branch}};
+    const QList<GitRef> refs {{"a", RefBadgesTestKind::branch}, {"<i>b</i>", RefBadgesTestKind::branch}};
     const auto layout = RefBadges::layout(refs, 1, QRectF(0, 0, 300, 20), font);
     EXPECT_EQ(layout.overflowHelp, "<i>b</i>");
     EXPECT_FALSE(RefBadges::toolTipAt(layout, layout.overflowRect.center()).contains(QLatin1String("<i>")));
