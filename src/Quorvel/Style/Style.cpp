@@ -239,7 +239,13 @@ const QHash<QString, Symbol> &symbols()
         // The chat reader's header: back and copy.
         {QStringLiteral("chevron.left"), {QStringLiteral("go-previous"), svg(R"(<path d="M15 6l-6 6 6 6"/>)")}},
         {QStringLiteral("doc.on.doc"),
-         {QStringLiteral("edit-copy"), svg(R"(<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v11a2 2 0 0 0 2 2h2"/>)")}},
+         {QStringLiteral("edit-copy"), svg(R"(<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v11a2 2 0 0 0 2 2h2"/>)")}},        // The commit list's ref badges ("checkmark.circle.fill" and "arrow.triangle.branch" are above).
+        {QStringLiteral("location.fill"),
+         {QString(), svg(R"(<path d="M20.5 3.5L3.5 11l7.5 2 2 7.5z" fill="currentColor"/>)")}},
+        {QStringLiteral("cloud"),
+         {QString(), svg(R"(<path d="M7 18.5a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 17.8 9a4.75 4.75 0 0 1-.3 9.5z"/>)")}},
+        {QStringLiteral("tag"),
+         {QString(), svg(R"(<path d="M3.5 4.5v7l9 9 8-8-9-9h-7a1 1 0 0 0-1 1z"/><circle cx="8" cy="8" r="1.5"/>)")}},
     };
     return table;
 }
