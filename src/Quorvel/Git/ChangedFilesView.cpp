@@ -126,6 +126,11 @@ ChangedFilesView::ChangedFilesView(AppState &state, const QList<GitFileDiff> &di
 
 ChangedFilesView::~ChangedFilesView() = default;
 
+QLabel *ChangedFilesView::messageLabel() const
+{
+    return m_message;
+}
+
 void ChangedFilesView::setFiles(
     const QList<GitFileDiff> &diffs, const QStringList &newFiles, bool isTruncated, const QString &message)
 {

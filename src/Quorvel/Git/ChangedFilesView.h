@@ -53,7 +53,7 @@ public:
     QListView *fileList() const { return m_list; }
     ChangedFilesModel *model() const { return m_model; }
     // The message's label; null while there is no message.
-    QLabel *messageLabel() const { return m_message; }
+    QLabel *messageLabel() const;
     QToolButton *allFilesButton() const { return m_allFiles; }
     ElidedLabel *pathLabel() const { return m_path; }
     QLabel *groupLabel() const { return m_group; }
