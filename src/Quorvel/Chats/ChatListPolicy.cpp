@@ -56,8 +56,7 @@ QString ChatListPolicy::rowDetails(const ClaudeSession &chat, const std::optiona
     if (folderName)
         parts.append(*folderName);
     parts.append(relativeDate(chat.lastActivityAt, now, zone, locale));
-    parts.append(QString::number(chat.promptCount)
-        + (chat.promptCount == 1 ? QStringLiteral(" prompt") : QStringLiteral(" prompts")));
+    parts.append(chat.promptCountText());
     if (showsBranch && chat.gitBranch)
         parts.append(*chat.gitBranch);
     if (hasT3Code && hasT3Link)

@@ -4,7 +4,6 @@
 #include "Quorvel/Chats/RunningLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
-#include "Quorvel/Terminal/ClaudeActivityViews.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QAbstractItemView>
@@ -17,7 +16,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int chatRowLabelGap = 4; // between the dot and the word
 constexpr int chatRowColumnGap = 10; // between the texts and the running label
 
 QFont chatRowTitleFont(const QStyleOptionViewItem &option)
@@ -52,10 +50,9 @@ QRect ChatRowDelegate::runningLabelRect(const QStyleOptionViewItem &option, cons
     const std::optional<RunningChat> running = m_model.running(m_model.foundChat(index.row()));
     if (!running)
         return {};
-    const QFontMetrics caption(chatRowCaptionFont(option));
-    const int width = dotSize + chatRowLabelGap + caption.horizontalAdvance(RunningLabel::word(*running));
+    const QSize size = RunningLabel::naturalSize(*running, chatRowCaptionFont(option));
     const QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
-    return QRect(area.right() + 1 - width, area.center().y() - caption.height() / 2, width, caption.height());
+    return QRect(area.right() + 1 - size.width(), area.center().y() - size.height() / 2, size.width(), size.height());
 }
 
 void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -80,16 +77,7 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
     const QRect label = runningLabelRect(option, index);
     if (!label.isEmpty()) {
-        const std::optional<RunningChat> running = m_model.running(chat);
-        const QColor dot = running->isInTab() ? ClaudeActivityDot::color(running->activity) : secondary;
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(dot);
-        painter->drawEllipse(QRectF(label.left(), label.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize));
-        painter->setFont(chatRowCaptionFont(option));
-        painter->setPen(secondary);
-        painter->drawText(label.adjusted(dotSize + chatRowLabelGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-            RunningLabel::word(*running));
+        RunningLabel::paint(*painter, label, *m_model.running(chat), chatRowCaptionFont(option), secondary);
         area.setRight(label.left() - chatRowColumnGap);
     }
 

@@ -17,7 +17,6 @@ public:
     static constexpr int verticalInset = 3;
     static constexpr int horizontalInset = 12;
     static constexpr int lineGap = 2;
-    static constexpr int dotSize = 7;
 
     ChatRowDelegate(const ChatListModel &model, QObject *parent = nullptr);
 

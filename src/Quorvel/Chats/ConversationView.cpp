@@ -349,8 +349,7 @@ QString ConversationView::details(
     QStringList parts;
     parts.append(QStringLiteral("Started ") + formattedDate(session.startedAt, "yMMMdjmm", zone, locale));
     parts.append(QStringLiteral("last used ") + relativeDate(session.lastActivityAt, now, zone, locale));
-    parts.append(QString::number(session.promptCount)
-        + (session.promptCount == 1 ? QStringLiteral(" prompt") : QStringLiteral(" prompts")));
+    parts.append(session.promptCountText());
     if (session.gitBranch)
         parts.append(*session.gitBranch);
     parts.append(session.models);

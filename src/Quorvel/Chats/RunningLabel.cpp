@@ -74,7 +74,12 @@ QString RunningLabel::help(const RunningChat &running)
 
 QColor RunningLabel::dotColor(const RunningChat &running, const QPalette &palette)
 {
-    return running.isInTab() ? ClaudeActivityDot::color(running.activity) : secondaryTextColor(palette);
+    return dotColor(running, secondaryTextColor(palette));
+}
+
+QColor RunningLabel::dotColor(const RunningChat &running, const QColor &secondary)
+{
+    return running.isInTab() ? ClaudeActivityDot::color(running.activity) : secondary;
 }
 
 QSize RunningLabel::naturalSize(const RunningChat &running, const QFont &font)
@@ -87,16 +92,22 @@ QSize RunningLabel::naturalSize(const RunningChat &running, const QFont &font)
 void RunningLabel::paint(
     QPainter &painter, const QRect &rect, const RunningChat &running, const QFont &font, const QPalette &palette)
 {
+    paint(painter, rect, running, font, secondaryTextColor(palette));
+}
+
+void RunningLabel::paint(
+    QPainter &painter, const QRect &rect, const RunningChat &running, const QFont &font, const QColor &secondary)
+{
     const QSize size = naturalSize(running, font);
     const QRect box(rect.left(), rect.top() + (rect.height() - size.height()) / 2, size.width(), size.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dotColor(running, palette));
+    painter.setBrush(dotColor(running, secondary));
     const qreal dotTop = box.top() + (box.height() - runningLabelDot) / 2.0;
     painter.drawEllipse(QRectF(box.left(), dotTop, runningLabelDot, runningLabelDot));
     painter.setFont(font);
-    painter.setPen(secondaryTextColor(palette));
+    painter.setPen(secondary);
     const QRect text(box.left() + runningLabelDot + runningLabelGap, box.top(),
         box.width() - runningLabelDot - runningLabelGap, box.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, word(running));

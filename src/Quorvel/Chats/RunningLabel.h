@@ -24,12 +24,17 @@ public:
     static QString help(const RunningChat &running);
     // The dot's colour: the agent's activity in a tab, the secondary colour elsewhere.
     static QColor dotColor(const RunningChat &running, const QPalette &palette);
+    static QColor dotColor(const RunningChat &running, const QColor &secondary);
 
     // The mark's whole size in `font` (the caption font for the label).
     static QSize naturalSize(const RunningChat &running, const QFont &font);
     // Paints the mark at the top left of `rect`, centred vertically in it.
     static void paint(
         QPainter &painter, const QRect &rect, const RunningChat &running, const QFont &font, const QPalette &palette);
+    // The same with the colour of the word and of the elsewhere dot given (a selected list
+    // row draws them in its highlighted text colour).
+    static void paint(
+        QPainter &painter, const QRect &rect, const RunningChat &running, const QFont &font, const QColor &secondary);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -23,4 +23,9 @@ bool ClaudeSession::matches(const LocalizedSearch &search) const
     return search.foundIn(title) || search.foundIn(promptsText);
 }
 
+QString ClaudeSession::promptCountText() const
+{
+    return QString::number(promptCount) + (promptCount == 1 ? QStringLiteral(" prompt") : QStringLiteral(" prompts"));
+}
+
 } // namespace quorvel

@@ -60,6 +60,10 @@ struct ClaudeSession {
     // nothing).
     bool matches(const LocalizedSearch &search) const;
 
+    // "1 prompt", or the count and " prompts" for any other count, 0 included: how the Chats
+    // page's list and reader give the number of prompts.
+    QString promptCountText() const;
+
     friend bool operator==(const ClaudeSession &, const ClaudeSession &) = default;
 };
 
