@@ -215,6 +215,9 @@ public:
     // pictures fit their pane (else actual size).
     bool wrapsLongLines() const { return m_wrapsLongLines; }
     void setWrapsLongLines(bool wraps);
+    // Whether commit histories list every branch and tag, not just the current branch.
+    bool commitsShowAllBranches() const { return m_commitsShowAllBranches; }
+    void setCommitsShowAllBranches(bool all);
     PreviewMode codePreviewMode() const { return m_codePreviewMode; }
     void setCodePreviewMode(PreviewMode mode);
     bool imagePreviewFits() const { return m_imagePreviewFits; }
@@ -522,6 +525,7 @@ signals:
     // closed together).
     void claudesChanged();
     void wrapsLongLinesChanged();
+    void commitsShowAllBranchesChanged();
     void codePreviewModeChanged();
     void imagePreviewFitsChanged();
     void codeDraftsChanged();
@@ -643,6 +647,7 @@ private:
     QMap<QString, QString> m_editorChoices;
     CodingAgent m_codingAgent;
     bool m_wrapsLongLines = true;
+    bool m_commitsShowAllBranches = true;
     PreviewMode m_codePreviewMode = PreviewMode::preview;
     bool m_imagePreviewFits = true;
     QHash<QString, CodeDraft> m_codeDrafts;

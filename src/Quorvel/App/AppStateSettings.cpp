@@ -25,6 +25,7 @@ const QString scheduledAddProjectKey = QStringLiteral("scheduled.addProject");
 const QString codingAgentKey = QStringLiteral("codingAgent");
 const QString trashedClaudeChatsKey = QStringLiteral("trashedClaudeChats");
 const QString wrapsLongLinesKey = QStringLiteral("wrapsLongLines");
+const QString commitsShowAllBranchesKey = QStringLiteral("commitsShowAllBranches");
 const QString codePreviewModeKey = QStringLiteral("codePreviewMode");
 const QString imagePreviewFitsKey = QStringLiteral("imagePreviewFits");
 
@@ -77,6 +78,7 @@ void AppState::readSettings()
     m_codingAgent = settings.stringValue(codingAgentKey) == QLatin1String("codex") ? CodingAgent::codex
                                                                                     : CodingAgent::claude;
     m_wrapsLongLines = settings.boolValue(wrapsLongLinesKey, true);
+    m_commitsShowAllBranches = settings.boolValue(commitsShowAllBranchesKey, true);
     m_codePreviewMode = previewModeFromRawValue(settings.stringValue(codePreviewModeKey));
     m_imagePreviewFits = settings.boolValue(imagePreviewFitsKey, true);
     // Every terminal view takes the theme (they hear of it when it changes).
@@ -198,6 +200,12 @@ void AppState::setWrapsLongLines(bool wraps)
 {
     m_defaults->setBool(wrapsLongLinesKey, wraps);
     change(m_wrapsLongLines, wraps, &AppState::wrapsLongLinesChanged);
+}
+
+void AppState::setCommitsShowAllBranches(bool all)
+{
+    m_defaults->setBool(commitsShowAllBranchesKey, all);
+    change(m_commitsShowAllBranches, all, &AppState::commitsShowAllBranchesChanged);
 }
 
 void AppState::setCodePreviewMode(PreviewMode mode)

@@ -26,11 +26,11 @@ QLabel *plain(const QString &text, QWidget *parent)
 } // namespace
 
 GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
-    : QWidget(parent),
-      m_state(state),
-      m_rows(new QVBoxLayout),
-      m_signIn(new QPushButton(QStringLiteral("Sign In with GitHub…"), this)),
-      m_update(new CoalescedUpdate(this, [this] { rebuild(); }))
+    : QWidget(parent)
+    , m_state(state)
+    , m_rows(new QVBoxLayout)
+    , m_signIn(new QPushButton(QStringLiteral("Sign In with GitHub…"), this))
+    , m_update(new CoalescedUpdate(this, [this] { rebuild(); }))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +54,7 @@ void GitHubSignInView::follow(GitHubAccounts *accounts)
     m_accounts = accounts;
     if (accounts) {
         for (auto signal : {&GitHubAccounts::loginsChanged, &GitHubAccounts::pendingSignInChanged,
-                            &GitHubAccounts::problemChanged, &GitHubAccounts::signInEnded})
+                 &GitHubAccounts::problemChanged, &GitHubAccounts::signInEnded})
             connect(accounts, signal, m_update, &CoalescedUpdate::request);
     }
     rebuild();
@@ -89,9 +89,9 @@ void GitHubSignInView::rebuild()
         m_rows->addWidget(row);
     }
     if (const auto &grant = accounts->pendingSignIn()) {
-        auto *code = plain(QStringLiteral("Enter the code %1 at %2 to sign in.")
-                               .arg(grant->userCode, grant->verificationAddress),
-                           this);
+        auto *code = plain(
+            QStringLiteral("Enter the code %1 at %2 to sign in.").arg(grant->userCode, grant->verificationAddress),
+            this);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_rows->addWidget(code);
         auto *row = new QWidget(this);
@@ -114,39 +114,9 @@ void GitHubSignInView::rebuild()
         text->setPalette(palette);
         m_rows->addWidget(text);
     }
-    m_signIn->setText(accounts->isSignedIn() ? QStringLiteral("Add Another Account…")
-                                             : QStringLiteral("Sign In with GitHub…"));
+    m_signIn->setText(
+        accounts->isSignedIn() ? QStringLiteral("Add Another Account…") : QStringLiteral("Sign In with GitHub…"));
     m_signIn->setVisible(!accounts->isSigningIn());
-}
-
-GitHubRepositoriesSection::GitHubRepositoriesSection(GitHubAccounts &accounts, QWidget *parent)
-    : QWidget(parent), m_accounts(accounts), m_list(plain(QString(), this))
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-    connect(&accounts, &GitHubAccounts::repositoriesChanged, this, &GitHubRepositoriesSection::rebuild);
-    connect(&accounts, &GitHubAccounts::isLoadingRepositoriesChanged, this, &GitHubRepositoriesSection::rebuild);
-    rebuild();
-}
-
-void GitHubRepositoriesSection::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_accounts.loadRepositoriesIfStale(300);
-}
-
-void GitHubRepositoriesSection::rebuild()
-{
-    QStringList names;
-    for (const GitHubRemoteRepository &repository : m_accounts.repositories())
-        names.append(repository.repository.fullName());
-    if (!names.isEmpty())
-        m_list->setText(names.join(QLatin1Char('\n')));
-    else if (m_accounts.isLoadingRepositories() || !m_accounts.repositoriesLoadedAt())
-        m_list->setText(QStringLiteral("Loading the repositories…"));
-    else
-        m_list->setText(QStringLiteral("No repositories are shared with Quorvel yet."));
 }
 
 } // namespace quorvel

@@ -35,20 +35,4 @@ private:
     CoalescedUpdate *m_update;
 };
 
-// The repositories the signed-in accounts share with the GitHub App, by name.
-class GitHubRepositoriesSection : public QWidget {
-    Q_OBJECT
-public:
-    explicit GitHubRepositoriesSection(GitHubAccounts &accounts, QWidget *parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void rebuild();
-
-    GitHubAccounts &m_accounts;
-    QLabel *m_list;
-};
-
 } // namespace quorvel

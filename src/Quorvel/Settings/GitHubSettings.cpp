@@ -1,6 +1,7 @@
 #include "Quorvel/Settings/GitHubSettings.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/GitHub/GitHubRepositoriesSection.h"
 #include "Quorvel/GitHub/GitHubSignInView.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"

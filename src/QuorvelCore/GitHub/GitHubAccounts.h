@@ -51,6 +51,8 @@ public:
     bool isSignedIn() const { return !m_logins.isEmpty(); }
     // The App's installation page, where the user chooses its repositories.
     std::optional<QUrl> installURL() const;
+    // GitHub's web site as this object reaches it, the base of every page opened for it.
+    const QUrl &webBase() const { return m_hosts.web; }
     // The account that last fetched the repository's activity, else the one that listed it.
     std::optional<QString> account(const GitHubRepository &repository) const;
     bool isSigningIn() const { return m_signingIn; }

@@ -261,10 +261,12 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
         bool wraps;
         PreviewMode mode;
         bool fits;
+        bool allBranches = true;
     } cases[] = {
         {{}, true, PreviewMode::preview, true},
-        {{{"wrapsLongLines", "false"}, {"codePreviewMode", "split"}, {"imagePreviewFits", "false"}},
-         false, PreviewMode::split, false},
+        {{{"wrapsLongLines", "false"}, {"codePreviewMode", "split"}, {"imagePreviewFits", "false"},
+          {"commitsShowAllBranches", "false"}},
+         false, PreviewMode::split, false, false},
         {{{"codePreviewMode", "source"}}, true, PreviewMode::source, true},
         {{{"codePreviewMode", "Split"}}, true, PreviewMode::preview, true},
         {{{"codePreviewMode", "diagram"}}, true, PreviewMode::preview, true},
@@ -279,6 +281,7 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
         EXPECT_EQ(state.wrapsLongLines(), c.wraps) << stored;
         EXPECT_EQ(state.codePreviewMode(), c.mode) << stored;
         EXPECT_EQ(state.imagePreviewFits(), c.fits) << stored;
+        EXPECT_EQ(state.commitsShowAllBranches(), c.allBranches) << stored;
     }
 
     AppStateFixture fixture;
@@ -294,6 +297,9 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
     state.setCodePreviewMode(PreviewMode::split);
     state.setCodePreviewMode(PreviewMode::split);
     state.setImagePreviewFits(false);
+    QSignalSpy allBranches(&state, &AppState::commitsShowAllBranchesChanged);
+    state.setCommitsShowAllBranches(false);
+    EXPECT_EQ(allBranches.count(), 1);
     EXPECT_EQ(wraps.count(), 1);
     EXPECT_EQ(mode.count(), 1);
     EXPECT_EQ(fits.count(), 1);
@@ -303,6 +309,7 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
     EXPECT_FALSE(next.wrapsLongLines());
     EXPECT_EQ(next.codePreviewMode(), PreviewMode::split);
     EXPECT_FALSE(next.imagePreviewFits());
+    EXPECT_FALSE(next.commitsShowAllBranches());
     EXPECT_EQ(fixture.settings->stringValue("codePreviewMode"), u"split"_qs);
 }
 
