@@ -3,7 +3,8 @@
 //   changed lines, the patch cut at 400,000 bytes): the view created, its file list shown
 //   (Git's two runs included), the file opened and the patch's first screen painted.
 //   Counters: load_ms (view created to file list, mostly Git), open_ms (file opened to first
-//   screen painted) and worst_gap_ms, the longest wait of a 5 ms heartbeat meanwhile.
+//   screen painted) and worst_gap_ms, the longest wait of a 5 ms heartbeat meanwhile
+//   (worst_gap_load_ms: until the file list shows).
 // - CommitDetailOpen/minified/...: the same for one changed minified line of 300,000 bytes.
 // - CommitDetailScroll/lines/... and /minified/...: one frame of scrolling the opened patch
 //   by a page, to the end and back; worst_ms is the slowest frame.
@@ -104,6 +105,7 @@ void commitDetailBenchOpen(benchmark::State &state, bool minified)
     app.state->setWrapsLongLines(wraps);
     const CommitDetailBenchRepository repository(minified);
     double worstGap = 0;
+    double worstLoadGap = 0;
     double loadTotal = 0;
     double openTotal = 0;
     qsizetype patchSize = 0;
@@ -128,6 +130,8 @@ void commitDetailBenchOpen(benchmark::State &state, bool minified)
             qFatal("the commit failed to load: %s", qPrintable(view->failureText()));
         QApplication::processEvents(); // the list shown
         const qint64 loaded = timer.nsecsElapsed();
+        // The gap until the list shows (the load and its delivery), apart from the open.
+        worstLoadGap = std::max(worstLoadGap, double(std::max(longestGap, heartbeat.elapsed())));
         files->open(commitDetailBenchFirstDiff(*files));
         view->repaint();
         const qint64 painted = timer.nsecsElapsed();
@@ -149,6 +153,7 @@ void commitDetailBenchOpen(benchmark::State &state, bool minified)
     state.counters["load_ms"] = loadTotal / double(state.iterations());
     state.counters["open_ms"] = openTotal / double(state.iterations());
     state.counters["worst_gap_ms"] = worstGap;
+    state.counters["worst_gap_load_ms"] = worstLoadGap;
     state.counters["patch_KB"] = double(patchSize) / 1000;
     state.counters["truncated"] = truncated ? 1 : 0;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Quorvel/Git/ChangedFilesView.h"
+#include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/Spinner.h"
 #include "QuorvelCore/Git/GitCommit.h"
 #include "QuorvelCore/Git/GitHistoryError.h"
 #include "QuorvelShared/Projects/Project.h"
@@ -17,9 +20,6 @@ class QVBoxLayout;
 namespace quorvel {
 
 class AppState;
-class ChangedFilesView;
-class Spinner;
-class UnavailablePage;
 struct GitCommitDetail;
 
 // One commit of the history: its subject, badges, hash, author and date, a note for merges,

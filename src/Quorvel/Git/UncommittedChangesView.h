@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Quorvel/Git/ChangedFilesView.h"
+#include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/Spinner.h"
 #include "QuorvelCore/Git/GitCommitDetail.h"
 #include "QuorvelCore/Git/GitHistoryError.h"
 #include "QuorvelShared/Git/GitSnapshot.h"
@@ -16,9 +19,6 @@ class QVBoxLayout;
 namespace quorvel {
 
 class AppState;
-class ChangedFilesView;
-class Spinner;
-class UnavailablePage;
 template<typename T> class LoadCoalescer;
 
 // The working copy's changes of a folder: its branch and counts, then the staged and not
