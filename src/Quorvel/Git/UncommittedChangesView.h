@@ -1,13 +1,25 @@
 #pragma once
 
+#include "Quorvel/Git/ChangedFilesView.h"
+#include "Quorvel/Main/Pages.h"
+#include "Quorvel/Main/Spinner.h"
+#include "QuorvelCore/Git/GitCommitDetail.h"
+#include "QuorvelCore/Git/GitHistoryError.h"
 #include "QuorvelShared/Git/GitSnapshot.h"
 #include "QuorvelShared/Projects/Project.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
 
 namespace quorvel {
 
 class AppState;
+template<typename T> class LoadCoalescer;
 
 // The working copy's changes of a folder: its branch and counts, then the staged and not
 // staged diffs and the files Git does not track yet. GUI thread.
@@ -20,7 +32,50 @@ public:
         const GitSnapshot &changes, qint64 generation, QWidget *parent = nullptr);
     ~UncommittedChangesView() override;
 
+    // A snapshot of a later history load. The header follows at once; the diffs are read
+    // again unless both the snapshot and the generation are the last ones, and the previous
+    // diffs (or failure) stay on screen until the new ones arrive.
     void setChanges(const GitSnapshot &changes, qint64 generation);
+
+    // The paths of the snapshot's untracked files, in its order.
+    static QStringList newFiles(const GitSnapshot &changes);
+    const GitSnapshot &changes() const { return m_changes; }
+
+    // Seams for tests.
+    QLabel *branchLabel() const { return m_branch; }
+    QLabel *summaryLabel() const { return m_summary; }
+    // Each is there only in its state: before the first outcome, with diffs, after a failure.
+    Spinner *spinner() const { return m_spinner; }
+    ChangedFilesView *changedFiles() const { return m_files; }
+    UnavailablePage *failure() const { return m_failure; }
+    const QString &failureText() const { return m_failureText; }
+    bool isLoading() const;
+
+signals:
+    // A diff read's outcome is on screen.
+    void loaded();
+
+private:
+    void showHeader();
+    void showOutcome(const GitHistoryResult<GitCommitDetail> &result);
+    void setContent(QWidget *content);
+
+    AppState &m_state;
+    ProjectFolder m_folder;
+    GitSnapshot m_changes;
+    qint64 m_generation;
+    // The last outcome shown.
+    std::optional<GitCommitDetail> m_detail;
+
+    LoadCoalescer<GitHistoryResult<GitCommitDetail>> *m_load;
+    QVBoxLayout *m_layout;
+    QLabel *m_branch;
+    QLabel *m_summary;
+    QWidget *m_content = nullptr;
+    QPointer<Spinner> m_spinner;
+    QPointer<ChangedFilesView> m_files;
+    QPointer<UnavailablePage> m_failure;
+    QString m_failureText;
 };
 
 } // namespace quorvel
