@@ -28,8 +28,8 @@ namespace quorvel {
 
 namespace {
 
-using Reviewer = GitHubActivity::Reviewer;
-using OutcomeKind = GitHubActivity::WorkflowRun::Outcome::Kind;
+using ActivityRowsReviewer = GitHubActivity::Reviewer;
+using ActivityRowsOutcome = GitHubActivity::WorkflowRun::Outcome::Kind;
 
 QLabel *activityRowsSymbol(const QString &symbol, const QColor &color, QWidget *parent)
 {
@@ -111,42 +111,42 @@ void ActivityRowButton::leaveEvent(QEvent *event)
 
 // ReviewersLine
 
-QString ReviewersLine::word(Reviewer::State state)
+QString ReviewersLine::word(ActivityRowsReviewer::State state)
 {
     switch (state) {
-    case Reviewer::State::waiting:
+    case ActivityRowsReviewer::State::waiting:
         return QStringLiteral("waiting");
-    case Reviewer::State::approved:
+    case ActivityRowsReviewer::State::approved:
         return QStringLiteral("approved");
-    case Reviewer::State::changesRequested:
+    case ActivityRowsReviewer::State::changesRequested:
         return QStringLiteral("changes requested");
-    case Reviewer::State::commented:
+    case ActivityRowsReviewer::State::commented:
         break;
     }
     return QStringLiteral("commented");
 }
 
-std::optional<NamedColor> ReviewersLine::color(Reviewer::State state)
+std::optional<NamedColor> ReviewersLine::color(ActivityRowsReviewer::State state)
 {
     switch (state) {
-    case Reviewer::State::waiting:
+    case ActivityRowsReviewer::State::waiting:
         return NamedColor::orange;
-    case Reviewer::State::approved:
+    case ActivityRowsReviewer::State::approved:
         return NamedColor::green;
-    case Reviewer::State::changesRequested:
+    case ActivityRowsReviewer::State::changesRequested:
         return NamedColor::red;
-    case Reviewer::State::commented:
+    case ActivityRowsReviewer::State::commented:
         break;
     }
     return std::nullopt;
 }
 
-QList<ReviewersLine::Run> ReviewersLine::runs(const QList<Reviewer> &reviewers)
+QList<ReviewersLine::Run> ReviewersLine::runs(const QList<ActivityRowsReviewer> &reviewers)
 {
     QList<Run> runs;
     QString plain = QStringLiteral("Reviewers: ");
     for (qsizetype index = 0; index < reviewers.size(); ++index) {
-        const Reviewer &reviewer = reviewers[index];
+        const ActivityRowsReviewer &reviewer = reviewers[index];
         if (index > 0)
             plain += QStringLiteral(", ");
         plain += reviewer.name;
@@ -162,7 +162,7 @@ QList<ReviewersLine::Run> ReviewersLine::runs(const QList<Reviewer> &reviewers)
     return runs;
 }
 
-ReviewersLine::ReviewersLine(const QList<Reviewer> &reviewers, QWidget *parent)
+ReviewersLine::ReviewersLine(const QList<ActivityRowsReviewer> &reviewers, QWidget *parent)
     : QWidget(parent)
     , m_runs(runs(reviewers))
 {
@@ -244,33 +244,33 @@ QString RunRow::details(
     return parts.join(QStringLiteral(" · "));
 }
 
-QString RunRow::symbol(OutcomeKind kind)
+QString RunRow::symbol(ActivityRowsOutcome kind)
 {
     switch (kind) {
-    case OutcomeKind::running:
+    case ActivityRowsOutcome::running:
         return QStringLiteral("clock");
-    case OutcomeKind::succeeded:
+    case ActivityRowsOutcome::succeeded:
         return QStringLiteral("checkmark.circle.fill");
-    case OutcomeKind::failed:
+    case ActivityRowsOutcome::failed:
         return QStringLiteral("xmark.circle.fill");
-    case OutcomeKind::cancelled:
-    case OutcomeKind::other:
+    case ActivityRowsOutcome::cancelled:
+    case ActivityRowsOutcome::other:
         break;
     }
     return QStringLiteral("minus.circle");
 }
 
-std::optional<NamedColor> RunRow::color(OutcomeKind kind)
+std::optional<NamedColor> RunRow::color(ActivityRowsOutcome kind)
 {
     switch (kind) {
-    case OutcomeKind::running:
+    case ActivityRowsOutcome::running:
         return NamedColor::orange;
-    case OutcomeKind::succeeded:
+    case ActivityRowsOutcome::succeeded:
         return NamedColor::green;
-    case OutcomeKind::failed:
+    case ActivityRowsOutcome::failed:
         return NamedColor::red;
-    case OutcomeKind::cancelled:
-    case OutcomeKind::other:
+    case ActivityRowsOutcome::cancelled:
+    case ActivityRowsOutcome::other:
         break;
     }
     return std::nullopt;

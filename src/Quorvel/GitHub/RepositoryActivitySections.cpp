@@ -19,8 +19,8 @@ namespace quorvel {
 
 namespace {
 
-using Item = GitHubActivity::Item;
-using Items = GitHubActivity::Part<QList<Item>>;
+using ActivitySectionsItem = GitHubActivity::Item;
+using ActivitySectionsItems = GitHubActivity::Part<QList<GitHubActivity::Item>>;
 
 // GitHub is asked for this many open items per list.
 constexpr qsizetype repositoryActivityPageSize = 30;
@@ -32,16 +32,16 @@ QString RepositoryActivitySections::title(const std::optional<QString> &name, co
     return name ? *name + QStringLiteral(": ") + text : text;
 }
 
-QString RepositoryActivitySections::itemsHeader(const QString &title, const Items &part)
+QString RepositoryActivitySections::itemsHeader(const QString &title, const ActivitySectionsItems &part)
 {
-    const QList<Item> *items = std::get_if<QList<Item>>(&part);
+    const QList<ActivitySectionsItem> *items = std::get_if<QList<ActivitySectionsItem>>(&part);
     if (items && items->size() >= repositoryActivityPageSize)
         return title + QStringLiteral(" (30 most recently updated)");
     return title;
 }
 
 QString RepositoryActivitySections::itemDetails(
-    const Item &item, const QDateTime &now, const QTimeZone &zone, const char *locale)
+    const ActivitySectionsItem &item, const QDateTime &now, const QTimeZone &zone, const char *locale)
 {
     QStringList parts {u'#' + QString::number(item.number)};
     if (!item.author.isEmpty())
@@ -198,20 +198,20 @@ void RepositoryActivitySections::addActivity(const GitHubActivity &activity)
     connect(open, &QPushButton::clicked, this, [this] { m_state.openOnGitHub(m_repository); });
 }
 
-void RepositoryActivitySections::itemsSection(const QString &header, const Items &part, const QString &empty,
-    const QString &icon, const std::optional<GitHubRepository> &reviewIn)
+void RepositoryActivitySections::itemsSection(const QString &header, const ActivitySectionsItems &part,
+    const QString &empty, const QString &icon, const std::optional<GitHubRepository> &reviewIn)
 {
     QVBoxLayout *section = addSection(itemsHeader(header, part));
     if (const auto *needs = std::get_if<GitHubActivity::NeedsPermission>(&part)) {
         section->addWidget(new PermissionNeeded(m_state, needs->name, this));
         return;
     }
-    const QList<Item> &items = std::get<QList<Item>>(part);
+    const QList<ActivitySectionsItem> &items = std::get<QList<ActivitySectionsItem>>(part);
     if (items.isEmpty()) {
         section->addWidget(secondaryText(empty));
         return;
     }
-    for (const Item &item : items)
+    for (const ActivitySectionsItem &item : items)
         section->addWidget(new ActivityItemRow(m_state, m_project, item, icon, reviewIn, this));
 }
 

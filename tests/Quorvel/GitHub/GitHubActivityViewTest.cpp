@@ -24,7 +24,6 @@ using namespace quorvel;
 using quorvel::test::AppStateFixture;
 using quorvel::test::TempDir;
 using Response = quorvel::test::LoopbackHttpServer::Response;
-using Page = GitHubActivityView::Page;
 
 namespace {
 
@@ -142,7 +141,7 @@ TEST(GitHubActivityView, NotLinkedLeadsToTheDashboard)
     fixture.state().setGitHub(&fixture.signedIn.accounts);
     fixture.state().setWorkspaceTab(WorkspaceTab::gitHub);
     GitHubActivityView view(fixture.state(), fixture.project());
-    EXPECT_EQ(view.page(), Page::notLinked);
+    EXPECT_EQ(view.page(), GitHubActivityView::Page::notLinked);
     const auto pages = view.findChildren<UnavailablePage *>();
     ASSERT_EQ(pages.size(), 1);
     QStringList texts;
@@ -168,9 +167,9 @@ TEST(GitHubActivityView, SignedOutAsksToConnectAndSigningInLoads)
         GitHubHosts {fixture.signedIn.standIn.base(), fixture.signedIn.standIn.base()});
     GitHubActivityView view(fixture.state(), fixture.project());
     // Before the accounts are read, and once they are read with nobody signed in.
-    EXPECT_EQ(view.page(), Page::signedOut);
+    EXPECT_EQ(view.page(), GitHubActivityView::Page::signedOut);
     fixture.state().setGitHub(&accounts);
-    EXPECT_EQ(view.page(), Page::signedOut);
+    EXPECT_EQ(view.page(), GitHubActivityView::Page::signedOut);
     const QLabel *sentence = view.findChild<QLabel *>(u"signInSentence"_qs);
     ASSERT_TRUE(sentence);
     EXPECT_EQ(sentence->text(), "Sign in to see pull requests, issues, and CI results for acme/app, acme/api.");
@@ -179,12 +178,12 @@ TEST(GitHubActivityView, SignedOutAsksToConnectAndSigningInLoads)
 
     // Signing in loads at once.
     fixture.state().setGitHub(&fixture.signedIn.accounts);
-    EXPECT_EQ(view.page(), Page::signedIn);
+    EXPECT_EQ(view.page(), GitHubActivityView::Page::signedIn);
     EXPECT_TRUE(view.isLoading());
     ASSERT_TRUE(fixture.settle(view));
     EXPECT_EQ(view.activities().size(), 2);
     fixture.state().setGitHub(&accounts);
-    EXPECT_EQ(view.page(), Page::signedOut);
+    EXPECT_EQ(view.page(), GitHubActivityView::Page::signedOut);
     fixture.state().setGitHub(nullptr);
 }
 

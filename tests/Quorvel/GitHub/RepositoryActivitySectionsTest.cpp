@@ -24,17 +24,14 @@ using namespace quorvel;
 using quorvel::test::AppStateFixture;
 using quorvel::test::RecordingWorkspace;
 using quorvel::test::TempDir;
-using Item = GitHubActivity::Item;
-using Reviewer = GitHubActivity::Reviewer;
-using WorkflowRun = GitHubActivity::WorkflowRun;
 
 namespace {
 
 const QDateTime activitySectionsNow = QDateTime::fromString(u"2026-03-10T14:07:00Z"_qs, Qt::ISODate);
 
-Item activitySectionsItem(qint64 number, const QString &title = u"Fix the build"_qs)
+GitHubActivity::Item activitySectionsItem(qint64 number, const QString &title = u"Fix the build"_qs)
 {
-    Item item;
+    GitHubActivity::Item item;
     item.number = number;
     item.title = title;
     item.url = QUrl(u"https://github.com/acme/app/pull/"_qs + QString::number(number));
@@ -50,13 +47,13 @@ TEST(RepositoryActivitySections, TitlesHeadersAndFooters)
     const auto header = [](qsizetype count, std::optional<QString> name = std::nullopt) {
         return RepositoryActivitySections::itemsHeader(
             RepositoryActivitySections::title(name, u"Open pull requests"_qs),
-            GitHubActivity::Part<QList<Item>>(QList<Item>(count)));
+            GitHubActivity::Part<QList<GitHubActivity::Item>>(QList<GitHubActivity::Item>(count)));
     };
     EXPECT_EQ(header(29), "Open pull requests");
     EXPECT_EQ(header(30), "Open pull requests (30 most recently updated)");
     EXPECT_EQ(header(31, u"api · acme/api"_qs), "api · acme/api: Open pull requests (30 most recently updated)");
-    EXPECT_EQ(RepositoryActivitySections::itemsHeader(
-                  u"Open issues"_qs, GitHubActivity::Part<QList<Item>>(GitHubActivity::NeedsPermission {u"Issues"_qs})),
+    EXPECT_EQ(RepositoryActivitySections::itemsHeader(u"Open issues"_qs,
+                  GitHubActivity::Part<QList<GitHubActivity::Item>>(GitHubActivity::NeedsPermission {u"Issues"_qs})),
         "Open issues");
 
     struct Via {
@@ -79,14 +76,14 @@ TEST(RepositoryActivitySections, TitlesHeadersAndFooters)
 TEST(RepositoryActivitySections, ItemAndRunDetails)
 {
     const QTimeZone berlin("Europe/Berlin");
-    Item bare = activitySectionsItem(7);
-    Item full = activitySectionsItem(12);
+    GitHubActivity::Item bare = activitySectionsItem(7);
+    GitHubActivity::Item full = activitySectionsItem(12);
     full.author = u"octocat"_qs;
     full.updatedAt = activitySectionsNow.addSecs(-3 * 3600);
     full.isDraft = true;
-    WorkflowRun run;
+    GitHubActivity::WorkflowRun run;
     run.name = u"CI"_qs;
-    WorkflowRun fullRun = run;
+    GitHubActivity::WorkflowRun fullRun = run;
     fullRun.branch = u"feature/x"_qs;
     fullRun.startedAt = activitySectionsNow.addDays(-1);
 
@@ -114,19 +111,19 @@ TEST(RepositoryActivitySections, ItemAndRunDetails)
 // The state words carry their colours as text formats; names stay text, whatever they hold.
 TEST(RepositoryActivitySections, ReviewersLineColoursOnlyTheStateWords)
 {
-    const QList<Reviewer> reviewers {
-        {u"<b>alice</b> & bob\nnext"_qs, false, Reviewer::State::approved},
-        {u"core"_qs, true, Reviewer::State::waiting},
-        {u"carol"_qs, false, Reviewer::State::changesRequested},
-        {u"dave"_qs, false, Reviewer::State::commented},
+    const QList<GitHubActivity::Reviewer> reviewers {
+        {u"<b>alice</b> & bob\nnext"_qs, false, GitHubActivity::Reviewer::State::approved},
+        {u"core"_qs, true, GitHubActivity::Reviewer::State::waiting},
+        {u"carol"_qs, false, GitHubActivity::Reviewer::State::changesRequested},
+        {u"dave"_qs, false, GitHubActivity::Reviewer::State::commented},
     };
     using Piece = ReviewersLine::Run;
     EXPECT_EQ(ReviewersLine::runs(reviewers),
         (QList<Piece> {{u"Reviewers: <b>alice</b> & bob\nnext "_qs, std::nullopt},
-            {u"approved"_qs, Reviewer::State::approved}, {u", core (team) "_qs, std::nullopt},
-            {u"waiting"_qs, Reviewer::State::waiting}, {u", carol "_qs, std::nullopt},
-            {u"changes requested"_qs, Reviewer::State::changesRequested}, {u", dave "_qs, std::nullopt},
-            {u"commented"_qs, Reviewer::State::commented}}));
+            {u"approved"_qs, GitHubActivity::Reviewer::State::approved}, {u", core (team) "_qs, std::nullopt},
+            {u"waiting"_qs, GitHubActivity::Reviewer::State::waiting}, {u", carol "_qs, std::nullopt},
+            {u"changes requested"_qs, GitHubActivity::Reviewer::State::changesRequested}, {u", dave "_qs, std::nullopt},
+            {u"commented"_qs, GitHubActivity::Reviewer::State::commented}}));
 
     ReviewersLine line(reviewers);
     EXPECT_EQ(line.text(),
@@ -217,20 +214,20 @@ TEST(RepositoryActivitySections, ActivityRowsOpenPagesAndOfferReviews)
 {
     ActivitySectionsFixture fixture;
     GitHubActivity activity;
-    QList<Item> pulls;
-    Item hostile = activitySectionsItem(3, u"<b>Fix</b> & co\nsecond line"_qs);
+    QList<GitHubActivity::Item> pulls;
+    GitHubActivity::Item hostile = activitySectionsItem(3, u"<b>Fix</b> & co\nsecond line"_qs);
     hostile.author = u"<i>mallory</i>"_qs;
-    hostile.reviewers = {{u"alice"_qs, false, Reviewer::State::approved}};
+    hostile.reviewers = {{u"alice"_qs, false, GitHubActivity::Reviewer::State::approved}};
     pulls.append(hostile);
     for (qint64 number = 4; number < 33; ++number)
         pulls.append(activitySectionsItem(number));
     activity.pullRequests = pulls;
     activity.issues = GitHubActivity::NeedsPermission {u"Issues"_qs};
-    WorkflowRun run;
+    GitHubActivity::WorkflowRun run;
     run.name = u"CI"_qs;
-    run.outcome = WorkflowRun::Outcome::other(u"action_required"_qs);
+    run.outcome = GitHubActivity::WorkflowRun::Outcome::other(u"action_required"_qs);
     run.url = QUrl(u"https://github.com/acme/app/actions/runs/9"_qs);
-    activity.latestRun = std::optional<WorkflowRun>(run);
+    activity.latestRun = std::optional<GitHubActivity::WorkflowRun>(run);
     activity.loadedAt = activitySectionsNow;
 
     auto sections = std::make_unique<RepositoryActivitySections>(fixture.state(), fixture.project(), fixture.repository,
@@ -297,9 +294,9 @@ TEST(RepositoryActivitySections, IssuesOfferNoReviewAndEmptyListsSaySo)
 {
     ActivitySectionsFixture fixture;
     GitHubActivity activity;
-    activity.pullRequests = QList<Item>();
-    activity.issues = QList<Item> {activitySectionsItem(5)};
-    activity.latestRun = std::optional<WorkflowRun>();
+    activity.pullRequests = QList<GitHubActivity::Item>();
+    activity.issues = QList<GitHubActivity::Item> {activitySectionsItem(5)};
+    activity.latestRun = std::optional<GitHubActivity::WorkflowRun>();
     activity.loadedAt = activitySectionsNow;
     RepositoryActivitySections sections(fixture.state(), fixture.project(), fixture.repository, std::nullopt,
         RepositoryActivitySections::Result(activity), false);
