@@ -246,6 +246,9 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M7 18.5a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 17.8 9a4.75 4.75 0 0 1-.3 9.5z"/>)")}},
         {QStringLiteral("tag"),
          {QString(), svg(R"(<path d="M3.5 4.5v7l9 9 8-8-9-9h-7a1 1 0 0 0-1 1z"/><circle cx="8" cy="8" r="1.5"/>)")}},
+        // The GitHub activity page of a project without a linked repository.
+        {QStringLiteral("link"),
+         {QString(), svg(R"(<path d="M10 14a4.5 4.5 0 0 0 6.4 0l3.2-3.2a4.5 4.5 0 0 0-6.4-6.4L11.6 6"/><path d="M14 10a4.5 4.5 0 0 0-6.4 0l-3.2 3.2a4.5 4.5 0 0 0 6.4 6.4l1.6-1.6"/>)")}},
     };
     return table;
 }
