@@ -103,6 +103,7 @@ GitStatusView::GitStatusView(AppState &state, const Project &project, bool folde
         row->addWidget(m_refresh);
     }
     m_layout->addWidget(m_footer);
+    m_layout->addStretch();
 
     const AsyncGit git(state.git());
     m_load = new LoadCoalescer<Loaded>(

@@ -93,7 +93,7 @@ GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
                               m_addAccountRow),
             1);
         m_addAccount = new QPushButton(QStringLiteral("Add Account…"), m_addAccountRow);
-        layout->addWidget(m_addAccount, 0, Qt::AlignTop);
+        layout->addWidget(m_addAccount);
     }
     column->addWidget(m_addAccountRow);
 
@@ -139,7 +139,7 @@ GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
             signInViewSentence(QStringLiteral("Quorvel only sees the repositories you choose on GitHub."), m_chooseRow),
             1);
         m_chooseRepositories = new QPushButton(QStringLiteral("Choose Repositories…"), m_chooseRow);
-        row->addWidget(m_chooseRepositories, 0, Qt::AlignTop);
+        row->addWidget(m_chooseRepositories);
         layout->addLayout(row);
         m_revoke = new QPushButton(QStringLiteral("Revoke access on GitHub…"), m_chooseRow);
         m_revoke->setFlat(true);
@@ -166,6 +166,7 @@ GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
         layout->addWidget(m_problem, 1);
     }
     column->addWidget(m_problemRow);
+    column->addStretch();
 
     connect(m_signIn, &QPushButton::clicked, this, [this] {
         if (m_accounts)
@@ -314,6 +315,7 @@ void GitHubSignInView::paintSymbols()
     const QColor orange = namedColor(NamedColor::orange, palette());
     setSymbolPixmap(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
     setTextColor(m_problem, orange);
+    setTextColor(m_revoke, palette().color(QPalette::Link));
     const QColor green = namedColor(NamedColor::green, palette());
     for (QLabel *symbol : m_accountRows->findChildren<QLabel *>(QStringLiteral("accountSymbol")))
         setSymbolPixmap(symbol, QStringLiteral("checkmark.circle.fill"), green);
