@@ -149,7 +149,7 @@ private:
     GitInspection m_answer = GitInspection::notARepository();
 };
 
-GitInspection branchAnswer(const QString &branch)
+GitInspection statusBranchAnswer(const QString &branch)
 {
     GitSnapshot snapshot;
     snapshot.branch = branch;
@@ -442,7 +442,7 @@ TEST(GitStatusView, OneInspectionPerKey)
     EXPECT_FALSE(view.linkRow()->isVisibleTo(&view));
     EXPECT_FALSE(read.footerShown());
     EXPECT_EQ(panel.git->folders(), QStringList {panel.folder.path()});
-    panel.answer(branchAnswer(QStringLiteral("one")));
+    panel.answer(statusBranchAnswer(QStringLiteral("one")));
     EXPECT_FALSE(read.shows(QStringLiteral("Reading Git status…")));
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("one"));
     EXPECT_TRUE(view.refreshButton()->isEnabled());
@@ -463,7 +463,7 @@ TEST(GitStatusView, OneInspectionPerKey)
     EXPECT_FALSE(view.refreshButton()->isEnabled());
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("one"));
     EXPECT_FALSE(read.shows(QStringLiteral("Reading Git status…")));
-    panel.answer(branchAnswer(QStringLiteral("two")));
+    panel.answer(statusBranchAnswer(QStringLiteral("two")));
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("two"));
 
     // The refresh generation rises twice during a load: the running answer is dropped and
@@ -472,11 +472,11 @@ TEST(GitStatusView, OneInspectionPerKey)
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.git->calls() == 3; }, 5000));
     panel.state->raiseRefreshGeneration();
     panel.state->raiseRefreshGeneration();
-    panel.git->answer(branchAnswer(QStringLiteral("stale")));
+    panel.git->answer(statusBranchAnswer(QStringLiteral("stale")));
     panel.git->allow(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.git->calls() == 4; }, 5000));
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("two")) << "the dropped answer is not shown";
-    panel.answer(branchAnswer(QStringLiteral("three")));
+    panel.answer(statusBranchAnswer(QStringLiteral("three")));
     panel.settle();
     EXPECT_EQ(panel.git->calls(), 4);
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("three"));
@@ -487,7 +487,7 @@ TEST(GitStatusView, OneInspectionPerKey)
     view.flush();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.git->calls() == 5; }, 5000));
     EXPECT_EQ(panel.git->folders().last(), moved.path());
-    panel.answer(branchAnswer(QStringLiteral("moved")));
+    panel.answer(statusBranchAnswer(QStringLiteral("moved")));
 }
 
 TEST(GitStatusView, AnUnusableFolderIsNeverRead)
@@ -495,7 +495,7 @@ TEST(GitStatusView, AnUnusableFolderIsNeverRead)
     HeldStatusPanel panel;
     GitStatusView &view = *panel.view;
     StatusViewReader read {view};
-    panel.answer(branchAnswer(QStringLiteral("one")));
+    panel.answer(statusBranchAnswer(QStringLiteral("one")));
 
     // The folder goes during a load: its answer is dropped, the sentence and the link row show.
     view.refreshButton()->click();
@@ -505,20 +505,20 @@ TEST(GitStatusView, AnUnusableFolderIsNeverRead)
     EXPECT_TRUE(view.linkRow()->isVisibleTo(&view));
     EXPECT_FALSE(read.footerShown());
     EXPECT_TRUE(read.value(QStringLiteral("Branch")).isEmpty());
-    panel.git->answer(branchAnswer(QStringLiteral("dropped")));
+    panel.git->answer(statusBranchAnswer(QStringLiteral("dropped")));
     panel.git->allow(1);
     panel.settle();
     panel.state->raiseRefreshGeneration();
     panel.settle();
     EXPECT_EQ(panel.git->calls(), 2);
-    EXPECT_EQ(view.inspection(), branchAnswer(QStringLiteral("one")));
+    EXPECT_EQ(view.inspection(), statusBranchAnswer(QStringLiteral("one")));
 
     // Back: the earlier rows while a new load runs.
     view.setFolderIsUsable(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.git->calls() == 3; }, 5000));
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("one"));
     EXPECT_FALSE(read.shows(QStringLiteral("Git status will appear once the project folder is found.")));
-    panel.answer(branchAnswer(QStringLiteral("back")));
+    panel.answer(statusBranchAnswer(QStringLiteral("back")));
     EXPECT_EQ(read.value(QStringLiteral("Branch")), QStringLiteral("back"));
 
     // Made for an unusable folder: nothing is read at all.

@@ -52,14 +52,14 @@ struct SignInReader {
     bool shows(const QString &text) const { return texts().contains(text); }
 };
 
-const QString explanation
+const QString signInExplanation
     = QStringLiteral("Sign in to see the repositories you choose to share with Quorvel and link them to your projects. "
                      "Access is read-only, and your sign-in is stored in this computer’s keyring.");
-const QString codePrompt = QStringLiteral("Enter this code on GitHub to approve the sign-in:");
-const QString waiting = QStringLiteral("Waiting for you to approve on github.com…");
-const QString addHint
+const QString signInCodePrompt = QStringLiteral("Enter this code on GitHub to approve the sign-in:");
+const QString signInWaiting = QStringLiteral("Waiting for you to approve on github.com…");
+const QString signInAddHint
     = QStringLiteral("Have another GitHub account? Switch to it on github.com first, then add it here.");
-const QString chooseHint = QStringLiteral("Quorvel only sees the repositories you choose on GitHub.");
+const QString signInChooseHint = QStringLiteral("Quorvel only sees the repositories you choose on GitHub.");
 
 // A state whose launcher records what it opens, with GitHub accounts over the stand-in.
 class GitHubSignInViewTest : public ::testing::Test {
@@ -142,7 +142,7 @@ TEST_F(GitHubSignInViewTest, NotSetUpAndSignedOut)
 
     use({});
     view.flush();
-    EXPECT_EQ(read.texts(), QStringList {explanation});
+    EXPECT_EQ(read.texts(), QStringList {signInExplanation});
     EXPECT_EQ(read.buttons(), QStringList {QStringLiteral("Sign in with GitHub…")});
 }
 
@@ -152,7 +152,7 @@ TEST_F(GitHubSignInViewTest, FirstAccountWaitsCopiesTheCodeAndCancels)
     GitHubSignInView view(*state);
     SignInReader read {view};
     waitForApproval(view, view.signInButton());
-    EXPECT_EQ(read.texts(), (QStringList {codePrompt, QStringLiteral("WDJB-MJHT"), waiting}));
+    EXPECT_EQ(read.texts(), (QStringList {signInCodePrompt, QStringLiteral("WDJB-MJHT"), signInWaiting}));
     EXPECT_EQ(read.buttons(), (QStringList {QStringLiteral("Copy Code and Open GitHub"), QStringLiteral("Cancel")}));
     const auto *code = view.findChild<QLabel *>(QStringLiteral("userCode"));
     EXPECT_TRUE(code->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -175,7 +175,7 @@ TEST_F(GitHubSignInViewTest, FirstAccountWaitsCopiesTheCodeAndCancels)
     view.cancelButton()->click();
     ASSERT_TRUE(ended.wait(10'000));
     view.flush();
-    EXPECT_EQ(read.texts(), QStringList {explanation});
+    EXPECT_EQ(read.texts(), QStringList {signInExplanation});
     EXPECT_FALSE(accounts->problem());
 }
 
@@ -211,8 +211,8 @@ TEST_F(GitHubSignInViewTest, SignedInAccountsAndTheirPages)
     GitHubSignInView view(*state);
     SignInReader read {view};
     EXPECT_EQ(read.texts(),
-        (QStringList {
-            QStringLiteral("Signed in as @octocat"), QStringLiteral("Signed in as @hubot"), addHint, chooseHint}));
+        (QStringList {QStringLiteral("Signed in as @octocat"), QStringLiteral("Signed in as @hubot"), signInAddHint,
+            signInChooseHint}));
     EXPECT_EQ(read.buttons(),
         (QStringList {QStringLiteral("Sign Out"), QStringLiteral("Sign Out"), QStringLiteral("Add Account…"),
             QStringLiteral("Choose Repositories…"), QStringLiteral("Revoke access on GitHub…")}));
@@ -240,12 +240,12 @@ TEST_F(GitHubSignInViewTest, SignedInAccountsAndTheirPages)
     signOut[1]->click();
     view.flush();
     EXPECT_EQ(accounts->logins(), QStringList {QStringLiteral("octocat")});
-    EXPECT_EQ(read.texts(), (QStringList {QStringLiteral("Signed in as @octocat"), addHint, chooseHint}));
+    EXPECT_EQ(read.texts(), (QStringList {QStringLiteral("Signed in as @octocat"), signInAddHint, signInChooseHint}));
 
     // The last one: signed out again.
     view.signOutButtons().first()->click();
     view.flush();
-    EXPECT_EQ(read.texts(), QStringList {explanation});
+    EXPECT_EQ(read.texts(), QStringList {signInExplanation});
 }
 
 TEST_F(GitHubSignInViewTest, AFurtherAccountWaitsBesideTheFirst)
@@ -255,8 +255,8 @@ TEST_F(GitHubSignInViewTest, AFurtherAccountWaitsBesideTheFirst)
     SignInReader read {view};
     waitForApproval(view, view.addAccountButton());
     EXPECT_EQ(read.texts(),
-        (QStringList {
-            QStringLiteral("Signed in as @octocat"), codePrompt, QStringLiteral("WDJB-MJHT"), waiting, chooseHint}));
+        (QStringList {QStringLiteral("Signed in as @octocat"), signInCodePrompt, QStringLiteral("WDJB-MJHT"),
+            signInWaiting, signInChooseHint}));
     EXPECT_FALSE(view.addAccountButton()->isVisibleTo(&view));
     EXPECT_TRUE(view.revokeButton()->isVisibleTo(&view));
 
@@ -271,7 +271,8 @@ TEST_F(GitHubSignInViewTest, AFurtherAccountWaitsBesideTheFirst)
     const QString problem
         = QStringLiteral("@octocat is already signed in. To add a different account, switch to it on ")
         + standIn.base().host() + QStringLiteral(" first, then click Add Account again.");
-    EXPECT_EQ(read.texts(), (QStringList {QStringLiteral("Signed in as @octocat"), addHint, chooseHint, problem}));
+    EXPECT_EQ(read.texts(),
+        (QStringList {QStringLiteral("Signed in as @octocat"), signInAddHint, signInChooseHint, problem}));
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("problem"))->textFormat(), Qt::PlainText);
 
     // The next sign-in clears the problem line at once.
