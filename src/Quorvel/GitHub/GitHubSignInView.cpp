@@ -2,10 +2,17 @@
 
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
+#include "Quorvel/Main/Spinner.h"
+#include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
+#include "QuorvelShared/GitHub/GitHubRepository.h"
 
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,12 +22,21 @@ namespace quorvel {
 
 namespace {
 
-QLabel *plain(const QString &text, QWidget *parent)
+// A sentence of ours that wraps onto as many lines as it needs.
+QLabel *signInViewSentence(const QString &text, QWidget *parent, bool secondary = true)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = plainLabel(text, parent);
     label->setWordWrap(true);
+    if (secondary)
+        makeSecondary(label);
     return label;
+}
+
+QHBoxLayout *signInViewRow(QWidget *row)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
 }
 
 } // namespace
@@ -28,23 +44,186 @@ QLabel *plain(const QString &text, QWidget *parent)
 GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_rows(new QVBoxLayout)
-    , m_signIn(new QPushButton(QStringLiteral("Sign In with GitHub…"), this))
     , m_update(new CoalescedUpdate(this, [this] { rebuild(); }))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_rows);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_signIn);
-    layout->addLayout(buttons);
+    const QString host = GitHubRepository::webHost();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_reading = signInViewSentence(QStringLiteral("Reading your GitHub accounts from the keyring…"), this);
+    column->addWidget(m_reading);
+
+    m_notSetUp
+        = signInViewSentence(QStringLiteral("GitHub sign-in isn’t set up in this build of Quorvel. You can still "
+                                            "link projects to repositories by name."),
+            this);
+    column->addWidget(m_notSetUp);
+
+    m_accountRows = new QWidget(this);
+    m_accountLayout = new QVBoxLayout(m_accountRows);
+    m_accountLayout->setContentsMargins(0, 0, 0, 0);
+    m_accountLayout->setSpacing(6);
+    column->addWidget(m_accountRows);
+
+    // Signed out: why to sign in, and the button.
+    m_signedOut = new QWidget(this);
+    {
+        auto *layout = new QVBoxLayout(m_signedOut);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(signInViewSentence(
+            QStringLiteral("Sign in to see the repositories you choose to share with Quorvel and link them to your "
+                           "projects. Access is read-only, and your sign-in is stored in this computer’s keyring."),
+            m_signedOut));
+        m_signIn = new QPushButton(QStringLiteral("Sign in with GitHub…"), m_signedOut);
+        m_signIn->setDefault(true);
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(m_signIn);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+    }
+    column->addWidget(m_signedOut);
+
+    // Signed in, no sign-in running: how to add another account.
+    m_addAccountRow = new QWidget(this);
+    {
+        QHBoxLayout *layout = signInViewRow(m_addAccountRow);
+        layout->addWidget(signInViewSentence(QStringLiteral("Have another GitHub account? Switch to it on ") + host
+                                  + QStringLiteral(" first, then add it here."),
+                              m_addAccountRow),
+            1);
+        m_addAccount = new QPushButton(QStringLiteral("Add Account…"), m_addAccountRow);
+        layout->addWidget(m_addAccount);
+    }
+    column->addWidget(m_addAccountRow);
+
+    // A sign-in waiting for the user's approval on GitHub.
+    m_approval = new QWidget(this);
+    {
+        auto *layout = new QVBoxLayout(m_approval);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(
+            signInViewSentence(QStringLiteral("Enter this code on GitHub to approve the sign-in:"), m_approval, false));
+        auto *codeRow = new QHBoxLayout;
+        m_code = plainLabel(QString(), m_approval);
+        m_code->setObjectName(QStringLiteral("userCode"));
+        QFont codeFont = roleFont(FontRole::title, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        codeFont.setWeight(QFont::DemiBold);
+        m_code->setFont(codeFont);
+        m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        codeRow->addWidget(m_code);
+        m_copyCode = new QPushButton(QStringLiteral("Copy Code and Open GitHub"), m_approval);
+        m_copyCode->setDefault(true);
+        codeRow->addWidget(m_copyCode);
+        codeRow->addStretch();
+        layout->addLayout(codeRow);
+        auto *waitRow = new QHBoxLayout;
+        auto *spinner = new Spinner(m_approval);
+        spinner->setDiameter(14);
+        waitRow->addWidget(spinner);
+        waitRow->addWidget(
+            signInViewSentence(QStringLiteral("Waiting for you to approve on ") + host + u'…', m_approval), 1);
+        m_cancel = new QPushButton(QStringLiteral("Cancel"), m_approval);
+        waitRow->addWidget(m_cancel);
+        layout->addLayout(waitRow);
+    }
+    column->addWidget(m_approval);
+
+    // Signed in: what the app may see, and how to take its access back.
+    m_chooseRow = new QWidget(this);
+    {
+        auto *layout = new QVBoxLayout(m_chooseRow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        row->addWidget(
+            signInViewSentence(QStringLiteral("Quorvel only sees the repositories you choose on GitHub."), m_chooseRow),
+            1);
+        m_chooseRepositories = new QPushButton(QStringLiteral("Choose Repositories…"), m_chooseRow);
+        row->addWidget(m_chooseRepositories);
+        layout->addLayout(row);
+        m_revoke = new QPushButton(QStringLiteral("Revoke access on GitHub…"), m_chooseRow);
+        m_revoke->setFlat(true);
+        m_revoke->setCursor(Qt::PointingHandCursor);
+        m_revoke->setToolTip(plainToolTip(QStringLiteral("Signing out removes the sign-in from this computer. Revoking "
+                                                         "on GitHub removes Quorvel’s access entirely.")));
+        auto *revokeRow = new QHBoxLayout;
+        revokeRow->addWidget(m_revoke);
+        revokeRow->addStretch();
+        layout->addLayout(revokeRow);
+    }
+    column->addWidget(m_chooseRow);
+
+    // The accounts' problem, in every state.
+    m_problemRow = new QWidget(this);
+    {
+        QHBoxLayout *layout = signInViewRow(m_problemRow);
+        m_problemSymbol = new QLabel(m_problemRow);
+        layout->addWidget(m_problemSymbol, 0, Qt::AlignTop);
+        m_problem = plainLabel(QString(), m_problemRow);
+        m_problem->setObjectName(QStringLiteral("problem"));
+        m_problem->setWordWrap(true);
+        m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_problem, 1);
+    }
+    column->addWidget(m_problemRow);
+    column->addStretch();
+
     connect(m_signIn, &QPushButton::clicked, this, [this] {
         if (m_accounts)
             m_accounts->beginSignIn();
     });
+    connect(m_addAccount, &QPushButton::clicked, this, [this] {
+        if (m_accounts)
+            m_accounts->beginSignIn();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_accounts)
+            m_accounts->cancelSignIn();
+    });
+    connect(m_copyCode, &QPushButton::clicked, this, [this] {
+        if (m_accounts && m_accounts->pendingSignIn()) {
+            const DeviceCodeGrant grant = *m_accounts->pendingSignIn();
+            copyCodeAndOpen(grant);
+        }
+    });
+    connect(m_chooseRepositories, &QPushButton::clicked, this, [this] {
+        if (m_accounts) {
+            if (const auto url = m_accounts->installURL())
+                open(*url);
+        }
+    });
+    connect(m_revoke, &QPushButton::clicked, this, [this] {
+        if (m_accounts)
+            open(authorizationsURL(m_accounts->webBase()));
+    });
+
     connect(&state, &AppState::gitHubChanged, this, [this] { follow(m_state.gitHub()); });
+    paintSymbols();
     follow(state.gitHub());
+}
+
+QUrl GitHubSignInView::authorizationsURL(const QUrl &webBase)
+{
+    QUrl url = webBase;
+    url.setPath(QStringLiteral("/settings/apps/authorizations"));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QList<QPushButton *> GitHubSignInView::signOutButtons() const
+{
+    QList<QPushButton *> buttons;
+    for (int index = 0; index < m_accountLayout->count(); ++index) {
+        if (QWidget *row = m_accountLayout->itemAt(index)->widget())
+            buttons.append(row->findChild<QPushButton *>());
+    }
+    return buttons;
+}
+
+void GitHubSignInView::flush()
+{
+    m_update->flush();
 }
 
 void GitHubSignInView::follow(GitHubAccounts *accounts)
@@ -62,61 +241,91 @@ void GitHubSignInView::follow(GitHubAccounts *accounts)
 
 void GitHubSignInView::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
+    GitHubAccounts *accounts = m_accounts;
+    const bool configured = accounts && accounts->isConfigured();
+    const QStringList logins = configured ? accounts->logins() : QStringList();
+    const bool signedIn = !logins.isEmpty();
+    const std::optional<DeviceCodeGrant> grant = configured ? accounts->pendingSignIn() : std::nullopt;
+    const std::optional<QString> problem = accounts ? accounts->problem() : std::nullopt;
+
+    m_reading->setVisible(!accounts);
+    m_notSetUp->setVisible(accounts && !configured);
+    rebuildAccountRows(logins);
+    m_accountRows->setVisible(signedIn);
+    m_approval->setVisible(grant.has_value());
+    if (grant)
+        m_code->setText(grant->userCode);
+    m_signedOut->setVisible(configured && !grant && !signedIn);
+    m_addAccountRow->setVisible(configured && !grant && signedIn);
+    m_chooseRow->setVisible(signedIn && accounts->configuration().has_value());
+    m_problemRow->setVisible(problem.has_value());
+    if (problem)
+        m_problem->setText(*problem);
+}
+
+void GitHubSignInView::rebuildAccountRows(const QStringList &logins)
+{
+    if (logins == m_shownLogins)
+        return;
+    m_shownLogins = logins;
+    while (QLayoutItem *item = m_accountLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    GitHubAccounts *accounts = m_accounts;
-    if (!accounts) {
-        m_rows->addWidget(plain(QStringLiteral("Reading your GitHub accounts from the keyring…"), this));
-        m_signIn->hide();
-        return;
-    }
-    if (!accounts->isConfigured()) {
-        m_rows->addWidget(plain(QStringLiteral("This build of Quorvel doesn’t offer GitHub sign-in."), this));
-        m_signIn->hide();
-        return;
-    }
-    for (const QString &login : accounts->logins()) {
-        auto *row = new QWidget(this);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(plain(login, row), 1);
+    const QColor green = namedColor(NamedColor::green, palette());
+    for (const QString &login : logins) {
+        auto *row = new QWidget(m_accountRows);
+        QHBoxLayout *layout = signInViewRow(row);
+        auto *symbol = new QLabel(row);
+        symbol->setObjectName(QStringLiteral("accountSymbol"));
+        setSymbolPixmap(symbol, QStringLiteral("checkmark.circle.fill"), green);
+        layout->addWidget(symbol);
+        QLabel *name = plainLabel(QStringLiteral("Signed in as @") + login, row);
+        name->setObjectName(QStringLiteral("account"));
+        layout->addWidget(name, 1);
         auto *signOut = new QPushButton(QStringLiteral("Sign Out"), row);
-        signOut->setAccessibleName(QStringLiteral("Sign out %1").arg(login));
-        connect(signOut, &QPushButton::clicked, this, [accounts, login] { accounts->signOut(login); });
-        rowLayout->addWidget(signOut);
-        m_rows->addWidget(row);
+        signOut->setAccessibleName(QStringLiteral("Sign out @") + login);
+        // The click is over before the rows are made again: the update waits for the next turn.
+        connect(signOut, &QPushButton::clicked, this, [this, login] {
+            if (m_accounts)
+                m_accounts->signOut(login);
+        });
+        layout->addWidget(signOut);
+        m_accountLayout->addWidget(row);
     }
-    if (const auto &grant = accounts->pendingSignIn()) {
-        auto *code = plain(
-            QStringLiteral("Enter the code %1 at %2 to sign in.").arg(grant->userCode, grant->verificationAddress),
-            this);
-        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_rows->addWidget(code);
-        auto *row = new QWidget(this);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addStretch();
-        auto *open = new QPushButton(QStringLiteral("Open GitHub"), row);
-        const QUrl address = grant->verificationURL;
-        connect(open, &QPushButton::clicked, this, [address] { QDesktopServices::openUrl(address); });
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), row);
-        connect(cancel, &QPushButton::clicked, this, [accounts] { accounts->cancelSignIn(); });
-        rowLayout->addWidget(open);
-        rowLayout->addWidget(cancel);
-        m_rows->addWidget(row);
-    }
-    if (const auto &problem = accounts->problem()) {
-        QLabel *text = plain(*problem, this);
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, namedColor(NamedColor::orange, palette));
-        text->setPalette(palette);
-        m_rows->addWidget(text);
-    }
-    m_signIn->setText(
-        accounts->isSignedIn() ? QStringLiteral("Add Another Account…") : QStringLiteral("Sign In with GitHub…"));
-    m_signIn->setVisible(!accounts->isSigningIn());
+}
+
+void GitHubSignInView::copyCodeAndOpen(const DeviceCodeGrant &grant)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(grant.userCode);
+    open(grant.verificationURL);
+}
+
+void GitHubSignInView::open(const QUrl &url)
+{
+    const auto opened = m_state.launcher().openWebPage(url);
+    if (!opened)
+        m_state.setAlert(AlertContent::from(opened.error()));
+}
+
+void GitHubSignInView::paintSymbols()
+{
+    const QColor orange = namedColor(NamedColor::orange, palette());
+    setSymbolPixmap(m_problemSymbol, QStringLiteral("exclamationmark.triangle.fill"), orange);
+    setTextColor(m_problem, orange);
+    setTextColor(m_revoke, palette().color(QPalette::Link));
+    const QColor green = namedColor(NamedColor::green, palette());
+    for (QLabel *symbol : m_accountRows->findChildren<QLabel *>(QStringLiteral("accountSymbol")))
+        setSymbolPixmap(symbol, QStringLiteral("checkmark.circle.fill"), green);
+}
+
+void GitHubSignInView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintSymbols();
 }
 
 } // namespace quorvel
