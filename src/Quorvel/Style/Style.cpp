@@ -246,6 +246,14 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M7 18.5a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 17.8 9a4.75 4.75 0 0 1-.3 9.5z"/>)")}},
         {QStringLiteral("tag"),
          {QString(), svg(R"(<path d="M3.5 4.5v7l9 9 8-8-9-9h-7a1 1 0 0 0-1 1z"/><circle cx="8" cy="8" r="1.5"/>)")}},
+        // The repository chooser and the shared repositories list: a private repository,
+        // the linked project's button and the button that opens a repository on GitHub.
+        {QStringLiteral("lock.fill"),
+         {QString(), svg(R"(<rect x="5" y="10.5" width="14" height="10" rx="2" fill="currentColor"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/>)")}},
+        {QStringLiteral("link"),
+         {QString(), svg(R"(<path d="M10 14a4 4 0 0 0 5.7 0l3.2-3.2a4 4 0 0 0-5.7-5.7L12 6.3"/><path d="M14 10a4 4 0 0 0-5.7 0l-3.2 3.2a4 4 0 0 0 5.7 5.7l1.2-1.2"/>)")}},
+        {QStringLiteral("arrow.up.right.square"),
+         {QString(), svg(R"(<rect x="3.5" y="3.5" width="17" height="17" rx="3"/><path d="M9.5 14.5l6-6M10.5 8.5h5v5"/>)")}},
     };
     return table;
 }
