@@ -105,7 +105,8 @@ GitHubRepositoriesSection::GitHubRepositoriesSection(AppState &state, GitHubAcco
 
     connect(&accounts, &GitHubAccounts::repositoriesChanged, this, &GitHubRepositoriesSection::refreshRows);
     connect(&accounts, &GitHubAccounts::isLoadingRepositoriesChanged, this, &GitHubRepositoriesSection::refresh);
-    connect(&accounts, &GitHubAccounts::repositoriesLoadedAtChanged, this, &GitHubRepositoriesSection::refresh);
+    // The accounts tell which account listed each repository only once the load's time is set.
+    connect(&accounts, &GitHubAccounts::repositoriesLoadedAtChanged, this, &GitHubRepositoriesSection::refreshRows);
     connect(&accounts, &GitHubAccounts::loginsChanged, this, [this] {
         refreshRows();
         if (isVisible())
