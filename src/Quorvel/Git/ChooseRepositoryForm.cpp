@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStringMatcher>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -344,12 +345,13 @@ QList<qsizetype> ChooseRepositoryForm::suggestions(const QList<GitHubRemoteRepos
 {
     const QString query = trimmedBy(input, isSpaceOrTab);
     const bool filtering = !query.isEmpty() && (!initial || query != initial->fullName());
+    // One matcher for the whole list: a keystroke goes through thousands of names.
+    const QStringMatcher matcher(query, Qt::CaseInsensitive);
     QList<qsizetype> shown;
     shown.reserve(repositories.size());
     for (qsizetype index = 0; index < repositories.size(); ++index) {
         const GitHubRemoteRepository &remote = repositories[index];
-        if (!filtering || remote.repository.fullName().contains(query, Qt::CaseInsensitive)
-            || remote.summary.contains(query, Qt::CaseInsensitive))
+        if (!filtering || matcher.indexIn(remote.repository.fullName()) >= 0 || matcher.indexIn(remote.summary) >= 0)
             shown.append(index);
     }
     // An empty list holds no buffer: Qt compares empty lists of numbers by their buffers.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStringMatcher>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -102,6 +103,7 @@ GitHubRepositoriesSection::GitHubRepositoriesSection(AppState &state, GitHubAcco
     applyFont(m_footer, FontRole::caption);
     makeSecondary(m_footer);
     column->addWidget(m_footer);
+    column->addStretch();
 
     connect(&accounts, &GitHubAccounts::repositoriesChanged, this, &GitHubRepositoriesSection::refreshRows);
     connect(&accounts, &GitHubAccounts::isLoadingRepositoriesChanged, this, &GitHubRepositoriesSection::refresh);
@@ -126,12 +128,13 @@ QList<qsizetype> GitHubRepositoriesSection::filtered(
     const QList<GitHubRemoteRepository> &repositories, const QString &search)
 {
     const QString query = trimmedBy(search, isSpaceOrTab);
+    const QStringMatcher matcher(query, Qt::CaseInsensitive);
     QList<qsizetype> shown;
     shown.reserve(repositories.size());
     for (qsizetype index = 0; index < repositories.size(); ++index) {
         const GitHubRemoteRepository &remote = repositories[index];
-        if (query.isEmpty() || remote.repository.fullName().contains(query, Qt::CaseInsensitive)
-            || remote.summary.contains(query, Qt::CaseInsensitive))
+        if (query.isEmpty() || matcher.indexIn(remote.repository.fullName()) >= 0
+            || matcher.indexIn(remote.summary) >= 0)
             shown.append(index);
     }
     // An empty list holds no buffer: Qt compares empty lists of numbers by their buffers.

@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTextLayout>
+
 #include <QToolTip>
+#include <cmath>
 
 namespace quorvel {
 
@@ -30,6 +32,8 @@ constexpr int repositoryRowInset = 4;
 constexpr int repositoryRowGap = 8;
 constexpr int repositoryRowOpenSide = 24;
 constexpr int repositoryRowMaxProjectWidth = 180;
+// The menu arrow's room at the link control's end.
+constexpr int repositoryRowArrowRoom = 16;
 
 QFont repositoryRowNameFont()
 {
@@ -152,13 +156,36 @@ QString RepositoryRow::linkControlTitle(const QModelIndex &index) const
     return QStringLiteral("Link to Project");
 }
 
+QStyleOptionButton RepositoryRow::linkControlOption(const QModelIndex &index) const
+{
+    QStyleOptionButton button;
+    button.initFrom(m_view);
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    button.fontMetrics = QFontMetrics(roleFont(FontRole::body));
+    const QFontMetricsF metrics(roleFont(FontRole::body));
+    const QString title = linkControlTitle(index);
+    const int room = std::min(int(std::ceil(metrics.horizontalAdvance(title))) + 1, repositoryRowMaxProjectWidth);
+    button.text
+        = button.fontMetrics.elidedText(title, Qt::ElideRight, room).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (linkedProject(index)) {
+        button.icon = symbolIcon(QStringLiteral("link"), m_view->palette().color(QPalette::ButtonText));
+        button.iconSize = QSize(14, 14);
+    }
+    return button;
+}
+
 int RepositoryRow::linkControlWidth(const QModelIndex &index) const
 {
-    const QFontMetrics metrics(roleFont(FontRole::body));
-    const bool linked = linkedProject(index) != nullptr;
-    const int text = std::min(metrics.horizontalAdvance(linkControlTitle(index)), repositoryRowMaxProjectWidth);
-    // Room for the frame, and for the link symbol or the menu's arrow.
-    return text + 24 + (linked ? 20 : 12);
+    const QStyleOptionButton button = linkControlOption(index);
+    const QFontMetricsF metrics(roleFont(FontRole::body));
+    QSize content(int(std::ceil(metrics.horizontalAdvance(
+                      QString(button.text).replace(QStringLiteral("&&"), QStringLiteral("&")))))
+            + 1,
+        button.fontMetrics.height());
+    if (!button.icon.isNull())
+        content.rwidth() += button.iconSize.width() + 4;
+    const int arrow = linkedProject(index) ? 0 : repositoryRowArrowRoom;
+    return m_view->style()->sizeFromContents(QStyle::CT_PushButton, &button, content, m_view).width() + arrow;
 }
 
 int RepositoryRow::textWidth(int rowWidth, const QModelIndex &index) const
@@ -200,8 +227,9 @@ RepositoryRow::Geometry RepositoryRow::geometry(const QModelIndex &index, const 
     const int width = textWidth(rect.width(), index);
     const QFontMetrics nameMetrics(repositoryRowNameFont());
     int top = room.top();
-    const int nameWidth
-        = std::min(nameMetrics.horizontalAdvance(remote->repository.fullName()), width - (remote->isPrivate ? 16 : 0));
+    const int nameWidth = std::min(
+        int(std::ceil(QFontMetricsF(repositoryRowNameFont()).horizontalAdvance(remote->repository.fullName()))) + 1,
+        width - (remote->isPrivate ? 16 : 0));
     parts.name = QRect(room.left(), top, std::max(0, nameWidth), nameMetrics.height());
     if (remote->isPrivate) {
         const int side = QFontMetrics(roleFont(FontRole::caption)).height() - 2;
@@ -285,29 +313,27 @@ void RepositoryRow::paint(QPainter *painter, const QStyleOptionViewItem &option,
             QFontMetrics(caption).elidedText(text, Qt::ElideRight, parts.pushed.width()));
     }
 
-    // The link control, drawn as the style draws a push button.
+    // The link control, drawn as the style draws a push button; a menu's arrow is ours.
     QStyle *style = m_view->style();
-    QStyleOptionButton button;
-    button.initFrom(m_view);
+    QStyleOptionButton button = linkControlOption(index);
     button.rect = parts.linkControl;
-    button.state = QStyle::State_Enabled | QStyle::State_Raised;
     if (option.state & QStyle::State_MouseOver
         && parts.linkControl.contains(m_view->viewport()->mapFromGlobal(QCursor::pos())))
         button.state |= QStyle::State_MouseOver;
-    button.fontMetrics = QFontMetrics(roleFont(FontRole::body));
-    const Project *linked = linkedProject(index);
-    const int textRoom
-        = std::min(button.fontMetrics.horizontalAdvance(linkControlTitle(index)), repositoryRowMaxProjectWidth);
-    button.text = button.fontMetrics.elidedText(linkControlTitle(index), Qt::ElideRight, textRoom)
-                      .replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (linked) {
-        button.icon = symbolIcon(QStringLiteral("link"), palette.color(QPalette::ButtonText));
-        button.iconSize = QSize(14, 14);
-    } else {
-        button.features |= QStyleOptionButton::HasMenu;
-    }
     painter->setFont(roleFont(FontRole::body));
-    style->drawControl(QStyle::CE_PushButton, &button, painter, m_view);
+    style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, m_view);
+    const bool isMenu = !linkedProject(index);
+    if (isMenu)
+        button.rect.setRight(button.rect.right() - repositoryRowArrowRoom + 4);
+    style->drawControl(QStyle::CE_PushButtonLabel, &button, painter, m_view);
+    if (isMenu) {
+        QStyleOption arrow;
+        arrow.initFrom(m_view);
+        arrow.state = QStyle::State_Enabled;
+        arrow.rect
+            = QRect(parts.linkControl.right() - repositoryRowArrowRoom + 2, parts.linkControl.center().y() - 4, 9, 9);
+        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, m_view);
+    }
 
     const QRect openIcon(parts.open.center().x() - 8, parts.open.center().y() - 8, 16, 16);
     symbolIcon(QStringLiteral("arrow.up.right.square"), palette.color(QPalette::Highlight)).paint(painter, openIcon);

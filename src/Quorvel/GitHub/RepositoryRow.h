@@ -3,6 +3,7 @@
 #include "QuorvelCore/GitHub/GitHubAPI.h"
 #include "QuorvelShared/Projects/Project.h"
 
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTimeZone>
 
@@ -76,6 +77,7 @@ private:
     const GitHubRemoteRepository *remoteAt(const QModelIndex &index) const;
     const Project *linkedProject(const QModelIndex &index) const;
     QString linkControlTitle(const QModelIndex &index) const;
+    QStyleOptionButton linkControlOption(const QModelIndex &index) const;
     int linkControlWidth(const QModelIndex &index) const;
     QStringList summaryLines(const QString &summary, int width) const;
     int textWidth(int rowWidth, const QModelIndex &index) const;
