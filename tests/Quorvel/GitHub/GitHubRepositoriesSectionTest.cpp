@@ -23,19 +23,20 @@ using MenuEntry = RepositoryRow::MenuEntry;
 
 namespace {
 
-GitHubRepository sectionRepository(const QString &fullName)
+GitHubRepository repositoriesSectionRepository(const QString &fullName)
 {
     const QStringList parts = fullName.split(u'/');
     return *GitHubRepository::make(parts[0], parts[1]);
 }
 
-GitHubRemoteRepository sectionRemote(qint64 id, const char *fullName, const char *summary)
+GitHubRemoteRepository repositoriesSectionRemote(qint64 id, const char *fullName, const char *summary)
 {
-    return {id, sectionRepository(QString::fromUtf8(fullName)), false, QString::fromUtf8(summary), std::nullopt};
+    return {id, repositoriesSectionRepository(QString::fromUtf8(fullName)), false, QString::fromUtf8(summary),
+        std::nullopt};
 }
 
 // The list's rows as text: captions as they read, repositories by full name.
-QStringList sectionRows(const GitHubRepositoriesSection &section)
+QStringList repositoriesSectionRows(const GitHubRepositoriesSection &section)
 {
     QStringList rows;
     const RepositoryListModel *model = section.model();
@@ -44,13 +45,13 @@ QStringList sectionRows(const GitHubRepositoriesSection &section)
     return rows;
 }
 
-QString sectionLabel(const GitHubRepositoriesSection &section, const char *name)
+QString repositoriesSectionLabel(const GitHubRepositoriesSection &section, const char *name)
 {
     const auto *label = section.findChild<QLabel *>(QString::fromUtf8(name));
     return label && label->isVisibleTo(&section) ? label->text() : QString();
 }
 
-QModelIndex sectionRowOf(const GitHubRepositoriesSection &section, const QString &fullName)
+QModelIndex repositoriesSectionRowOf(const GitHubRepositoriesSection &section, const QString &fullName)
 {
     const RepositoryListModel *model = section.model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -60,7 +61,7 @@ QModelIndex sectionRowOf(const GitHubRepositoriesSection &section, const QString
     return {};
 }
 
-QAction *sectionMenuAction(QMenu *menu, const QString &text)
+QAction *repositoriesSectionMenuAction(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions()) {
         if (action->text() == text)
@@ -74,9 +75,9 @@ QAction *sectionMenuAction(QMenu *menu, const QString &text)
 TEST(GitHubRepositoriesSection, FilterGroupsAndTexts)
 {
     const QList<GitHubRemoteRepository> shared = {
-        sectionRemote(1, "acme/app", "The main application"),
-        sectionRemote(2, "acme/api", "HTTP endpoints"),
-        sectionRemote(3, "hubot/chat", "Says hello"),
+        repositoriesSectionRemote(1, "acme/app", "The main application"),
+        repositoriesSectionRemote(2, "acme/api", "HTTP endpoints"),
+        repositoriesSectionRemote(3, "hubot/chat", "Says hello"),
     };
     EXPECT_EQ(GitHubRepositoriesSection::filtered(shared, u""_qs), (QList<qsizetype> {0, 1, 2}));
     EXPECT_EQ(GitHubRepositoriesSection::filtered(shared, u"  \t "_qs), (QList<qsizetype> {0, 1, 2}));
@@ -136,10 +137,10 @@ TEST(GitHubRepositoriesSection, LinkMenuEntries)
     unnamed.id = QUuid::createUuid();
     Project linked = named;
     linked.id = QUuid::createUuid();
-    linked.gitHubRepository = sectionRepository(u"acme/old"_qs);
+    linked.gitHubRepository = repositoriesSectionRepository(u"acme/old"_qs);
     Project linkedUnnamed = unnamed;
     linkedUnnamed.id = QUuid::createUuid();
-    linkedUnnamed.gitHubRepository = sectionRepository(u"acme/other"_qs);
+    linkedUnnamed.gitHubRepository = repositoriesSectionRepository(u"acme/other"_qs);
 
     EXPECT_EQ(RepositoryRow::linkMenu({linked, named, linkedUnnamed, unnamed}),
         (QList<MenuEntry> {
@@ -187,9 +188,10 @@ TEST(GitHubRepositoriesSection, TwoAccountsFilterRefreshAndLink)
     test::TempDir root;
     const QUuid web = library.addProject(root.mkdir(u"web"_qs)).projectID;
     library.addFolder(root.mkdir(u"web-docs"_qs), web);
-    library.linkGitHubRepository(sectionRepository(u"hubot/docs"_qs), library.project(web)->folders()[1].id, web);
+    library.linkGitHubRepository(
+        repositoriesSectionRepository(u"hubot/docs"_qs), library.project(web)->folders()[1].id, web);
     const QUuid server = library.addProject(root.mkdir(u"server"_qs)).projectID;
-    library.linkGitHubRepository(sectionRepository(u"acme/old"_qs), server);
+    library.linkGitHubRepository(repositoriesSectionRepository(u"acme/old"_qs), server);
     AppDelegate delegate;
     int mainWindowShown = 0;
     delegate.showMainWindow = [&] { ++mainWindowShown; };
@@ -202,24 +204,24 @@ TEST(GitHubRepositoriesSection, TwoAccountsFilterRefreshAndLink)
         << "the list is loaded when the section is shown";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gitHub.accounts->isLoadingRepositories(); }, 20000));
     EXPECT_EQ(gitHub.listings, 2) << "once per account";
-    EXPECT_EQ(sectionLabel(section, "repositoriesHeader"), u"Repositories (9)"_qs);
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesHeader"), u"Repositories (9)"_qs);
     EXPECT_TRUE(section.filterField()->isVisibleTo(&section));
-    EXPECT_TRUE(sectionLabel(section, "repositoriesFooter").startsWith(u"Updated "_qs));
-    EXPECT_EQ(sectionRows(section),
+    EXPECT_TRUE(repositoriesSectionLabel(section, "repositoriesFooter").startsWith(u"Updated "_qs));
+    EXPECT_EQ(repositoriesSectionRows(section),
         (QStringList {u"@octocat"_qs, u"acme/app6"_qs, u"acme/app5"_qs, u"acme/app4"_qs, u"acme/app3"_qs,
             u"acme/app2"_qs, u"acme/app1"_qs, u"@hubot"_qs, u"hubot/tool"_qs, u"hubot/chat"_qs, u"hubot/docs"_qs}));
 
     section.filterField()->setText(u" HELLO "_qs);
-    EXPECT_EQ(sectionRows(section), (QStringList {u"@hubot"_qs, u"hubot/chat"_qs}));
-    EXPECT_EQ(sectionLabel(section, "repositoriesHeader"), u"Repositories (9)"_qs);
+    EXPECT_EQ(repositoriesSectionRows(section), (QStringList {u"@hubot"_qs, u"hubot/chat"_qs}));
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesHeader"), u"Repositories (9)"_qs);
     section.filterField()->setText(u"zzz"_qs);
-    EXPECT_TRUE(sectionRows(section).isEmpty());
-    EXPECT_EQ(sectionLabel(section, "repositoriesStatus"), u"No matches."_qs);
+    EXPECT_TRUE(repositoriesSectionRows(section).isEmpty());
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesStatus"), u"No matches."_qs);
     section.filterField()->clear();
 
     // The menu offers the unlinked project, then the linked one as a replacement.
     RepositoryRow *rows = section.rows();
-    QMenu *menu = rows->pressLinkControl(sectionRowOf(section, u"acme/app3"_qs));
+    QMenu *menu = rows->pressLinkControl(repositoriesSectionRowOf(section, u"acme/app3"_qs));
     ASSERT_TRUE(menu);
     QStringList texts;
     for (QAction *action : menu->actions())
@@ -229,15 +231,15 @@ TEST(GitHubRepositoriesSection, TwoAccountsFilterRefreshAndLink)
     menu->close();
 
     // Linking server moves its main-folder link from acme/old to acme/app3.
-    menu = rows->pressLinkControl(sectionRowOf(section, u"acme/app3"_qs));
-    sectionMenuAction(menu, u"server (now acme/old)"_qs)->trigger();
+    menu = rows->pressLinkControl(repositoriesSectionRowOf(section, u"acme/app3"_qs));
+    repositoriesSectionMenuAction(menu, u"server (now acme/old)"_qs)->trigger();
     menu->close();
-    EXPECT_EQ(library.project(server)->gitHubRepository, sectionRepository(u"acme/app3"_qs));
+    EXPECT_EQ(library.project(server)->gitHubRepository, repositoriesSectionRepository(u"acme/app3"_qs));
 
     // A linked row's button selects its project and brings the main window forward.
-    EXPECT_EQ(rows->pressLinkControl(sectionRowOf(section, u"acme/app3"_qs)), nullptr);
+    EXPECT_EQ(rows->pressLinkControl(repositoriesSectionRowOf(section, u"acme/app3"_qs)), nullptr);
     EXPECT_EQ(state.selection(), SidebarItem::project(server));
-    EXPECT_EQ(rows->pressLinkControl(sectionRowOf(section, u"hubot/docs"_qs)), nullptr)
+    EXPECT_EQ(rows->pressLinkControl(repositoriesSectionRowOf(section, u"hubot/docs"_qs)), nullptr)
         << "a link through another folder shows the project too";
     EXPECT_EQ(state.selection(), SidebarItem::project(web));
     EXPECT_EQ(mainWindowShown, 2);
@@ -248,14 +250,14 @@ TEST(GitHubRepositoriesSection, TwoAccountsFilterRefreshAndLink)
     EXPECT_FALSE(section.findChild<QPushButton *>(u"refreshRepositories"_qs)->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gitHub.accounts->isLoadingRepositories(); }, 20000));
     EXPECT_EQ(gitHub.listings, 4);
-    EXPECT_EQ(sectionLabel(section, "repositoriesHeader"), u"Repositories (8)"_qs);
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesHeader"), u"Repositories (8)"_qs);
     EXPECT_FALSE(section.filterField()->isVisibleTo(&section));
     EXPECT_TRUE(section.findChild<QPushButton *>(u"refreshRepositories"_qs)->isEnabled());
 
     // Signing one account out leaves one group without a caption.
     gitHub.accounts->signOut(u"hubot"_qs);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(sectionRows(section).contains(u"@octocat"_qs));
+    EXPECT_FALSE(repositoriesSectionRows(section).contains(u"@octocat"_qs));
 }
 
 // Nothing shared yet: "Loading repositories…" during the first load, then the two empty texts.
@@ -268,15 +270,15 @@ TEST(GitHubRepositoriesSection, EmptyWhileAndAfterLoading)
     GitHubRepositoriesSection section(state, *gitHub.accounts);
     section.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(sectionLabel(section, "repositoriesStatus"), u"Loading repositories…"_qs);
-    EXPECT_TRUE(sectionLabel(section, "repositoriesFooter").isEmpty());
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesStatus"), u"Loading repositories…"_qs);
+    EXPECT_TRUE(repositoriesSectionLabel(section, "repositoriesFooter").isEmpty());
     EXPECT_FALSE(section.filterField()->isVisibleTo(&section));
     ASSERT_TRUE(QTest::qWaitFor([&] { return gitHub.standIn.server.heldCount() > 0; }, 20000));
     gitHub.standIn.server.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gitHub.accounts->isLoadingRepositories(); }, 20000));
-    EXPECT_EQ(sectionLabel(section, "repositoriesHeader"), u"Repositories (0)"_qs);
-    EXPECT_EQ(sectionLabel(section, "repositoriesStatus"), u"Quorvel can’t see any repositories yet."_qs);
-    EXPECT_EQ(sectionLabel(section, "repositoriesHint"),
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesHeader"), u"Repositories (0)"_qs);
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesStatus"), u"Quorvel can’t see any repositories yet."_qs);
+    EXPECT_EQ(repositoriesSectionLabel(section, "repositoriesHint"),
         u"Click Choose Repositories… above to pick them on GitHub, then come back and click Refresh."_qs);
     EXPECT_FALSE(section.list()->isVisibleTo(&section));
 }
