@@ -44,7 +44,7 @@ void GitHubSettings::showRepositories()
     if (m_repositories)
         return;
     m_repositories = new SettingsSection(new SettingsHeader(QStringLiteral("Repositories")));
-    m_repositories->addWide(new GitHubRepositoriesSection(*m_accounts));
+    m_repositories->addWide(new GitHubRepositoriesSection(m_state, *m_accounts));
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(column->count() - 1, m_repositories);
 }

@@ -249,6 +249,12 @@ const QHash<QString, Symbol> &symbols()
         // The GitHub activity page of a project without a linked repository.
         {QStringLiteral("link"),
          {QString(), svg(R"(<path d="M10 14a4.5 4.5 0 0 0 6.4 0l3.2-3.2a4.5 4.5 0 0 0-6.4-6.4L11.6 6"/><path d="M14 10a4.5 4.5 0 0 0-6.4 0l-3.2 3.2a4.5 4.5 0 0 0 6.4 6.4l1.6-1.6"/>)")}},
+        // The repository chooser and the shared repositories list: a private repository,
+        // the linked project's button and the button that opens a repository on GitHub.
+        {QStringLiteral("lock.fill"),
+         {QString(), svg(R"(<rect x="5" y="10.5" width="14" height="10" rx="2" fill="currentColor"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/>)")}},
+        {QStringLiteral("arrow.up.right.square"),
+         {QString(), svg(R"(<rect x="3.5" y="3.5" width="17" height="17" rx="3"/><path d="M9.5 14.5l6-6M10.5 8.5h5v5"/>)")}},
     };
     return table;
 }
