@@ -49,7 +49,15 @@ GitHubRepositoriesSection::GitHubRepositoriesSection(AppState &state, GitHubAcco
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *header = new QHBoxLayout;
+    // The header row stands apart so that a settings page can show it as its section's
+    // title; it stays the section's child until then.
+    m_headerRow = new QWidget(this);
+    auto *header = new QHBoxLayout(m_headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
+    m_header->setParent(m_headerRow);
+    m_spinner->setParent(m_headerRow);
+    m_refresh->setParent(m_headerRow);
+    applyFont(m_header, FontRole::headline);
     m_header->setObjectName(QStringLiteral("repositoriesHeader"));
     header->addWidget(m_header);
     header->addStretch();
@@ -61,7 +69,7 @@ GitHubRepositoriesSection::GitHubRepositoriesSection(AppState &state, GitHubAcco
             m_accounts->loadRepositories();
     });
     header->addWidget(m_refresh);
-    column->addLayout(header);
+    column->addWidget(m_headerRow);
 
     m_filter->setObjectName(QStringLiteral("repositoriesFilter"));
     m_filter->setAccessibleName(QStringLiteral("Filter"));

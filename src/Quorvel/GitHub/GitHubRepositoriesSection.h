@@ -45,6 +45,9 @@ public:
     static QStringList statusLines(qsizetype count, qsizetype shown, bool isLoading);
     static QString footer(const QDateTime &loadedAt, const QTimeZone &zone, const char *locale = nullptr);
 
+    // "Repositories (n)" with the spinner and Refresh: placed above the list, or taken by a
+    // settings page as its section's header.
+    QWidget *headerRow() const { return m_headerRow; }
     QLineEdit *filterField() const { return m_filter; }
     QListView *list() const { return m_list; }
     RepositoryRow *rows() const { return m_rows; }
@@ -63,6 +66,7 @@ private:
     AppState &m_state;
     QPointer<GitHubAccounts> m_accounts;
     RepositoryProjects *m_projects;
+    QWidget *m_headerRow;
     QLabel *m_header;
     Spinner *m_spinner;
     QPushButton *m_refresh;

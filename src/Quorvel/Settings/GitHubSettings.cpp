@@ -11,7 +11,8 @@
 namespace quorvel {
 
 GitHubSettings::GitHubSettings(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(state)
+    : QWidget(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("gitHubSettings"));
     auto *layout = new QVBoxLayout(this);
@@ -43,8 +44,9 @@ void GitHubSettings::showRepositories()
     }
     if (m_repositories)
         return;
-    m_repositories = new SettingsSection(new SettingsHeader(QStringLiteral("Repositories")));
-    m_repositories->addWide(new GitHubRepositoriesSection(m_state, *m_accounts));
+    auto *repositories = new GitHubRepositoriesSection(m_state, *m_accounts);
+    m_repositories = new SettingsSection(repositories->headerRow());
+    m_repositories->addWide(repositories);
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(column->count() - 1, m_repositories);
 }

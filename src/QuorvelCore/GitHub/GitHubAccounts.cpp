@@ -475,8 +475,9 @@ QFuture<void> GitHubAccounts::loadStep(const QStringList &logins, qsizetype inde
         }
     }
     sortNewestPushFirst(merged);
-    setIfChanged(m_repositories, merged, this, &GitHubAccounts::repositoriesChanged);
+    // Who listed each repository is known before anyone hears of the new list.
     m_listedBy = listedBy;
+    setIfChanged(m_repositories, merged, this, &GitHubAccounts::repositoriesChanged);
     setIfChanged(m_repositoriesLoadedAt, std::optional<QDateTime>(m_clock()), this, &GitHubAccounts::repositoriesLoadedAtChanged);
     setProblem(problems->isEmpty() ? std::nullopt : std::optional<QString>(problems->join(u'\n')));
     setIfChanged(m_isLoadingRepositories, false, this, &GitHubAccounts::isLoadingRepositoriesChanged);

@@ -319,10 +319,17 @@ TEST_F(GitHubAccountsTest, RepositoriesOfAllAccounts)
     shared[QStringLiteral("hubot")] = {repositoryJson(1, "acme/shared", "\"2026-01-01T00:00:00Z\""),
                                        repositoryJson(3, "hubot/own", "\"2025-01-01T00:00:00Z\"")};
     auto store = accounts();
+    // Whoever hears of a new list can already ask who listed each of its repositories.
+    QStringList heardAccounts;
+    QObject::connect(&*store, &GitHubAccounts::repositoriesChanged, [&] {
+        heardAccounts.append(store->account(repository("hubot", "own")).value_or(QStringLiteral("none")));
+    });
     signIn(*store);
     gitHub.nextLogin = QStringLiteral("hubot");
     signIn(*store);
     EXPECT_EQ(names(*store), (QStringList{"acme/shared", "hubot/own", "octocat/own"}));
+    ASSERT_FALSE(heardAccounts.isEmpty());
+    EXPECT_EQ(heardAccounts.last(), QStringLiteral("hubot"));
     EXPECT_EQ(store->account(repository("acme", "shared")), QStringLiteral("octocat"));
 
     // The owner's namesake is tried first: a case-insensitive match of "Hubot".
