@@ -11,7 +11,6 @@
 #include "QuorvelCore/Async/Async.h"
 #include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Git/GitCommitDetail.h"
-#include "QuorvelCore/Git/GitHistoryFailureText.h"
 #include "QuorvelCore/Launcher/LaunchError.h"
 #include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Text/Formatting.h"
@@ -209,12 +208,8 @@ CommitDetailView::CommitDetailView(
     m_layout->addWidget(new DividerLine(this));
 
     // The spinner until the commit's files arrive.
-    auto *loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new Spinner(loading);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    setContent(loading);
-    m_spinner = spinner;
+    m_pane = new ChangesPane(state, this);
+    m_layout->addWidget(m_pane, 1);
 
     // The view lives for one commit: an answer can only be for it, and none comes once the
     // view is gone.
@@ -285,34 +280,11 @@ void CommitDetailView::openOnGitHub()
 
 void CommitDetailView::showOutcome(const GitHistoryResult<GitCommitDetail> &result)
 {
-    if (result) {
-        m_failureText.clear();
-        auto *files
-            = new ChangedFilesView(m_state, result->diffs, QStringList(), result->isTruncated, body(*result), this);
-        setContent(files);
-        m_files = files;
-    } else {
-        m_failureText = gitHistoryFailureText(result.error());
-        auto *failure = new UnavailablePage(
-            QStringLiteral("exclamationmark.triangle"), QStringLiteral("Changes can’t be shown"), m_failureText, this);
-        setContent(failure);
-        m_failure = failure;
-    }
+    if (result)
+        m_pane->showFiles(result->diffs, QStringList(), result->isTruncated, body(*result));
+    else
+        m_pane->showFailure(result.error());
     emit loaded();
-}
-
-void CommitDetailView::setContent(QWidget *content)
-{
-    m_spinner = nullptr;
-    m_files = nullptr;
-    m_failure = nullptr;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
-    m_layout->addWidget(content, 1);
 }
 
 } // namespace quorvel

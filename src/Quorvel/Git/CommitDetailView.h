@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorvel/Git/ChangedFilesView.h"
+#include "Quorvel/Git/ChangesPane.h"
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/Spinner.h"
 #include "QuorvelCore/Git/GitCommit.h"
@@ -60,11 +61,11 @@ public:
     // Null without a linked repository.
     QPushButton *gitHubButton() const { return m_gitHub; }
     // Each is there only in its state: loading, loaded, failed.
-    Spinner *spinner() const { return m_spinner; }
-    ChangedFilesView *changedFiles() const { return m_files; }
-    UnavailablePage *failure() const { return m_failure; }
+    Spinner *spinner() const { return m_pane->spinner(); }
+    ChangedFilesView *changedFiles() const { return m_pane->changedFiles(); }
+    UnavailablePage *failure() const { return m_pane->failure(); }
     // The failure's description; empty unless the load failed.
-    const QString &failureText() const { return m_failureText; }
+    const QString &failureText() const { return m_pane->failureText(); }
 
 signals:
     // The commit's detail or its failure is on screen.
@@ -72,7 +73,6 @@ signals:
 
 private:
     void showOutcome(const GitHistoryResult<GitCommitDetail> &result);
-    void setContent(QWidget *content);
 
     AppState &m_state;
     ProjectFolder m_folder;
@@ -86,11 +86,7 @@ private:
     QLabel *m_date;
     QLabel *m_merge = nullptr;
     QPushButton *m_gitHub = nullptr;
-    QWidget *m_content = nullptr;
-    QPointer<Spinner> m_spinner;
-    QPointer<ChangedFilesView> m_files;
-    QPointer<UnavailablePage> m_failure;
-    QString m_failureText;
+    ChangesPane *m_pane;
 };
 
 } // namespace quorvel

@@ -10,7 +10,6 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
-#include "QuorvelCore/Git/GitHistoryFailureText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,12 +60,8 @@ UncommittedChangesView::UncommittedChangesView(AppState &state, const Project &,
 
     m_layout->addWidget(new DividerLine(this));
 
-    auto *loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new Spinner(loading);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    setContent(loading);
-    m_spinner = spinner;
+    m_pane = new ChangesPane(state, this);
+    m_layout->addWidget(m_pane, 1);
 
     showHeader();
 
@@ -92,8 +87,8 @@ void UncommittedChangesView::setChanges(const GitSnapshot &changes, qint64 gener
     m_changes = changes;
     m_generation = generation;
     showHeader();
-    if (filesChanged && m_detail && m_files)
-        m_files->setFiles(m_detail->diffs, newFiles(m_changes), m_detail->isTruncated, QString());
+    if (filesChanged && m_detail && m_pane->changedFiles())
+        m_pane->showFiles(m_detail->diffs, newFiles(m_changes), m_detail->isTruncated, QString());
     m_load->request();
 }
 
@@ -123,38 +118,12 @@ void UncommittedChangesView::showOutcome(const GitHistoryResult<GitCommitDetail>
 {
     if (result) {
         m_detail = *result;
-        m_failureText.clear();
-        if (m_files) {
-            m_files->setFiles(result->diffs, newFiles(m_changes), result->isTruncated, QString());
-        } else {
-            auto *files = new ChangedFilesView(
-                m_state, result->diffs, newFiles(m_changes), result->isTruncated, QString(), this);
-            setContent(files);
-            m_files = files;
-        }
+        m_pane->showFiles(result->diffs, newFiles(m_changes), result->isTruncated, QString());
     } else {
         m_detail.reset();
-        m_failureText = gitHistoryFailureText(result.error());
-        auto *failure = new UnavailablePage(
-            QStringLiteral("exclamationmark.triangle"), QStringLiteral("Changes can’t be shown"), m_failureText, this);
-        setContent(failure);
-        m_failure = failure;
+        m_pane->showFailure(result.error());
     }
     emit loaded();
-}
-
-void UncommittedChangesView::setContent(QWidget *content)
-{
-    m_spinner = nullptr;
-    m_files = nullptr;
-    m_failure = nullptr;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
-    m_layout->addWidget(content, 1);
 }
 
 } // namespace quorvel

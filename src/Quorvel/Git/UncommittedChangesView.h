@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorvel/Git/ChangedFilesView.h"
+#include "Quorvel/Git/ChangesPane.h"
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/Spinner.h"
 #include "QuorvelCore/Git/GitCommitDetail.h"
@@ -45,10 +46,10 @@ public:
     QLabel *branchLabel() const { return m_branch; }
     QLabel *summaryLabel() const { return m_summary; }
     // Each is there only in its state: before the first outcome, with diffs, after a failure.
-    Spinner *spinner() const { return m_spinner; }
-    ChangedFilesView *changedFiles() const { return m_files; }
-    UnavailablePage *failure() const { return m_failure; }
-    const QString &failureText() const { return m_failureText; }
+    Spinner *spinner() const { return m_pane->spinner(); }
+    ChangedFilesView *changedFiles() const { return m_pane->changedFiles(); }
+    UnavailablePage *failure() const { return m_pane->failure(); }
+    const QString &failureText() const { return m_pane->failureText(); }
     bool isLoading() const;
 
 signals:
@@ -58,7 +59,6 @@ signals:
 private:
     void showHeader();
     void showOutcome(const GitHistoryResult<GitCommitDetail> &result);
-    void setContent(QWidget *content);
 
     AppState &m_state;
     ProjectFolder m_folder;
@@ -71,11 +71,7 @@ private:
     QVBoxLayout *m_layout;
     QLabel *m_branch;
     QLabel *m_summary;
-    QWidget *m_content = nullptr;
-    QPointer<Spinner> m_spinner;
-    QPointer<ChangedFilesView> m_files;
-    QPointer<UnavailablePage> m_failure;
-    QString m_failureText;
+    ChangesPane *m_pane;
 };
 
 } // namespace quorvel

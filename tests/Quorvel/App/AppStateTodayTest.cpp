@@ -7,6 +7,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
+#include "support/QuietGit.h"
 #include "support/TempGitRepository.h"
 
 #include <QMutex>
@@ -203,7 +204,7 @@ TEST(AppStateToday, RanksByAttentionThenStatusThenNewestChange)
 
 // Git whose inspections wait until the test lets them end, one release per inspection of a
 // folder; each answers a snapshot whose `ahead` counts that folder's inspections so far.
-class HeldTodayGit final : public GitInspecting {
+class HeldTodayGit final : public test::QuietGit {
 public:
     ~HeldTodayGit() override { releaseAll(); }
 
@@ -248,23 +249,6 @@ public:
         return m_mostAtOnce;
     }
 
-    GitHistoryResult<QList<GitCommit>> recentCommits(const QString &, int, bool) const override { return QList<GitCommit>(); }
-    GitHistoryResult<GitCommitDetail> commitDetail(const QString &, const QString &) const override { return GitCommitDetail(); }
-    GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &) const override { return GitCommitDetail(); }
-    GitHistoryResult<QList<QDateTime>> commitDates(const QString &, const QDateTime &) const override
-    {
-        return QList<QDateTime>();
-    }
-    std::optional<ProjectVersion> latestVersionTag(const QString &) const override { return std::nullopt; }
-    std::optional<QString> committedText(const QString &, const QString &, const QDateTime &) const override
-    {
-        return std::nullopt;
-    }
-    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> keepStatusFileOutOfGit(const QString &) const override
-    {
-        return GitLocalExclude::Outcome::notARepository;
-    }
-    std::optional<GitWorkingCopy> workingCopy(const QString &) const override { return std::nullopt; }
 
 private:
     mutable QMutex m_mutex;

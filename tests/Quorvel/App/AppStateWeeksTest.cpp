@@ -6,6 +6,7 @@
 #include "QuorvelCore/Agents/TranscriptFixtures.h"
 
 #include "support/QStringPrinter.h"
+#include "support/QuietGit.h"
 #include "support/TempGitRepository.h"
 
 #include <QJsonDocument>
@@ -184,7 +185,7 @@ TEST(AppStateWeeks, AProjectFileThatCannotBeReadCountsAsAbsent)
 
 // Git whose commit-date queries wait until the test lets them go, recording how many
 // projects' queries are under way at once.
-class LatchedWeekGit final : public GitInspecting {
+class LatchedWeekGit final : public test::QuietGit {
 public:
     mutable QSemaphore gate;
     mutable std::atomic<int> entered {0};
@@ -204,26 +205,6 @@ public:
             return QList<QDateTime>();
         return QList<QDateTime> {since, since.addSecs(1)};
     }
-    GitInspection inspect(const QString &) const override { return GitInspection::notARepository(); }
-    GitHistoryResult<QList<GitCommit>> recentCommits(const QString &, int, bool) const override
-    {
-        return QList<GitCommit>();
-    }
-    GitHistoryResult<GitCommitDetail> commitDetail(const QString &, const QString &) const override
-    {
-        return GitCommitDetail();
-    }
-    GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &) const override { return GitCommitDetail(); }
-    std::optional<ProjectVersion> latestVersionTag(const QString &) const override { return std::nullopt; }
-    std::optional<QString> committedText(const QString &, const QString &, const QDateTime &) const override
-    {
-        return std::nullopt;
-    }
-    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> keepStatusFileOutOfGit(const QString &) const override
-    {
-        return GitLocalExclude::Outcome::notARepository;
-    }
-    std::optional<GitWorkingCopy> workingCopy(const QString &) const override { return std::nullopt; }
 };
 
 TEST(AppStateWeeks, RunsAtMostThreeProjectsAtOnce)

@@ -8,6 +8,7 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include "support/QStringPrinter.h"
+#include "support/QuietGit.h"
 #include "support/TempDir.h"
 #include "support/TempGitRepository.h"
 
@@ -80,7 +81,7 @@ protected:
 
 // Holds every inspection until the test lets it go, answers with what the test set last,
 // and counts the calls and the folders asked about.
-class HeldStatusGit final : public GitInspecting {
+class HeldStatusGit final : public test::QuietGit {
 public:
     ~HeldStatusGit() override { allow(1'000'000); }
 
@@ -115,30 +116,6 @@ public:
         QMutexLocker locker(&m_mutex);
         return m_folders;
     }
-
-    GitHistoryResult<QList<GitCommit>> recentCommits(const QString &, int, bool) const override
-    {
-        return QList<GitCommit>();
-    }
-    GitHistoryResult<GitCommitDetail> commitDetail(const QString &, const QString &) const override
-    {
-        return GitCommitDetail();
-    }
-    GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &) const override { return GitCommitDetail(); }
-    GitHistoryResult<QList<QDateTime>> commitDates(const QString &, const QDateTime &) const override
-    {
-        return QList<QDateTime>();
-    }
-    std::optional<ProjectVersion> latestVersionTag(const QString &) const override { return std::nullopt; }
-    std::optional<QString> committedText(const QString &, const QString &, const QDateTime &) const override
-    {
-        return std::nullopt;
-    }
-    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> keepStatusFileOutOfGit(const QString &) const override
-    {
-        return GitLocalExclude::Outcome::notARepository;
-    }
-    std::optional<GitWorkingCopy> workingCopy(const QString &) const override { return std::nullopt; }
 
 private:
     mutable QMutex m_mutex;

@@ -10,6 +10,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
+#include "support/QuietGit.h"
 #include "support/TempGitRepository.h"
 
 #include <QLabel>
@@ -25,9 +26,9 @@ using quorvel::test::TempGitRepository;
 
 namespace {
 
-// The real Git, counting the reads of uncommitted changes; while `holding` is set each
-// such read waits for `gate` before it runs.
-class UncommittedChangesViewTestGit final : public GitInspecting {
+// The real Git's status and uncommitted changes, counting the reads of the changes; while
+// `holding` is set each such read waits for `gate` before it runs.
+class UncommittedChangesViewTestGit final : public test::QuietGit {
 public:
     GitInspector real {std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10};
     mutable std::atomic<int> reads {0};
@@ -42,33 +43,6 @@ public:
         return real.uncommittedChanges(folder);
     }
     GitInspection inspect(const QString &folder) const override { return real.inspect(folder); }
-    GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit, bool all) const override
-    {
-        return real.recentCommits(folder, limit, all);
-    }
-    GitHistoryResult<GitCommitDetail> commitDetail(const QString &folder, const QString &hash) const override
-    {
-        return real.commitDetail(folder, hash);
-    }
-    GitHistoryResult<QList<QDateTime>> commitDates(const QString &folder, const QDateTime &since) const override
-    {
-        return real.commitDates(folder, since);
-    }
-    std::optional<ProjectVersion> latestVersionTag(const QString &folder) const override
-    {
-        return real.latestVersionTag(folder);
-    }
-    std::optional<QString> committedText(
-        const QString &folder, const QString &path, const QDateTime &before) const override
-    {
-        return real.committedText(folder, path, before);
-    }
-    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> keepStatusFileOutOfGit(
-        const QString &folder) const override
-    {
-        return real.keepStatusFileOutOfGit(folder);
-    }
-    std::optional<GitWorkingCopy> workingCopy(const QString &folder) const override { return real.workingCopy(folder); }
 };
 
 // The rows of a changed-files list as "kind:accessible text".

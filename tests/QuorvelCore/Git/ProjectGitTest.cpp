@@ -3,6 +3,7 @@
 #include "QuorvelCore/Git/ProjectGit.h"
 
 #include "GitTestRunner.h"
+#include "support/QuietGit.h"
 #include "support/TempGitRepository.h"
 
 #include <QMutex>
@@ -25,7 +26,7 @@ QDateTime at(qint64 seconds)
 }
 
 // Canned answers per folder path, with a delay, counting how many calls run at once.
-class FakeGit final : public GitInspecting {
+class FakeGit final : public test::QuietGit {
 public:
     struct Folder {
         GitInspection inspection = GitInspection::notARepository();
@@ -74,17 +75,6 @@ public:
         if (!answer.gitFolder)
             return std::nullopt;
         return GitWorkingCopy{*answer.gitFolder, *answer.gitFolder, answer.indexSize, true};
-    }
-    GitHistoryResult<GitCommitDetail> commitDetail(const QString &, const QString &) const override { return GitCommitDetail(); }
-    GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &) const override { return GitCommitDetail(); }
-    std::optional<ProjectVersion> latestVersionTag(const QString &) const override { return std::nullopt; }
-    std::optional<QString> committedText(const QString &, const QString &, const QDateTime &) const override
-    {
-        return std::nullopt;
-    }
-    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> keepStatusFileOutOfGit(const QString &) const override
-    {
-        return GitLocalExclude::Outcome::notARepository;
     }
 
 private:
