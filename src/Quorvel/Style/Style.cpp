@@ -246,6 +246,9 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<path d="M7 18.5a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 17.8 9a4.75 4.75 0 0 1-.3 9.5z"/>)")}},
         {QStringLiteral("tag"),
          {QString(), svg(R"(<path d="M3.5 4.5v7l9 9 8-8-9-9h-7a1 1 0 0 0-1 1z"/><circle cx="8" cy="8" r="1.5"/>)")}},
+        // The commit history's "No history" notice.
+        {QStringLiteral("clock.badge.questionmark"),
+         {QString(), svg(R"(<path d="M13 20.9A9 9 0 1 1 20.9 11"/><path d="M12 7v5.5l2.5 1.5"/><path d="M16 15.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .8-1 1.5"/><circle cx="18.5" cy="22" r=".4" fill="currentColor"/>)")}},
     };
     return table;
 }
