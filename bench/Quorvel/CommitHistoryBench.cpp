@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QListView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -150,21 +151,51 @@ void commitHistoryBenchScroll(benchmark::State &state)
     const qint64 after = bench::residentBytes();
     QScrollBar *scroll = view.listView()->verticalScrollBar();
     const int step = 3 * CommitRowDelegate::rowHeight(view.listView()->font());
+    QListView *list = view.listView();
+    QImage canvas(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> frames;
+    std::vector<double> rowsPainted;
     for (auto _ : state) {
         QElapsedTimer frame;
         frame.start();
         const int next = scroll->value() + step;
         scroll->setValue(next > scroll->maximum() ? 0 : next);
-        view.listView()->viewport()->repaint();
+        list->viewport()->repaint();
         frames.push_back(frame.nsecsElapsed() / 1e6);
+        // The rows alone, painted by the delegate into an image: the frame without the
+        // window system's share.
+        state.PauseTiming();
+        QElapsedTimer rows;
+        rows.start();
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.font = list->font();
+        option.fontMetrics = list->fontMetrics();
+        option.widget = list;
+        for (int y = 0; y < canvas.height();) {
+            const QModelIndex index = list->indexAt(QPoint(0, y));
+            if (!index.isValid())
+                break;
+            option.rect = list->visualRect(index);
+            view.delegate()->paint(&painter, option, index);
+            y = option.rect.bottom() + 1;
+        }
+        painter.end();
+        rowsPainted.push_back(rows.nsecsElapsed() / 1e6);
+        state.ResumeTiming();
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(rowsPainted.begin(), rowsPainted.end());
     state.counters["median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
     state.counters["worst_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["rows_median_ms"] = rowsPainted.empty() ? 0 : rowsPainted[rowsPainted.size() / 2];
+    state.counters["rows_worst_ms"] = rowsPainted.empty() ? 0 : rowsPainted.back();
     state.counters["rss_MB"] = double(after) / 1e6;
     state.counters["rss_growth_MB"] = double(after - before) / 1e6;
     state.counters["rows"] = double(view.model()->rowCount());
+    state.counters["lanes"] = double(view.model()->lanes());
 }
 
 } // namespace

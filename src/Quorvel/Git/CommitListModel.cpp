@@ -21,6 +21,7 @@ bool CommitListModel::setContent(Content content)
         return false;
     beginResetModel();
     m_content = std::move(content);
+    ++m_serial;
     m_rows.clear();
     m_rows.reserve(m_content.commits.size() + 1);
     const int offset = commitOffset();

@@ -50,6 +50,8 @@ public:
     const Content &content() const { return m_content; }
     // Replaces the rows; false, and nothing signalled, when the content is the same.
     bool setContent(Content content);
+    // Counts the replacements: what was drawn for a row of an older count is out of date.
+    quint64 serial() const { return m_serial; }
 
     // The lanes the widest graph row needs (1 with none), and the width each lane gets.
     int lanes() const { return m_lanes; }
@@ -82,6 +84,7 @@ private:
     Content m_content;
     QHash<QString, int> m_rows;
     QString m_summary;
+    quint64 m_serial = 0;
     int m_lanes = 1;
     qreal m_laneWidth = maxLaneWidth;
 };

@@ -5,6 +5,7 @@
 #include "Quorvel/Git/RefBadges.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QAbstractItemView>
@@ -54,6 +55,40 @@ const CommitRowDelegate::Fonts &CommitRowDelegate::fonts(const QFont &base) cons
     m_fonts = fonts;
     m_hasFonts = true;
     return m_fonts;
+}
+
+void CommitRowDelegate::paintGraph(QPainter &painter, const QRectF &cell, const CommitListModel &model, int row,
+    const GitGraphRow &graph, int dot, const QPalette &palette) const
+{
+    const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const GraphKey key {model.serial(), row, int(std::ceil(cell.width() * 64)), int(std::ceil(cell.height())),
+        pixelRatio, isDark(palette)};
+    QImage *image = m_graphs.object(key);
+    if (!image) {
+        const QSize pixels(int(std::ceil(cell.width() * pixelRatio)), int(std::ceil(cell.height() * pixelRatio)));
+        if (pixels.isEmpty())
+            return;
+        image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(pixelRatio);
+        image->fill(Qt::transparent);
+        QPainter picture(image);
+        CommitGraphCell::paint(
+            picture, QRectF(QPointF(0, 0), cell.size()), graph, CommitGraphCell::Dot(dot), model.laneWidth(), palette);
+        picture.end();
+        const qsizetype bytes = image->sizeInBytes();
+        if (!m_graphs.insert(key, image, bytes)) // too large to keep: drawn straight
+            return CommitGraphCell::paint(painter, cell, graph, CommitGraphCell::Dot(dot), model.laneWidth(), palette);
+    }
+    painter.drawImage(cell.topLeft(), *image);
+}
+
+void CommitRowDelegate::refreshClock() const
+{
+    if (m_clockAge.isValid() && m_clockAge.elapsed() < 250)
+        return;
+    m_now = clock ? clock() : QDateTime::currentDateTimeUtc();
+    m_zone = zone ? *zone : userTimeZone();
+    m_clockAge.start();
 }
 
 int CommitRowDelegate::rowHeight(const QFont &font)
@@ -113,7 +148,7 @@ void CommitRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const CommitGraphCell::Dot dot = kind == CommitListModel::Kind::uncommitted ? CommitGraphCell::Dot::uncommitted
             : model->commit(row)->isMerge()                                         ? CommitGraphCell::Dot::merge
                                                                                     : CommitGraphCell::Dot::commit;
-        CommitGraphCell::paint(*painter, graphRect(rect, lanes, laneWidth), *graph, dot, laneWidth, palette);
+        paintGraph(*painter, graphRect(rect, lanes, laneWidth), *model, row, *graph, int(dot), palette);
     }
 
     const qreal right = rect.right() + 1 - rightInset;
@@ -168,9 +203,9 @@ void CommitRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const QFontMetrics captionMetrics(font.caption);
     painter->setFont(font.caption);
-    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+    refreshClock();
     const QString age = commit.date.isValid()
-        ? relativeDate(commit.date, now, zone, locale.isEmpty() ? nullptr : locale.constData())
+        ? relativeDate(commit.date, m_now, m_zone, locale.isEmpty() ? nullptr : locale.constData())
         : QString();
     const int ageWidth = captionMetrics.horizontalAdvance(age);
     const qreal ageLeft = std::max(x, right - ageWidth);

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCache>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QStyledItemDelegate>
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 namespace quorvel {
+
+class CommitListModel;
+struct GitGraphRow;
 
 // Paints the rows of a CommitListModel, all of one height: the graph column at the full
 // row height (so the lines of neighbouring rows meet), then for a commit its ref badges
@@ -30,9 +37,9 @@ public:
     static constexpr int maxBadges = 3;
 
     // Stand-ins for tests: the time ages count to (none: now), the zone and locale of the
-    // words (empty: the application's).
+    // words (none or empty: the user's).
     std::function<QDateTime()> clock;
-    QTimeZone zone = QTimeZone::systemTimeZone();
+    std::optional<QTimeZone> zone;
     QByteArray locale;
 
     // The height of every row for the list's font.
@@ -56,6 +63,32 @@ private:
         int height = 0;
     };
     const Fonts &fonts(const QFont &base) const;
+    // Draws a row's graph cell from a picture kept per row: a cell strokes every lane that
+    // crosses it, dozens in a busy history, and scrolling shows the same rows again.
+    void paintGraph(QPainter &painter, const QRectF &cell, const CommitListModel &model, int row,
+        const GitGraphRow &graph, int dot, const QPalette &palette) const;
+
+    struct GraphKey {
+        quint64 serial = 0;
+        int row = 0;
+        int width = 0;
+        int height = 0;
+        qreal pixelRatio = 1;
+        bool dark = false;
+        friend bool operator==(const GraphKey &, const GraphKey &) = default;
+        friend size_t qHash(const GraphKey &key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.serial, key.row, key.width, key.height, key.pixelRatio, key.dark);
+        }
+    };
+    mutable QCache<GraphKey, QImage> m_graphs {8 * 1024 * 1024};
+
+    // The moment and zone ages are worked out in, looked up again when a paint comes more
+    // than a moment after the last look (a screenful of rows shares one).
+    void refreshClock() const;
+    mutable QDateTime m_now;
+    mutable QTimeZone m_zone;
+    mutable QElapsedTimer m_clockAge;
 
     mutable Fonts m_fonts;
     mutable bool m_hasFonts = false;
