@@ -13,10 +13,12 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quorvel {
 namespace {
@@ -51,9 +53,12 @@ const CommitRowDelegate::Fonts &CommitRowDelegate::fonts(const QFont &base) cons
     const qreal badge = RefBadge::size(GitRef {QStringLiteral("main"), GitRef::Kind::head}, base).height();
     fonts.line1 = std::max(QFontMetrics(base).height(), int(std::ceil(badge)));
     fonts.captionHeight = QFontMetrics(fonts.caption).height();
+    fonts.baseHeight = QFontMetrics(base).height();
+    fonts.monoHeight = QFontMetrics(fonts.mono).height();
     fonts.height = verticalPadding + fonts.line1 + lineSpacing + fonts.captionHeight + verticalPadding;
     m_fonts = fonts;
     m_hasFonts = true;
+    m_texts.clear();
     return m_fonts;
 }
 
@@ -186,36 +191,61 @@ void CommitRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             subjectLeft += badges.width + badgeSpacing;
         }
     }
-    if (right - subjectLeft > 4) {
-        painter->setFont(font.base);
-        painter->setPen(textColor);
-        const QFontMetrics metrics(font.base);
-        painter->drawText(QRectF(subjectLeft, line1.top(), right - subjectLeft, line1.height()), flags,
-            metrics.elidedText(lineBreaksAsSpaces(commit.subject), Qt::ElideRight, int(right - subjectLeft)));
-    }
-
-    painter->setPen(secondary);
-    const QFontMetrics monoMetrics(font.mono);
-    const QString hash = commit.shortHash();
-    painter->setFont(font.mono);
-    painter->drawText(QRectF(left, line2.top(), std::max<qreal>(0, right - left), line2.height()), flags, hash);
-    qreal x = left + monoMetrics.horizontalAdvance(hash) + itemSpacing;
-
-    const QFontMetrics captionMetrics(font.caption);
-    painter->setFont(font.caption);
     refreshClock();
     const QString age = commit.date.isValid()
         ? relativeDate(commit.date, m_now, m_zone, locale.isEmpty() ? nullptr : locale.constData())
         : QString();
-    const int ageWidth = captionMetrics.horizontalAdvance(age);
-    const qreal ageLeft = std::max(x, right - ageWidth);
-    const qreal authorRoom = ageLeft - 4 - x;
-    if (authorRoom > 4) {
-        painter->drawText(QRectF(x, line2.top(), authorRoom, line2.height()), flags,
-            captionMetrics.elidedText(lineBreaksAsSpaces(commit.author), Qt::ElideRight, int(authorRoom)));
+    const TextKey key {model->serial(), row, rect.width(), qRound((subjectLeft - rect.left()) * 64)};
+    RowTexts *texts = m_texts.object(key);
+    if (!texts || texts->age != age) {
+        // The row's texts laid out once, while its entry, width and age stay the same.
+        auto made = std::make_unique<RowTexts>();
+        made->age = age;
+        const QFontMetrics metrics(font.base);
+        const QFontMetrics monoMetrics(font.mono);
+        const QFontMetrics captionMetrics(font.caption);
+        auto plain = [](QStaticText &text, const QString &content, const QFont &font) {
+            text.setTextFormat(Qt::PlainText);
+            text.setText(content);
+            text.prepare(QTransform(), font);
+        };
+        if (right - subjectLeft > 4) {
+            plain(made->subject,
+                metrics.elidedText(lineBreaksAsSpaces(commit.subject), Qt::ElideRight, int(right - subjectLeft)),
+                font.base);
+        }
+        const QString hash = commit.shortHash();
+        plain(made->hash, hash, font.mono);
+        made->authorLeft = left + monoMetrics.horizontalAdvance(hash) + itemSpacing;
+        made->ageLeft = std::max(made->authorLeft, right - captionMetrics.horizontalAdvance(age));
+        const qreal authorRoom = made->ageLeft - 4 - made->authorLeft;
+        if (authorRoom > 4) {
+            plain(made->author,
+                captionMetrics.elidedText(lineBreaksAsSpaces(commit.author), Qt::ElideRight, int(authorRoom)),
+                font.caption);
+        }
+        plain(made->ageText, age, font.caption);
+        texts = made.get();
+        if (!m_texts.insert(key, made.release()))
+            return painter->restore();
     }
-    if (!age.isEmpty() && right - ageLeft > 0)
-        painter->drawText(QRectF(ageLeft, line2.top(), right - ageLeft, line2.height()), flags, age);
+
+    const qreal line1Text = line1.top() + (line1.height() - font.baseHeight) / 2;
+    painter->setPen(textColor);
+    if (!texts->subject.text().isEmpty()) {
+        painter->setFont(font.base);
+        painter->drawStaticText(QPointF(subjectLeft, line1Text), texts->subject);
+    }
+    painter->setPen(secondary);
+    painter->setFont(font.mono);
+    painter->drawStaticText(QPointF(left, line2.top() + (line2.height() - font.monoHeight) / 2), texts->hash);
+    painter->setFont(font.caption);
+    painter->setClipRect(
+        QRectF(left, line2.top(), std::max<qreal>(0, right - left), line2.height()), Qt::IntersectClip);
+    if (!texts->author.text().isEmpty())
+        painter->drawStaticText(QPointF(texts->authorLeft, line2.top()), texts->author);
+    if (!age.isEmpty() && right - texts->ageLeft > 0)
+        painter->drawStaticText(QPointF(texts->ageLeft, line2.top()), texts->ageText);
     painter->restore();
 }
 

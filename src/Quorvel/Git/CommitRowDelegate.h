@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTimeZone>
 
@@ -60,6 +61,8 @@ private:
         QFont mono;
         int line1 = 0;
         int captionHeight = 0;
+        int baseHeight = 0;
+        int monoHeight = 0;
         int height = 0;
     };
     const Fonts &fonts(const QFont &base) const;
@@ -82,6 +85,29 @@ private:
         }
     };
     mutable QCache<GraphKey, QImage> m_graphs {8 * 1024 * 1024};
+
+    // A commit row's texts, cut to their room and laid out: painting them again is cheap.
+    struct TextKey {
+        quint64 serial = 0;
+        int row = 0;
+        int width = 0;
+        int subjectLeft = 0;
+        friend bool operator==(const TextKey &, const TextKey &) = default;
+        friend size_t qHash(const TextKey &key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.serial, key.row, key.width, key.subjectLeft);
+        }
+    };
+    struct RowTexts {
+        QString age;
+        QStaticText subject;
+        QStaticText hash;
+        QStaticText author;
+        QStaticText ageText;
+        qreal authorLeft = 0;
+        qreal ageLeft = 0;
+    };
+    mutable QCache<TextKey, RowTexts> m_texts {400};
 
     // The moment and zone ages are worked out in, looked up again when a paint comes more
     // than a moment after the last look (a screenful of rows shares one).
