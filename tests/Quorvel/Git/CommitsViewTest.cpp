@@ -333,7 +333,8 @@ TEST(CommitsViewTest, AFolderThatIsNoRepositoryHasNoHistory)
     CommitsView &view = page.open(folder.path());
     ASSERT_TRUE(page.loaded());
     EXPECT_EQ(view.historyState(), CommitsView::HistoryState::problem);
-    EXPECT_TRUE(view.problem()->startsWith(QStringLiteral("Git couldn’t read the history. "))) << view.problem()->toStdString();
+    EXPECT_TRUE(view.problem()->startsWith(QStringLiteral("Git couldn’t read the history. ")))
+        << view.problem()->toStdString();
     EXPECT_FALSE(view.changes());
     EXPECT_NE(qobject_cast<UnavailablePage *>(view.detailView()), nullptr);
 }
