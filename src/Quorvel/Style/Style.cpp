@@ -255,6 +255,9 @@ const QHash<QString, Symbol> &symbols()
          {QString(), svg(R"(<rect x="5" y="10.5" width="14" height="10" rx="2" fill="currentColor"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/>)")}},
         {QStringLiteral("arrow.up.right.square"),
          {QString(), svg(R"(<rect x="3.5" y="3.5" width="17" height="17" rx="3"/><path d="M9.5 14.5l6-6M10.5 8.5h5v5"/>)")}},
+        // The commit history's "No history" notice.
+        {QStringLiteral("clock.badge.questionmark"),
+         {QString(), svg(R"(<path d="M13 20.9A9 9 0 1 1 20.9 11"/><path d="M12 7v5.5l2.5 1.5"/><path d="M16 15.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .8-1 1.5"/><circle cx="18.5" cy="22" r=".4" fill="currentColor"/>)")}},
     };
     return table;
 }
