@@ -6,9 +6,9 @@
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Main/SegmentedPicker.h"
+#include "Quorvel/MarkdownView/DividerLine.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,11 +55,7 @@ GitTabView::GitTabView(
     row->addStretch();
     m_layout->addWidget(pickerRow);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    m_layout->addWidget(divider);
+    m_layout->addWidget(new DividerLine(this));
 
     connect(m_picker, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
         const auto &sections = allGitSections();

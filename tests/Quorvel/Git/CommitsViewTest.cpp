@@ -8,6 +8,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
+#include "support/QuietGit.h"
 #include "support/TempGitRepository.h"
 
 #include <QCheckBox>
@@ -62,7 +63,7 @@ void commitsViewTestImport(TempGitRepository &repository, int count)
 
 // A Git service whose history the test decides: answers made by `answer` (synthetic
 // commits by default), each read held at the gate while `holds` is set.
-class CommitsViewTestGit final : public GitInspecting {
+class CommitsViewTestGit final : public test::QuietGit {
 public:
     struct Call {
         QString folder;
@@ -104,25 +105,6 @@ public:
             return answer(call);
         return syntheticCommits(folder, 3);
     }
-    GitHistoryResult<GitCommitDetail> commitDetail(const QString &, const QString &) const override
-    {
-        return GitCommitDetail();
-    }
-    GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &) const override { return GitCommitDetail(); }
-    GitHistoryResult<QList<QDateTime>> commitDates(const QString &, const QDateTime &) const override
-    {
-        return QList<QDateTime>();
-    }
-    std::optional<ProjectVersion> latestVersionTag(const QString &) const override { return std::nullopt; }
-    std::optional<QString> committedText(const QString &, const QString &, const QDateTime &) const override
-    {
-        return std::nullopt;
-    }
-    Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> keepStatusFileOutOfGit(const QString &) const override
-    {
-        return GitLocalExclude::Outcome::notARepository;
-    }
-    std::optional<GitWorkingCopy> workingCopy(const QString &) const override { return std::nullopt; }
 
     // `count` commits in a line, hashes made from the folder's last letter so that two
     // folders give different lists.
