@@ -167,6 +167,8 @@ GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
     }
     column->addWidget(m_problemRow);
     column->addStretch();
+    // The stretch keeps the rows at the top of a taller box; it asks for no height itself.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] {
         if (m_accounts)

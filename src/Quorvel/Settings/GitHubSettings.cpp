@@ -25,6 +25,13 @@ GitHubSettings::GitHubSettings(AppState &state, QWidget *parent)
     follow();
 }
 
+GitHubSettings::~GitHubSettings() = default;
+
+SettingsSection *GitHubSettings::repositories() const
+{
+    return m_repositories;
+}
+
 void GitHubSettings::follow()
 {
     if (m_accounts)

@@ -15,9 +15,10 @@ class GitHubSettings : public QWidget {
     Q_OBJECT
 public:
     explicit GitHubSettings(AppState &state, QWidget *parent = nullptr);
+    ~GitHubSettings() override;
 
     // Absent while nobody is signed in.
-    SettingsSection *repositories() const { return m_repositories; }
+    SettingsSection *repositories() const;
 
 private:
     void follow();
