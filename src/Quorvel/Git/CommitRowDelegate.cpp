@@ -186,6 +186,15 @@ void CommitRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             // The badges do not shrink: a narrow row cuts them at its edge.
             painter->save();
             painter->setClipRect(line1.intersected(QRectF(rect)));
+            if (selected) {
+                // Tints fade into the selection colour: on a selected row the badges stand
+                // on the list's own background.
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(palette.color(QPalette::Base));
+                for (const RefBadges::Badge &badge : badges.badges)
+                    painter->drawRoundedRect(badge.rect, badge.rect.height() / 2, badge.rect.height() / 2);
+            }
             RefBadges::paint(*painter, badges, palette, font.base);
             painter->restore();
             subjectLeft += badges.width + badgeSpacing;
