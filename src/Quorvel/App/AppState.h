@@ -351,6 +351,8 @@ public:
     void openInT3Code(const QUrl &link);
     void openInFileManager(const Project &project);
     void openInFileManager(const ProjectFolder &folder, const Project &project);
+    // A web page in the default browser; an alert when the browser can't open it.
+    void openWebPage(const QUrl &address);
     void openOnGitHub(const GitHubRepository &repository);
     ProjectFolder shownFolder(const Project &project) const;
     void showFolder(const QUuid &folderID, const Project &project);

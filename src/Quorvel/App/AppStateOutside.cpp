@@ -45,9 +45,8 @@ void AppState::openTerminal(const Project &project)
 std::optional<EditorApp> AppState::suggestedEditor(const ProjectFolder &folder) const
 {
     const auto chosen = m_editorChoices.constFind(uuidText(folder.id));
-    return m_launcher->suggestedEditor(folder.path, chosen == m_editorChoices.constEnd()
-                                                        ? std::nullopt
-                                                        : std::optional<QString>(*chosen));
+    return m_launcher->suggestedEditor(
+        folder.path, chosen == m_editorChoices.constEnd() ? std::nullopt : std::optional<QString>(*chosen));
 }
 
 std::optional<EditorApp> AppState::suggestedEditor(const Project &project) const
@@ -93,10 +92,15 @@ void AppState::openInFileManager(const ProjectFolder &folder, const Project &pro
         launchFailed(opened.error(), project.id);
 }
 
+void AppState::openWebPage(const QUrl &address)
+{
+    if (const auto opened = m_launcher->openWebPage(address); !opened)
+        launchFailed(opened.error(), std::nullopt);
+}
+
 void AppState::openOnGitHub(const GitHubRepository &repository)
 {
-    if (const auto opened = m_launcher->openWebPage(repository.webURL()); !opened)
-        launchFailed(opened.error(), std::nullopt);
+    openWebPage(repository.webURL());
 }
 
 ProjectFolder AppState::shownFolder(const Project &project) const

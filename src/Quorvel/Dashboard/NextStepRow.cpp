@@ -3,7 +3,6 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/ClampedLabel.h"
 #include "Quorvel/Style/Style.h"
-#include "QuorvelCore/Launcher/ProjectLauncher.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -86,8 +85,7 @@ void NextStepRow::perform(AppState &state, const Project &project, const NextSte
         state.runClaude(project, step.kind.sessionID);
         break;
     case Action::openRun:
-        if (const auto opened = state.launcher().openWebPage(step.kind.url); !opened)
-            state.setAlert(AlertContent::from(opened.error()));
+        state.openWebPage(step.kind.url);
         break;
     case Action::terminal:
         state.setShowsTerminalPanel(true);

@@ -1,13 +1,13 @@
 #include "Quorvel/Git/ChooseRepositoryForm.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/GitHub/GitHubRepositoriesSection.h"
 #include "Quorvel/GitHub/RepositoryProjects.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Shell/AppDelegate.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
-#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QAbstractListModel>
@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStringMatcher>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -345,19 +344,7 @@ QList<qsizetype> ChooseRepositoryForm::suggestions(const QList<GitHubRemoteRepos
 {
     const QString query = trimmedBy(input, isSpaceOrTab);
     const bool filtering = !query.isEmpty() && (!initial || query != initial->fullName());
-    // One matcher for the whole list: a keystroke goes through thousands of names.
-    const QStringMatcher matcher(query, Qt::CaseInsensitive);
-    QList<qsizetype> shown;
-    shown.reserve(repositories.size());
-    for (qsizetype index = 0; index < repositories.size(); ++index) {
-        const GitHubRemoteRepository &remote = repositories[index];
-        if (!filtering || matcher.indexIn(remote.repository.fullName()) >= 0 || matcher.indexIn(remote.summary) >= 0)
-            shown.append(index);
-    }
-    // An empty list holds no buffer: Qt compares empty lists of numbers by their buffers.
-    if (shown.isEmpty())
-        return {};
-    return shown;
+    return GitHubRepositoriesSection::filtered(repositories, filtering ? query : QString());
 }
 
 ChooseRepositoryForm::Mark ChooseRepositoryForm::mark(
@@ -497,8 +484,7 @@ void ChooseRepositoryForm::chooseRepositories()
     const std::optional<QUrl> address = m_accounts->installURL();
     if (!address)
         return;
-    if (const auto opened = m_state.launcher().openWebPage(*address); !opened)
-        m_state.setAlert(AlertContent::from(opened.error()));
+    m_state.openWebPage(*address);
 }
 
 void ChooseRepositoryForm::openSettings()

@@ -11,8 +11,6 @@
 #include "QuorvelCore/Async/Async.h"
 #include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Git/GitCommitDetail.h"
-#include "QuorvelCore/Launcher/LaunchError.h"
-#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -273,9 +271,7 @@ void CommitDetailView::openOnGitHub()
     const std::optional<QUrl> page = webPage(m_folder, m_commit);
     if (!page)
         return;
-    const auto opened = m_state.launcher().openWebPage(*page);
-    if (!opened)
-        m_state.setAlert(AlertContent::from(opened.error()));
+    m_state.openWebPage(*page);
 }
 
 void CommitDetailView::showOutcome(const GitHistoryResult<GitCommitDetail> &result)

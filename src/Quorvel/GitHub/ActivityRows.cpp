@@ -6,7 +6,6 @@
 #include "Quorvel/Style/PlainText.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/GitHub/GitHubAuth.h"
-#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
 
@@ -56,12 +55,6 @@ QColor activityRowsColor(const std::optional<NamedColor> &color, const QPalette 
 }
 
 } // namespace
-
-void openActivityPage(AppState &state, const QUrl &url)
-{
-    if (const auto opened = state.launcher().openWebPage(url); !opened)
-        state.setAlert(AlertContent::from(opened.error()));
-}
 
 ActivityRowButton::ActivityRowButton(QWidget *parent)
     : QAbstractButton(parent)
@@ -301,7 +294,7 @@ RunRow::RunRow(AppState &state, const GitHubActivity::WorkflowRun &run, QWidget 
     word->setObjectName(QStringLiteral("outcome"));
     row->addWidget(word, 0, Qt::AlignTop);
     letClicksThrough();
-    connect(this, &QAbstractButton::clicked, this, [&state, url = run.url] { openActivityPage(state, url); });
+    connect(this, &QAbstractButton::clicked, this, [&state, url = run.url] { state.openWebPage(url); });
 }
 
 // ActivityItemRow
@@ -335,7 +328,7 @@ ActivityItemRow::ActivityItemRow(AppState &state, const Project &project, const 
         column->addWidget(new ReviewersLine(item.reviewers, m_open));
     row->addLayout(column, 1);
     m_open->letClicksThrough();
-    connect(m_open, &QAbstractButton::clicked, this, [&state, url = item.url] { openActivityPage(state, url); });
+    connect(m_open, &QAbstractButton::clicked, this, [&state, url = item.url] { state.openWebPage(url); });
 
     if (reviewIn) {
         m_review = new QPushButton(symbolIcon(QStringLiteral("sparkles"), palette().color(QPalette::ButtonText)),
@@ -398,7 +391,7 @@ PermissionNeeded::PermissionNeeded(AppState &state, const QString &permission, Q
     column->addWidget(open, 0, Qt::AlignLeft);
     connect(open, &QPushButton::clicked, this, [&state] {
         const GitHubAccounts *accounts = state.gitHub();
-        openActivityPage(state, installationsPage(accounts ? accounts->webBase() : gitHubWebBase()));
+        state.openWebPage(installationsPage(accounts ? accounts->webBase() : gitHubWebBase()));
     });
 }
 

@@ -20,10 +20,6 @@ namespace quorvel {
 
 class AppState;
 
-// Opens a GitHub page through the launcher; a page that cannot be opened becomes the
-// window's alert.
-void openActivityPage(AppState &state, const QUrl &url);
-
 // A button whose whole rectangle is clickable and whose label is made of other widgets,
 // laid out by its own layout; clicks on them reach the button.
 class ActivityRowButton : public QAbstractButton {

@@ -6,7 +6,6 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
-#include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelShared/GitHub/GitHubRepository.h"
 
 #include <QClipboard>
@@ -191,12 +190,12 @@ GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
     connect(m_chooseRepositories, &QPushButton::clicked, this, [this] {
         if (m_accounts) {
             if (const auto url = m_accounts->installURL())
-                open(*url);
+                m_state.openWebPage(*url);
         }
     });
     connect(m_revoke, &QPushButton::clicked, this, [this] {
         if (m_accounts)
-            open(authorizationsURL(m_accounts->webBase()));
+            m_state.openWebPage(authorizationsURL(m_accounts->webBase()));
     });
 
     connect(&state, &AppState::gitHubChanged, this, [this] { follow(m_state.gitHub()); });
@@ -302,14 +301,7 @@ void GitHubSignInView::copyCodeAndOpen(const DeviceCodeGrant &grant)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(grant.userCode);
-    open(grant.verificationURL);
-}
-
-void GitHubSignInView::open(const QUrl &url)
-{
-    const auto opened = m_state.launcher().openWebPage(url);
-    if (!opened)
-        m_state.setAlert(AlertContent::from(opened.error()));
+    m_state.openWebPage(grant.verificationURL);
 }
 
 void GitHubSignInView::paintSymbols()

@@ -53,7 +53,6 @@ private:
     void follow(GitHubAccounts *accounts);
     void rebuild();
     void rebuildAccountRows(const QStringList &logins);
-    void open(const QUrl &url);
     void paintSymbols();
 
     AppState &m_state;
