@@ -5,13 +5,13 @@
 #include "Quorvel/Code/WrapLinesToggle.h"
 #include "Quorvel/Git/ChangedFilesModel.h"
 #include "Quorvel/Git/FileRowDelegate.h"
+#include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -112,10 +112,7 @@ ChangedFilesView::ChangedFilesView(AppState &state, const QList<GitFileDiff> &di
     header->addWidget(m_group);
     header->addWidget(m_wrap);
     patchLayout->addLayout(header);
-    auto *divider = new QFrame(m_patchPage);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    patchLayout->addWidget(divider);
+    patchLayout->addWidget(new DividerLine(m_patchPage));
     patchLayout->addWidget(m_patch, 1);
     m_pages->addWidget(m_patchPage);
 

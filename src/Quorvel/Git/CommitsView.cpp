@@ -8,6 +8,7 @@
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Main/Spinner.h"
+#include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/Async.h"
@@ -190,11 +191,7 @@ void CommitsView::buildListPane()
     header->addStretch(1);
     column->addLayout(header);
 
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(new DividerLine);
 
     m_history = new QStackedWidget;
     m_loadingPage = new QWidget;

@@ -15,21 +15,6 @@
 
 namespace quorvel {
 
-namespace {
-
-QString gitTabSectionTitle(GitSection section)
-{
-    switch (section) {
-    case GitSection::commits:
-        return QStringLiteral("Commits");
-    case GitSection::activity:
-        return QStringLiteral("Pull Requests");
-    }
-    return {};
-}
-
-} // namespace
-
 GitTabView::GitTabView(
     AppState &state, const Project &project, const ProjectFolder &folder, bool folderIsUsable, QWidget *parent)
     : QWidget(parent)
@@ -44,7 +29,7 @@ GitTabView::GitTabView(
 
     QStringList titles;
     for (GitSection section : allGitSections())
-        titles.append(gitTabSectionTitle(section));
+        titles.append(title(section));
     auto *pickerRow = new QWidget(this);
     auto *row = new QHBoxLayout(pickerRow);
     row->setContentsMargins(0, 8, 0, 8);
