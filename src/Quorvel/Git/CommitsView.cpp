@@ -15,7 +15,7 @@
 #include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Git/GitGraph.h"
-#include "QuorvelCore/Git/GitInspectionError.h"
+#include "QuorvelCore/Git/GitHistoryFailureText.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QCheckBox>
@@ -46,16 +46,6 @@ struct CommitsView::Load {
 };
 
 namespace {
-
-// What a failed history read tells the user: Git's own complaint, or why Git did not run.
-QString commitsViewProblem(const GitHistoryFailure &failure)
-{
-    if (const auto *history = std::get_if<GitHistoryError>(&failure))
-        return history->message();
-    const auto &process = std::get<ProcessRunError>(failure);
-    return process.kind == ProcessRunError::Kind::timedOut ? GitInspectionError::timedOut().message()
-                                                           : GitInspectionError::gitUnavailable().message();
-}
 
 // The entry that stands for the working copy in the graph: newest, joined to HEAD.
 GitCommit commitsViewUncommittedEntry(const GitSnapshot &changes)
@@ -114,7 +104,7 @@ CommitsView::CommitsView(AppState &state, const Project &project, const ProjectF
                     load.generation = generation;
                     GitHistoryResult<QList<GitCommit>> history = git->recentCommits(folderPath, limit, allBranches);
                     if (!history) {
-                        load.problem = commitsViewProblem(history.error());
+                        load.problem = gitHistoryFailureText(history.error());
                         return load;
                     }
                     load.commits = std::move(history).value();

@@ -8,9 +8,13 @@ QString gitHistoryFailureText(const GitHistoryFailure &failure)
 {
     if (const auto *history = std::get_if<GitHistoryError>(&failure))
         return history->message();
-    const auto &process = std::get<ProcessRunError>(failure);
-    return process.kind == ProcessRunError::Kind::timedOut ? GitInspectionError::timedOut().message()
-                                                           : GitInspectionError::gitUnavailable().message();
+    return gitRunFailureText(std::get<ProcessRunError>(failure));
+}
+
+QString gitRunFailureText(const ProcessRunError &error)
+{
+    return error.kind == ProcessRunError::Kind::timedOut ? GitInspectionError::timedOut().message()
+                                                         : GitInspectionError::gitUnavailable().message();
 }
 
 } // namespace quorvel

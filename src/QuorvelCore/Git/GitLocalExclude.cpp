@@ -1,6 +1,6 @@
 #include "QuorvelCore/Git/GitLocalExclude.h"
 
-#include "QuorvelCore/Git/GitInspectionError.h"
+#include "QuorvelCore/Git/GitHistoryFailureText.h"
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/FileWrite.h"
@@ -45,7 +45,7 @@ bool entryExists(const QString &path)
 
 const QStringList &GitLocalExclude::fileNames()
 {
-    static const QStringList names{QStringLiteral("QUORVEL.md"), QStringLiteral("CLAUDE.local.md")};
+    static const QStringList names {QStringLiteral("QUORVEL.md"), QStringLiteral("CLAUDE.local.md")};
     return names;
 }
 
@@ -74,15 +74,13 @@ QString GitLocalExclude::message(const Error &error)
         return exclude->message();
     if (const auto *fileSystem = std::get_if<FileSystemError>(&error))
         return fileSystem->message();
-    const auto &process = std::get<ProcessRunError>(error);
-    return process.kind == ProcessRunError::Kind::timedOut ? GitInspectionError::timedOut().message()
-                                                           : GitInspectionError::gitUnavailable().message();
+    return gitRunFailureText(std::get<ProcessRunError>(error));
 }
 
 QStringList GitLocalExclude::revParseArguments()
 {
     return {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-path"),
-            QStringLiteral("info/exclude"), QStringLiteral("--show-prefix")};
+        QStringLiteral("info/exclude"), QStringLiteral("--show-prefix")};
 }
 
 Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> GitLocalExclude::keepOut(const ProcessOutcome &revParse)
@@ -174,8 +172,8 @@ std::optional<QString> GitLocalExclude::adding(const QStringList &patterns, cons
     return result;
 }
 
-Expected<void, GitLocalExclude::Error> GitLocalExclude::addPatterns(const QStringList &patterns,
-                                                                     const QString &excludeFile)
+Expected<void, GitLocalExclude::Error> GitLocalExclude::addPatterns(
+    const QStringList &patterns, const QString &excludeFile)
 {
     // No link anywhere under the info folder: neither the file nor the folder it sits in.
     const QString folder = QFileInfo(excludeFile).absolutePath();
@@ -192,7 +190,7 @@ Expected<void, GitLocalExclude::Error> GitLocalExclude::addPatterns(const QStrin
         }
         original = *bytes;
     } else if (!QDir().mkpath(folder)) {
-        return unexpected(Error(FileSystemError{QStringLiteral("The folder “%1” couldn’t be created.").arg(folder)}));
+        return unexpected(Error(FileSystemError {QStringLiteral("The folder “%1” couldn’t be created.").arg(folder)}));
     }
 
     const QString text = decodeUtf8Repairing(original, false);
@@ -205,7 +203,7 @@ Expected<void, GitLocalExclude::Error> GitLocalExclude::addPatterns(const QStrin
     if (!written) {
         if (isSymbolicLink(excludeFile))
             return unexpected(Error(ExcludeError::symbolicLink()));
-        return unexpected(Error(FileSystemError{written.error()}));
+        return unexpected(Error(FileSystemError {written.error()}));
     }
     return {};
 }
@@ -214,8 +212,8 @@ Expected<void, GitLocalExclude::Error> GitLocalExclude::addPatterns(const QStrin
 
 namespace quorvel {
 
-Expected<GitLocalExclude::Outcome, GitLocalExclude::Error>
-GitInspector::keepStatusFileOutOfGit(const QString &folder) const
+Expected<GitLocalExclude::Outcome, GitLocalExclude::Error> GitInspector::keepStatusFileOutOfGit(
+    const QString &folder) const
 {
     return GitLocalExclude::keepOut(git(folder, GitLocalExclude::revParseArguments()));
 }
