@@ -35,6 +35,13 @@ struct TerminalStyle {
         blink = 1 << 4,
         reverse = 1 << 5,
         strike = 1 << 6,
+        faint = 1 << 7,
+        hidden = 1 << 8,
+        // Underline styles beside the single and double one (SGR 4:3, 4:4, 4:5); each comes
+        // with `underline` set, so a view that knows only that one still underlines.
+        curlyUnderline = 1 << 9,
+        dottedUnderline = 1 << 10,
+        dashedUnderline = 1 << 11,
     };
     TerminalColor foreground;
     TerminalColor background;

@@ -250,4 +250,30 @@ void TerminalScrollback::clear()
     m_bytes = 0;
 }
 
+void TerminalScrollback::push(const TerminalRow &row, const TerminalStyleTable &styles)
+{
+    std::vector<TerminalCell> cells(row.cells.size());
+    for (std::size_t column = 0; column < row.cells.size(); ++column) {
+        const TerminalPackedCell &packed = row.cells[column];
+        TerminalCell &cell = cells[column];
+        cell.width = packed.width;
+        cell.style = styles.at(packed.style);
+        if (packed.isCombined()) {
+            const std::size_t offset = packed.combinedOffset();
+            const std::size_t length = offset < row.combined.size() ? std::size_t(row.combined[offset]) : 0;
+            for (std::size_t i = 0; i < length && i < std::size_t(TerminalCell::maxCharacters); ++i)
+                cell.characters[cell.count++] = row.combined[offset + 1 + i];
+        } else if (packed.code != 0) {
+            cell.characters[0] = packed.code;
+            cell.count = 1;
+        }
+    }
+    push(cells.data(), int(cells.size()));
+}
+
+bool TerminalScrollback::isWrapped(int index) const
+{
+    return isFilledToEnd(index);
+}
+
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvelCore/Terminal/TerminalCell.h"
+#include "QuorvelCore/Terminal/TerminalRow.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,11 @@ public:
 
     // Appends a line of `columns` cells (trailing empty cells are not stored).
     void push(const TerminalCell *cells, int columns);
+    // Appends a screen row (trailing empty cells are not stored) with its styles resolved,
+    // keeping whether it wrapped into the next.
+    void push(const TerminalRow &row, const TerminalStyleTable &styles);
+    // Whether line `index` (0 is the oldest) wrapped into the next one.
+    bool isWrapped(int index) const;
     // Takes the newest line back into `columns` cells: cut when it was wider, padded with
     // empty cells when narrower. False when there is none.
     bool pop(TerminalCell *cells, int columns);
