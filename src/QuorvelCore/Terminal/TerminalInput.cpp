@@ -23,6 +23,9 @@ int terminalInputModifierParameter(Qt::KeyboardModifiers modifiers)
 
 void appendTerminalInputUtf8(QByteArray &out, char32_t c)
 {
+    // A lone surrogate or a value past Unicode is no character: U+FFFD in its place.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
     if (c < 0x80) {
         out += char(c);
     } else if (c < 0x800) {

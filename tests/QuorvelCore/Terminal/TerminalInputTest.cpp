@@ -253,13 +253,9 @@ TEST(TerminalInput, ControlChordsAndText)
         {Qt::Key_A, Qt::NoModifier, "a", "a"},
         {Qt::Key_A, Qt::NoModifier, QString::fromUtf8("\xc3\xa9"), "\xc3\xa9"},
         {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xf0\x9f\x98\x80"), "\xf0\x9f\x98\x80"},
-        {Qt::Key_B, Qt::AltModifier, "b",
-            "\x1b"
-            "b"},
-        {Qt::Key_unknown, Qt::AltModifier, "ab",
-            "\x1b"
-            "a\x1b"
-            "b"},
+        {Qt::Key_unknown, Qt::NoModifier, QString(QChar(0xD83D)), "\xef\xbf\xbd"},
+        {Qt::Key_B, Qt::AltModifier, "b", "\033b"},
+        {Qt::Key_unknown, Qt::AltModifier, "ab", "\033a\033b"},
         {Qt::Key_Meta, Qt::MetaModifier, "", ""},
         {Qt::Key_Shift, Qt::ShiftModifier, "", ""},
         // Keys a terminal view sends on to the program.
