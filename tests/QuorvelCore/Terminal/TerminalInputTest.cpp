@@ -196,12 +196,12 @@ TEST(TerminalInput, KeysMatchLibvterm)
     }
 }
 
-// Typed ASCII text and the control characters of Ctrl chords go as libvterm sends those
-// characters, with ESC in front for Alt; Shift and Ctrl add nothing to typed text.
+// Typed ASCII text, and a control character the platform already made, go as libvterm
+// sends those characters, with ESC in front for Alt; Shift adds nothing to typed text.
 TEST(TerminalInput, TypedTextMatchesLibvterm)
 {
     TerminalInputOracle oracle("");
-    for (char32_t c = 0x20; c < 0x7f; ++c) {
+    for (char32_t c = 0; c <= 0x7f; ++c) {
         const QString text = QChar(char16_t(c));
         for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier}) {
             const QByteArray expected
