@@ -68,6 +68,10 @@ public:
     // the cursor stands in it at `cursorColumn` (-1 when it does not).
     void append(const TerminalRow &source, int length, int cursorColumn)
     {
+        if (cursorColumn < 0 && m_cursorPast < 0) {
+            appendWithoutCursor(source, length);
+            return;
+        }
         for (int index = 0; index < length; ++index) {
             const TerminalPackedCell &cell = source.cells[std::size_t(index)];
             if (cell.width == 0) {
@@ -123,6 +127,30 @@ public:
     int cursorColumn() const { return m_cursorColumn; }
 
 private:
+    // Runs of plain cells go in at once, as much of them as the row has room for.
+    void appendWithoutCursor(const TerminalRow &source, int length)
+    {
+        const TerminalPackedCell *cells = source.cells.data();
+        int index = 0;
+        while (index < length) {
+            if (m_column == m_columns)
+                completeRow(true);
+            const int limit = std::min(length, index + m_columns - m_column);
+            int end = index;
+            while (end < limit && cells[end].width == 1 && !cells[end].isCombined())
+                ++end;
+            if (end > index) {
+                m_row.cells.insert(m_row.cells.end(), cells + index, cells + end);
+                m_column += end - index;
+                index = end;
+                continue;
+            }
+            if (cells[index].width != 0)
+                place(cells[index], source);
+            ++index;
+        }
+    }
+
     void place(const TerminalPackedCell &cell, const TerminalRow &source)
     {
         const bool wide = cell.width == 2;
@@ -292,10 +320,31 @@ void reflowTerminal(TerminalScrollback &scrollback, std::vector<TerminalRow> &sc
     // Lines wholly in the scrollback go back into it, as they are when they still fit in
     // one row. Their styles pass through a table of their own, renewed before it fills.
     {
+        // Lines whose rows would all drop out of the full scrollback are left out: going
+        // back from the newest, once the lines after one take the whole capacity (each at
+        // least its cells over the width, one row at the least), it and those before it go.
+        int start = 0;
+        if (columns > 1) {
+            int rowsAfter = 0;
+            int cells = 0;
+            for (int index = first - 1; index >= 0; --index) {
+                cells += scrollback.lineColumns(index);
+                if (index > 0 && scrollback.isWrapped(index - 1))
+                    continue;
+                if (rowsAfter >= fresh.capacity()) {
+                    start = index + 1;
+                    while (start < first && scrollback.isWrapped(start - 1))
+                        ++start;
+                    break;
+                }
+                rowsAfter += std::max(1, (cells + columns - 1) / columns);
+                cells = 0;
+            }
+        }
         TerminalStyleTable scratch;
         TerminalReflowLayout layout(columns);
         TerminalRow source;
-        for (int index = 0; index < first; ++index) {
+        for (int index = start; index < first; ++index) {
             const bool starts = index == 0 || !scrollback.isWrapped(index - 1);
             const bool ends = index == first - 1 || !scrollback.isWrapped(index);
             const int needed = scrollback.lineColumns(index);

@@ -235,11 +235,26 @@ TEST(TerminalReflow, HeightChangesPushAndTakeBackRows)
 
 TEST(TerminalReflow, AFullScrollbackDropsItsOldestLines)
 {
-    ReflowTestTerminal terminal({"aaaa", "bbbb", "cccc"}, {"dddddddd", "@"}, 8, 3);
-    terminal.reflow(2, 4);
-    EXPECT_EQ(terminal.storedText(), (ReflowTestLines {"bbbb", "cccc", "dddd|"}));
-    EXPECT_EQ(terminal.screenText(), (ReflowTestLines {"dddd", "@"}));
-    EXPECT_EQ(terminal.scrollback.capacity(), 3);
+    const struct {
+        ReflowTestLines stored;
+        ReflowTestLines screen;
+        int capacity;
+        ReflowTestLines expectedStored;
+        ReflowTestLines expectedScreen;
+    } cases[] = {
+        {{"aaaa", "bbbb", "cccc"}, {"dddddddd", "@"}, 3, {"bbbb", "cccc", "dddd|"}, {"dddd", "@"}},
+        {{"aaaaaaaa", "bbbbbbbb", "cc"}, {"d", "@"}, 3, {"bbbb|", "bbbb", "cc"}, {"d", "@"}},
+        {{"aaaaaaaa", "bbbbbbbb", "cc"}, {"d", "@"}, 4, {"aaaa", "bbbb|", "bbbb", "cc"}, {"d", "@"}},
+        {{"aaaaaaa|", "a", "bbbbbbbb", "cc"}, {"d", "@"}, 4, {"aaaa", "bbbb|", "bbbb", "cc"}, {"d", "@"}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.capacity);
+        ReflowTestTerminal terminal(test.stored, test.screen, 8, test.capacity);
+        terminal.reflow(2, 4);
+        EXPECT_EQ(terminal.storedText(), test.expectedStored);
+        EXPECT_EQ(terminal.screenText(), test.expectedScreen);
+        EXPECT_EQ(terminal.scrollback.capacity(), test.capacity);
+    }
 }
 
 TEST(TerminalReflow, StylesSurviveTheScrollback)
@@ -373,4 +388,40 @@ TEST(TerminalScrollback, AFullScrollbackOfColouredRowsStaysSmall)
         scrollback.push(row, styles);
     EXPECT_EQ(scrollback.size(), 10000);
     EXPECT_LT(scrollback.memoryUsage(), 5u * 1024 * 1024);
+}
+
+TEST(TerminalReflow, ALineOfMoreStylesThanATableHoldsKeepsThemAll)
+{
+    // 72,000 cells, each of its own colour, in one line that wrapped through the scrollback.
+    constexpr int storedRows = 600;
+    ReflowTestTerminal terminal(1000);
+    TerminalStyleTable colours;
+    for (int index = 0; index < storedRows; ++index) {
+        TerminalRow row = reflowTestRow(std::string(120, 'x'), 120);
+        row.wrapped = index + 1 < storedRows;
+        if (colours.size() + 120 >= TerminalStyleTable::maxStyles)
+            colours.clear();
+        for (int column = 0; column < 120; ++column) {
+            TerminalStyle style;
+            style.foreground = TerminalColor::fromRgb(std::uint32_t(index * 120 + column));
+            row.cells[std::size_t(column)].style = colours.intern(style);
+        }
+        terminal.scrollback.push(row, colours);
+    }
+    terminal.screen = {reflowTestRow("", 120)};
+
+    terminal.reflow(1, 80);
+    ASSERT_EQ(terminal.scrollback.size(), storedRows * 120 / 80);
+    std::vector<TerminalCell> cells;
+    int mismatches = 0;
+    for (int index = 0; index < terminal.scrollback.size(); ++index) {
+        terminal.scrollback.line(index, cells);
+        ASSERT_EQ(cells.size(), 80u);
+        for (int column = 0; column < 80; ++column) {
+            if (cells[std::size_t(column)].style.foreground
+                != TerminalColor::fromRgb(std::uint32_t(index * 80 + column)))
+                ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
