@@ -12,22 +12,11 @@ namespace {
 
 constexpr int reflowMaxColumns = 0xFFFF;
 
-// An empty cell that shows nothing: no character and no background of its own.
-bool reflowIsBlank(const TerminalPackedCell &cell, const TerminalStyleTable &styles)
-{
-    if (cell.code != 0 || cell.width == 0)
-        return false;
-    if (cell.style == 0)
-        return true;
-    const TerminalStyle &style = styles.at(cell.style);
-    return style.background.isDefault() && (style.flags & TerminalStyle::reverse) == 0;
-}
-
 // The row's cells without the blank ones at its end.
 int reflowTextLength(const TerminalRow &row, const TerminalStyleTable &styles)
 {
     int length = int(row.cells.size());
-    while (length > 0 && reflowIsBlank(row.cells[std::size_t(length) - 1], styles))
+    while (length > 0 && isBlankTerminalCell(row.cells[std::size_t(length) - 1], styles))
         --length;
     return length;
 }

@@ -24,8 +24,8 @@ struct TerminalScrollback::Exception {
 namespace {
 
 // Layout of one stored line (all little-endian host order, read with memcpy):
-//   Header, then the UTF-8 text, then `runCount` Runs, then `exceptionCount` Exceptions.
-struct Header {
+//   ScrollbackHeader, then the UTF-8 text, then `runCount` Runs, then `exceptionCount` Exceptions.
+struct ScrollbackHeader {
     std::uint32_t textBytes;
     std::uint16_t columns; // cells stored (trailing empty ones dropped)
     std::uint16_t runCount;
@@ -39,15 +39,15 @@ struct Header {
 // The most code points a cell keeps (its count is one byte).
 constexpr std::size_t scrollbackMaxCharacters = 0xFF;
 
-Header scrollbackHeader(const std::uint8_t *data)
+ScrollbackHeader scrollbackHeader(const std::uint8_t *data)
 {
-    Header header {};
+    ScrollbackHeader header {};
     if (data)
         std::memcpy(&header, data, sizeof header);
     return header;
 }
 
-int appendUtf8(std::uint8_t *out, char32_t c)
+int scrollbackAppendUtf8(std::uint8_t *out, char32_t c)
 {
     if (c < 0x80) {
         out[0] = std::uint8_t(c);
@@ -71,7 +71,7 @@ int appendUtf8(std::uint8_t *out, char32_t c)
     return 4;
 }
 
-char32_t readUtf8(const std::uint8_t *&in)
+char32_t scrollbackReadUtf8(const std::uint8_t *&in)
 {
     const std::uint8_t first = *in++;
     if (first < 0x80)
@@ -83,7 +83,7 @@ char32_t readUtf8(const std::uint8_t *&in)
     return c;
 }
 
-bool isEmptyDefault(const TerminalCell &cell)
+bool scrollbackIsEmptyCell(const TerminalCell &cell)
 {
     return cell.count == 0 && cell.width != 0 && cell.style.background.isDefault()
         && (cell.style.flags & TerminalStyle::reverse) == 0;
@@ -93,7 +93,7 @@ bool isEmptyDefault(const TerminalCell &cell)
 struct ScrollbackCellSource {
     const TerminalCell *cells;
 
-    bool isBlank(int column) const { return isEmptyDefault(cells[column]); }
+    bool isBlank(int column) const { return scrollbackIsEmptyCell(cells[column]); }
     int width(int column) const { return cells[column].width; }
     std::size_t textLimit(int columns) const { return std::size_t(columns) * TerminalCell::maxCharacters * 4; }
     std::size_t appendText(int column, std::uint8_t *out, std::uint8_t &count) const
@@ -106,7 +106,7 @@ struct ScrollbackCellSource {
         }
         std::size_t written = 0;
         for (int i = 0; i < cell.count; ++i)
-            written += std::size_t(appendUtf8(out + written, cell.characters[i]));
+            written += std::size_t(scrollbackAppendUtf8(out + written, cell.characters[i]));
         return written;
     }
     bool sameStyle(int a, int b) const { return cells[a].style == cells[b].style; }
@@ -118,16 +118,7 @@ struct ScrollbackRowSource {
     const TerminalRow &row;
     const TerminalStyleTable &styles;
 
-    bool isBlank(int column) const
-    {
-        const TerminalPackedCell &cell = row.cells[std::size_t(column)];
-        if (cell.code != 0 || cell.width == 0)
-            return false;
-        if (cell.style == 0)
-            return true;
-        const TerminalStyle &style = styles.at(cell.style);
-        return style.background.isDefault() && (style.flags & TerminalStyle::reverse) == 0;
-    }
+    bool isBlank(int column) const { return isBlankTerminalCell(row.cells[std::size_t(column)], styles); }
     int width(int column) const { return row.cells[std::size_t(column)].width; }
     std::size_t textLimit(int columns) const { return (std::size_t(columns) + row.combined.size()) * 4; }
     std::size_t appendText(int column, std::uint8_t *out, std::uint8_t &count) const
@@ -141,7 +132,7 @@ struct ScrollbackRowSource {
                 out[0] = std::uint8_t(cell.code);
                 return 1;
             }
-            return std::size_t(appendUtf8(out, cell.code));
+            return std::size_t(scrollbackAppendUtf8(out, cell.code));
         }
         // A sequence: its length, then its code points.
         const std::size_t offset = cell.combinedOffset();
@@ -151,7 +142,7 @@ struct ScrollbackRowSource {
         count = std::uint8_t(length);
         std::size_t written = 0;
         for (std::size_t i = 0; i < length; ++i)
-            written += std::size_t(appendUtf8(out + written, row.combined[offset + 1 + i]));
+            written += std::size_t(scrollbackAppendUtf8(out + written, row.combined[offset + 1 + i]));
         return written;
     }
     bool sameStyle(int a, int b) const { return row.cells[std::size_t(a)].style == row.cells[std::size_t(b)].style; }
@@ -159,6 +150,16 @@ struct ScrollbackRowSource {
 };
 
 } // namespace
+
+bool isBlankTerminalCell(const TerminalPackedCell &cell, const TerminalStyleTable &styles)
+{
+    if (cell.code != 0 || cell.width == 0)
+        return false;
+    if (cell.style == 0)
+        return true;
+    const TerminalStyle &style = styles.at(cell.style);
+    return style.background.isDefault() && (style.flags & TerminalStyle::reverse) == 0;
+}
 
 TerminalScrollback::TerminalScrollback(int capacity)
     : m_capacity(std::max(capacity, 1))
@@ -199,9 +200,9 @@ template<typename Source> void TerminalScrollback::pack(const Source &source, in
         previous = column;
     }
     const std::size_t size
-        = sizeof(Header) + written + m_runs.size() * sizeof(Run) + m_exceptions.size() * sizeof(Exception);
+        = sizeof(ScrollbackHeader) + written + m_runs.size() * sizeof(Run) + m_exceptions.size() * sizeof(Exception);
     Line line(new std::uint8_t[size]);
-    Header header {};
+    ScrollbackHeader header {};
     header.columns = std::uint16_t(stored);
     header.textBytes = std::uint32_t(written);
     header.runCount = std::uint16_t(m_runs.size());
@@ -223,11 +224,7 @@ void TerminalScrollback::store(Line line, std::size_t size)
 {
     if (m_count == m_capacity) {
         Line &oldest = m_lines[std::size_t(m_start)];
-        if (oldest) {
-            const Header old = scrollbackHeader(oldest.get());
-            m_bytes
-                -= sizeof(Header) + old.textBytes + old.runCount * sizeof(Run) + old.exceptionCount * sizeof(Exception);
-        }
+        m_bytes -= lineBytes(oldest);
         oldest = std::move(line);
         m_start = (m_start + 1) % m_capacity;
     } else {
@@ -240,7 +237,7 @@ void TerminalScrollback::store(Line line, std::size_t size)
 void TerminalScrollback::push(const TerminalCell *cells, int columns)
 {
     columns = std::clamp(columns, 0, 0xFFFF);
-    bool filledToEnd = columns > 0 && !isEmptyDefault(cells[columns - 1]) && cells[columns - 1].count > 0;
+    bool filledToEnd = columns > 0 && !scrollbackIsEmptyCell(cells[columns - 1]) && cells[columns - 1].count > 0;
     if (columns > 1 && cells[columns - 1].width == 0)
         filledToEnd = true;
     pack(ScrollbackCellSource {cells}, columns, filledToEnd);
@@ -251,76 +248,17 @@ void TerminalScrollback::push(const TerminalRow &row, const TerminalStyleTable &
     pack(ScrollbackRowSource {row, styles}, int(std::min<std::size_t>(row.cells.size(), 0xFFFF)), row.wrapped);
 }
 
-void TerminalScrollback::line(int index, std::vector<TerminalCell> &cells) const
+// Walks a stored line: style(TerminalStyle) where a run of a style starts, then for each
+// cell but right halves cell(column, count, width, text, textEnd), which reads the cell's
+// `count` characters from `text` on.
+template<typename StyleVisitor, typename CellVisitor>
+void TerminalScrollback::forEachCell(const std::uint8_t *data, StyleVisitor style, CellVisitor cell)
 {
-    cells.clear();
-    if (index < 0 || index >= m_count || !at(index))
-        return;
-    const std::uint8_t *data = at(index).get();
-    const Header header = scrollbackHeader(data);
+    const ScrollbackHeader header = scrollbackHeader(data);
     const std::uint8_t *text = data + sizeof header;
     const std::uint8_t *runs = text + header.textBytes;
     const std::uint8_t *exceptions = runs + header.runCount * sizeof(Run);
     const std::uint8_t *textEnd = runs;
-    cells.resize(header.columns);
-    int nextRun = 0;
-    int nextException = 0;
-    Run run {};
-    Exception exception {};
-    if (header.exceptionCount > 0)
-        std::memcpy(&exception, exceptions, sizeof exception);
-    TerminalStyle style;
-    for (int column = 0; column < header.columns; ++column) {
-        TerminalCell &cell = cells[std::size_t(column)];
-        if (nextRun < header.runCount) {
-            std::memcpy(&run, runs + std::size_t(nextRun) * sizeof(Run), sizeof run);
-            if (run.column == column) {
-                style.flags = run.flags;
-                style.foreground.value = run.foreground;
-                style.background.value = run.background;
-                ++nextRun;
-            }
-        }
-        cell.style = style;
-        int count = 1;
-        int width = 1;
-        if (nextException < header.exceptionCount && exception.column == column) {
-            count = exception.count;
-            width = exception.width;
-            if (++nextException < header.exceptionCount)
-                std::memcpy(&exception, exceptions + std::size_t(nextException) * sizeof(Exception), sizeof exception);
-        }
-        cell.count = 0;
-        for (int i = 0; i < count && text < textEnd; ++i) {
-            const char32_t c = readUtf8(text);
-            if (i < TerminalCell::maxCharacters)
-                cell.characters[cell.count++] = c;
-        }
-        cell.width = std::uint8_t(width);
-        if (width == 2 && column + 1 < header.columns) {
-            TerminalCell &half = cells[std::size_t(++column)];
-            half.count = 0;
-            half.width = 0;
-            half.style = style;
-        }
-    }
-}
-
-void TerminalScrollback::line(int index, TerminalRow &row, TerminalStyleTable &styles) const
-{
-    row.cells.clear();
-    row.combined.clear();
-    row.wrapped = false;
-    if (index < 0 || index >= m_count || !at(index))
-        return;
-    const std::uint8_t *data = at(index).get();
-    const Header header = scrollbackHeader(data);
-    row.wrapped = header.joined != 0;
-    const std::uint8_t *text = data + sizeof header;
-    const std::uint8_t *runs = text + header.textBytes;
-    const std::uint8_t *exceptions = runs + header.runCount * sizeof(Run);
-    const std::uint8_t *textEnd = runs;
-    row.cells.reserve(std::size_t(header.columns) + 1);
     int nextRun = 0;
     int nextException = 0;
     Run run {};
@@ -329,14 +267,13 @@ void TerminalScrollback::line(int index, TerminalRow &row, TerminalStyleTable &s
         std::memcpy(&run, runs, sizeof run);
     if (header.exceptionCount > 0)
         std::memcpy(&exception, exceptions, sizeof exception);
-    std::uint16_t style = 0;
     for (int column = 0; column < header.columns; ++column) {
         if (nextRun < header.runCount && run.column == column) {
             TerminalStyle resolved;
             resolved.flags = run.flags;
             resolved.foreground.value = run.foreground;
             resolved.background.value = run.background;
-            style = styles.intern(resolved);
+            style(resolved);
             if (++nextRun < header.runCount)
                 std::memcpy(&run, runs + std::size_t(nextRun) * sizeof(Run), sizeof run);
         }
@@ -348,23 +285,70 @@ void TerminalScrollback::line(int index, TerminalRow &row, TerminalStyleTable &s
             if (++nextException < header.exceptionCount)
                 std::memcpy(&exception, exceptions + std::size_t(nextException) * sizeof(Exception), sizeof exception);
         }
-        std::uint32_t code = 0;
-        if (count == 1 && text < textEnd) {
-            code = readUtf8(text);
-        } else if (count > 1) {
-            code = TerminalPackedCell::combinedFlag | std::uint32_t(row.combined.size());
-            row.combined.push_back(0);
-            const std::size_t lengthAt = row.combined.size() - 1;
-            for (int i = 0; i < count && text < textEnd; ++i)
-                row.combined.push_back(readUtf8(text));
-            row.combined[lengthAt] = char32_t(row.combined.size() - lengthAt - 1);
-        }
-        row.cells.push_back({code, style, std::uint8_t(width), 0});
-        if (width == 2) {
-            row.cells.push_back({0, style, 0, 0});
+        cell(column, count, width, text, textEnd);
+        if (width == 2)
             ++column;
-        }
     }
+}
+
+void TerminalScrollback::line(int index, std::vector<TerminalCell> &cells) const
+{
+    cells.clear();
+    if (index < 0 || index >= m_count || !at(index))
+        return;
+    cells.resize(scrollbackHeader(at(index).get()).columns);
+    TerminalStyle current;
+    forEachCell(
+        at(index).get(), [&](const TerminalStyle &style) { current = style; },
+        [&](int column, int count, int width, const std::uint8_t *&text, const std::uint8_t *textEnd) {
+            TerminalCell &cell = cells[std::size_t(column)];
+            cell.style = current;
+            cell.count = 0;
+            for (int i = 0; i < count && text < textEnd; ++i) {
+                const char32_t c = scrollbackReadUtf8(text);
+                if (i < TerminalCell::maxCharacters)
+                    cell.characters[cell.count++] = c;
+            }
+            cell.width = std::uint8_t(width);
+            if (width == 2 && std::size_t(column) + 1 < cells.size()) {
+                TerminalCell &half = cells[std::size_t(column) + 1];
+                half.count = 0;
+                half.width = 0;
+                half.style = current;
+            }
+        });
+}
+
+void TerminalScrollback::line(int index, TerminalRow &row, TerminalStyleTable &styles) const
+{
+    row.cells.clear();
+    row.combined.clear();
+    row.wrapped = false;
+    if (index < 0 || index >= m_count || !at(index))
+        return;
+    const ScrollbackHeader header = scrollbackHeader(at(index).get());
+    row.wrapped = header.joined != 0;
+    row.cells.reserve(std::size_t(header.columns) + 1);
+    std::uint16_t current = 0;
+    forEachCell(
+        at(index).get(), [&](const TerminalStyle &style) { current = styles.intern(style); },
+        [&](int, int count, int width, const std::uint8_t *&text, const std::uint8_t *textEnd) {
+            std::uint32_t code = 0;
+            if (count == 1 && text < textEnd) {
+                code = scrollbackReadUtf8(text);
+            } else if (count > 1) {
+                code = TerminalPackedCell::combinedFlag | std::uint32_t(row.combined.size());
+                row.combined.push_back(0);
+                const std::size_t lengthAt = row.combined.size() - 1;
+                for (int i = 0; i < count && text < textEnd; ++i)
+                    row.combined.push_back(scrollbackReadUtf8(text));
+                row.combined[lengthAt] = char32_t(row.combined.size() - lengthAt - 1);
+            }
+            row.cells.push_back({code, current, std::uint8_t(width), 0});
+            // A wide character always comes with its right half.
+            if (width == 2)
+                row.cells.push_back({0, current, 0, 0});
+        });
 }
 
 int TerminalScrollback::lineColumns(int index) const
@@ -372,7 +356,7 @@ int TerminalScrollback::lineColumns(int index) const
     if (index < 0 || index >= m_count || !at(index))
         return 0;
     const std::uint8_t *data = at(index).get();
-    const Header header = scrollbackHeader(data);
+    const ScrollbackHeader header = scrollbackHeader(data);
     if (header.exceptionCount == 0)
         return header.columns;
     // A wide character in the last stored column still takes its right half's column.
@@ -411,13 +395,7 @@ bool TerminalScrollback::pop(TerminalCell *cells, int columns)
     // A wide character cut by a narrower screen becomes an empty cell.
     if (columns > 0 && cells[columns - 1].width == 2)
         cells[columns - 1] = TerminalCell {};
-    Line &newest = m_lines[std::size_t((m_start + m_count - 1) % m_capacity)];
-    const Header header = scrollbackHeader(newest.get());
-    if (newest)
-        m_bytes -= sizeof(Header) + header.textBytes + header.runCount * sizeof(Run)
-            + header.exceptionCount * sizeof(Exception);
-    newest.reset();
-    --m_count;
+    dropNewest();
     return true;
 }
 
@@ -426,14 +404,25 @@ bool TerminalScrollback::pop(TerminalRow &row, TerminalStyleTable &styles)
     if (m_count == 0)
         return false;
     line(m_count - 1, row, styles);
+    dropNewest();
+    return true;
+}
+
+void TerminalScrollback::dropNewest()
+{
     Line &newest = m_lines[std::size_t((m_start + m_count - 1) % m_capacity)];
-    const Header header = scrollbackHeader(newest.get());
-    if (newest)
-        m_bytes -= sizeof(Header) + header.textBytes + header.runCount * sizeof(Run)
-            + header.exceptionCount * sizeof(Exception);
+    m_bytes -= lineBytes(newest);
     newest.reset();
     --m_count;
-    return true;
+}
+
+std::size_t TerminalScrollback::lineBytes(const Line &line)
+{
+    if (!line)
+        return 0;
+    const ScrollbackHeader header = scrollbackHeader(line.get());
+    return sizeof(ScrollbackHeader) + header.textBytes + header.runCount * sizeof(Run)
+        + header.exceptionCount * sizeof(Exception);
 }
 
 void TerminalScrollback::append(TerminalScrollback &from, int index)
@@ -447,9 +436,7 @@ void TerminalScrollback::append(TerminalScrollback &from, int index)
         push(empty, TerminalStyleTable {});
         return;
     }
-    const Header header = scrollbackHeader(line.get());
-    const std::size_t size
-        = sizeof(Header) + header.textBytes + header.runCount * sizeof(Run) + header.exceptionCount * sizeof(Exception);
+    const std::size_t size = lineBytes(line);
     from.m_bytes -= size;
     store(std::move(line), size);
 }

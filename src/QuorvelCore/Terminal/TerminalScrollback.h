@@ -10,6 +10,10 @@
 
 namespace quorvel {
 
+// Whether `cell` shows nothing: no character and no background of its own. Such cells at a
+// row's end are not text: the scrollback does not keep them, and reflow drops them.
+bool isBlankTerminalCell(const TerminalPackedCell &cell, const TerminalStyleTable &styles);
+
 // The lines that scrolled off the top of a terminal, newest last, at most `capacity` of
 // them (the oldest go first). Each line is kept compact in one allocation: its text as
 // UTF-8 and its style as runs, with a short list of the cells that are not one character
@@ -65,6 +69,10 @@ private:
     const Line &at(int index) const { return m_lines[std::size_t((m_start + index) % m_capacity)]; }
     template<typename Source> void pack(const Source &source, int columns, bool wrapped);
     void store(Line line, std::size_t size);
+    void dropNewest();
+    template<typename StyleVisitor, typename CellVisitor>
+    static void forEachCell(const std::uint8_t *data, StyleVisitor style, CellVisitor cell);
+    static std::size_t lineBytes(const Line &line);
 
     int m_capacity;
     int m_start = 0;
