@@ -111,6 +111,7 @@ struct ScrollbackCellSource {
     }
     bool sameStyle(int a, int b) const { return cells[a].style == cells[b].style; }
     const TerminalStyle &style(int column) const { return cells[column].style; }
+    int copyPlain(int, int, int, std::uint8_t *) const { return 0; }
 };
 
 // A screen row, whose styles are resolved once a run.
@@ -147,6 +148,21 @@ struct ScrollbackRowSource {
     }
     bool sameStyle(int a, int b) const { return row.cells[std::size_t(a)].style == row.cells[std::size_t(b)].style; }
     const TerminalStyle &style(int column) const { return styles.at(row.cells[std::size_t(column)].style); }
+    // Copies the ASCII characters of width one from `column` on that have the style of
+    // the cell at `previous`, up to `end`; returns how many.
+    int copyPlain(int previous, int column, int end, std::uint8_t *out) const
+    {
+        const TerminalPackedCell *cells = row.cells.data();
+        const std::uint16_t style = cells[previous].style;
+        int copied = 0;
+        for (; column + copied < end; ++copied) {
+            const TerminalPackedCell &cell = cells[column + copied];
+            if (cell.code - 1u >= 0x7Fu || cell.width != 1 || cell.style != style)
+                break;
+            out[copied] = std::uint8_t(cell.code);
+        }
+        return copied;
+    }
 };
 
 } // namespace
@@ -186,6 +202,15 @@ template<typename Source> void TerminalScrollback::pack(const Source &source, in
     std::size_t written = 0;
     int previous = -1;
     for (int column = 0; column < stored; ++column) {
+        if (previous >= 0) {
+            const int plain = source.copyPlain(previous, column, stored, text + written);
+            if (plain > 0) {
+                written += std::size_t(plain);
+                column += plain - 1;
+                previous = column;
+                continue;
+            }
+        }
         const int width = source.width(column);
         if (width == 0)
             continue;
