@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,70 @@ TEST(TerminalReflow, NarrowerAndBackGivesTheOriginal)
             EXPECT_EQ(terminal.storedText(), original.storedText());
             EXPECT_EQ(terminal.screenText(), original.screenText());
         }
+    }
+}
+
+// The logical lines of the scrollback and the screen down to the cursor's row: rows joined
+// where they wrapped, empty cells left out (the text has none of its own).
+std::vector<std::string> reflowTestLogicalLines(ReflowTestTerminal &terminal, int columns)
+{
+    std::vector<TerminalRow> rows;
+    TerminalRow stored;
+    for (int index = 0; index < terminal.scrollback.size(); ++index) {
+        terminal.scrollback.line(index, stored, terminal.styles);
+        rows.push_back(stored);
+    }
+    rows.insert(rows.end(), terminal.screen.begin(), terminal.screen.begin() + terminal.cursor.row + 1);
+    std::vector<std::string> lines;
+    QString line;
+    for (const TerminalRow &row : rows) {
+        for (std::size_t column = 0; column < row.cells.size(); ++column) {
+            const TerminalPackedCell &cell = row.cells[column];
+            EXPECT_TRUE(
+                cell.width != 2 || columns == 1 || (column + 1 < row.cells.size() && row.cells[column + 1].width == 0))
+                << "a wide character is never split";
+            if (cell.width == 0 || cell.code == 0)
+                continue;
+            TerminalRow single;
+            single.cells = {cell};
+            single.combined = row.combined;
+            line += QString::fromStdString(reflowTestText(single));
+        }
+        if (!row.wrapped) {
+            lines.push_back(line.toStdString());
+            line.clear();
+        }
+    }
+    return lines;
+}
+
+TEST(TerminalReflow, RandomLinesSurviveAnyWidths)
+{
+    const char32_t alphabet[] = {U'a', U'b', U'c', U' ', U'\u4e2d', U'\u8a9e', U'\u0301', U'\u00e9', U'-'};
+    std::mt19937 random(30);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> rows(std::size_t(1 + random() % 10));
+        for (std::string &row : rows) {
+            std::u32string text;
+            for (unsigned length = random() % 30; length > 0; --length)
+                text += alphabet[random() % std::size(alphabet)];
+            row = QString::fromUcs4(text.data(), qsizetype(text.size())).toStdString();
+        }
+        rows.back() += std::string(random() % 3, ' ') + "@";
+        const int height = int(rows.size());
+        ReflowTestTerminal original({}, rows, 100, 1000);
+        ReflowTestTerminal terminal({}, rows, 100, 1000);
+        const std::vector<std::string> lines = reflowTestLogicalLines(original, 100);
+        for (int step = 0; step < 6; ++step) {
+            const int columns = 1 + int(random() % 40);
+            SCOPED_TRACE(columns);
+            terminal.reflow(1 + int(random() % 8), columns);
+            EXPECT_EQ(reflowTestLogicalLines(terminal, columns), lines);
+        }
+        terminal.reflow(height, 100);
+        EXPECT_EQ(terminal.storedText(), ReflowTestLines {});
+        EXPECT_EQ(terminal.screenText(), original.screenText());
     }
 }
 
