@@ -213,6 +213,8 @@ TEST(TerminalReflow, NarrowerAndBackGivesTheOriginal)
     }
 }
 
+namespace {
+
 // The logical lines of the scrollback and the screen down to the cursor's row: rows joined
 // where they wrapped, empty cells left out (the text has none of its own).
 std::vector<std::string> reflowTestLogicalLines(ReflowTestTerminal &terminal, int columns)
@@ -234,10 +236,13 @@ std::vector<std::string> reflowTestLogicalLines(ReflowTestTerminal &terminal, in
                 << "a wide character is never split";
             if (cell.width == 0 || cell.code == 0)
                 continue;
-            TerminalRow single;
-            single.cells = {cell};
-            single.combined = row.combined;
-            line += QString::fromStdString(reflowTestText(single));
+            if (cell.isCombined()) {
+                const std::size_t offset = cell.combinedOffset();
+                line += QString::fromUcs4(&row.combined[offset + 1], qsizetype(row.combined[offset]));
+            } else {
+                const char32_t code = cell.code;
+                line += QString::fromUcs4(&code, 1);
+            }
         }
         if (!row.wrapped) {
             lines.push_back(line.toStdString());
@@ -246,6 +251,8 @@ std::vector<std::string> reflowTestLogicalLines(ReflowTestTerminal &terminal, in
     }
     return lines;
 }
+
+} // namespace
 
 TEST(TerminalReflow, RandomLinesSurviveAnyWidths)
 {
