@@ -212,7 +212,7 @@ class TerminalReflowScreenQueue {
 public:
     TerminalReflowScreenQueue(TerminalScrollback &scrollback, const TerminalStyleTable &styles, int rows)
         : m_scrollback(scrollback)
-        , m_styles(styles)
+        , m_styles(&styles)
         , m_rows(std::size_t(rows))
     {
     }
@@ -221,12 +221,23 @@ public:
     {
         m_queue.push_back(std::move(row));
         if (m_queue.size() > m_rows) {
-            m_scrollback.push(m_queue.front(), m_styles);
+            m_scrollback.push(m_queue.front(), *m_styles);
             m_queue.pop_front();
             ++m_pushed;
         }
     }
     int pushed() const { return m_pushed; }
+
+    // Interns the styles of the rows waiting into another table.
+    void restyle(const TerminalStyleTable &from, TerminalStyleTable &to)
+    {
+        for (TerminalRow &row : m_queue) {
+            for (TerminalPackedCell &cell : row.cells)
+                cell.style = to.intern(from.at(cell.style));
+        }
+    }
+    // The table the rows' styles index from now on.
+    void useStyles(const TerminalStyleTable &styles) { m_styles = &styles; }
 
     // Fills the screen: rows taken back from the scrollback above the queued ones when
     // there are too few, blank rows below. Returns how many rows came back.
@@ -253,7 +264,7 @@ public:
 
 private:
     TerminalScrollback &m_scrollback;
-    const TerminalStyleTable &m_styles;
+    const TerminalStyleTable *m_styles;
     std::size_t m_rows;
     std::deque<TerminalRow> m_queue;
     int m_pushed = 0;
@@ -356,8 +367,11 @@ void reflowTerminal(TerminalScrollback &scrollback, std::vector<TerminalRow> &sc
         }
     }
 
-    // The logical lines that reach the screen.
-    TerminalReflowScreenQueue queue(fresh, styles, rows);
+    // The logical line that reaches the screen from the scrollback, then the screen's lines.
+    // Only the rows that may end on the screen take their styles into the screen's table;
+    // the scrollback's part passes through a table of its own, as above.
+    TerminalStyleTable scrollbackStyles;
+    TerminalReflowScreenQueue queue(fresh, scrollbackStyles, rows);
     TerminalReflowLayout layout(columns);
     const auto drain = [&] {
         for (TerminalRow &row : layout.done())
@@ -366,10 +380,21 @@ void reflowTerminal(TerminalScrollback &scrollback, std::vector<TerminalRow> &sc
     };
     TerminalRow source;
     for (int index = first; index < count; ++index) {
-        scrollback.line(index, source, styles);
+        const std::size_t waiting = (std::size_t(rows) + 1) * std::size_t(columns);
+        if (scrollbackStyles.size() + std::size_t(scrollback.lineColumns(index)) + waiting
+            >= TerminalStyleTable::maxStyles) {
+            TerminalStyleTable renewed;
+            layout.restyle(scrollbackStyles, renewed);
+            queue.restyle(scrollbackStyles, renewed);
+            scrollbackStyles = std::move(renewed);
+        }
+        scrollback.line(index, source, scrollbackStyles);
         layout.append(source, int(source.cells.size()), -1);
         drain();
     }
+    layout.restyle(scrollbackStyles, styles);
+    queue.restyle(scrollbackStyles, styles);
+    queue.useStyles(styles);
     for (int row = 0; row <= end; ++row) {
         const TerminalRow &line = screen[std::size_t(row)];
         layout.append(line, reflowTextLength(line, styles), row == cursor.row ? cursor.column : -1);

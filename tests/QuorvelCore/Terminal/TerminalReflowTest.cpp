@@ -464,36 +464,48 @@ TEST(TerminalScrollback, AFullScrollbackOfColouredRowsStaysSmall)
 
 TEST(TerminalReflow, ALineOfMoreStylesThanATableHoldsKeepsThemAll)
 {
-    // 72,000 cells, each of its own colour, in one line that wrapped through the scrollback.
+    // 72,000 cells, each of its own colour, in one line that wrapped through the scrollback,
+    // ending there or going on onto the screen.
     constexpr int storedRows = 600;
-    ReflowTestTerminal terminal(1000);
-    TerminalStyleTable colours;
-    for (int index = 0; index < storedRows; ++index) {
-        TerminalRow row = reflowTestRow(std::string(120, 'x'), 120);
-        row.wrapped = index + 1 < storedRows;
-        if (colours.size() + 120 >= TerminalStyleTable::maxStyles)
-            colours.clear();
-        for (int column = 0; column < 120; ++column) {
-            TerminalStyle style;
-            style.foreground = TerminalColor::fromRgb(std::uint32_t(index * 120 + column));
-            row.cells[std::size_t(column)].style = colours.intern(style);
+    for (const bool ontoTheScreen : {false, true}) {
+        SCOPED_TRACE(ontoTheScreen);
+        ReflowTestTerminal terminal(1000);
+        TerminalStyleTable colours;
+        for (int index = 0; index < storedRows; ++index) {
+            TerminalRow row = reflowTestRow(std::string(120, 'x'), 120);
+            row.wrapped = ontoTheScreen || index + 1 < storedRows;
+            if (colours.size() + 120 >= TerminalStyleTable::maxStyles)
+                colours.clear();
+            for (int column = 0; column < 120; ++column) {
+                TerminalStyle style;
+                style.foreground = TerminalColor::fromRgb(std::uint32_t(index * 120 + column));
+                row.cells[std::size_t(column)].style = colours.intern(style);
+            }
+            terminal.scrollback.push(row, colours);
         }
-        terminal.scrollback.push(row, colours);
-    }
-    terminal.screen = {reflowTestRow("", 120)};
+        terminal.screen = {reflowTestRow("", 120), reflowTestRow("", 120)};
+        terminal.cursor = {ontoTheScreen ? 0 : 1, 0};
 
-    terminal.reflow(1, 80);
-    ASSERT_EQ(terminal.scrollback.size(), storedRows * 120 / 80);
-    std::vector<TerminalCell> cells;
-    int mismatches = 0;
-    for (int index = 0; index < terminal.scrollback.size(); ++index) {
-        terminal.scrollback.line(index, cells);
-        ASSERT_EQ(cells.size(), 80u);
-        for (int column = 0; column < 80; ++column) {
-            if (cells[std::size_t(column)].style.foreground
-                != TerminalColor::fromRgb(std::uint32_t(index * 80 + column)))
+        terminal.reflow(2, 80);
+        std::vector<TerminalCell> cells;
+        std::vector<TerminalStyle> seen;
+        for (int index = 0; index < terminal.scrollback.size(); ++index) {
+            terminal.scrollback.line(index, cells);
+            for (const TerminalCell &cell : cells)
+                seen.push_back(cell.style);
+        }
+        for (const TerminalRow &row : terminal.screen) {
+            for (const TerminalPackedCell &cell : row.cells) {
+                if (cell.code != 0)
+                    seen.push_back(terminal.styles.at(cell.style));
+            }
+        }
+        ASSERT_EQ(seen.size(), std::size_t(storedRows * 120));
+        int mismatches = 0;
+        for (std::size_t index = 0; index < seen.size(); ++index) {
+            if (seen[index].foreground != TerminalColor::fromRgb(std::uint32_t(index)))
                 ++mismatches;
         }
+        EXPECT_EQ(mismatches, 0);
     }
-    EXPECT_EQ(mismatches, 0);
 }
