@@ -27,15 +27,15 @@ TerminalRow reflowBenchRow(TerminalStyleTable &styles, int seed, bool wrapped)
     return row;
 }
 
-// A 40×120 screen under a full scrollback of 10,000 lines, half of them in wrapped pairs,
-// and the prompt on the screen's last row.
+// A 40×120 screen under a full scrollback of 10,000 lines, half of them in wrapped pairs
+// (or all of them one line, going on onto the screen), and the prompt on the last row.
 struct ReflowBenchTerminal {
-    ReflowBenchTerminal()
+    explicit ReflowBenchTerminal(bool oneLine = false)
     {
         for (int line = 0; line < 10000; ++line)
-            scrollback.push(reflowBenchRow(styles, line, line % 4 == 0), styles);
+            scrollback.push(reflowBenchRow(styles, line, oneLine || line % 4 == 0), styles);
         for (int row = 0; row < 39; ++row)
-            screen.push_back(reflowBenchRow(styles, row, row % 4 == 0));
+            screen.push_back(reflowBenchRow(styles, row, (oneLine && row < 38) || row % 4 == 0));
         TerminalRow prompt;
         prompt.cells.resize(120);
         prompt.cells[0] = {U'$', 0, 1, 0};
@@ -56,7 +56,7 @@ static void TerminalReflowFullScrollbackNarrower(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto terminal = std::make_unique<ReflowBenchTerminal>();
+        auto terminal = std::make_unique<ReflowBenchTerminal>(state.range(0) != 0);
         state.ResumeTiming();
         reflowTerminal(terminal->scrollback, terminal->screen, terminal->styles, 40, 80, terminal->cursor);
         benchmark::DoNotOptimize(terminal->scrollback.size());
@@ -65,13 +65,14 @@ static void TerminalReflowFullScrollbackNarrower(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(TerminalReflowFullScrollbackNarrower)->Unit(benchmark::kMillisecond);
+// 0: lines of one and two rows; 1: one line through the whole scrollback onto the screen.
+BENCHMARK(TerminalReflowFullScrollbackNarrower)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void TerminalReflowFullScrollbackWider(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto terminal = std::make_unique<ReflowBenchTerminal>();
+        auto terminal = std::make_unique<ReflowBenchTerminal>(state.range(0) != 0);
         reflowTerminal(terminal->scrollback, terminal->screen, terminal->styles, 40, 80, terminal->cursor);
         state.ResumeTiming();
         reflowTerminal(terminal->scrollback, terminal->screen, terminal->styles, 40, 120, terminal->cursor);
@@ -81,7 +82,7 @@ static void TerminalReflowFullScrollbackWider(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(TerminalReflowFullScrollbackWider)->Unit(benchmark::kMillisecond);
+BENCHMARK(TerminalReflowFullScrollbackWider)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A height change only moves rows between the screen and the scrollback.
 static void TerminalReflowHeightOnly(benchmark::State &state)
