@@ -21,13 +21,14 @@ struct TerminalReflowCursor {
 // it leaves ends in an empty cell), combined sequences move with their cell, and the cursor
 // stays on its character, or at its offset past the end of its line's text. In a single
 // column a wide character stands alone in its row, its right half past the row's end.
-// Rows below the cursor that hold nothing are dropped. Then the screen gets the last `rows`
-// rows up to the cursor's (or the last row with text, when lower); rows above them go into
-// the scrollback (its oldest drop out when it is full; a cursor whose row went with them
-// stays in its column on the top row); when there are fewer, the screen takes rows back
-// from the scrollback's end until it is full or the scrollback empty, and is padded below. With the width unchanged
-// only that last step runs. `screen` holds the screen's rows top to bottom, each `columns` cells wide afterwards, with
-// their styles in `styles` (styles coming back from the scrollback are interned there).
+// Rows below the cursor that hold nothing are dropped.
+// Then the screen gets the last `rows` rows up to the cursor's (or the last row with text,
+// when lower); rows above them go into the scrollback (its oldest drop out when it is
+// full; a cursor whose row went with them stays in its column on the top row); when there
+// are fewer, the screen takes rows back from the scrollback's end until it is full or the
+// scrollback empty, and is padded below. With the width unchanged only this step runs.
+// `screen` holds the screen's rows top to bottom, each `columns` cells wide afterwards,
+// with their styles in `styles` (styles coming back from the scrollback are interned there).
 void reflowTerminal(TerminalScrollback &scrollback, std::vector<TerminalRow> &screen, TerminalStyleTable &styles,
     int rows, int columns, TerminalReflowCursor &cursor);
 
