@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quorvel {
 
@@ -23,17 +24,30 @@ struct TerminalScrollback::Exception {
 namespace {
 
 // Layout of one stored line (all little-endian host order, read with memcpy):
-//   Header, then the UTF-8 text, then `runCount` Runs, then `exceptionCount` Exceptions.
-struct Header {
+//   ScrollbackHeader, then the UTF-8 text, then `runCount` Runs, then `exceptionCount` Exceptions.
+struct ScrollbackHeader {
     std::uint32_t textBytes;
-    std::uint16_t columns;        // cells stored (trailing empty ones dropped)
+    std::uint16_t columns; // cells stored (trailing empty ones dropped)
     std::uint16_t runCount;
     std::uint16_t exceptionCount;
-    std::uint8_t filledToEnd;
+    // Whether the line goes on in the next: a row's wrapped flag, or for cells whether
+    // the last column held a character.
+    std::uint8_t joined;
     std::uint8_t padding;
 };
 
-int appendUtf8(std::uint8_t *out, char32_t c)
+// The most code points a cell keeps (its count is one byte).
+constexpr std::size_t scrollbackMaxCharacters = 0xFF;
+
+ScrollbackHeader scrollbackHeader(const std::uint8_t *data)
+{
+    ScrollbackHeader header {};
+    if (data)
+        std::memcpy(&header, data, sizeof header);
+    return header;
+}
+
+int scrollbackAppendUtf8(std::uint8_t *out, char32_t c)
 {
     if (c < 0x80) {
         out[0] = std::uint8_t(c);
@@ -57,7 +71,7 @@ int appendUtf8(std::uint8_t *out, char32_t c)
     return 4;
 }
 
-char32_t readUtf8(const std::uint8_t *&in)
+char32_t scrollbackReadUtf8(const std::uint8_t *&in)
 {
     const std::uint8_t first = *in++;
     if (first < 0x80)
@@ -69,65 +83,156 @@ char32_t readUtf8(const std::uint8_t *&in)
     return c;
 }
 
-bool isEmptyDefault(const TerminalCell &cell)
+bool scrollbackIsEmptyCell(const TerminalCell &cell)
 {
     return cell.count == 0 && cell.width != 0 && cell.style.background.isDefault()
-           && (cell.style.flags & TerminalStyle::reverse) == 0;
+        && (cell.style.flags & TerminalStyle::reverse) == 0;
 }
+
+// Cells as the surface hands them over.
+struct ScrollbackCellSource {
+    const TerminalCell *cells;
+
+    bool isBlank(int column) const { return scrollbackIsEmptyCell(cells[column]); }
+    int width(int column) const { return cells[column].width; }
+    std::size_t textLimit(int columns) const { return std::size_t(columns) * TerminalCell::maxCharacters * 4; }
+    std::size_t appendText(int column, std::uint8_t *out, std::uint8_t &count) const
+    {
+        const TerminalCell &cell = cells[column];
+        count = cell.count;
+        if (cell.count == 1 && cell.characters[0] < 0x80) {
+            out[0] = std::uint8_t(cell.characters[0]);
+            return 1;
+        }
+        std::size_t written = 0;
+        for (int i = 0; i < cell.count; ++i)
+            written += std::size_t(scrollbackAppendUtf8(out + written, cell.characters[i]));
+        return written;
+    }
+    bool sameStyle(int a, int b) const { return cells[a].style == cells[b].style; }
+    const TerminalStyle &style(int column) const { return cells[column].style; }
+    int copyPlain(int, int, int, std::uint8_t *) const { return 0; }
+};
+
+// A screen row, whose styles are resolved once a run.
+struct ScrollbackRowSource {
+    const TerminalRow &row;
+    const TerminalStyleTable &styles;
+
+    bool isBlank(int column) const { return isBlankTerminalCell(row.cells[std::size_t(column)], styles); }
+    int width(int column) const { return row.cells[std::size_t(column)].width; }
+    std::size_t textLimit(int columns) const { return (std::size_t(columns) + row.combined.size()) * 4; }
+    std::size_t appendText(int column, std::uint8_t *out, std::uint8_t &count) const
+    {
+        const TerminalPackedCell &cell = row.cells[std::size_t(column)];
+        if (!cell.isCombined()) {
+            count = cell.code != 0 ? 1 : 0;
+            if (cell.code == 0)
+                return 0;
+            if (cell.code < 0x80) {
+                out[0] = std::uint8_t(cell.code);
+                return 1;
+            }
+            return std::size_t(scrollbackAppendUtf8(out, cell.code));
+        }
+        // A sequence: its length, then its code points.
+        const std::size_t offset = cell.combinedOffset();
+        std::size_t length = offset < row.combined.size() ? std::size_t(row.combined[offset]) : 0;
+        length = std::min(
+            {length, row.combined.size() - std::min(row.combined.size(), offset + 1), scrollbackMaxCharacters});
+        count = std::uint8_t(length);
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            written += std::size_t(scrollbackAppendUtf8(out + written, row.combined[offset + 1 + i]));
+        return written;
+    }
+    bool sameStyle(int a, int b) const { return row.cells[std::size_t(a)].style == row.cells[std::size_t(b)].style; }
+    const TerminalStyle &style(int column) const { return styles.at(row.cells[std::size_t(column)].style); }
+    // Copies the ASCII characters of width one from `column` on that have the style of
+    // the cell at `previous`, up to `end`; returns how many.
+    int copyPlain(int previous, int column, int end, std::uint8_t *out) const
+    {
+        const TerminalPackedCell *cells = row.cells.data();
+        const std::uint16_t style = cells[previous].style;
+        int copied = 0;
+        for (; column + copied < end; ++copied) {
+            const TerminalPackedCell &cell = cells[column + copied];
+            if (cell.code - 1u >= 0x7Fu || cell.width != 1 || cell.style != style)
+                break;
+            out[copied] = std::uint8_t(cell.code);
+        }
+        return copied;
+    }
+};
 
 } // namespace
 
-TerminalScrollback::TerminalScrollback(int capacity) : m_capacity(std::max(capacity, 1)), m_lines(std::size_t(m_capacity)) {}
+bool isBlankTerminalCell(const TerminalPackedCell &cell, const TerminalStyleTable &styles)
+{
+    if (cell.code != 0 || cell.width == 0)
+        return false;
+    if (cell.style == 0)
+        return true;
+    const TerminalStyle &style = styles.at(cell.style);
+    return style.background.isDefault() && (style.flags & TerminalStyle::reverse) == 0;
+}
+
+TerminalScrollback::TerminalScrollback(int capacity)
+    : m_capacity(std::max(capacity, 1))
+    , m_lines(std::size_t(m_capacity))
+{
+}
 
 TerminalScrollback::~TerminalScrollback() = default;
 
-void TerminalScrollback::push(const TerminalCell *cells, int columns)
+template<typename Source> void TerminalScrollback::pack(const Source &source, int columns, bool wrapped)
 {
     columns = std::clamp(columns, 0, 0xFFFF);
     int stored = columns;
-    while (stored > 0 && isEmptyDefault(cells[stored - 1]))
+    while (stored > 0 && source.isBlank(stored - 1))
         --stored;
-    // A wide character's right half stays with it.
-    if (stored > 0 && stored < columns && cells[stored - 1].width == 2)
-        ++stored;
 
     // One pass packs the text, the style runs and the odd cells into the reused buffers.
-    const std::size_t textLimit = std::size_t(stored) * TerminalCell::maxCharacters * 4;
+    const std::size_t textLimit = source.textLimit(stored);
     if (m_text.size() < textLimit)
         m_text.resize(textLimit);
     std::uint8_t *text = m_text.data();
     m_runs.clear();
     m_exceptions.clear();
     std::size_t written = 0;
-    const TerminalStyle *previous = nullptr;
+    int previous = -1;
     for (int column = 0; column < stored; ++column) {
-        const TerminalCell &cell = cells[column];
-        if (cell.width == 0)
-            continue;
-        if (cell.count == 1 && cell.characters[0] < 0x80)
-            text[written++] = std::uint8_t(cell.characters[0]);
-        else {
-            for (int i = 0; i < cell.count; ++i)
-                written += std::size_t(appendUtf8(text + written, cell.characters[i]));
+        if (previous >= 0) {
+            const int plain = source.copyPlain(previous, column, stored, text + written);
+            if (plain > 0) {
+                written += std::size_t(plain);
+                column += plain - 1;
+                previous = column;
+                continue;
+            }
         }
-        if (cell.count != 1 || cell.width != 1)
-            m_exceptions.push_back({std::uint16_t(column), cell.count, cell.width});
-        if (!previous || !(*previous == cell.style))
-            m_runs.push_back({std::uint16_t(column), cell.style.flags, cell.style.foreground.value,
-                              cell.style.background.value});
-        previous = &cell.style;
+        const int width = source.width(column);
+        if (width == 0)
+            continue;
+        std::uint8_t count = 0;
+        written += source.appendText(column, text + written, count);
+        if (count != 1 || width != 1)
+            m_exceptions.push_back({std::uint16_t(column), count, std::uint8_t(width)});
+        if (previous < 0 || !source.sameStyle(previous, column)) {
+            const TerminalStyle &style = source.style(column);
+            m_runs.push_back({std::uint16_t(column), style.flags, style.foreground.value, style.background.value});
+        }
+        previous = column;
     }
-    const std::size_t size = sizeof(Header) + written + m_runs.size() * sizeof(Run)
-                             + m_exceptions.size() * sizeof(Exception);
+    const std::size_t size
+        = sizeof(ScrollbackHeader) + written + m_runs.size() * sizeof(Run) + m_exceptions.size() * sizeof(Exception);
     Line line(new std::uint8_t[size]);
-    Header header {};
+    ScrollbackHeader header {};
     header.columns = std::uint16_t(stored);
     header.textBytes = std::uint32_t(written);
     header.runCount = std::uint16_t(m_runs.size());
     header.exceptionCount = std::uint16_t(m_exceptions.size());
-    header.filledToEnd = columns > 0 && !isEmptyDefault(cells[columns - 1]) && cells[columns - 1].count > 0 ? 1 : 0;
-    if (columns > 1 && cells[columns - 1].width == 0)
-        header.filledToEnd = 1;
+    header.joined = wrapped ? 1 : 0;
     std::uint8_t *out = line.get();
     std::memcpy(out, &header, sizeof header);
     if (written > 0)
@@ -136,13 +241,15 @@ void TerminalScrollback::push(const TerminalCell *cells, int columns)
         std::memcpy(out + sizeof header + written, m_runs.data(), m_runs.size() * sizeof(Run));
     if (!m_exceptions.empty())
         std::memcpy(out + sizeof header + written + m_runs.size() * sizeof(Run), m_exceptions.data(),
-                    m_exceptions.size() * sizeof(Exception));
+            m_exceptions.size() * sizeof(Exception));
+    store(std::move(line), size);
+}
 
+void TerminalScrollback::store(Line line, std::size_t size)
+{
     if (m_count == m_capacity) {
         Line &oldest = m_lines[std::size_t(m_start)];
-        Header old {};
-        std::memcpy(&old, oldest.get(), sizeof old);
-        m_bytes -= sizeof(Header) + old.textBytes + old.runCount * sizeof(Run) + old.exceptionCount * sizeof(Exception);
+        m_bytes -= lineBytes(oldest);
         oldest = std::move(line);
         m_start = (m_start + 1) % m_capacity;
     } else {
@@ -152,38 +259,49 @@ void TerminalScrollback::push(const TerminalCell *cells, int columns)
     m_bytes += size;
 }
 
-void TerminalScrollback::line(int index, std::vector<TerminalCell> &cells) const
+void TerminalScrollback::push(const TerminalCell *cells, int columns)
 {
-    cells.clear();
-    if (index < 0 || index >= m_count)
-        return;
-    const std::uint8_t *data = at(index).get();
-    Header header {};
-    std::memcpy(&header, data, sizeof header);
+    columns = std::clamp(columns, 0, 0xFFFF);
+    bool filledToEnd = columns > 0 && !scrollbackIsEmptyCell(cells[columns - 1]) && cells[columns - 1].count > 0;
+    if (columns > 1 && cells[columns - 1].width == 0)
+        filledToEnd = true;
+    pack(ScrollbackCellSource {cells}, columns, filledToEnd);
+}
+
+void TerminalScrollback::push(const TerminalRow &row, const TerminalStyleTable &styles)
+{
+    pack(ScrollbackRowSource {row, styles}, int(std::min<std::size_t>(row.cells.size(), 0xFFFF)), row.wrapped);
+}
+
+// Walks a stored line: style(TerminalStyle) where a run of a style starts, then for each
+// cell but right halves cell(column, count, width, text, textEnd), which reads the cell's
+// `count` characters from `text` on.
+template<typename StyleVisitor, typename CellVisitor>
+void TerminalScrollback::forEachCell(const std::uint8_t *data, StyleVisitor style, CellVisitor cell)
+{
+    const ScrollbackHeader header = scrollbackHeader(data);
     const std::uint8_t *text = data + sizeof header;
     const std::uint8_t *runs = text + header.textBytes;
     const std::uint8_t *exceptions = runs + header.runCount * sizeof(Run);
     const std::uint8_t *textEnd = runs;
-    cells.resize(header.columns);
     int nextRun = 0;
     int nextException = 0;
     Run run {};
     Exception exception {};
+    if (header.runCount > 0)
+        std::memcpy(&run, runs, sizeof run);
     if (header.exceptionCount > 0)
         std::memcpy(&exception, exceptions, sizeof exception);
-    TerminalStyle style;
     for (int column = 0; column < header.columns; ++column) {
-        TerminalCell &cell = cells[std::size_t(column)];
-        if (nextRun < header.runCount) {
-            std::memcpy(&run, runs + std::size_t(nextRun) * sizeof(Run), sizeof run);
-            if (run.column == column) {
-                style.flags = run.flags;
-                style.foreground.value = run.foreground;
-                style.background.value = run.background;
-                ++nextRun;
-            }
+        if (nextRun < header.runCount && run.column == column) {
+            TerminalStyle resolved;
+            resolved.flags = run.flags;
+            resolved.foreground.value = run.foreground;
+            resolved.background.value = run.background;
+            style(resolved);
+            if (++nextRun < header.runCount)
+                std::memcpy(&run, runs + std::size_t(nextRun) * sizeof(Run), sizeof run);
         }
-        cell.style = style;
         int count = 1;
         int width = 1;
         if (nextException < header.exceptionCount && exception.column == column) {
@@ -192,29 +310,99 @@ void TerminalScrollback::line(int index, std::vector<TerminalCell> &cells) const
             if (++nextException < header.exceptionCount)
                 std::memcpy(&exception, exceptions + std::size_t(nextException) * sizeof(Exception), sizeof exception);
         }
-        cell.count = 0;
-        for (int i = 0; i < count && text < textEnd; ++i) {
-            const char32_t c = readUtf8(text);
-            if (i < TerminalCell::maxCharacters)
-                cell.characters[cell.count++] = c;
-        }
-        cell.width = std::uint8_t(width);
-        if (width == 2 && column + 1 < header.columns) {
-            TerminalCell &half = cells[std::size_t(++column)];
-            half.count = 0;
-            half.width = 0;
-            half.style = style;
-        }
+        cell(column, count, width, text, textEnd);
+        if (width == 2)
+            ++column;
     }
+}
+
+void TerminalScrollback::line(int index, std::vector<TerminalCell> &cells) const
+{
+    cells.clear();
+    if (index < 0 || index >= m_count || !at(index))
+        return;
+    cells.resize(scrollbackHeader(at(index).get()).columns);
+    TerminalStyle current;
+    forEachCell(
+        at(index).get(), [&](const TerminalStyle &style) { current = style; },
+        [&](int column, int count, int width, const std::uint8_t *&text, const std::uint8_t *textEnd) {
+            TerminalCell &cell = cells[std::size_t(column)];
+            cell.style = current;
+            cell.count = 0;
+            for (int i = 0; i < count && text < textEnd; ++i) {
+                const char32_t c = scrollbackReadUtf8(text);
+                if (i < TerminalCell::maxCharacters)
+                    cell.characters[cell.count++] = c;
+            }
+            cell.width = std::uint8_t(width);
+            if (width == 2 && std::size_t(column) + 1 < cells.size()) {
+                TerminalCell &half = cells[std::size_t(column) + 1];
+                half.count = 0;
+                half.width = 0;
+                half.style = current;
+            }
+        });
+}
+
+void TerminalScrollback::line(int index, TerminalRow &row, TerminalStyleTable &styles) const
+{
+    row.cells.clear();
+    row.combined.clear();
+    row.wrapped = false;
+    if (index < 0 || index >= m_count || !at(index))
+        return;
+    const ScrollbackHeader header = scrollbackHeader(at(index).get());
+    row.wrapped = header.joined != 0;
+    row.cells.reserve(std::size_t(header.columns) + 1);
+    std::uint16_t current = 0;
+    forEachCell(
+        at(index).get(), [&](const TerminalStyle &style) { current = styles.intern(style); },
+        [&](int, int count, int width, const std::uint8_t *&text, const std::uint8_t *textEnd) {
+            std::uint32_t code = 0;
+            if (count == 1 && text < textEnd) {
+                code = scrollbackReadUtf8(text);
+            } else if (count > 1) {
+                code = TerminalPackedCell::combinedFlag | std::uint32_t(row.combined.size());
+                row.combined.push_back(0);
+                const std::size_t lengthAt = row.combined.size() - 1;
+                for (int i = 0; i < count && text < textEnd; ++i)
+                    row.combined.push_back(scrollbackReadUtf8(text));
+                row.combined[lengthAt] = char32_t(row.combined.size() - lengthAt - 1);
+            }
+            row.cells.push_back({code, current, std::uint8_t(width), 0});
+            // A wide character always comes with its right half.
+            if (width == 2)
+                row.cells.push_back({0, current, 0, 0});
+        });
+}
+
+int TerminalScrollback::lineColumns(int index) const
+{
+    if (index < 0 || index >= m_count || !at(index))
+        return 0;
+    const std::uint8_t *data = at(index).get();
+    const ScrollbackHeader header = scrollbackHeader(data);
+    if (header.exceptionCount == 0)
+        return header.columns;
+    // A wide character in the last stored column still takes its right half's column.
+    Exception last {};
+    std::memcpy(&last,
+        data + sizeof header + header.textBytes + header.runCount * sizeof(Run)
+            + (header.exceptionCount - 1) * sizeof(Exception),
+        sizeof last);
+    return std::max<int>(header.columns, last.column + last.width);
 }
 
 bool TerminalScrollback::isFilledToEnd(int index) const
 {
     if (index < 0 || index >= m_count)
         return false;
-    Header header {};
-    std::memcpy(&header, at(index).get(), sizeof header);
-    return header.filledToEnd != 0;
+    return scrollbackHeader(at(index).get()).joined != 0;
+}
+
+bool TerminalScrollback::isWrapped(int index) const
+{
+    return isFilledToEnd(index);
 }
 
 bool TerminalScrollback::pop(TerminalCell *cells, int columns)
@@ -224,21 +412,67 @@ bool TerminalScrollback::pop(TerminalCell *cells, int columns)
     std::vector<TerminalCell> stored;
     line(m_count - 1, stored);
     for (int column = 0; column < columns; ++column)
-        cells[column] = column < int(stored.size()) ? stored[std::size_t(column)] : TerminalCell{};
+        cells[column] = column < int(stored.size()) ? stored[std::size_t(column)] : TerminalCell {};
     for (int column = 0; column < columns; ++column) {
         if (cells[column].width == 0 && column > 0)
             cells[column].style = cells[column - 1].style;
     }
     // A wide character cut by a narrower screen becomes an empty cell.
     if (columns > 0 && cells[columns - 1].width == 2)
-        cells[columns - 1] = TerminalCell{};
+        cells[columns - 1] = TerminalCell {};
+    dropNewest();
+    return true;
+}
+
+bool TerminalScrollback::pop(TerminalRow &row, TerminalStyleTable &styles)
+{
+    if (m_count == 0)
+        return false;
+    line(m_count - 1, row, styles);
+    dropNewest();
+    return true;
+}
+
+void TerminalScrollback::dropNewest()
+{
     Line &newest = m_lines[std::size_t((m_start + m_count - 1) % m_capacity)];
-    Header header {};
-    std::memcpy(&header, newest.get(), sizeof header);
-    m_bytes -= sizeof(Header) + header.textBytes + header.runCount * sizeof(Run) + header.exceptionCount * sizeof(Exception);
+    m_bytes -= lineBytes(newest);
     newest.reset();
     --m_count;
-    return true;
+}
+
+std::size_t TerminalScrollback::lineBytes(const Line &line)
+{
+    if (!line)
+        return 0;
+    const ScrollbackHeader header = scrollbackHeader(line.get());
+    return sizeof(ScrollbackHeader) + header.textBytes + header.runCount * sizeof(Run)
+        + header.exceptionCount * sizeof(Exception);
+}
+
+void TerminalScrollback::append(TerminalScrollback &from, int index)
+{
+    if (index < 0 || index >= from.m_count)
+        return;
+    Line &line = from.m_lines[std::size_t((from.m_start + index) % from.m_capacity)];
+    if (!line) {
+        // A line moved out before stays an empty line.
+        const TerminalRow empty;
+        push(empty, TerminalStyleTable {});
+        return;
+    }
+    const std::size_t size = lineBytes(line);
+    from.m_bytes -= size;
+    store(std::move(line), size);
+}
+
+void TerminalScrollback::swap(TerminalScrollback &other) noexcept
+{
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_start, other.m_start);
+    std::swap(m_count, other.m_count);
+    std::swap(m_bytes, other.m_bytes);
+    m_lines.swap(other.m_lines);
 }
 
 void TerminalScrollback::clear()
@@ -248,32 +482,6 @@ void TerminalScrollback::clear()
     m_start = 0;
     m_count = 0;
     m_bytes = 0;
-}
-
-void TerminalScrollback::push(const TerminalRow &row, const TerminalStyleTable &styles)
-{
-    std::vector<TerminalCell> cells(row.cells.size());
-    for (std::size_t column = 0; column < row.cells.size(); ++column) {
-        const TerminalPackedCell &packed = row.cells[column];
-        TerminalCell &cell = cells[column];
-        cell.width = packed.width;
-        cell.style = styles.at(packed.style);
-        if (packed.isCombined()) {
-            const std::size_t offset = packed.combinedOffset();
-            const std::size_t length = offset < row.combined.size() ? std::size_t(row.combined[offset]) : 0;
-            for (std::size_t i = 0; i < length && i < std::size_t(TerminalCell::maxCharacters); ++i)
-                cell.characters[cell.count++] = row.combined[offset + 1 + i];
-        } else if (packed.code != 0) {
-            cell.characters[0] = packed.code;
-            cell.count = 1;
-        }
-    }
-    push(cells.data(), int(cells.size()));
-}
-
-bool TerminalScrollback::isWrapped(int index) const
-{
-    return isFilledToEnd(index);
 }
 
 } // namespace quorvel

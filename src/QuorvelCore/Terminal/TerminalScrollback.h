@@ -10,12 +10,17 @@
 
 namespace quorvel {
 
+// Whether `cell` shows nothing: no character and no background of its own. Such cells at a
+// row's end are not text: the scrollback does not keep them, and reflow drops them.
+bool isBlankTerminalCell(const TerminalPackedCell &cell, const TerminalStyleTable &styles);
+
 // The lines that scrolled off the top of a terminal, newest last, at most `capacity` of
 // them (the oldest go first). Each line is kept compact in one allocation: its text as
 // UTF-8 and its style as runs, with a short list of the cells that are not one character
 // of width one (wide, combining or empty cells), so a line of 120 columns takes a few
-// hundred bytes instead of the emulator's 40-odd bytes a cell. No reflow: a line keeps
-// the cells it had. One thread.
+// hundred bytes instead of the emulator's 40-odd bytes a cell. A line keeps its cells
+// without the trailing empty ones, whatever the width it was pushed at, and whether it
+// wrapped into the next; reflowTerminal() rewraps them. One thread.
 class TerminalScrollback {
 public:
     explicit TerminalScrollback(int capacity = 10000);
@@ -31,16 +36,28 @@ public:
     // Appends a screen row (trailing empty cells are not stored) with its styles resolved,
     // keeping whether it wrapped into the next.
     void push(const TerminalRow &row, const TerminalStyleTable &styles);
-    // Whether line `index` (0 is the oldest) wrapped into the next one.
+    // Whether line `index` (0 is the oldest) wrapped into the next one: the row's flag for
+    // rows pushed as TerminalRow, isFilledToEnd() for lines pushed as cells.
     bool isWrapped(int index) const;
     // Takes the newest line back into `columns` cells: cut when it was wider, padded with
     // empty cells when narrower. False when there is none.
     bool pop(TerminalCell *cells, int columns);
+    // Takes the newest line back as a row of its stored cells (a wide character always with
+    // its right half), its styles interned into `styles`. False when there is none.
+    bool pop(TerminalRow &row, TerminalStyleTable &styles);
     // Line `index` (0 is the oldest) as cells, without trailing empty cells.
     void line(int index, std::vector<TerminalCell> &cells) const;
-    // Whether the line's last column held a character when it was pushed: such a line
-    // was most likely wrapped, and copies joined to the next.
+    // Line `index` as a row, as pop() gives it, leaving it in place.
+    void line(int index, TerminalRow &row, TerminalStyleTable &styles) const;
+    // The columns line `index` takes: its cells without the trailing empty ones.
+    int lineColumns(int index) const;
+    // For lines pushed as cells, whether the line's last column held a character: such a
+    // line was most likely wrapped, and copies joined to the next. For rows, their flag.
     bool isFilledToEnd(int index) const;
+    // Moves line `index` of `from` to the end of this one as it is stored; it stays in
+    // `from` as an empty line.
+    void append(TerminalScrollback &from, int index);
+    void swap(TerminalScrollback &other) noexcept;
     void clear();
     // Bytes held by the lines (their allocations, not the ring's slots).
     std::size_t memoryUsage() const { return m_bytes; }
@@ -50,6 +67,12 @@ private:
     struct Exception;
     using Line = std::unique_ptr<std::uint8_t[]>;
     const Line &at(int index) const { return m_lines[std::size_t((m_start + index) % m_capacity)]; }
+    template<typename Source> void pack(const Source &source, int columns, bool wrapped);
+    void store(Line line, std::size_t size);
+    void dropNewest();
+    template<typename StyleVisitor, typename CellVisitor>
+    static void forEachCell(const std::uint8_t *data, StyleVisitor style, CellVisitor cell);
+    static std::size_t lineBytes(const Line &line);
 
     int m_capacity;
     int m_start = 0;
