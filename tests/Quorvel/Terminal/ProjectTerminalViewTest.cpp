@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
@@ -388,4 +389,38 @@ TEST(ProjectTerminalView, ClosingAHundredTerminalsWhileTheyPrintLeavesNothingBeh
     EXPECT_TRUE(waitUntil([&] { return openDescriptors() == descriptorsBefore; }, 5000))
         << descriptorsBefore.join(" ").toStdString() << " / " << openDescriptors().join(" ").toStdString() << " "
         << QFile::symLinkTarget("/proc/self/fd/" + openDescriptors().last()).toStdString();
+}
+
+TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
+{
+    ProjectTerminalView view;
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    view.setPalette(light);
+    view.resize(300, 100);
+    // Four underlined blanks, then four struck-through ones.
+    view.surface().feed("\x1b[4m    \x1b[24;9m    \x1b[m");
+    QImage shot(view.size(), QImage::Format_RGB32);
+    view.render(&shot);
+    const double cellWidth
+        = QFontMetricsF(ProjectTerminalView::fontFor(ProjectTerminalView::theme())).horizontalAdvance('M');
+    // The rows inked from the first to the last pixel of cells `first` to `last`.
+    const auto inkedRows = [&](int first, int last) {
+        QList<int> rows;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool all = true;
+            for (int x = int(std::ceil(6 + first * cellWidth)); x < int(6 + (last + 1) * cellWidth) && all; ++x)
+                all = QColor(shot.pixel(x, y)).lightness() < 128;
+            if (all)
+                rows << y;
+        }
+        return rows;
+    };
+    const QList<int> underline = inkedRows(0, 3);
+    const QList<int> strike = inkedRows(4, 7);
+    ASSERT_EQ(underline.size(), 1);
+    ASSERT_EQ(strike.size(), 1);
+    EXPECT_GT(underline[0], strike[0]) << "the underline below the strike-through";
+    EXPECT_TRUE(inkedRows(0, 7).isEmpty()) << "each line only under its own cells";
 }
