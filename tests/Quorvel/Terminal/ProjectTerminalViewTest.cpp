@@ -289,7 +289,9 @@ TEST(ProjectTerminalView, ThemeFontAndPalette)
 
     ProjectTerminalView view;
     int notified = 0;
-    QObject::connect(ProjectTerminalView::themeNotifier(), &TerminalThemeNotifier::themeChanged, [&] { ++notified; });
+    // Gone with the view: the notifier outlives the test.
+    QObject::connect(
+        ProjectTerminalView::themeNotifier(), &TerminalThemeNotifier::themeChanged, &view, [&] { ++notified; });
     ProjectTerminalView::setTheme(TerminalTheme::system);
     ProjectTerminalView::setTheme(TerminalTheme::system);
     EXPECT_EQ(notified, 1) << "only a real change notifies";
