@@ -26,8 +26,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -48,7 +48,7 @@ constexpr qint64 outputSize = 100LL * 1024 * 1024;
 QString outputFile()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                         + QStringLiteral("/quorvel-bench-terminal-output.txt");
+        + QStringLiteral("/quorvel-bench-terminal-output.txt");
     if (QFileInfo(path).size() >= outputSize)
         return path;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -92,7 +92,8 @@ QString outputFile()
 int openDescriptors()
 {
     // Sockets, pipes and process handles are links to nowhere: System lists them too.
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 // CPU time of this process (user and system), in milliseconds.
@@ -100,7 +101,8 @@ double cpuMilliseconds()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // Living children of this process (shells not yet reaped included).
@@ -160,26 +162,33 @@ static void TerminalCatQuorvelView(benchmark::State &state)
         view.resize(1, 1);
         QApplication::processEvents();
         const QFontMetricsF metrics(ProjectTerminalView::fontFor(ProjectTerminalView::theme()));
-        view.resize(int(120 * metrics.horizontalAdvance(QLatin1Char('M')) + 20), int(40 * std::ceil(metrics.height())) + 1);
+        view.resize(
+            int(120 * metrics.horizontalAdvance(QLatin1Char('M')) + 20), int(40 * std::ceil(metrics.height())) + 1);
         QApplication::processEvents();
         bool finished = false;
         QObject::connect(&view, &ProjectTerminalView::processFinished, [&] { finished = true; });
-        // A heartbeat shows how long the event loop was kept from running.
+        // A heartbeat every millisecond shows how long the event loop was kept from running
+        // (the goal: never over 50 ms).
         QElapsedTimer heartbeat;
         qint64 longestStall = 0;
+        qint64 stallsOver50 = 0;
         QTimer beat;
-        beat.setInterval(5);
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
         QObject::connect(&beat, &QTimer::timeout, [&] {
-            longestStall = std::max(longestStall, heartbeat.restart());
+            const qint64 gap = heartbeat.restart();
+            longestStall = std::max(longestStall, gap);
+            stallsOver50 += gap > 50;
         });
         QElapsedTimer timer;
         timer.start();
         heartbeat.start();
         beat.start();
         const qint64 paintsBefore = view.paintCount();
-        view.startProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\"; : > \"$1\""), file, done},
-                          {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")},
-                          QStringLiteral("sh"), QDir::tempPath());
+        view.startProcess(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("cat \"$0\"; : > \"$1\""), file, done},
+            {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")}, QStringLiteral("sh"),
+            QDir::tempPath());
         while (!QFileInfo::exists(done) || !finished)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -187,6 +196,7 @@ static void TerminalCatQuorvelView(benchmark::State &state)
         state.counters["seconds"] = seconds;
         state.counters["paintsPerSecond"] = (view.paintCount() - paintsBefore) / seconds;
         state.counters["longestStallMs"] = double(longestStall);
+        state.counters["stallsOver50Ms"] = double(stallsOver50);
         QFile::remove(done);
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
@@ -199,10 +209,10 @@ static void TerminalCatXterm(benchmark::State &state)
     QTemporaryDir scratch;
     const QString done = scratch.filePath(QStringLiteral("done"));
     for (auto _ : state) {
-        const double seconds = timeOutsideTerminal(
-            QStringLiteral("xterm"),
-            {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-geometry"), QStringLiteral("120x40"),
-             QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat \"$0\"; : > \"$1\""), file, done},
+        const double seconds = timeOutsideTerminal(QStringLiteral("xterm"),
+            {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-geometry"),
+                QStringLiteral("120x40"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("cat \"$0\"; : > \"$1\""), file, done},
             done);
         if (seconds < 0) {
             state.SkipWithError("xterm did not run");
@@ -281,7 +291,8 @@ static void TerminalScrollbackMemory(benchmark::State &state)
                 residentAt20k = residentBytes();
         }
         state.counters["scrollbackBytes"] = double(surface.scrollback().memoryUsage());
-        state.counters["residentGrowthPercent"] = 100.0 * double(residentBytes() - residentAt20k) / double(residentAt20k);
+        state.counters["residentGrowthPercent"]
+            = 100.0 * double(residentBytes() - residentAt20k) / double(residentAt20k);
     }
 }
 BENCHMARK(TerminalScrollbackMemory)->Iterations(1)->Unit(benchmark::kSecond);
@@ -345,7 +356,8 @@ static void TerminalTabOpenCloseSoak(benchmark::State &state)
     const auto readyView = [&]() -> ProjectTerminalView * {
         const auto selected = terminals.tabs(projectID).selected();
         ProjectTerminalView *view = selected ? terminals.existingView(selected->id) : nullptr;
-        if (!view || QApplication::focusWidget() != view || view->surface().cursorColumn() == 0)
+        if (!view || QApplication::focusWidget() != view
+            || view->withSurface([](TerminalSurface &surface) { return surface.cursorColumn(); }) == 0)
             return nullptr;
         return view;
     };
@@ -383,8 +395,8 @@ static void TerminalTabOpenCloseSoak(benchmark::State &state)
                 return;
             }
             if (i % 100 == 0)
-                state.counters[QStringLiteral("residentGrowthKBAt%1").arg(i).toStdString()] =
-                    double(residentBytes() - residentBefore) / 1024;
+                state.counters[QStringLiteral("residentGrowthKBAt%1").arg(i).toStdString()]
+                    = double(residentBytes() - residentBefore) / 1024;
         }
     }
     state.counters["cpuMsPerCycle"] = (cpuMilliseconds() - cpuBefore) / 300;
@@ -402,8 +414,8 @@ static void VoiceDecodeSpeech(benchmark::State &state)
     QTemporaryDir dir;
     const QString wave = dir.filePath(QStringLiteral("speech.wav"));
     QProcess::execute(QStringLiteral("espeak-ng"),
-                      {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-w"), wave,
-                       QStringLiteral("Please run the tests again and then open the pull request for review.")});
+        {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-w"), wave,
+            QStringLiteral("Please run the tests again and then open the pull request for review.")});
     QFile file(wave);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();

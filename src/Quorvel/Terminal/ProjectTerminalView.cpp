@@ -1,6 +1,7 @@
 #include "Quorvel/Terminal/ProjectTerminalView.h"
 
 #include "Quorvel/Shell/KeyTable.h"
+#include "Quorvel/Terminal/TerminalLinePainter.h"
 #include "QuorvelCore/Terminal/PtyProcess.h"
 #include "QuorvelCore/Terminal/TerminalFont.h"
 #include "QuorvelCore/Terminal/TerminalKeys.h"
@@ -11,15 +12,14 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -56,7 +58,8 @@ constexpr int gridInset = 6;
 
 TerminalTheme sharedTheme = TerminalTheme::quorvel;
 
-constexpr Qt::KeyboardModifiers chordModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers chordModifiers
+    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 // xterm's 256-colour table beyond the 16 palette entries.
 QColor extendedColor(int index)
@@ -115,7 +118,10 @@ const char *const ProjectTerminalView::themeChangedName = "QuorvelTerminalThemeC
 // (OSC 52) and other content a program sends are never acted on. Holds the view weakly.
 class ProjectTerminalView::OutputGuard {
 public:
-    explicit OutputGuard(ProjectTerminalView *view) : m_view(view) {}
+    explicit OutputGuard(ProjectTerminalView *view)
+        : m_view(view)
+    {
+    }
 
     void sizeChanged(int columns, int rows, int pixelWidth, int pixelHeight)
     {
@@ -136,11 +142,6 @@ public:
     {
         if (m_view && m_view->m_delegate)
             m_view->m_delegate->directoryChanged(directory);
-    }
-    void send(const QByteArray &bytes)
-    {
-        if (m_view && m_view->m_process)
-            m_view->m_process->write(bytes);
     }
     void openLink(const QString &link)
     {
@@ -179,9 +180,9 @@ ProjectTerminalView::ProjectTerminalView(QWidget *parent)
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
     m_scrollBar->setCursor(Qt::ArrowCursor);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
-        const int offset = m_surface->scrollbackSize() - value;
+        const int offset = m_scrollbackSeen - value;
         if (offset != m_scrollOffset) {
-            m_scrollOffset = std::clamp(offset, 0, m_surface->scrollbackSize());
+            m_scrollOffset = std::clamp(offset, 0, m_scrollbackSeen);
             update();
         }
     });
@@ -190,6 +191,7 @@ ProjectTerminalView::ProjectTerminalView(QWidget *parent)
     m_paintTimer->setSingleShot(true);
     m_paintTimer->setInterval(frameMilliseconds);
     connect(m_paintTimer, &QTimer::timeout, this, [this] {
+        lockSurface().unlock();
         updateScrollBar();
         update();
     });
@@ -198,14 +200,36 @@ ProjectTerminalView::ProjectTerminalView(QWidget *parent)
     m_settleTimer->setSingleShot(true);
     connect(m_settleTimer, &QTimer::timeout, this, &ProjectTerminalView::settle);
 
-    m_surface->setWriter([this](const QByteArray &bytes) { m_outputGuard->send(bytes); });
-    m_surface->onBell = [this] { m_outputGuard->bell(); };
-    m_surface->onTitle = [this](const QString &title) { m_outputGuard->titleChanged(title); };
-    m_surface->onDirectory = [this](const QString &directory) { m_outputGuard->directoryChanged(directory); };
+    // The screen's reports come on the reader thread (inside feed) and go to the GUI thread
+    // queued, so they keep their order; answers to the program are written at once, in
+    // their place among the keys (which are sent under the same lock).
+    PtyProcess *process = m_process.get();
+    m_surface->setWriter([process](const QByteArray &bytes) { process->write(bytes); });
+    m_surface->onBell = [this] {
+        if (!m_bellPosted.exchange(true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_bellPosted = false;
+                    m_outputGuard->bell();
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    m_surface->onTitle = [this](const QString &title) {
+        QMetaObject::invokeMethod(
+            this, [this, title] { m_outputGuard->titleChanged(title); }, Qt::QueuedConnection);
+    };
+    m_surface->onDirectory = [this](const QString &directory) {
+        QMetaObject::invokeMethod(
+            this, [this, directory] { m_outputGuard->directoryChanged(directory); }, Qt::QueuedConnection);
+    };
     m_process->setOutputHandler([this](const char *data, qsizetype size) { output(data, size); });
     connect(m_process.get(), &PtyProcess::finished, this, [this](int status) {
         m_heldInput.clear();
         settle();
+        // The reader has fed everything the program wrote: it is shown before the end is told.
+        outputArrived();
         if (m_delegate)
             m_delegate->processTerminated(status);
         emit processFinished();
@@ -217,7 +241,8 @@ ProjectTerminalView::ProjectTerminalView(QWidget *parent)
 
 ProjectTerminalView::~ProjectTerminalView()
 {
-    // The child is stopped and reaped even when the view goes first.
+    // The child is stopped and reaped even when the view goes first; its reader thread is
+    // joined here, before the screen and the lock go.
     m_process.reset();
 }
 
@@ -257,11 +282,10 @@ void ProjectTerminalView::setProcessDelegate(TerminalProcessDelegate *delegate)
 }
 
 bool ProjectTerminalView::startProcess(const QString &executable, const QStringList &arguments,
-                                       const QStringList &environment, const QString &processName,
-                                       const QString &workingDirectory)
+    const QStringList &environment, const QString &processName, const QString &workingDirectory)
 {
-    const PtyProcess::Size size{columns(), rows(), int(std::lround(columns() * m_cellWidth)),
-                                int(std::lround(rows() * m_cellHeight))};
+    const PtyProcess::Size size {
+        columns(), rows(), int(std::lround(columns() * m_cellWidth)), int(std::lround(rows() * m_cellHeight))};
     if (!m_process->start(executable, processName, arguments, environment, workingDirectory, size))
         return false;
     m_settled = false;
@@ -304,7 +328,7 @@ void ProjectTerminalView::send(const QString &text)
 void ProjectTerminalView::send(const QByteArray &bytes)
 {
     if (!bytes.isEmpty())
-        m_outputGuard->send(bytes);
+        m_process->write(bytes);
 }
 
 void ProjectTerminalView::sendWhenSettled(const QByteArray &bytes)
@@ -317,6 +341,7 @@ void ProjectTerminalView::sendWhenSettled(const QByteArray &bytes)
 
 bool ProjectTerminalView::isBracketedPasteMode() const
 {
+    const auto lock = guiLock();
     return m_surface->isBracketedPaste();
 }
 
@@ -326,16 +351,6 @@ bool ProjectTerminalView::isRunningProgram() const
         return false;
     const qint64 group = m_process->foregroundProcessGroup();
     return group > 0 && group != m_process->pid();
-}
-
-int ProjectTerminalView::rows() const
-{
-    return m_surface->rows();
-}
-
-int ProjectTerminalView::columns() const
-{
-    return m_surface->columns();
 }
 
 void ProjectTerminalView::applyTheme()
@@ -349,6 +364,7 @@ void ProjectTerminalView::applyTheme()
         m_cellWidth = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('M')));
         m_cellHeight = std::max(1.0, std::ceil(metrics.height()));
         m_ascent = metrics.ascent();
+        m_lineMetrics = TerminalLineMetrics::of(metrics);
     }
     // Dark when the palette's text is lighter than its base, so the two always agree.
     const QPalette colors = palette();
@@ -380,27 +396,71 @@ QColor ProjectTerminalView::colorOf(TerminalColor color, bool foreground) const
 
 void ProjectTerminalView::output(const char *data, qsizetype size)
 {
-    // A view the user scrolled back stays on the lines being read while output arrives.
-    const bool scrolledBack = m_scrollOffset > 0;
+    {
+        // The GUI thread goes first when it waits: the reader would take the lock again
+        // before a waiting thread wakes up, read after read.
+        while (m_guiWaiting.load() > 0)
+            std::this_thread::yield();
+        const std::lock_guard lock(m_surfaceLock);
+        const qint64 before = m_surface->linesPushed();
+        m_surface->feed(data, size);
+        if (m_surface->takeDamage() || m_surface->linesPushed() != before)
+            m_outputChanged = true;
+    }
     m_bytesSincePaint += size;
+    // One call waits in the GUI thread's queue at a time, however many reads come first.
+    if (!m_outputPosted.exchange(true))
+        QMetaObject::invokeMethod(this, &ProjectTerminalView::outputArrived, Qt::QueuedConnection);
+}
+
+void ProjectTerminalView::outputArrived()
+{
+    // Cleared before the screen is looked at: output fed after this posts again.
+    m_outputPosted = false;
     if (!m_settled) {
         const qint64 left = settleLongestMilliseconds - m_sinceStart.elapsed();
         m_settleTimer->start(int(std::clamp<qint64>(left, 0, settleQuietMilliseconds)));
     }
-    const qint64 before = m_surface->linesPushed();
-    m_surface->feed(data, size);
-    const qint64 difference = m_surface->linesPushed() - before;
-    if (scrolledBack && difference > 0 && !m_surface->isAltScreen())
-        m_scrollOffset = int(std::min<qint64>(m_scrollOffset + difference, m_surface->scrollbackSize()));
-    m_scrollOffset = std::min(m_scrollOffset, m_surface->scrollbackSize());
-    if (m_surface->takeDamage() || difference != 0)
+    // The screen itself is looked at once a frame, when painted: a hidden view never
+    // waits for the lock here.
+    if (m_outputChanged.exchange(false))
         scheduleRepaint();
+}
+
+std::unique_lock<std::mutex> ProjectTerminalView::guiLock() const
+{
+    ++m_guiWaiting;
+    std::unique_lock lock(m_surfaceLock);
+    --m_guiWaiting;
+    return lock;
+}
+
+std::unique_lock<std::mutex> ProjectTerminalView::lockSurface()
+{
+    auto lock = guiLock();
+    followOutput();
+    return lock;
+}
+
+bool ProjectTerminalView::followOutput()
+{
+    const qint64 pushed = m_surface->linesPushed();
+    const qint64 difference = pushed - m_linesPushedSeen;
+    m_linesPushedSeen = pushed;
+    m_scrollbackSeen = m_surface->scrollbackSize();
+    m_altScreenSeen = m_surface->isAltScreen();
+    // A view the user scrolled back stays on the lines being read while output arrives.
+    if (m_scrollOffset > 0 && difference > 0 && !m_altScreenSeen)
+        m_scrollOffset = int(std::min<qint64>(m_scrollOffset + difference, m_scrollbackSeen));
+    m_scrollOffset = std::min(m_scrollOffset, m_scrollbackSeen);
+    return difference != 0;
 }
 
 void ProjectTerminalView::scheduleRepaint()
 {
     m_dirty = true;
-    // Hidden tabs keep reading but never paint; showing them paints once. While output
+    // Hidden tabs keep reading but never paint; showing them paints once (and looks at the
+    // screen then). While output
     // floods in, fewer frames leave more time for reading it.
     if (isVisible() && !m_paintTimer->isActive())
         m_paintTimer->start(m_lastFrameBytes > floodBytes ? floodFrameMilliseconds : frameMilliseconds);
@@ -409,6 +469,7 @@ void ProjectTerminalView::scheduleRepaint()
 void ProjectTerminalView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    lockSurface().unlock();
     updateScrollBar();
     update();
 }
@@ -416,7 +477,7 @@ void ProjectTerminalView::showEvent(QShowEvent *event)
 void ProjectTerminalView::updateScrollBar()
 {
     const QSignalBlocker blocker(m_scrollBar);
-    const int size = m_surface->isAltScreen() ? 0 : m_surface->scrollbackSize();
+    const int size = m_altScreenSeen ? 0 : m_scrollbackSeen;
     m_scrollBar->setRange(0, size);
     m_scrollBar->setPageStep(rows());
     m_scrollBar->setValue(size - std::min(m_scrollOffset, size));
@@ -424,7 +485,8 @@ void ProjectTerminalView::updateScrollBar()
 
 void ProjectTerminalView::scrollBy(int lines)
 {
-    const int offset = std::clamp(m_scrollOffset + lines, 0, m_surface->scrollbackSize());
+    lockSurface().unlock();
+    const int offset = std::clamp(m_scrollOffset + lines, 0, m_scrollbackSeen);
     if (offset == m_scrollOffset)
         return;
     m_scrollOffset = offset;
@@ -438,13 +500,17 @@ void ProjectTerminalView::updateGeometryOfGrid()
     m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
     const int newColumns = std::max(2, int((width() - barWidth - 2 * gridInset) / m_cellWidth));
     const int newRows = std::max(2, int((height() - 2 * gridInset) / m_cellHeight));
-    if (newColumns == m_surface->columns() && newRows == m_surface->rows())
+    if (newColumns == m_columns && newRows == m_rows)
         return;
-    m_surface->resize(newRows, newColumns);
-    m_scrollOffset = std::min(m_scrollOffset, m_surface->scrollbackSize());
-    m_outputGuard->sizeChanged(m_surface->columns(), m_surface->rows(),
-                               int(std::lround(m_surface->columns() * m_cellWidth)),
-                               int(std::lround(m_surface->rows() * m_cellHeight)));
+    {
+        const auto lock = lockSurface();
+        m_surface->resize(newRows, newColumns);
+        m_rows = m_surface->rows();
+        m_columns = m_surface->columns();
+        followOutput();
+    }
+    m_outputGuard->sizeChanged(
+        m_columns, m_rows, int(std::lround(m_columns * m_cellWidth)), int(std::lround(m_rows * m_cellHeight)));
     updateScrollBar();
 }
 
@@ -456,35 +522,50 @@ void ProjectTerminalView::resizeEvent(QResizeEvent *event)
 
 qint64 ProjectTerminalView::absoluteTopLine() const
 {
-    return m_surface->linesPushed() - m_scrollOffset;
+    return m_linesPushedSeen - m_scrollOffset;
+}
+
+void ProjectTerminalView::takeFrame()
+{
+    const auto lock = lockSurface();
+    m_frame.lines.resize(size_t(m_rows));
+    for (int row = 0; row < m_rows; ++row)
+        m_surface->line(row - m_scrollOffset, m_frame.lines[size_t(row)]);
+    m_frame.topLine = absoluteTopLine();
+    m_frame.cursorRow = m_surface->cursorRow();
+    m_frame.cursorColumn = m_surface->cursorColumn();
+    m_frame.cursorVisible = m_surface->isCursorVisible();
+    m_frame.cursorShape = m_surface->cursorShape();
+    m_frame.reverseScreen = m_surface->isReverseScreen();
 }
 
 void ProjectTerminalView::paintEvent(QPaintEvent *)
 {
     ++m_paintCount;
     m_dirty = false;
-    m_lastFrameBytes = std::exchange(m_bytesSincePaint, 0);
+    m_lastFrameBytes = m_bytesSincePaint.exchange(0);
+    // The rows are copied under the lock and drawn without it.
+    takeFrame();
     QPainter painter(this);
     const QColor base = palette().color(QPalette::Base);
     painter.fillRect(rect(), base);
     painter.translate(gridInset, gridInset);
     painter.setFont(m_font);
 
-    const int rowCount = rows();
-    const int columnCount = columns();
+    const int rowCount = int(m_frame.lines.size());
+    const int columnCount = m_columns;
     const QColor highlight = palette().color(QPalette::Highlight);
     const QColor highlightedText = palette().color(QPalette::HighlightedText);
-    const bool showCursor = m_surface->isCursorVisible() && m_scrollOffset + m_surface->cursorRow() < rowCount;
-    std::vector<TerminalCell> cells;
+    const bool showCursor = m_frame.cursorVisible && m_scrollOffset + m_frame.cursorRow < rowCount;
     QString run;
-    constexpr std::uint16_t fontStyleFlags = TerminalStyle::bold | TerminalStyle::italic | TerminalStyle::underline
-                                             | TerminalStyle::doubleUnderline | TerminalStyle::strike;
+    constexpr std::uint16_t fontStyleFlags = TerminalStyle::bold | TerminalStyle::italic;
+    constexpr std::uint16_t lineFlags
+        = TerminalStyle::underline | TerminalStyle::doubleUnderline | TerminalStyle::strike;
     std::uint16_t currentFontFlags = 0;
     QColor currentPen;
     for (int row = 0; row < rowCount; ++row) {
-        const int line = row - m_scrollOffset;
-        m_surface->line(line, cells);
-        const qint64 absoluteLine = m_surface->linesPushed() + line;
+        const std::vector<TerminalCell> &cells = m_frame.lines[size_t(row)];
+        const qint64 absoluteLine = m_frame.topLine + row;
         const double y = row * m_cellHeight;
         const int count = std::min<int>(int(cells.size()), columnCount);
         int column = 0;
@@ -507,25 +588,33 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
             } else if (first.width == 2 && end < count) {
                 ++end;
             }
+            const std::uint16_t flags = first.style.flags;
             QColor foreground = colorOf(first.style.foreground, true);
             QColor background = colorOf(first.style.background, false);
-            if ((first.style.flags & TerminalStyle::bold) && first.style.foreground.isIndexed()
+            if ((flags & TerminalStyle::bold) && first.style.foreground.isIndexed()
                 && first.style.foreground.index() < 8)
                 foreground = m_palette[size_t(first.style.foreground.index() + 8)];
-            if (first.style.flags & TerminalStyle::reverse)
+            if (flags & TerminalStyle::reverse)
                 std::swap(foreground, background);
-            if (m_surface->isReverseScreen())
+            if (m_frame.reverseScreen)
                 std::swap(foreground, background);
             if (selected) {
                 foreground = highlightedText;
                 background = highlight;
+            } else if (flags & TerminalStyle::faint) {
+                // Halfway toward the background.
+                foreground = QColor((foreground.red() + background.red()) / 2,
+                    (foreground.green() + background.green()) / 2, (foreground.blue() + background.blue()) / 2);
             }
             const QRectF area(column * m_cellWidth, y, (end - column) * m_cellWidth, m_cellHeight);
             if (background != base)
                 painter.fillRect(area, background);
+            const int start = std::exchange(column, end);
+            if (flags & TerminalStyle::hidden)
+                continue;
             run.clear();
             bool hasInk = false;
-            for (int i = column; i < end; ++i) {
+            for (int i = start; i < end; ++i) {
                 const TerminalCell &cell = cells[size_t(i)];
                 if (cell.width == 0)
                     continue;
@@ -541,12 +630,10 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
             }
             if (hasInk) {
                 // Fonts change only with the style's font flags: setting one is costly.
-                const std::uint16_t fontFlags = first.style.flags & fontStyleFlags;
+                const std::uint16_t fontFlags = flags & fontStyleFlags;
                 if (fontFlags != currentFontFlags) {
                     QFont styled = (fontFlags & TerminalStyle::bold) ? m_boldFont : m_font;
                     styled.setItalic(fontFlags & TerminalStyle::italic);
-                    styled.setUnderline(fontFlags & (TerminalStyle::underline | TerminalStyle::doubleUnderline));
-                    styled.setStrikeOut(fontFlags & TerminalStyle::strike);
                     painter.setFont(styled);
                     currentFontFlags = fontFlags;
                 }
@@ -559,13 +646,14 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
                 else
                     painter.drawText(area, Qt::AlignCenter, run);
             }
-            column = end;
+            if (flags & lineFlags)
+                paintTerminalLines(painter, area, flags, foreground, m_lineMetrics);
         }
     }
 
     if (showCursor) {
-        const QRectF cursor(m_surface->cursorColumn() * m_cellWidth, (m_surface->cursorRow() + m_scrollOffset) * m_cellHeight,
-                            m_cellWidth, m_cellHeight);
+        const QRectF cursor(m_frame.cursorColumn * m_cellWidth, (m_frame.cursorRow + m_scrollOffset) * m_cellHeight,
+            m_cellWidth, m_cellHeight);
         const QColor color = palette().color(QPalette::Text);
         if (!m_preedit.isEmpty()) {
             painter.setPen(color);
@@ -577,9 +665,9 @@ void ProjectTerminalView::paintEvent(QPaintEvent *)
         } else if (!hasFocus()) {
             painter.setPen(color);
             painter.drawRect(cursor.adjusted(0.5, 0.5, -0.5, -0.5));
-        } else if (m_surface->cursorShape() == 2) {
+        } else if (m_frame.cursorShape == 2) {
             painter.fillRect(QRectF(cursor.left(), cursor.bottom() - 2, cursor.width(), 2), color);
-        } else if (m_surface->cursorShape() == 3) {
+        } else if (m_frame.cursorShape == 3) {
             painter.fillRect(QRectF(cursor.left(), cursor.top(), 2, cursor.height()), color);
         } else {
             painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -596,8 +684,8 @@ bool ProjectTerminalView::event(QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers chord = key->modifiers() & chordModifiers;
         const bool terminalOwn = (chord == (Qt::ControlModifier | Qt::ShiftModifier)
-                                  && (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_W))
-                                 || (chord == Qt::ShiftModifier && key->key() == Qt::Key_Insert);
+                                     && (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_W))
+            || (chord == Qt::ShiftModifier && key->key() == Qt::Key_Insert);
         if (terminalOwn || !KeyTable::isReservedInTerminal(key->key(), key->modifiers())) {
             event->accept();
             return true;
@@ -649,7 +737,12 @@ void ProjectTerminalView::keyPressEvent(QKeyEvent *event)
         || key == Qt::Key_CapsLock || key == Qt::Key_AltGr) {
         return;
     }
-    if (m_surface->sendKey(key, event->modifiers(), event->text())) {
+    bool sent;
+    {
+        const auto lock = guiLock();
+        sent = m_surface->sendKey(key, event->modifiers(), event->text());
+    }
+    if (sent) {
         if (m_scrollOffset != 0)
             scrollBy(-m_scrollOffset);
         return;
@@ -672,8 +765,8 @@ QVariant ProjectTerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return QRectF(gridInset + m_surface->cursorColumn() * m_cellWidth,
-                      gridInset + (m_surface->cursorRow() + m_scrollOffset) * m_cellHeight, m_cellWidth, m_cellHeight)
+        return QRectF(gridInset + m_frame.cursorColumn * m_cellWidth,
+            gridInset + (m_frame.cursorRow + m_scrollOffset) * m_cellHeight, m_cellWidth, m_cellHeight)
             .toRect();
     case Qt::ImFont:
         return m_font;
@@ -691,21 +784,23 @@ QVariant ProjectTerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
 void ProjectTerminalView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    m_surface->focusChanged(true);
+    withSurface([](TerminalSurface &surface) { surface.focusChanged(true); });
     update();
 }
 
 void ProjectTerminalView::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    m_surface->focusChanged(false);
+    withSurface([](TerminalSurface &surface) { surface.focusChanged(false); });
     update();
 }
 
 void ProjectTerminalView::wheelEvent(QWheelEvent *event)
 {
-    const bool reporting = m_surface->mouseMode() != 0;
-    const bool arrows = !reporting && m_surface->isAltScreen();
+    const auto [reporting, arrows] = withSurface([](TerminalSurface &surface) {
+        const bool reports = surface.mouseMode() != 0;
+        return std::pair(reports, !reports && surface.isAltScreen());
+    });
     const double cellHeight = std::max(1.0, height() / double(std::max(rows(), 1)));
     double lines;
     if (!event->pixelDelta().isNull())
@@ -728,9 +823,10 @@ void ProjectTerminalView::wheelEvent(QWheelEvent *event)
     const bool up = whole > 0;
     if (reporting) {
         const QPoint cell = cellAt(event->position());
-        m_surface->wheel(up, count, cell.y(), cell.x(), event->modifiers());
+        withSurface(
+            [&](TerminalSurface &surface) { surface.wheel(up, count, cell.y(), cell.x(), event->modifiers()); });
     } else {
-        m_surface->sendArrows(up, count);
+        withSurface([&](TerminalSurface &surface) { surface.sendArrows(up, count); });
     }
 }
 
@@ -772,6 +868,7 @@ QString ProjectTerminalView::selectedText() const
     Position end = *m_selectionEnd;
     if (std::tie(end.line, end.column) < std::tie(start.line, start.column))
         std::swap(start, end);
+    const auto lock = guiLock();
     const qint64 pushed = m_surface->linesPushed();
     const int first = int(std::max<qint64>(start.line - pushed, -m_surface->scrollbackSize()));
     const int last = int(std::min<qint64>(end.line - pushed, rows() - 1));
@@ -798,7 +895,7 @@ void ProjectTerminalView::copySelection()
 void ProjectTerminalView::selectWord(const Position &position)
 {
     std::vector<TerminalCell> cells;
-    m_surface->line(int(position.line - m_surface->linesPushed()), cells);
+    withSurface([&](TerminalSurface &surface) { surface.line(int(position.line - surface.linesPushed()), cells); });
     int start = position.column;
     int end = position.column;
     if (start < int(cells.size()) && isWordCharacter(cells[size_t(start)])) {
@@ -807,21 +904,22 @@ void ProjectTerminalView::selectWord(const Position &position)
         while (end + 1 < int(cells.size()) && isWordCharacter(cells[size_t(end + 1)]))
             ++end;
     }
-    m_selectionAnchor = Position{position.line, start};
-    m_selectionEnd = Position{position.line, end + 1};
+    m_selectionAnchor = Position {position.line, start};
+    m_selectionEnd = Position {position.line, end + 1};
     update();
 }
 
 void ProjectTerminalView::selectLine(const Position &position)
 {
-    m_selectionAnchor = Position{position.line, 0};
-    m_selectionEnd = Position{position.line, columns()};
+    m_selectionAnchor = Position {position.line, 0};
+    m_selectionEnd = Position {position.line, columns()};
     update();
 }
 
 bool ProjectTerminalView::sendMouse(QMouseEvent *event, bool pressed, bool moved)
 {
     // A program that asked for the mouse gets it, unless Shift is held to select.
+    const auto lock = lockSurface();
     if (m_surface->mouseMode() == 0 || (event->modifiers() & Qt::ShiftModifier))
         return false;
     const QPoint cell = cellAt(event->position());
@@ -830,10 +928,17 @@ bool ProjectTerminalView::sendMouse(QMouseEvent *event, bool pressed, bool moved
     if (!moved) {
         int button = 0;
         switch (event->button()) {
-        case Qt::LeftButton: button = 1; break;
-        case Qt::MiddleButton: button = 2; break;
-        case Qt::RightButton: button = 3; break;
-        default: return true;
+        case Qt::LeftButton:
+            button = 1;
+            break;
+        case Qt::MiddleButton:
+            button = 2;
+            break;
+        case Qt::RightButton:
+            button = 3;
+            break;
+        default:
+            return true;
         }
         m_surface->mouseButton(button, pressed, modifiers);
     }
@@ -883,7 +988,7 @@ void ProjectTerminalView::mouseMoveEvent(QMouseEvent *event)
         update();
         return;
     }
-    const int mode = m_surface->mouseMode();
+    const int mode = withSurface([](TerminalSurface &surface) { return surface.mouseMode(); });
     if (mode == 3 || (mode == 2 && m_mouseButtonsHeld > 0))
         sendMouse(event, false, true);
 }
@@ -916,16 +1021,15 @@ void ProjectTerminalView::openLinkAt(const QPointF &point)
 {
     const Position position = positionAt(point);
     std::vector<TerminalCell> cells;
-    m_surface->line(int(position.line - m_surface->linesPushed()), cells);
+    withSurface([&](TerminalSurface &surface) { surface.line(int(position.line - surface.linesPushed()), cells); });
     int start = std::min<int>(position.column, int(cells.size()) - 1);
     if (start < 0 || cells[size_t(start)].count == 0 || QChar::isSpace(cells[size_t(start)].characters[0])) {
         QApplication::beep();
         return;
     }
     int end = start;
-    const auto isLinkCell = [](const TerminalCell &cell) {
-        return cell.count > 0 && !QChar::isSpace(cell.characters[0]);
-    };
+    const auto isLinkCell
+        = [](const TerminalCell &cell) { return cell.count > 0 && !QChar::isSpace(cell.characters[0]); };
     while (start > 0 && isLinkCell(cells[size_t(start - 1)]))
         --start;
     while (end + 1 < int(cells.size()) && isLinkCell(cells[size_t(end + 1)]))
@@ -934,7 +1038,8 @@ void ProjectTerminalView::openLinkAt(const QPointF &point)
     for (int i = start; i <= end; ++i)
         word += QString::fromUcs4(cells[size_t(i)].characters, cells[size_t(i)].count);
     // The address starts at its scheme and loses the punctuation that closes a sentence.
-    const qsizetype scheme = word.indexOf(QRegularExpression(QStringLiteral("https?://"), QRegularExpression::CaseInsensitiveOption));
+    const qsizetype scheme
+        = word.indexOf(QRegularExpression(QStringLiteral("https?://"), QRegularExpression::CaseInsensitiveOption));
     if (scheme > 0)
         word = word.mid(scheme);
     while (!word.isEmpty() && QStringLiteral(".,;:!?)]}>'\"").contains(word.back()))
@@ -957,7 +1062,7 @@ void ProjectTerminalView::pasteText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    send(m_surface->pasteBytes(text));
+    send(withSurface([&](TerminalSurface &surface) { return surface.pasteBytes(text); }));
     if (m_scrollOffset != 0)
         scrollBy(-m_scrollOffset);
 }
@@ -1022,7 +1127,8 @@ static bool offersFilesOrImage(const QMimeData *data)
         if (url.isLocalFile())
             return true;
     }
-    return data->hasFormat(QStringLiteral("image/png")) || data->hasFormat(QStringLiteral("image/tiff")) || data->hasImage();
+    return data->hasFormat(QStringLiteral("image/png")) || data->hasFormat(QStringLiteral("image/tiff"))
+        || data->hasImage();
 }
 
 void ProjectTerminalView::dragEnterEvent(QDragEnterEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorvel/Terminal/TerminalLinePainter.h"
 #include "QuorvelCore/Terminal/LoginShell.h"
 #include "QuorvelCore/Terminal/TerminalCell.h"
 #include "QuorvelCore/Terminal/TerminalTheme.h"
@@ -9,9 +10,12 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 class QScrollBar;
@@ -28,7 +32,11 @@ class TerminalProcessDelegate : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void sizeChanged(int columns, int rows) { Q_UNUSED(columns) Q_UNUSED(rows) }
+    virtual void sizeChanged(int columns, int rows)
+    {
+        Q_UNUSED(columns)
+        Q_UNUSED(rows)
+    }
     virtual void titleChanged(const QString &title) { Q_UNUSED(title) }
     virtual void directoryChanged(const QString &directory) { Q_UNUSED(directory) }
     virtual void processTerminated(int status) = 0;
@@ -51,9 +59,12 @@ signals:
 // lines while output arrives; Ctrl+Shift+W closes the tab when the owner allows it; and
 // program output can open only web links, ring the bell and nothing else.
 //
-// Output is read in large chunks, also while the tab is hidden; a visible view paints at
-// most 60 times a second. The widget takes every key but the application's reserved
-// chords. GUI thread only.
+// Output is read and fed to the screen on the pseudo-terminal's reader thread, in large
+// chunks, also while the tab is hidden; the screen is shared under a lock, which the GUI
+// thread holds only to use the screen or to copy the rows it paints, never while painting.
+// The GUI thread hears of new output once per turn of its event loop and paints at most 60
+// times a second; bell, title and folder reports reach it queued, in order. The widget
+// takes every key but the application's reserved chords. GUI thread only.
 class ProjectTerminalView : public QWidget {
     Q_OBJECT
 
@@ -70,7 +81,7 @@ public:
     // Starts the child: argv[0] `processName`, then `arguments`; `environment` holds
     // "NAME=value" entries. False when no pseudo-terminal could be had.
     bool startProcess(const QString &executable, const QStringList &arguments, const QStringList &environment,
-                      const QString &processName, const QString &workingDirectory);
+        const QString &processName, const QString &workingDirectory);
     // Ends the child (SIGHUP, SIGKILL two seconds later when needed); it is always reaped.
     void terminateProcess();
     bool isProcessRunning() const;
@@ -103,8 +114,16 @@ public:
     void scrollBy(int lines);
     // The selected text, or empty.
     QString selectedText() const;
-    int rows() const;
-    int columns() const;
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+    // Runs `use` with the screen while the reader thread is kept out (and the view has
+    // followed the output read so far); its result.
+    template<typename Use> decltype(auto) withSurface(Use &&use)
+    {
+        const auto lock = lockSurface();
+        return use(*m_surface);
+    }
+    // The screen without the lock: only where no program runs (or inside withSurface).
     TerminalSurface &surface() { return *m_surface; }
     // How many times the view painted itself (for the frame-rate check of the benchmarks).
     qint64 paintCount() const { return m_paintCount; }
@@ -150,9 +169,30 @@ private:
         int column = 0;
         friend bool operator==(const Position &, const Position &) = default;
     };
+    // What one paint draws, copied from the screen under the lock.
+    struct Frame {
+        std::vector<std::vector<TerminalCell>> lines;
+        qint64 topLine = 0; // absolute
+        int cursorRow = 0;
+        int cursorColumn = 0;
+        bool cursorVisible = true;
+        int cursorShape = 1;
+        bool reverseScreen = false;
+    };
 
+    // The lock on the screen for the GUI thread, which the reader lets go first.
+    std::unique_lock<std::mutex> guiLock() const;
+    // The lock on the screen, after the view followed the output read since it last looked:
+    // a scrolled-back view keeps its lines, and the scroll range follows the scrollback.
+    std::unique_lock<std::mutex> lockSurface();
+    // Whether lines were pushed or taken back since the view last looked. Lock held.
+    bool followOutput();
+    void takeFrame();
     void applyTheme();
+    // On the reader thread: feeds the screen and tells the GUI thread once.
     void output(const char *data, qsizetype size);
+    // On the GUI thread, after output was fed.
+    void outputArrived();
     void settle();
     void scheduleRepaint();
     void typeText(const QString &text);
@@ -171,8 +211,26 @@ private:
     bool sendMouse(QMouseEvent *event, bool pressed, bool moved);
     qint64 absoluteTopLine() const;
 
+    // The screen, shared with the reader thread under m_surfaceLock; the process (and its
+    // reader) goes first.
+    mutable std::mutex m_surfaceLock;
     std::unique_ptr<TerminalSurface> m_surface;
     std::unique_ptr<PtyProcess> m_process;
+    // Set by the reader when it posted outputArrived(), cleared by the GUI thread.
+    std::atomic<bool> m_outputPosted = false;
+    // Set by the reader when fed output changed the screen or pushed lines.
+    std::atomic<bool> m_outputChanged = false;
+    // How many GUI-thread calls wait for the lock.
+    mutable std::atomic<int> m_guiWaiting = 0;
+    std::atomic<bool> m_bellPosted = false;
+    std::atomic<qint64> m_bytesSincePaint = 0;
+    // What the GUI thread last saw of the screen (kept under the lock, read without it).
+    qint64 m_linesPushedSeen = 0;
+    int m_scrollbackSeen = 0;
+    bool m_altScreenSeen = false;
+    int m_rows = 24;
+    int m_columns = 80;
+    Frame m_frame;
     std::unique_ptr<OutputGuard> m_outputGuard;
     QPointer<TerminalProcessDelegate> m_delegate;
     QScrollBar *m_scrollBar = nullptr;
@@ -188,12 +246,12 @@ private:
     double m_cellWidth = 8;
     double m_cellHeight = 16;
     double m_ascent = 12;
+    TerminalLineMetrics m_lineMetrics;
     QFont m_font;
     QFont m_boldFont;
     std::array<QColor, 16> m_palette;
     bool m_dirty = true;
     qint64 m_paintCount = 0;
-    qint64 m_bytesSincePaint = 0;
     qint64 m_lastFrameBytes = 0;
     QString m_preedit;
     std::optional<Position> m_selectionAnchor;

@@ -5,20 +5,23 @@
 #include "QuorvelShared/Foundation/SystemError.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -30,6 +33,9 @@ namespace quorvel {
 namespace {
 
 constexpr int killDelayMilliseconds = 2000;
+// What the child left when it ended is read up to this many chunks (a program it left
+// behind may go on writing without end).
+constexpr int ptyProcessDrainChunks = 256;
 
 int openPidfd(pid_t pid)
 {
@@ -62,7 +68,10 @@ public:
 
 private:
     Reaper(pid_t pid, int pidfd, pid_t group)
-        : QObject(QCoreApplication::instance()), m_pid(pid), m_pidfd(pidfd), m_group(group)
+        : QObject(QCoreApplication::instance())
+        , m_pid(pid)
+        , m_pidfd(pidfd)
+        , m_group(group)
     {
         if (m_pidfd >= 0) {
             m_notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
@@ -133,7 +142,10 @@ private:
 
 } // namespace
 
-PtyProcess::PtyProcess(QObject *parent) : QObject(parent), m_buffer(new char[readBudgetPerTurn]) {}
+PtyProcess::PtyProcess(QObject *parent)
+    : QObject(parent)
+{
+}
 
 PtyProcess::~PtyProcess()
 {
@@ -146,7 +158,7 @@ void PtyProcess::setOutputHandler(std::function<void(const char *, qsizetype)> h
 }
 
 bool PtyProcess::start(const QString &executable, const QString &processName, const QStringList &arguments,
-                       const QStringList &environment, const QString &workingDirectory, Size size)
+    const QStringList &environment, const QString &workingDirectory, Size size)
 {
     if (m_pid > 0) {
         m_error = QStringLiteral("The terminal already runs a program.");
@@ -168,22 +180,31 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
     const QByteArray folderFailure = "quorvel: can't open the folder " + folder + "\r\n";
     const QByteArray execFailure = "quorvel: can't start " + path + "\r\n";
 
+    // What wakes the reader thread; made first, so that a reader is never without it.
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
+        return false;
+    }
     // The master is close-on-exec from the start, so no other child inherits it.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) {
         m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
+        ::close(wake);
         return false;
     }
     char slaveName[128];
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
         m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
         ::close(master);
+        ::close(wake);
         return false;
     }
     const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
         m_error = QStringLiteral("No pseudo-terminal could be opened: %1.").arg(systemErrorText(errno));
         ::close(master);
+        ::close(wake);
         return false;
     }
     const winsize initialSize = windowSize(size);
@@ -194,6 +215,7 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
         m_error = QStringLiteral("The shell couldn’t be started: %1.").arg(systemErrorText(errno));
         ::close(slave);
         ::close(master);
+        ::close(wake);
         return false;
     }
     if (pid == 0) {
@@ -204,7 +226,7 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
         ::dup2(slave, 0);
         ::dup2(slave, 1);
         ::dup2(slave, 2);
-        struct sigaction defaultAction {};
+        struct sigaction defaultAction { };
         defaultAction.sa_handler = SIG_DFL;
         for (int signal = 1; signal < NSIG; ++signal)
             ::sigaction(signal, &defaultAction, nullptr);
@@ -222,16 +244,14 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
     }
 
     ::close(slave);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    {
+        const std::lock_guard lock(m_writeLock);
+        m_master = master;
+    }
     m_pid = pid;
-    m_master = master;
     m_exited = false;
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-
-    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readAvailable);
-    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::flushWrites);
+    m_exitStatus = 0;
 
     m_pidfd = openPidfd(pid);
     if (m_pidfd >= 0) {
@@ -243,55 +263,125 @@ bool PtyProcess::start(const QString &executable, const QString &processName, co
         connect(poll, &QTimer::timeout, this, &PtyProcess::childExited);
         poll->start(100);
     }
+
+    m_wake = wake;
+    if (!m_buffer)
+        m_buffer.reset(new char[readChunkSize]);
+    m_stopReading = false;
+    m_drainRequested = false;
+    m_reader = std::thread([this] { readLoop(); });
     return true;
 }
 
-void PtyProcess::readAvailable()
+void PtyProcess::wakeReader()
 {
-    readOutput(readTimePerTurn);
+    const std::uint64_t one = 1;
+    // A full counter already wakes it.
+    [[maybe_unused]] auto written = ::write(m_wake, &one, sizeof one);
 }
 
-void PtyProcess::readOutput(qint64 timeLimit)
+void PtyProcess::readLoop()
 {
-    // The terminal hands out a few kilobytes per read. Each read is passed on at once and
-    // the next one follows until the terminal is empty or the budget of one turn is spent:
-    // while the bytes are handled the kernel refills its buffer, so the program writing
-    // them is kept busy instead of waiting for a whole budget to be read and then handled.
-    qsizetype filled = 0;
+    const int master = m_master;
     bool ended = false;
-    QElapsedTimer turn;
-    turn.start();
-    while (m_master >= 0 && filled < readBudgetPerTurn && (timeLimit < 0 || turn.elapsed() < timeLimit)) {
-        const ssize_t count = ::read(m_master, m_buffer.get(), size_t(readBudgetPerTurn - filled));
+    while (!m_stopReading.load()) {
+        bool writing;
+        {
+            const std::lock_guard lock(m_writeLock);
+            writing = m_writeWaiting;
+        }
+        pollfd descriptors[2] {};
+        descriptors[0].fd = m_wake;
+        descriptors[0].events = POLLIN;
+        descriptors[1].events = short((ended ? 0 : POLLIN) | (writing ? POLLOUT : 0));
+        // A terminal with nothing to wait for is left out: its hang-up would be reported
+        // again and again.
+        descriptors[1].fd = descriptors[1].events != 0 ? master : -1;
+        if (::poll(descriptors, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            // Nothing here can mend a failing poll; the reader only waits to be stopped.
+            ended = true;
+            descriptors[1].revents = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (descriptors[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto taken = ::read(m_wake, &count, sizeof count);
+        }
+        if (m_stopReading.load())
+            break;
+        if (!ended && (descriptors[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            ended = readChunk() == ReadResult::ended;
+        if (descriptors[1].revents & (POLLOUT | POLLERR | POLLHUP)) {
+            const std::lock_guard lock(m_writeLock);
+            if (m_writeWaiting)
+                m_writeWaiting = flushPendingLocked();
+        }
+        if (m_drainRequested.exchange(false)) {
+            // The child has ended: what it wrote before is handed on before the end is
+            // reported, however long that takes.
+            for (int chunk = 0; !ended && chunk < ptyProcessDrainChunks && !m_stopReading.load(); ++chunk) {
+                const ReadResult result = readChunk();
+                ended = result == ReadResult::ended;
+                if (result != ReadResult::more)
+                    break;
+            }
+            // Not once the terminal was stopped in the meantime.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_master >= 0)
+                        emit finished(m_exitStatus);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+PtyProcess::ReadResult PtyProcess::readChunk()
+{
+    // The terminal hands out a few kilobytes per read: the buffer is filled by as many
+    // reads as the terminal has bytes for, so the handler gets large pieces.
+    qsizetype filled = 0;
+    ReadResult result = ReadResult::more;
+    while (filled < readChunkSize) {
+        const ssize_t count = ::read(m_master, m_buffer.get() + filled, size_t(readChunkSize - filled));
         if (count > 0) {
             filled += count;
-            if (m_outputHandler)
-                m_outputHandler(m_buffer.get(), count);
             continue;
         }
         if (count < 0 && errno == EINTR)
             continue;
         // EIO: every holder of the terminal's other side has gone.
-        ended = !(count < 0 && errno == EAGAIN);
+        result = count < 0 && errno == EAGAIN ? ReadResult::empty : ReadResult::ended;
         break;
     }
-    if (ended && m_readNotifier)
-        m_readNotifier->setEnabled(false);
+    if (filled > 0 && m_outputHandler)
+        m_outputHandler(m_buffer.get(), filled);
+    return result;
 }
 
 void PtyProcess::write(const QByteArray &bytes)
 {
-    if (m_master < 0 || bytes.isEmpty())
+    if (bytes.isEmpty())
+        return;
+    const std::lock_guard lock(m_writeLock);
+    if (m_master < 0)
         return;
     m_pending.append(bytes);
-    flushWrites();
+    if (m_writeWaiting)
+        return; // behind what already waits
+    m_writeWaiting = flushPendingLocked();
+    if (m_writeWaiting)
+        wakeReader();
 }
 
-void PtyProcess::flushWrites()
+bool PtyProcess::flushPendingLocked()
 {
     while (m_master >= 0 && m_pendingOffset < m_pending.size()) {
-        const ssize_t count = ::write(m_master, m_pending.constData() + m_pendingOffset,
-                                      size_t(m_pending.size() - m_pendingOffset));
+        const ssize_t count
+            = ::write(m_master, m_pending.constData() + m_pendingOffset, size_t(m_pending.size() - m_pendingOffset));
         if (count > 0) {
             m_pendingOffset += count;
             continue;
@@ -299,18 +389,25 @@ void PtyProcess::flushWrites()
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && errno == EAGAIN) {
-            m_writeNotifier->setEnabled(true);
-            return;
+            // What was written goes, so that a long wait keeps only what still waits.
+            if (m_pendingOffset > 64 * 1024) {
+                m_pending.remove(0, m_pendingOffset);
+                m_pendingOffset = 0;
+            }
+            return true;
         }
         // The terminal is gone: what waits can never be written.
-        m_pending.clear();
-        m_pendingOffset = 0;
         break;
     }
     m_pending.clear();
     m_pendingOffset = 0;
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(false);
+    return false;
+}
+
+qsizetype PtyProcess::pendingWriteSize() const
+{
+    const std::lock_guard lock(m_writeLock);
+    return m_pending.size() - m_pendingOffset;
 }
 
 void PtyProcess::setSize(Size size)
@@ -340,27 +437,45 @@ void PtyProcess::childExited()
     if (result == 0)
         return;
     m_exited = true;
+    m_exitStatus = status;
     if (m_exitNotifier)
         m_exitNotifier->setEnabled(false);
-    // Output the shell wrote just before it ended is shown before the end is reported,
-    // however long that takes.
-    if (m_readNotifier && m_readNotifier->isEnabled())
-        readOutput(-1);
-    emit finished(status);
+    if (auto *poll = findChild<QTimer *>())
+        poll->stop();
+    // The reader reports the end once it has read what is left.
+    if (m_reader.joinable()) {
+        m_drainRequested = true;
+        wakeReader();
+    } else {
+        emit finished(status);
+    }
+}
+
+void PtyProcess::stopReader()
+{
+    if (m_reader.joinable()) {
+        m_stopReading = true;
+        wakeReader();
+        m_reader.join();
+    }
 }
 
 void PtyProcess::closeMaster()
 {
-    delete m_readNotifier;
-    m_readNotifier = nullptr;
-    delete m_writeNotifier;
-    m_writeNotifier = nullptr;
+    stopReader();
+    const std::lock_guard lock(m_writeLock);
     if (m_master >= 0) {
         ::close(m_master);
         m_master = -1;
     }
+    // Under the lock: a write from another thread may still want to wake the reader.
+    if (m_wake >= 0) {
+        ::close(m_wake);
+        m_wake = -1;
+    }
     m_pending.clear();
     m_pendingOffset = 0;
+    m_writeWaiting = false;
 }
 
 void PtyProcess::stop()

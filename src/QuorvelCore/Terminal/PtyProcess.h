@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -16,10 +19,16 @@ namespace quorvel {
 // with default signal dispositions, an empty signal mask and no descriptor above 2, in the
 // folder it is given, with exactly the environment it is given; when the folder or the
 // program can't be used it prints one line and exits 127, so the tab ends instead of
-// running somewhere else. Output is read when the master is readable, up to 96 KB (or 8 ms)
-// per turn of the event loop, and handed on read by read; writes never block (what the child
-// does not take yet waits in a queue). The child's exit is seen through its pidfd, and
-// only that pid is waited for. Lives on the thread that made it (the GUI thread).
+// running somewhere else.
+//
+// Output is read on a thread of its own, the reader, which blocks until the master is
+// readable or it is woken, and hands on up to 64 KB at a time. Writes never block and may
+// come from any thread: bytes go out in the order the write calls were made, and what the
+// child does not take yet waits in a queue that the reader empties as the terminal takes
+// it. The child's exit is seen through its pidfd on the owner's thread, and only that pid
+// is waited for; `finished` follows once the reader has read what the child left. The
+// object lives on the thread that made it (the GUI thread); only write() and
+// pendingWriteSize() may be called from others.
 class PtyProcess : public QObject {
     Q_OBJECT
 
@@ -39,12 +48,13 @@ public:
     // holds "NAME=value" entries. False (and a sentence in errorMessage()) when the pseudo-
     // terminal or the fork fails; a child that can't run its program ends with 127.
     bool start(const QString &executable, const QString &processName, const QStringList &arguments,
-               const QStringList &environment, const QString &workingDirectory, Size size);
+        const QStringList &environment, const QString &workingDirectory, Size size);
 
-    // Called with every chunk read from the child, on this object's thread.
+    // Called with every chunk read from the child, on the reader thread (set it before
+    // start()). The handler may call write(); stop() waits for a call in progress.
     void setOutputHandler(std::function<void(const char *data, qsizetype size)> handler);
 
-    // Queues bytes for the child and writes what it takes now.
+    // Queues bytes for the child and writes what it takes now; any thread.
     void write(const QByteArray &bytes);
     void setSize(Size size);
 
@@ -54,42 +64,58 @@ public:
     // The terminal's foreground process group, or -1.
     qint64 foregroundProcessGroup() const;
     QString errorMessage() const { return m_error; }
-    qsizetype pendingWriteSize() const { return m_pending.size() - m_pendingOffset; }
+    qsizetype pendingWriteSize() const;
 
-    // SIGHUP to the shell and to the terminal's foreground group, the master closed, and
-    // SIGKILL two seconds later when the shell still lives; the child is always reaped.
+    // SIGHUP to the shell and to the terminal's foreground group, the reader stopped and
+    // joined, the master closed, and SIGKILL two seconds later when the shell still lives;
+    // the child is always reaped. No output handler call runs or follows once this returns.
     void stop();
 
-    // How much one readable event may read before the event loop gets a turn.
-    static constexpr qsizetype readBudgetPerTurn = 96 * 1024;
-    // And how long, in milliseconds, when handling the output is slow.
-    static constexpr qint64 readTimePerTurn = 8;
+    // The most one handler call is given.
+    static constexpr qsizetype readChunkSize = 64 * 1024;
 
 signals:
     // The child ended (after its last output was read); the exit status is not used.
     void finished(int status);
 
 private:
-    void readAvailable();
-    // Reads up to one turn's budget, stopping early after `timeLimit` milliseconds unless
-    // it is negative.
-    void readOutput(qint64 timeLimit);
-    void flushWrites();
+    enum class ReadResult { more, empty, ended };
+
+    // The reader thread's loop, until stopReader().
+    void readLoop();
+    // Fills the buffer from the master and hands it on; `empty` when the terminal had no
+    // more for now, `ended` when every holder of its other side has gone.
+    ReadResult readChunk();
+    // Writes what the terminal takes; whether bytes still wait. m_writeLock held.
+    bool flushPendingLocked();
+    void wakeReader();
+    void stopReader();
     void childExited();
     void closeMaster();
 
     qint64 m_pid = -1;
+    // Changed only by the owner's thread, and then under m_writeLock.
     int m_master = -1;
     int m_pidfd = -1;
     bool m_exited = false;
+    int m_exitStatus = 0;
     QString m_error;
-    QByteArray m_pending;
-    qsizetype m_pendingOffset = 0;
-    QSocketNotifier *m_readNotifier = nullptr;
-    QSocketNotifier *m_writeNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
     std::function<void(const char *, qsizetype)> m_outputHandler;
+
+    // The reader, the eventfd that wakes it, and what it is woken for.
+    std::thread m_reader;
+    int m_wake = -1;
+    std::atomic<bool> m_stopReading = false;
+    std::atomic<bool> m_drainRequested = false;
     std::unique_ptr<char[]> m_buffer;
+
+    // The bytes waiting for the child, and whether the reader is to write them as the
+    // terminal takes them.
+    mutable std::mutex m_writeLock;
+    QByteArray m_pending;
+    qsizetype m_pendingOffset = 0;
+    bool m_writeWaiting = false;
 };
 
 } // namespace quorvel

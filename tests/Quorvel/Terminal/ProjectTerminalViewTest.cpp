@@ -10,18 +10,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cmath>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
+#include <cmath>
+
+#include <algorithm>
+
+#include <sys/wait.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -30,7 +36,9 @@ namespace {
 
 QString screenText(ProjectTerminalView &view)
 {
-    return view.surface().text(-view.surface().scrollbackSize(), 0, view.rows() - 1, view.columns() - 1);
+    return view.withSurface([&](TerminalSurface &surface) {
+        return surface.text(-surface.scrollbackSize(), 0, view.rows() - 1, view.columns() - 1);
+    });
 }
 
 // A terminal whose program switches modes with printf, then records every byte it
@@ -52,21 +60,44 @@ struct RecordingTerminal {
     QByteArray received(qsizetype atLeast)
     {
         QByteArray bytes;
-        waitUntil([&] {
-            QFile recorded(file);
-            recorded.open(QIODevice::ReadOnly);
-            bytes = recorded.readAll();
-            return bytes.size() >= atLeast;
-        }, 5000);
+        waitUntil(
+            [&] {
+                QFile recorded(file);
+                recorded.open(QIODevice::ReadOnly);
+                bytes = recorded.readAll();
+                return bytes.size() >= atLeast;
+            },
+            5000);
         return bytes;
     }
+};
+
+QStringList openDescriptors()
+{
+    return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+}
+
+bool hasChildren()
+{
+    // A zombie or a live child of ours, whatever it was.
+    siginfo_t info {};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// Notes what a program's output reported, in the order it arrived.
+class RecordingDelegate : public TerminalProcessDelegate {
+public:
+    QStringList reports;
+    void titleChanged(const QString &title) override { reports << "title " + title; }
+    void directoryChanged(const QString &directory) override { reports << "folder " + directory; }
+    void processTerminated(int) override { reports << "ended"; }
 };
 
 QWheelEvent wheel(ProjectTerminalView &view, QPoint pixels, QPoint angle)
 {
     const QPointF position(20, 20);
-    return QWheelEvent(position, view.mapToGlobal(position), pixels, angle, Qt::NoButton, Qt::NoModifier,
-                       Qt::NoScrollPhase, false);
+    return QWheelEvent(
+        position, view.mapToGlobal(position), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
 }
 
 } // namespace
@@ -114,7 +145,9 @@ TEST(ProjectTerminalView, ShiftReturnAndReservedChords)
     // Ctrl+T reach the program; Ctrl+Shift+W does not. Everything up to the last "a".
     const QByteArray bytes = terminal.received(15);
     EXPECT_TRUE(bytes.startsWith("\x1b\r\x1b\r")) << bytes.toHex().toStdString();
-    EXPECT_TRUE(bytes.endsWith("\x03\x17\x14" "a")) << bytes.toHex().toStdString();
+    EXPECT_TRUE(bytes.endsWith("\x03\x17\x14"
+                               "a"))
+        << bytes.toHex().toStdString();
 }
 
 TEST(ProjectTerminalView, WheelBecomesArrowsOrReportsAtMostOneScreen)
@@ -160,15 +193,19 @@ TEST(ProjectTerminalView, ScrolledBackViewStaysOnItsLines)
     QByteArray lines;
     for (int i = 0; i < 200; ++i)
         lines += "line " + QByteArray::number(i) + "\r\n";
-    ASSERT_TRUE(view.startProcess("/bin/sh", {"-c", "printf '" + QString::fromLatin1(lines) + "'; read x; printf 'more\\r\\nmore\\r\\n'; read y"},
-                                  {"PATH=/usr/bin:/bin"}, "sh", "/"));
+    ASSERT_TRUE(view.startProcess("/bin/sh",
+        {"-c", "printf '" + QString::fromLatin1(lines) + "'; read x; printf 'more\\r\\nmore\\r\\n'; read y"},
+        {"PATH=/usr/bin:/bin"}, "sh", "/"));
     ASSERT_TRUE(waitUntil([&] { return screenText(view).contains("line 199"); }));
     QWheelEvent up = wheel(view, {}, {0, 240});
     QApplication::sendEvent(&view, &up);
     const int offset = view.scrollOffset();
     ASSERT_GT(offset, 0);
     EXPECT_EQ(view.pendingLines(), 0);
-    const auto topLine = [&] { return view.surface().text(-view.scrollOffset(), 0, -view.scrollOffset(), 40); };
+    const auto topLine = [&] {
+        return view.withSurface(
+            [&](TerminalSurface &surface) { return surface.text(-view.scrollOffset(), 0, -view.scrollOffset(), 40); });
+    };
     const QString top = topLine();
     view.send(QByteArray("\r"));
     ASSERT_TRUE(waitUntil([&] { return screenText(view).contains("more\nmore"); }));
@@ -182,11 +219,12 @@ TEST(ProjectTerminalView, RunningProgramAndProgramOutputThatMustDoNothing)
     ProjectTerminalView view;
     view.resize(600, 300);
     QApplication::clipboard()->setText("kept");
-    ASSERT_TRUE(view.startProcess("/bin/bash", {"--norc", "--noprofile", "-i"}, {"PATH=/usr/bin:/bin", "PS1=$ "},
-                                  "-bash", dir.path()));
+    ASSERT_TRUE(view.startProcess(
+        "/bin/bash", {"--norc", "--noprofile", "-i"}, {"PATH=/usr/bin:/bin", "PS1=$ "}, "-bash", dir.path()));
     ASSERT_TRUE(waitUntil([&] { return screenText(view).contains("$"); }));
     EXPECT_FALSE(view.isRunningProgram());
-    view.send(QString("printf '\\033]52;c;aGFja2Vk\\007\\033]1337;File=x\\007\\033]8;;file:///etc/passwd\\007x'; sleep 30\r"));
+    view.send(QString(
+        "printf '\\033]52;c;aGFja2Vk\\007\\033]1337;File=x\\007\\033]8;;file:///etc/passwd\\007x'; sleep 30\r"));
     EXPECT_TRUE(waitUntil([&] { return view.isRunningProgram(); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
     // Ctrl+C until the shell has the terminal back: bash turns signals on for the job a
@@ -251,7 +289,9 @@ TEST(ProjectTerminalView, ThemeFontAndPalette)
 
     ProjectTerminalView view;
     int notified = 0;
-    QObject::connect(ProjectTerminalView::themeNotifier(), &TerminalThemeNotifier::themeChanged, [&] { ++notified; });
+    // Gone with the view: the notifier outlives the test.
+    QObject::connect(
+        ProjectTerminalView::themeNotifier(), &TerminalThemeNotifier::themeChanged, &view, [&] { ++notified; });
     ProjectTerminalView::setTheme(TerminalTheme::system);
     ProjectTerminalView::setTheme(TerminalTheme::system);
     EXPECT_EQ(notified, 1) << "only a real change notifies";
@@ -280,4 +320,109 @@ TEST(ProjectTerminalView, ThemeFontAndPalette)
     view.render(&shot);
     EXPECT_EQ(QColor(shot.pixel(firstCell)), QColor(0x990001)) << "the standard red";
     ProjectTerminalView::setTheme(TerminalTheme::quorvel);
+}
+
+TEST(ProjectTerminalView, ReportsArriveInOrderAndTheEndAfterTheLastOutput)
+{
+    ProjectTerminalView view;
+    view.resize(600, 300);
+    view.show();
+    RecordingDelegate delegate;
+    view.setProcessDelegate(&delegate);
+    bool finished = false;
+    QString screenAtEnd;
+    QObject::connect(&view, &ProjectTerminalView::processFinished, [&] {
+        finished = true;
+        screenAtEnd = screenText(view);
+    });
+    // Reports between a flood of lines, and the last line written just before the end.
+    const QString script = "printf '\\033]2;one\\007'; seq 1 20000; printf '\\033]7;file://host/tmp\\007'; "
+                           "seq 1 20000; printf '\\033]2;two\\007last line'";
+    ASSERT_TRUE(view.startProcess("/bin/sh", {"-c", script}, {"PATH=/usr/bin:/bin"}, "sh", "/"));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(screenAtEnd.endsWith("20000\nlast line")) << screenAtEnd.right(100).toStdString();
+    EXPECT_EQ(delegate.reports, (QStringList {"title one", "folder file://host/tmp", "title two", "ended"}));
+}
+
+TEST(ProjectTerminalView, ClosingAHundredTerminalsWhileTheyPrintLeavesNothingBehind)
+{
+    ASSERT_TRUE(waitUntil([] { return !hasChildren(); }));
+    {
+        // What painting opens once (fonts) is not counted.
+        ProjectTerminalView first;
+        first.show();
+        QImage shot(first.size(), QImage::Format_RGB32);
+        first.render(&shot);
+    }
+    const QStringList descriptorsBefore = openDescriptors();
+    std::vector<std::unique_ptr<ProjectTerminalView>> views;
+    for (int i = 0; i < 100; ++i) {
+        auto view = std::make_unique<ProjectTerminalView>();
+        view->resize(300, 120);
+        if (i % 10 == 0)
+            view->show();
+        // Bursts of output five times a second: a hundred programs printing as fast as
+        // they can would only measure how the machine shares its cores.
+        ASSERT_TRUE(view->startProcess("/bin/sh",
+            {"-c", QString("while :; do seq -f 'tab %1 %%g' 300; sleep 0.2; done").arg(i)}, {"PATH=/usr/bin:/bin"},
+            "sh", "/"));
+        views.push_back(std::move(view));
+    }
+    // The shown ones paint what their programs print.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(
+            views.begin(), views.end(), [](const auto &view) { return !view->isVisible() || view->paintCount() > 2; });
+    }));
+    const QString screen = views[7]->withSurface(
+        [&](TerminalSurface &surface) { return surface.text(0, 0, views[7]->rows() - 1, views[7]->columns() - 1); });
+    EXPECT_TRUE(screen.contains("tab 7")) << screen.toStdString();
+    // Closed in every way a tab is closed: stopped first then deleted later, deleted while
+    // the program runs, and all the rest at once.
+    for (int i = 0; i < 30; ++i) {
+        ProjectTerminalView *view = views[size_t(i)].release();
+        view->terminateProcess();
+        view->deleteLater();
+    }
+    for (int i = 30; i < 60; ++i)
+        views[size_t(i)].reset();
+    views.clear();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waitUntil([] { return !hasChildren(); }, 5000)) << "every program is reaped";
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == descriptorsBefore; }, 5000))
+        << descriptorsBefore.join(" ").toStdString() << " / " << openDescriptors().join(" ").toStdString() << " "
+        << QFile::symLinkTarget("/proc/self/fd/" + openDescriptors().last()).toStdString();
+}
+
+TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
+{
+    ProjectTerminalView view;
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    view.setPalette(light);
+    view.resize(300, 100);
+    // Four underlined blanks, then four struck-through ones.
+    view.surface().feed("\x1b[4m    \x1b[24;9m    \x1b[m");
+    QImage shot(view.size(), QImage::Format_RGB32);
+    view.render(&shot);
+    const double cellWidth
+        = QFontMetricsF(ProjectTerminalView::fontFor(ProjectTerminalView::theme())).horizontalAdvance('M');
+    // The rows inked from the first to the last pixel of cells `first` to `last`.
+    const auto inkedRows = [&](int first, int last) {
+        QList<int> rows;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool all = true;
+            for (int x = int(std::ceil(6 + first * cellWidth)); x < int(6 + (last + 1) * cellWidth) && all; ++x)
+                all = QColor(shot.pixel(x, y)).lightness() < 128;
+            if (all)
+                rows << y;
+        }
+        return rows;
+    };
+    const QList<int> underline = inkedRows(0, 3);
+    const QList<int> strike = inkedRows(4, 7);
+    ASSERT_EQ(underline.size(), 1);
+    ASSERT_EQ(strike.size(), 1);
+    EXPECT_GT(underline[0], strike[0]) << "the underline below the strike-through";
+    EXPECT_TRUE(inkedRows(0, 7).isEmpty()) << "each line only under its own cells";
 }

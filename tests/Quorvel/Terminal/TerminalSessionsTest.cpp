@@ -42,7 +42,7 @@ struct Fixture {
         project.id = QUuid::createUuid();
         project.folderPath = dir.mkdir("main");
         extra = {QUuid::createUuid(), "api", dir.mkdir("api"), {}, {}, {}};
-        project.extraFolders = QList<ProjectFolder>{extra};
+        project.extraFolders = QList<ProjectFolder> {extra};
         sessions = std::make_unique<TerminalSessions>(ClaudeHooks::prepareHooksFolder());
         sessions->onClaudeChange = [this] { ++claudeChanges; };
     }
@@ -65,7 +65,9 @@ struct Fixture {
         ProjectTerminalView *view = sessions->existingView(tab);
         if (!view)
             return {};
-        return view->surface().text(-view->surface().scrollbackSize(), 0, view->rows() - 1, view->columns() - 1);
+        return view->withSurface([&](TerminalSurface &surface) {
+            return surface.text(-surface.scrollbackSize(), 0, view->rows() - 1, view->columns() - 1);
+        });
     }
     bool readyFor(const QUuid &tab)
     {
@@ -87,7 +89,7 @@ TEST(TerminalSessions, ShellEnvironmentInOrderAndInTheRealTab)
     const auto tab = fixture.sessions->addTab(fixture.project, std::nullopt);
     const QStringList environment = fixture.sessions->shellEnvironment(tab.id);
     ASSERT_GE(environment.size(), 9);
-    EXPECT_EQ(environment.mid(0, 3), (QStringList{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"}));
+    EXPECT_EQ(environment.mid(0, 3), (QStringList {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"}));
     const auto at = [&](const QString &prefix) {
         for (qsizetype i = 0; i < environment.size(); ++i) {
             if (environment[i].startsWith(prefix))
@@ -101,14 +103,16 @@ TEST(TerminalSessions, ShellEnvironmentInOrderAndInTheRealTab)
     EXPECT_LT(at("SHELL="), at("QUORVEL_DATA_DIR") < 0 ? at("TERM_PROGRAM=Quorvel") : -1);
     EXPECT_EQ(at("TERM_PROGRAM=Quorvel") + 1, at("QUORVEL_CLAUDE_SETTINGS="));
     EXPECT_EQ(environment.at(at("QUORVEL_CLAUDE_EVENTS=")),
-              "QUORVEL_CLAUDE_EVENTS=" + *fixture.sessions->claudeFolder() + "/" + uuidText(tab.id) + ".events");
+        "QUORVEL_CLAUDE_EVENTS=" + *fixture.sessions->claudeFolder() + "/" + uuidText(tab.id) + ".events");
     EXPECT_EQ(environment.last().section('=', 0, 0), "QUORVEL_CODEX_PROMPT");
     EXPECT_EQ(at("QUORVEL_DATA_DIR"), -1) << "nothing else of the application's environment";
 
     // The same variables reach the shell, which runs as a login shell in the main folder.
     fixture.sessions->run("/usr/bin/env > env.txt; echo $0 > name.txt", fixture.project, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.project.folderPath + "/name.txt")
-                                     && QFileInfo(fixture.project.folderPath + "/name.txt").size() > 0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return QFile::exists(fixture.project.folderPath + "/name.txt")
+            && QFileInfo(fixture.project.folderPath + "/name.txt").size() > 0;
+    }));
     QFile seen(fixture.project.folderPath + "/env.txt");
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(seen.readAll()).split('\n');
@@ -134,7 +138,8 @@ TEST(TerminalSessions, ViewsAreMadeOnceEndAndRestart)
     const auto second = fixture.sessions->addTab(fixture.project, fixture.extra);
     ProjectTerminalView *secondView = fixture.sessions->terminalView(second.id, fixture.project);
     secondView->send(QString("pwd > where.txt\r"));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.extra.path + "/where.txt"); })) << "tabs of a folder start there";
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fixture.extra.path + "/where.txt"); }))
+        << "tabs of a folder start there";
     EXPECT_TRUE(secondView->closeTab());
     EXPECT_FALSE(fixture.sessions->isOpen(second.id, fixture.project.id));
     EXPECT_EQ(fixture.sessions->existingView(second.id), nullptr);
@@ -175,7 +180,7 @@ TEST(TerminalSessions, AgentStatesFromTheRealHooks)
     EXPECT_EQ(fixture.sessions->claudeActivity(tab.id), ClaudeActivity::working());
     ASSERT_EQ(fixture.sessions->runningClaudes().size(), 1);
     EXPECT_EQ(fixture.sessions->runningClaudes().first(),
-              (RunningClaude{tab.id, fixture.project.id, session, ClaudeActivity::working(), CodingAgent::claude}));
+        (RunningClaude {tab.id, fixture.project.id, session, ClaudeActivity::working(), CodingAgent::claude}));
 
     // A record written in two parts is applied when it is whole.
     const QString events = ClaudeHooks::eventsFile(*fixture.sessions->claudeFolder(), tab.id);
@@ -303,7 +308,8 @@ TEST(TerminalSessions, ALineForANewShellShowsOnce)
         Fixture fixture;
         run(fixture);
         const QUuid tab = *fixture.sessions->tabs(fixture.project.id).selectedID();
-        ASSERT_TRUE(waitUntil([&] { return fixture.screen(tab).contains("\nanswer-42"); })) << fixture.screen(tab).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return fixture.screen(tab).contains("\nanswer-42"); }))
+            << fixture.screen(tab).toStdString();
         EXPECT_EQ(fixture.screen(tab).count("echo answer-$((6*7))"), 1) << fixture.screen(tab).toStdString();
     }
 }
@@ -336,7 +342,8 @@ TEST(TerminalSessions, PastingIntoAnAgentAndDictation)
     EXPECT_EQ(fixture.sessions->claudeActivity(tab.id), ClaudeActivity::working());
     EXPECT_FALSE(fixture.sessions->paste("again", tab.id)) << "a working agent is not typed into";
     const QByteArray expected = "\x1b[200~fix it[201~ now\x1b[201~\r";
-    ASSERT_TRUE(waitUntil([&] { return fixture.dir.read("received") == expected; })) << fixture.dir.read("received").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return fixture.dir.read("received") == expected; }))
+        << fixture.dir.read("received").toStdString();
 
     // Dictation: bracketed, without a Return.
     fixture.sessions->typeDictation("say this", tab.id);
