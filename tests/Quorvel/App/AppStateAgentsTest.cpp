@@ -61,7 +61,9 @@ struct AgentsFixture {
         ProjectTerminalView *view = tab ? app.state->terminals().existingView(*tab) : nullptr;
         if (!view)
             return QStringLiteral("(no terminal)");
-        return view->surface().text(-view->surface().scrollbackSize(), 0, view->rows() - 1, view->columns() - 1);
+        return view->withSurface([view](TerminalSurface &surface) {
+            return surface.text(-surface.scrollbackSize(), 0, view->rows() - 1, view->columns() - 1);
+        });
     }
     Project project() const { return *app.library->project(id); }
     qsizetype tabCount() const { return app.state->terminals().tabs(id).tabs().size(); }
