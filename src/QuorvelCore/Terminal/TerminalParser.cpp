@@ -22,8 +22,21 @@ int TerminalSequence::parameter(qsizetype index, int fallback) const
 
 void TerminalParser::feed(const char *bytes, qsizetype size)
 {
-    for (qsizetype index = 0; index < size; ++index)
-        decodeByte(std::uint8_t(bytes[index]));
+    qsizetype index = 0;
+    while (index < size) {
+        // Printable ASCII in the ground state, most of any output, goes on as a run.
+        if (m_state == State::ground && m_needed == 0 && !m_afterString && !m_dcsPending) {
+            qsizetype end = index;
+            while (end < size && std::uint8_t(bytes[end]) >= 0x20 && std::uint8_t(bytes[end]) < 0x7F)
+                ++end;
+            if (end > index) {
+                m_handler.printAscii(bytes + index, end - index);
+                index = end;
+                continue;
+            }
+        }
+        decodeByte(std::uint8_t(bytes[index++]));
+    }
 }
 
 void TerminalParser::reset()
@@ -32,6 +45,8 @@ void TerminalParser::reset()
     m_needed = 0;
     m_codePoint = 0;
     m_afterString = false;
+    m_dcsPending = false;
+    m_dcsPendingData.clear();
     clearSequence();
     m_string.clear();
     m_stringTooLong = false;
@@ -238,8 +253,23 @@ void TerminalParser::advance(char32_t c)
     }
     const bool inString = m_state == State::oscString || m_state == State::dcsPassthrough || m_state == State::dcsIgnore
         || m_state == State::ignoredString;
+    if (m_dcsPending && !(afterString && c == '\\' && m_state == State::escape)) {
+        // A device control string ended by an ESC that starts another sequence is dropped.
+        m_dcsPending = false;
+        m_dcsPendingData.clear();
+    }
     if (c == 0x1B) {
-        if (inString) {
+        if (m_state == State::dcsPassthrough) {
+            // Only a whole string terminator completes a device control string.
+            m_dcsPending = !m_stringTooLong && !m_sequenceTooLong;
+            if (m_dcsPending) {
+                m_dcsPendingSequence = m_sequence;
+                m_dcsPendingData.swap(m_string);
+            }
+            m_string.clear();
+            m_stringTooLong = false;
+            m_afterString = true;
+        } else if (inString) {
             endString();
             m_afterString = true;
         }
@@ -276,6 +306,11 @@ void TerminalParser::advance(char32_t c)
             m_state = State::escapeIntermediate;
         } else if (c == '\\' && afterString) {
             m_state = State::ground; // the string terminator's second half
+            if (m_dcsPending) {
+                m_dcsPending = false;
+                m_handler.dcsDispatch(m_dcsPendingSequence, m_dcsPendingData);
+                m_dcsPendingData.clear();
+            }
         } else if (c == '[') {
             m_state = State::csiEntry;
         } else if (c == ']') {
@@ -387,7 +422,11 @@ void TerminalParser::advance(char32_t c)
         return;
 
     case State::dcsPassthrough:
-        if (c != 0x7F)
+        if (c == 0x07)
+            endString(); // BEL ends a device control string as it ends an OSC
+        else if (terminalParserIsC0(c))
+            m_handler.execute(c); // controls inside the string run at once
+        else if (c != 0x7F)
             appendToString(c);
         return;
 
