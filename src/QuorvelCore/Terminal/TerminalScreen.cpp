@@ -103,6 +103,18 @@ void TerminalScreen::putSlow(TerminalRow &row, int column, char32_t character, i
         cells[at + 1] = TerminalPackedCell {0, style, 0, 0};
 }
 
+void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int length, std::uint16_t style)
+{
+    TerminalRow &row = this->row(rowIndex);
+    // Wide characters the run covers whole go; one it covers half of is blanked.
+    splitWide(row, column);
+    splitWide(row, column + length);
+    TerminalPackedCell *cell = row.cells.data() + column;
+    for (int i = 0; i < length; ++i)
+        cell[i] = TerminalPackedCell {std::uint32_t(static_cast<unsigned char>(text[i])), style, 1, 0};
+    markRow(rowIndex);
+}
+
 void TerminalScreen::combine(int rowIndex, int column, char32_t mark)
 {
     TerminalRow &row = this->row(rowIndex);

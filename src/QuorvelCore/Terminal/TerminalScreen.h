@@ -57,6 +57,8 @@ public:
         }
         markRow(row);
     }
+    // Writes a run of printable ASCII from the column on (the run must fit in the row).
+    void putAscii(int row, int column, const char *text, int length, std::uint16_t style);
     // Joins a combining mark to the character in the cell (nothing when it is empty).
     void combine(int row, int column, char32_t mark);
     // Empties the cells `first` … `last` with the style's background.

@@ -243,9 +243,7 @@ void TerminalState::printAscii(const char *text, qsizetype length)
         const int right = rightEdge();
         // As many characters as fit before the edge, straight into the row.
         const qsizetype room = std::min<qsizetype>(length - index, right - m_column + 1);
-        for (qsizetype i = 0; i < room; ++i)
-            m_screen.put(
-                m_row, m_column + int(i), char32_t(static_cast<unsigned char>(text[index + i])), 1, m_penIndex);
+        m_screen.putAscii(m_row, m_column, text + index, int(room), m_penIndex);
         index += room;
         m_lastPrinted = char32_t(static_cast<unsigned char>(text[index - 1]));
         if (m_column + room > right) {
@@ -820,9 +818,9 @@ void TerminalState::setPrivateMode(int mode, bool set)
         break;
     case 1048:
         if (set)
-            saveCursor(m_saved[0]);
+            saveCursor(m_saved[m_screen.isAlternate() ? 1 : 0]);
         else
-            restoreCursor(m_saved[0]);
+            restoreCursor(m_saved[m_screen.isAlternate() ? 1 : 0]);
         break;
     case 1049:
         if (set) {
