@@ -34,6 +34,34 @@ void TerminalParser::feed(const char *bytes, qsizetype size)
                 index = end;
                 continue;
             }
+            const auto byte = std::uint8_t(bytes[index]);
+            if (byte < 0x20 && byte != 0x1B && byte != 0x18 && byte != 0x1A) {
+                m_handler.execute(byte);
+                ++index;
+                continue;
+            }
+            // A whole, well-formed character past ASCII (and no C1 control) at once.
+            if (byte >= 0xC2 && byte <= 0xF4) {
+                const int length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+                if (size - index >= length) {
+                    char32_t character = byte & (0x7F >> length);
+                    bool valid = true;
+                    for (int i = 1; i < length && valid; ++i) {
+                        const auto next = std::uint8_t(bytes[index + i]);
+                        valid = (next & 0xC0) == 0x80;
+                        character = (character << 6) | (next & 0x3F);
+                    }
+                    // Overlong forms, surrogates and values past U+10FFFF take the slow path.
+                    valid = valid && character >= 0xA0 && (length != 3 || character >= 0x800)
+                        && (length != 4 || (character >= 0x10000 && character <= 0x10FFFF))
+                        && !(character >= 0xD800 && character <= 0xDFFF);
+                    if (valid) {
+                        m_handler.print(character);
+                        index += length;
+                        continue;
+                    }
+                }
+            }
         }
         decodeByte(std::uint8_t(bytes[index++]));
     }

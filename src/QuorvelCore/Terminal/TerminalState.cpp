@@ -212,7 +212,8 @@ void TerminalState::setPenStyle()
         m_penIndex = m_screen.intern(m_pen);
         TerminalStyle erase;
         erase.background = m_pen.background;
-        m_eraseIndex = m_screen.intern(erase);
+        // Mostly the default background: index 0 without a look-up.
+        m_eraseIndex = erase.background.isDefault() ? 0 : m_screen.intern(erase);
     } while (m_styleGeneration != m_screen.styleGeneration());
 }
 
