@@ -445,7 +445,8 @@ TEST(TerminalSurface, StatusRequestsForUnknownSettingsGetTheInvalidReply)
         {{"\x1bP$qmm\x07"}, invalid},
         {{"\x1bP$q" + QByteArray(300, 'x') + "\x1b\\"}, invalid},
         {{"\x1b", "P$", "q", "x\x1b", "\\"}, invalid},
-        {{QByteArrayLiteral("\x1b(P$q\0\x7fx\x1b\\")}, invalid},
+        {{QByteArrayLiteral("\x1bP$q\0\x7fx\x1b\\")}, invalid}, // NUL and DEL inside are skipped
+        {{QByteArrayLiteral("\x1b(P$q\0\x7fx\x1b\\")}, ""},       // ESC ( P designates a set: no request
         // Settings libvterm knows are its to answer, whole even across reads.
         {{"\x1bP$qm\x1b\\"}, "\x1bP1$rm\x1b\\"},
         {{"\x1bP$", "q \x0aq\x07"}, "\x1bP1$r1 q\x1b\\"},
@@ -480,14 +481,14 @@ TEST(TerminalSurface, InvalidUtf8ShowsTheSameWhereverAReadEnds)
     const QByteArray output = "ab\xec" "8cd \xc3\x07\xa9 \xe4\xb8x\r\n"
                               "\x80\xbf \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xf5\xff\r\n"
                               "\xf0\x9f\x98\x1b[1m!\x1b[m \xe4\xb8\xad\xf0\x9f\x98\x80" "e\xcc\x81\xc3\r\n"
-                              "\x1b[\xc3\xa9" "q\x1b[2b";
+                              "\x1b[\xc3\xa9" "q\x1b[2b"; // a character inside a CSI is skipped
     const QString expected = QString::fromUtf8("ab\xef\xbf\xbd" "8cd \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbdx\n"
                                                "\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd "
                                                "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd "
                                                "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd "
                                                "\xef\xbf\xbd\xef\xbf\xbd\n"
                                                "\xef\xbf\xbd! \xe4\xb8\xad\xf0\x9f\x98\x80" "e\xcc\x81\xef\xbf\xbd\n"
-                                               "\xef\xbf\xbdqqq");
+                                               "\xef\xbf\xbd\xef\xbf\xbd");
     const auto screen = [](const QList<QByteArray> &reads) {
         TerminalSurface surface(6, 40);
         for (const QByteArray &read : reads)
