@@ -132,6 +132,18 @@ private:
                 + QByteArray::number(blue) + 'm');
         }
     }
+    // One tracking mode at a time, reset by the mode that set it.
+    void mouseTracking()
+    {
+        if (m_mouse != 0) {
+            csi("?" + QByteArray::number(m_mouse) + 'l');
+            m_mouse = 0;
+            return;
+        }
+        static const int modes[] = {1000, 1002, 1003};
+        m_mouse = modes[number(3)];
+        csi("?" + QByteArray::number(m_mouse) + 'h');
+    }
     void cursorVisibility()
     {
         m_visible = number(2) == 0;
@@ -156,7 +168,7 @@ private:
 
     void narrowStep()
     {
-        switch (number(24)) {
+        switch (number(25)) {
         case 0:
         case 1:
             asciiText(8);
@@ -256,6 +268,9 @@ private:
                 m_out += "\x1b"
                          "8";
             break;
+        case 23:
+            mouseTracking();
+            break;
         default:
             asciiText(30);
             break;
@@ -348,6 +363,7 @@ private:
     bool m_visibleOnEntry = true;
     bool m_cursorSaved = false;
     bool m_visibleOnSave = true;
+    int m_mouse = 0;
 };
 
 } // namespace quorvel::test

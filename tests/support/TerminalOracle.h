@@ -71,6 +71,8 @@ public:
     int cursorColumn() const { return cursorPosition().col; }
     bool isCursorVisible() const { return m_cursorVisible; }
     bool isAltScreen() const { return m_altScreen; }
+    // 0 off, 1 clicks, 2 drags, 3 every move.
+    int mouseMode() const { return m_mouseMode; }
     // The text of every line pushed off the top, oldest first, without trailing blanks.
     const QStringList &scrollback() const { return m_scrollback; }
 
@@ -134,6 +136,8 @@ private:
             self->m_cursorVisible = value->boolean;
         else if (property == VTERM_PROP_ALTSCREEN)
             self->m_altScreen = value->boolean;
+        else if (property == VTERM_PROP_MOUSE)
+            self->m_mouseMode = value->number;
         return 1;
     }
 
@@ -159,6 +163,7 @@ private:
     VTermScreenCallbacks m_callbacks {};
     bool m_cursorVisible = true;
     bool m_altScreen = false;
+    int m_mouseMode = 0;
     QStringList m_scrollback;
 };
 
@@ -242,9 +247,12 @@ inline QString terminalCellDescription(const TerminalCell &cell)
 
 // Where the surface's screen differs from the oracle's: every cell (characters with
 // their combining marks, width, style and colours), the cursor and its visibility, the
-// alternate screen, and the scrollback's text. Empty when they agree; otherwise a readable
-// list (row, column, both cells) of the first differences, with both rows' text.
-inline QString terminalDifferences(const TerminalSurface &surface, const TerminalOracle &oracle, int shown = 8)
+// alternate screen, the mouse mode (unless left out, for output that sets it together
+// with other modes, which libvterm 0.1.4 ignores) and the scrollback's text. Empty when
+// they agree; otherwise a readable list (row, column, both cells) of the first
+// differences, with both rows' text.
+inline QString terminalDifferences(
+    const TerminalSurface &surface, const TerminalOracle &oracle, bool compareMouse = true, int shown = 8)
 {
     QString report;
     if (surface.rows() != oracle.rows() || surface.columns() != oracle.columns())
@@ -300,6 +308,9 @@ inline QString terminalDifferences(const TerminalSurface &surface, const Termina
         report += QStringLiteral("alternate screen: ours %1 | libvterm %2\n")
                       .arg(surface.isAltScreen())
                       .arg(oracle.isAltScreen());
+    if (compareMouse && surface.mouseMode() != oracle.mouseMode())
+        report
+            += QStringLiteral("mouse mode: ours %1 | libvterm %2\n").arg(surface.mouseMode()).arg(oracle.mouseMode());
     const QStringList &theirLines = oracle.scrollback();
     const int kept = std::min<int>(int(theirLines.size()), surface.scrollback().capacity());
     if (surface.scrollbackSize() != kept) {

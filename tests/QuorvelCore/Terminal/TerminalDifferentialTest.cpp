@@ -27,21 +27,21 @@ void differentialFeedInPieces(TerminalSurface &surface, const QByteArray &stream
 
 // What differs from libvterm after the stream, fed whole to libvterm and to one surface,
 // and in random reads to another; empty when both surfaces agree with libvterm.
-QString differentialReport(const QByteArray &stream, int rows, int columns, unsigned seed)
+QString differentialReport(const QByteArray &stream, int rows, int columns, unsigned seed, bool compareMouse = true)
 {
     TerminalOracle oracle(rows, columns);
     oracle.feed(stream);
     TerminalSurface whole(rows, columns);
     whole.setWriter([](const QByteArray &) {});
     whole.feed(stream);
-    QString report = test::terminalDifferences(whole, oracle);
+    QString report = test::terminalDifferences(whole, oracle, compareMouse);
     if (!report.isEmpty())
         return QStringLiteral("fed whole:\n") + report;
     TerminalSurface pieces(rows, columns);
     pieces.setWriter([](const QByteArray &) {});
     std::mt19937 random(seed);
     differentialFeedInPieces(pieces, stream, random, seed % 2 == 0 ? 7 : 200);
-    report = test::terminalDifferences(pieces, oracle);
+    report = test::terminalDifferences(pieces, oracle, compareMouse);
     if (!report.isEmpty())
         return QStringLiteral("fed in reads from seed %1:\n").arg(seed) + report;
     return {};
@@ -99,7 +99,8 @@ TEST(TerminalDifferential, RandomStreamsShowWhatLibvtermShows)
 
 // Recorded output of real programs at 80x24 with TERM=xterm-256color: a shell session with
 // a coloured prompt, `ls --color`, vim opening, scrolling and editing a file, less paging
-// one, and htop's frames.
+// one, and htop's frames. htop asks for the mouse with two modes in one sequence, of which
+// libvterm 0.1.4 takes the first only: the mouse mode is not compared here.
 TEST(TerminalDifferential, RecordedProgramsShowWhatLibvtermShows)
 {
     for (const char *name : {"shell", "ls-color", "vim", "less", "htop"}) {
@@ -107,7 +108,7 @@ TEST(TerminalDifferential, RecordedProgramsShowWhatLibvtermShows)
         const QByteArray stream = test::testFile(QStringLiteral("data/terminal/%1.bin").arg(QLatin1String(name)));
         ASSERT_FALSE(stream.isEmpty());
         for (unsigned seed : {2U, 3U}) {
-            const QString report = differentialReport(stream, 24, 80, seed);
+            const QString report = differentialReport(stream, 24, 80, seed, false);
             EXPECT_TRUE(report.isEmpty()) << report.toStdString();
             if (!report.isEmpty())
                 break;
