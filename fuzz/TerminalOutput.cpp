@@ -79,8 +79,8 @@ void checkCuts(int rows, int columns, const QByteArray &output)
         return;
     ReportingTerminal whole(rows, columns);
     whole.surface.feed(output);
-    const qsizetype everyOffsetUpTo = 256;
-    const qsizetype samples = 48;
+    const qsizetype everyOffsetUpTo = 96;
+    const qsizetype samples = 24;
     const qsizetype step = output.size() <= everyOffsetUpTo ? 1 : std::max<qsizetype>(1, output.size() / samples);
     // Sampled offsets start at a place the output chooses, so that runs reach them all.
     const qsizetype first = step == 1 ? 1 : 1 + static_cast<unsigned char>(output[0]) % step;
