@@ -70,6 +70,15 @@ private:
         m_out += "\x1b[" + QByteArray::number(row) + ';' + QByteArray::number(column) + 'H';
     }
 
+    // A cursor position drawn from the choices, row first (each choice its own statement:
+    // the order in which a call's arguments are worked out differs between compilers).
+    void cursorToChosen(int firstRow, int rows, int firstColumn, int columns)
+    {
+        const int row = firstRow + number(rows);
+        const int column = firstColumn + number(columns);
+        cursorTo(row, column);
+    }
+
     void asciiText(int longest)
     {
         const int length = 1 + number(longest);
@@ -186,7 +195,7 @@ private:
             m_out += static_cast<const char *>(number(2) == 0 ? "\b" : "\t");
             break;
         case 6:
-            cursorTo(number(m_rows + 2), number(m_columns + 2));
+            cursorToChosen(0, m_rows + 2, 0, m_columns + 2);
             break;
         case 7: {
             static const char finals[] = {'A', 'B', 'C', 'D'};
@@ -208,8 +217,11 @@ private:
         }
         case 11:
             // Below the top row: libvterm moves lines deleted there into the scrollback.
-            cursorTo(2 + number(m_rows - 1), 1 + number(m_columns));
-            csiNumber(number(m_rows + 1), number(2) == 0 ? 'L' : 'M');
+            cursorToChosen(2, m_rows - 1, 1, m_columns);
+            {
+                const int count = number(m_rows + 1);
+                csiNumber(count, number(2) == 0 ? 'L' : 'M');
+            }
             break;
         case 12: {
             if (number(4) == 0) {
@@ -242,8 +254,9 @@ private:
             cursorVisibility();
             break;
         case 18: {
-            const QByteArray home = "\x1b[" + QByteArray::number(1 + number(m_rows)) + ';'
-                + QByteArray::number(1 + number(m_columns)) + 'H';
+            const int row = 1 + number(m_rows);
+            const int column = 1 + number(m_columns);
+            const QByteArray home = "\x1b[" + QByteArray::number(row) + ';' + QByteArray::number(column) + 'H';
             alternateScreen(home, {});
             break;
         }
@@ -257,7 +270,7 @@ private:
             break;
         case 21:
             // Saved at a fresh position, so no wrap is pending.
-            cursorTo(1 + number(m_rows), 1 + number(m_columns));
+            cursorToChosen(1, m_rows, 1, m_columns);
             m_out += "\x1b"
                      "7";
             m_cursorSaved = true;
