@@ -223,3 +223,24 @@ TEST(TerminalFaults, StatusRequestsAreAnsweredOnce)
         });
     }
 }
+
+// Strings that look like status requests behind other bytes, which once crashed the
+// terminal (a reply formatted from a wild pointer) or were answered depending on where a
+// read ended: never a crash, the text after them shown, and the same answer (if any)
+// however the reads fall.
+TEST(TerminalFaults, RequestLookalikesAnswerAlikeAtEveryCut)
+{
+    for (const QByteArray &bytes : {QByteArray("\x1bP]$qx\x1b\\ok"), QByteArray("\x1bP ]$qx\x1b\\ok"),
+             QByteArray("\x1bP1$qm\x1b\\ok"), QByteArray("\x1bP1$qx\x1b\\ok")}) {
+        SCOPED_TRACE(bytes.toPercentEncoding().toStdString());
+        FaultsTerminal whole(4, 20);
+        whole.surface.feed(bytes);
+        faultsExpectEveryReading(bytes, 4, 20, [&](FaultsTerminal &terminal) -> QString {
+            if (terminal.written != whole.written)
+                return QStringLiteral("answered %1, where the whole read answered %2")
+                    .arg(QString::fromLatin1(terminal.written.toPercentEncoding()),
+                        QString::fromLatin1(whole.written.toPercentEncoding()));
+            return faultsScreenProblem(terminal.surface, {"ok"});
+        });
+    }
+}
