@@ -99,8 +99,9 @@ TEST(TerminalDifferential, RandomStreamsShowWhatLibvtermShows)
 
 // Recorded output of real programs at 80x24 with TERM=xterm-256color: a shell session with
 // a coloured prompt, `ls --color`, vim opening, scrolling and editing a file (and a C header
-// in syntax colours), less paging one, and htop's frames. htop asks for the mouse with two modes in one sequence, of
-// which libvterm 0.1.4 takes the first only: the mouse mode is not compared here.
+// in syntax colours), less paging one, and htop's frames. htop asks for the mouse with two
+// modes in one sequence, of which libvterm 0.1.4 takes the first only: the mouse mode is not
+// compared here.
 TEST(TerminalDifferential, RecordedProgramsShowWhatLibvtermShows)
 {
     for (const char *name : {"shell", "ls-color", "vim", "vim-syntax", "less", "htop"}) {
