@@ -25,6 +25,7 @@ public:
         surface.setWriter([this](const QByteArray &bytes) { process.write(bytes); });
         process.setOutputHandler([this](const char *data, qsizetype size) { surface.feed(data, size); });
         QObject::connect(&process, &PtyProcess::finished, [this](int) { finished = true; });
+        surface.onDirectory = [this](const QString &folder) { folders << folder; };
     }
 
     bool start(const QString &program, const QStringList &arguments, const QStringList &extraEnvironment = {})
@@ -61,6 +62,7 @@ public:
     // After the surface: the child's output handler feeds it until the process goes.
     PtyProcess process;
     bool finished = false;
+    QStringList folders;
 };
 
 } // namespace
@@ -70,7 +72,8 @@ TEST(TerminalPrograms, TputAndPrintfDrawWhereAndHowTheyAsk)
     ProgramsTerminal terminal;
     ASSERT_TRUE(terminal.run("tput setaf 1; printf red; tput sgr0; tput cup 5 10; printf here; tput cup 7 0; "
                              R"(printf '\033[1;4mbold\033[0m \033[38;5;208mamber\033[0m \033[38;2;10;20;30mrgb\033[0m )"
-                             R"(\344\270\255e\314\201|\n')"));
+                             R"(\344\270\255e\314\201|\n'; )"
+                             R"(printf '\033]0;built by printf\007\033]7;file://host/tmp/a%%20b\033\\')"));
     ASSERT_TRUE(waitUntil([&] { return terminal.finished; }));
     EXPECT_EQ(terminal.row(0), "red");
     EXPECT_EQ(terminal.cell(0, 0).style.foreground, TerminalColor::indexed(1));
@@ -87,6 +90,8 @@ TEST(TerminalPrograms, TputAndPrintfDrawWhereAndHowTheyAsk)
     EXPECT_EQ(terminal.cell(7, 16).width, 0);
     EXPECT_EQ(terminal.cell(7, 17).count, 2) << "e with its combining acute";
     EXPECT_EQ(terminal.cell(7, 18).characters[0], U'|');
+    EXPECT_EQ(terminal.surface.title(), "built by printf");
+    EXPECT_EQ(terminal.folders, QStringList {"file://host/tmp/a%20b"});
 }
 
 TEST(TerminalPrograms, AlternateScreenComesAndGoesAndQueriesAreAnswered)
