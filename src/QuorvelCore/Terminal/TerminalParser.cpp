@@ -35,6 +35,13 @@ void TerminalParser::feed(const char *bytes, qsizetype size)
                 continue;
             }
             const auto byte = std::uint8_t(bytes[index]);
+            if (byte == 0x1B) {
+                const qsizetype end = plainCsi(bytes, index, size);
+                if (end > 0) {
+                    index = end;
+                    continue;
+                }
+            }
             if (byte < 0x20 && byte != 0x1B && byte != 0x18 && byte != 0x1A) {
                 m_handler.execute(byte);
                 ++index;
@@ -65,6 +72,41 @@ void TerminalParser::feed(const char *bytes, qsizetype size)
         }
         decodeByte(std::uint8_t(bytes[index++]));
     }
+}
+
+// A CSI of digits and semicolons only, whole in the bytes from `at` (its ESC) on, read at
+// once as the state machine would read it; the index after it, or 0 when it is not one.
+qsizetype TerminalParser::plainCsi(const char *bytes, qsizetype at, qsizetype size)
+{
+    if (at + 2 >= size || bytes[at + 1] != '[')
+        return 0;
+    clearSequence();
+    int value = -1;
+    bool hasParameters = false;
+    for (qsizetype index = at + 2; index < size; ++index) {
+        const auto c = std::uint8_t(bytes[index]);
+        if (c >= '0' && c <= '9') {
+            const int digit = c - '0';
+            value = value < 0 ? digit : std::min(value * 10 + digit, maxParameterValue);
+            hasParameters = true;
+        } else if (c == ';') {
+            if (m_sequence.parameters.size() >= maxParameters - 1)
+                return 0;
+            m_sequence.parameters.append(TerminalSequence::Parameter {value, {}});
+            value = -1;
+            hasParameters = true;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            if (hasParameters)
+                m_sequence.parameters.append(TerminalSequence::Parameter {value, {}});
+            m_sequence.final = char(c);
+            m_handler.csiDispatch(m_sequence);
+            m_state = State::ground;
+            return index + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
 }
 
 void TerminalParser::reset()

@@ -95,6 +95,7 @@ private:
     };
 
     void decodeByte(std::uint8_t byte);
+    qsizetype plainCsi(const char *bytes, qsizetype at, qsizetype size);
     void advance(char32_t character);
     void clearSequence();
     void collectIntermediate(char32_t character);

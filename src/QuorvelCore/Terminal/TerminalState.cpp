@@ -4,6 +4,7 @@
 #include "QuorvelCore/Terminal/TerminalScrollback.h"
 
 #include <QChar>
+#include <QList>
 
 #include <algorithm>
 
