@@ -1159,6 +1159,8 @@ void TerminalState::fullReset()
 
 int TerminalState::resize(int rows, int columns)
 {
+    if (rows == m_screen.rows() && columns == m_screen.columns())
+        return 0;
     const bool alternate = m_screen.isAlternate();
     TerminalReflowCursor primary {m_row, m_column};
     TerminalReflowCursor other {m_saved[0].row, m_saved[0].column};
@@ -1184,10 +1186,7 @@ int TerminalState::resize(int rows, int columns)
     m_bottom = rows - 1;
     m_left = 0;
     m_right = columns - 1;
-    const std::size_t oldColumns = m_tabStops.size();
-    m_tabStops.resize(std::size_t(columns), 0);
-    for (std::size_t column = (oldColumns + 7) / 8 * 8; column < m_tabStops.size(); column += 8)
-        m_tabStops[column] = 1;
+    resetTabStops();
     setPenStyle();
     return gained;
 }

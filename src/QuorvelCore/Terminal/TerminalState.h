@@ -39,8 +39,9 @@ public:
     // The answers to the program's queries since the last call, in order.
     QByteArray takeReplies() { return std::exchange(m_replies, {}); }
 
-    // Resizes the screen (and scrollback) and follows it: margins back to the whole screen,
-    // the cursor and the saved cursors inside it. The lines the scrollback gained.
+    // Resizes the screen (and scrollback) and follows it: no pending wrap, margins back to the
+    // whole screen, tab stops every eight columns, the cursor and the saved cursors inside it.
+    // The lines the scrollback gained (nothing happens when the size is the same).
     int resize(int rows, int columns);
 
     int cursorRow() const { return m_row; }

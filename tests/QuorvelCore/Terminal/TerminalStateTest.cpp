@@ -325,6 +325,44 @@ TEST(TerminalState, ScreensAndTheScrollback)
     EXPECT_EQ(switching.text(0, 0, 0, 9), "");
 }
 
+// After a resize the program starts from the whole screen: margins, tab stops every eight
+// columns, no pending wrap, saved cursors inside the new size, and every row to repaint.
+TEST(TerminalState, AResizeStartsFromTheWholeScreen)
+{
+    const struct {
+        const char *name;
+        QByteArray before;
+        int rows;
+        int columns;
+        QByteArray after;
+        QStringList screen;
+    } cases[] = {
+        {"the scrolling region is the whole screen again", "a\x1b[2;3r\x1b[3;1H", 4, 10, "\x1b[4;1H\nb",
+            {"", "", "", "b", "@3,1"}},
+        {"a tab stop set before is gone", "\x1b[3g\x1b[1;4H\x1bH\r", 3, 20, "\tx", {"        x", "@0,9"}},
+        {"a pending wrap is dropped", "abcdefghij", 3, 20, "X", {"abcdefghiX", "@0,10"}},
+        {"the saved cursor is clamped",
+            "\x1b[3;10H\x1b"
+            "7",
+            2, 5,
+            "\x1b"
+            "8X",
+            {"", "    X", "@1,4"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSurface surface(3, 10);
+        surface.feed(c.before);
+        std::vector<std::uint8_t> changed;
+        surface.takeRowDamage(changed);
+        surface.resize(c.rows, c.columns);
+        EXPECT_TRUE(surface.takeRowDamage(changed));
+        EXPECT_EQ(changed, std::vector<std::uint8_t>(std::size_t(c.rows), 1));
+        surface.feed(c.after);
+        EXPECT_EQ(terminalStateScreen(surface), c.screen);
+    }
+}
+
 TEST(TerminalState, DamageNamesTheRowsThatChanged)
 {
     TerminalSurface surface(4, 10);
