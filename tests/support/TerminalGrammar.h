@@ -10,7 +10,9 @@
 // character written over or erased alone (libvterm leaves half a character), a combining
 // mark anywhere but right after its base, DECRC or leaving the alternate screen after the
 // cursor's visibility changed (libvterm restores it, xterm does not), saving the cursor with
-// a wrap pending, deleting lines at the top row (libvterm moves them into the scrollback),
+// a wrap pending or on the alternate screen (xterm keeps a saved cursor per screen),
+// inserting or deleting lines with the cursor past the first column (xterm moves it to the
+// left margin), deleting lines at the top row (libvterm moves them into the scrollback),
 // several modes in one sequence, repeat (CSI b), character sets, status requests, strings
 // (OSC, DCS) and invalid UTF-8.
 
@@ -67,6 +69,7 @@ private:
     }
     void cursorTo(int row, int column)
     {
+        m_printed = false;
         m_out += "\x1b[" + QByteArray::number(row) + ';' + QByteArray::number(column) + 'H';
     }
 
@@ -84,6 +87,7 @@ private:
         const int length = 1 + number(longest);
         for (int i = 0; i < length; ++i)
             m_out += char(0x20 + number(95));
+        m_printed = true;
     }
     void narrowCharacter()
     {
@@ -91,6 +95,7 @@ private:
         static const char *const characters[]
             = {"\xc3\xa9", "\xc3\x9f", "\xce\xbb", "\xd0\x96", "\xe2\x94\x80", "\xf0\x9d\x90\x80"};
         m_out += characters[number(6)];
+        m_printed = true;
     }
     void combined()
     {
@@ -99,6 +104,7 @@ private:
         const int count = 1 + number(2);
         for (int i = 0; i < count; ++i)
             m_out += marks[number(3)];
+        m_printed = true;
     }
     void wideText()
     {
@@ -108,6 +114,7 @@ private:
         const int length = 1 + number(4);
         for (int i = 0; i < length; ++i)
             m_out += characters[number(5)];
+        m_printed = true;
     }
     void basicRendition()
     {
@@ -175,6 +182,16 @@ private:
         m_cursorSaved = false;
     }
 
+    // After printing the cursor may wait in the last column to wrap. Line feeds, index,
+    // erasing, inserting or deleting characters and tabs drop that wait in xterm, not in
+    // libvterm: they come after a step left and back, which ends it in both.
+    void endWrapWait()
+    {
+        if (m_printed)
+            m_out += "\x1b[D\x1b[C";
+        m_printed = false;
+    }
+
     void narrowStep()
     {
         switch (number(25)) {
@@ -189,51 +206,78 @@ private:
             combined();
             break;
         case 4:
-            m_out += static_cast<const char *>(number(2) == 0 ? "\r" : "\n");
+            if (number(2) == 0) {
+                m_out += "\r";
+                m_printed = false;
+            } else {
+                endWrapWait();
+                m_out += "\n";
+            }
             break;
         case 5:
-            m_out += static_cast<const char *>(number(2) == 0 ? "\b" : "\t");
+            if (number(2) == 0) {
+                m_out += "\b";
+            } else {
+                endWrapWait();
+                m_out += "\t";
+            }
             break;
         case 6:
             cursorToChosen(0, m_rows + 2, 0, m_columns + 2);
             break;
         case 7: {
             static const char finals[] = {'A', 'B', 'C', 'D'};
-            const char final = finals[number(4)];
+            char final = finals[number(4)];
+            // In a scrolling region only sideways: libvterm 0.1.4 lets the cursor leave the
+            // region up and down outside origin mode, where xterm stops it at the margins.
+            if (m_region && (final == 'A' || final == 'B'))
+                final = final == 'A' ? 'D' : 'C';
             csiNumber(number((final == 'A' || final == 'B' ? m_rows : m_columns) + 2), final);
             break;
         }
         case 8:
+            endWrapWait();
             csiNumber(number(3), 'J');
             break;
         case 9:
+            endWrapWait();
             csiNumber(number(3), 'K');
             break;
         case 10: {
             static const char finals[] = {'X', '@', 'P'};
-            const char final = finals[number(3)];
+            char final = finals[number(3)];
+            // Characters are inserted and deleted only without a scrolling region: libvterm
+            // 0.1.4 does neither on the rows outside it, where xterm edits any row.
+            if (m_region)
+                final = 'X';
+            endWrapWait();
             csiNumber(number(m_columns + 2), final);
             break;
         }
         case 11:
-            // Below the top row: libvterm moves lines deleted there into the scrollback.
-            cursorToChosen(2, m_rows - 1, 1, m_columns);
+            // Below the top row: libvterm moves lines deleted there into the scrollback. In
+            // the first column: xterm moves the cursor there, libvterm leaves it.
+            cursorToChosen(2, m_rows - 1, 1, 1);
             {
                 const int count = number(m_rows + 1);
                 csiNumber(count, number(2) == 0 ? 'L' : 'M');
             }
             break;
         case 12: {
+            m_printed = false;
             if (number(4) == 0) {
                 csi("r");
+                m_region = false;
                 break;
             }
             const int top = 1 + number(m_rows - 1);
             const int bottom = top + 1 + number(m_rows - top);
             csi(QByteArray::number(top) + ';' + QByteArray::number(bottom) + 'r');
+            m_region = true;
             break;
         }
         case 13: {
+            endWrapWait();
             static const char *const moves[] = {"\x1b"
                                                 "D",
                 "\x1b"
@@ -269,6 +313,10 @@ private:
             csi(number(2) == 0 ? "4h" : "4l");
             break;
         case 21:
+            // Not on the alternate screen: xterm keeps a saved cursor for each screen, and
+            // leaving 1049 restores the one saved on entering; libvterm keeps one for both.
+            if (m_alt)
+                break;
             // Saved at a fresh position, so no wrap is pending.
             cursorToChosen(1, m_rows, 1, m_columns);
             m_out += "\x1b"
@@ -313,7 +361,9 @@ private:
             }
             break;
         case 5:
-            m_out += static_cast<const char *>(number(3) == 0 ? "\n" : "\r\n");
+            // A bare line feed only where no wrap may wait (see endWrapWait()).
+            m_out += static_cast<const char *>(number(3) == 0 && !m_printed ? "\n" : "\r\n");
+            m_printed = false;
             break;
         case 6:
             m_out += "\r\x1b[K";
@@ -358,6 +408,9 @@ private:
             cursorVisibility();
             break;
         default:
+            if (m_printed)
+                m_out += "\r";
+            m_printed = false;
             m_out += "\x1b"
                      "D";
             break;
@@ -377,6 +430,10 @@ private:
     bool m_cursorSaved = false;
     bool m_visibleOnSave = true;
     int m_mouse = 0;
+    // Whether text was printed since the cursor last moved (a wrap may wait), and whether a
+    // scrolling region is set, in the narrow mix.
+    bool m_printed = false;
+    bool m_region = false;
 };
 
 } // namespace quorvel::test

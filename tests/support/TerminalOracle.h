@@ -182,7 +182,11 @@ struct TerminalComparedCell {
         TerminalComparedCell result;
         result.width = cell.width;
         result.text.assign(cell.characters, cell.characters + std::min<int>(cell.count, TerminalCell::maxCharacters));
-        result.blank = cell.width != 0 && (result.text.empty() || result.text == U" ");
+        // The right half of a wide character is drawn by its left half: only its width
+        // counts (libvterm leaves it the style the cell had before, we give it the pen's).
+        if (cell.width == 0)
+            return result;
+        result.blank = result.text.empty() || result.text == U" ";
         std::uint16_t flags = cell.style.flags
             & (TerminalStyle::bold | TerminalStyle::italic | TerminalStyle::blink | TerminalStyle::reverse
                 | TerminalStyle::strike);
@@ -294,7 +298,13 @@ inline QString terminalDifferences(
     }
     if (differences > shown)
         report += QStringLiteral("... %1 cells differ in all\n").arg(differences);
-    if (surface.cursorRow() != oracle.cursorRow() || surface.cursorColumn() != oracle.cursorColumn())
+    // With a wrap pending after a wide character in the last two columns, libvterm 0.1.4
+    // reports the cursor on that character; xterm, and we, in the last column.
+    const int last = oracle.columns() - 1;
+    const bool waitsAfterWide = surface.cursorRow() == oracle.cursorRow() && surface.cursorColumn() == last
+        && oracle.cursorColumn() == last - 1 && oracle.cell(oracle.cursorRow(), last - 1).width == 2;
+    if ((surface.cursorRow() != oracle.cursorRow() || surface.cursorColumn() != oracle.cursorColumn())
+        && !waitsAfterWide)
         report += QStringLiteral("cursor: ours (%1, %2) | libvterm (%3, %4)\n")
                       .arg(surface.cursorRow())
                       .arg(surface.cursorColumn())

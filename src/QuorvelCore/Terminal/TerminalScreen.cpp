@@ -257,6 +257,13 @@ void TerminalScreen::scrollUp(int top, int bottom, int left, int right, int coun
         return;
     }
     if (fullWidth) {
+        // A region that starts at the top still feeds the scrollback, as in xterm and VTE,
+        // so that a program keeping a status line below its region loses no output.
+        if (top == 0 && m_active == &m_primary) {
+            for (int r = 0; r < count; ++r)
+                m_scrollback.push(row(r), m_styles);
+            m_pushedRows += count;
+        }
         for (int r = top; r + count <= bottom; ++r)
             std::swap(row(r), row(r + count));
         for (int r = bottom - count + 1; r <= bottom; ++r)

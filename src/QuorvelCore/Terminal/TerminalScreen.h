@@ -68,8 +68,8 @@ public:
     void insertCells(int row, int column, int right, int count, std::uint16_t style);
     void deleteCells(int row, int column, int right, int count, std::uint16_t style);
     // Moves the rows `top` … `bottom` (columns `left` … `right`) up or down by `count`,
-    // blank rows coming in. Rows leaving the top of the primary screen's whole width and
-    // height go into the scrollback.
+    // blank rows coming in. Rows leaving the top row of the primary screen across its whole
+    // width go into the scrollback.
     void scrollUp(int top, int bottom, int left, int right, int count, std::uint16_t style);
     void scrollDown(int top, int bottom, int left, int right, int count, std::uint16_t style);
     // Rows handed to the scrollback by scrolling, ever.

@@ -70,6 +70,21 @@ TEST(TerminalState, CursorMovesAndEditsKeepToTheMargins)
         {"insert mode", "abc\r\x1b[4hX\x1b[4lY", {"XYbc", "@0,2"}},
         {"new-line mode", "\x1b[20ha\nb", {"a", "b", "@1,1"}},
         {"backspace from the pending wrap", "abcdefghij\x08X", {"abcdefghXj", "@0,9"}},
+        // What follows differs from libvterm 0.1.4 on purpose, as in xterm.
+        {"erasing drops a pending wrap", "abcdefghij\x1b[KZ", {"abcdefghiZ", "@0,9"}},
+        {"deleting a character drops a pending wrap", "abcdefghij\x1b[PZ", {"abcdefghiZ", "@0,9"}},
+        {"a tab drops a pending wrap", "abcdefghij\tZ", {"abcdefghiZ", "@0,9"}},
+        {"a line feed drops a pending wrap", "abcdefghij\nZ", {"abcdefghij", "         Z", "@1,9"}},
+        {"insert and delete lines go to the first column", "a\r\nb\x1b[1;4H\x1b[LX\x1b[2;3H\x1b[MY",
+            {"X", "Y", "@1,1"}},
+        {"up and down stop at the region's margins, from above it too",
+            "\x1b[2;4r\x1b[3;1H\x1b[9BX\x1b[9AY\x1b[1;5H\x1b[9BZ", {"", " Y", "", "X   Z", "@3,5"}},
+        {"characters are inserted and deleted outside the region", "abc\x1b[3;4r\x1b[1;1H\x1b[P\x1b[2@",
+            {"  bc", "@0,0"}},
+        {"each screen has its saved cursor",
+            "\x1b[2;3H\x1b[?1049h\x1b[4;5H\x1b"
+            "7\x1b[?1049lX",
+            {"", "  X", "@1,3"}},
         {"save and restore, and CSI s/u without margins",
             "ab\x1b"
             "7\x1b[3;3Hc\x1b"
@@ -306,6 +321,13 @@ TEST(TerminalState, ScreensAndTheScrollback)
     // A region that does not start at the top keeps its rows off the scrollback.
     surface.feed("\x1b[2;3r\x1b[3;1H\n\n\n\x1b[r");
     EXPECT_EQ(surface.scrollbackSize(), 1);
+
+    // One that starts at the top feeds it, as a status line below the region is kept.
+    TerminalSurface status(3, 10);
+    status.feed("one\r\ntwo\x1b[1;2r\x1b[3;1Hstatus\x1b[2;1H\n\n");
+    EXPECT_EQ(status.scrollbackSize(), 2);
+    EXPECT_EQ(status.text(-2, 0, -1, 9), "one\ntwo");
+    EXPECT_EQ(status.text(2, 0, 2, 9), "status");
 
     // A full reset keeps the scrollback; ED 3 clears it.
     surface.feed("\x1b"
