@@ -13,8 +13,11 @@
 // a wrap pending or on the alternate screen (xterm keeps a saved cursor per screen),
 // inserting or deleting lines with the cursor past the first column (xterm moves it to the
 // left margin), deleting lines at the top row (libvterm moves them into the scrollback),
-// several modes in one sequence, repeat (CSI b), character sets, status requests, strings
-// (OSC, DCS) and invalid UTF-8.
+// a wait to wrap met by a line feed, index, tab, erase, character edit or cursor restore
+// (xterm ends it, libvterm keeps it), cursor moves up or down and character edits while a
+// scrolling region is set (libvterm ignores the margins there, or edits nothing outside
+// them), a wide character in two columns, several modes in one sequence, repeat (CSI b),
+// character sets, status requests, strings (OSC, DCS) and invalid UTF-8.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -111,6 +114,12 @@ private:
         // 中, 文, 字, 한 and a fullwidth A.
         static const char *const characters[]
             = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xe5\xad\x97", "\xed\x95\x9c", "\xef\xbc\xa1"};
+        // Not in two columns, where one fills a row: libvterm 0.1.4 then keeps the wait to
+        // wrap through a carriage return.
+        if (m_columns < 3) {
+            narrowCharacter();
+            return;
+        }
         const int length = 1 + number(4);
         for (int i = 0; i < length; ++i)
             m_out += characters[number(5)];
@@ -175,6 +184,8 @@ private:
             m_alt = true;
             m_visibleOnEntry = m_visible;
         } else if (m_visible == m_visibleOnEntry) {
+            // libvterm 0.1.4 keeps a wait to wrap through the restore of the cursor.
+            endWrapWait();
             csi("?1049l");
             m_out += after.toByteArray();
             m_alt = false;
@@ -325,9 +336,11 @@ private:
             m_visibleOnSave = m_visible;
             break;
         case 22:
-            if (m_cursorSaved && m_visible == m_visibleOnSave)
+            if (m_cursorSaved && m_visible == m_visibleOnSave) {
+                endWrapWait();
                 m_out += "\x1b"
                          "8";
+            }
             break;
         case 23:
             mouseTracking();
@@ -400,6 +413,10 @@ private:
             m_out += "\x1bM\r\x1b[J";
             break;
         case 13:
+            // Back on the main screen only without a scrolling region: its cursor may be
+            // below the region, where line feeds do not scroll and text would overwrite.
+            if (m_alt && m_bottom != m_rows)
+                break;
             alternateScreen("\r", "\r\x1b[J");
             if (m_alt)
                 m_out += "\x1b[H\x1b[2J";
