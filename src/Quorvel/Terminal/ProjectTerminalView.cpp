@@ -4,7 +4,6 @@
 #include "Quorvel/Terminal/TerminalLinePainter.h"
 #include "QuorvelCore/Terminal/PtyProcess.h"
 #include "QuorvelCore/Terminal/TerminalFont.h"
-#include "QuorvelCore/Terminal/TerminalKeys.h"
 #include "QuorvelCore/Terminal/TerminalLinks.h"
 #include "QuorvelCore/Terminal/TerminalPalette.h"
 #include "QuorvelCore/Terminal/TerminalPaste.h"

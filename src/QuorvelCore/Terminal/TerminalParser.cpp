@@ -22,8 +22,91 @@ int TerminalSequence::parameter(qsizetype index, int fallback) const
 
 void TerminalParser::feed(const char *bytes, qsizetype size)
 {
-    for (qsizetype index = 0; index < size; ++index)
-        decodeByte(std::uint8_t(bytes[index]));
+    qsizetype index = 0;
+    while (index < size) {
+        // Printable ASCII in the ground state, most of any output, goes on as a run.
+        if (m_state == State::ground && m_needed == 0 && !m_afterString && !m_dcsPending) {
+            qsizetype end = index;
+            while (end < size && std::uint8_t(bytes[end]) >= 0x20 && std::uint8_t(bytes[end]) < 0x7F)
+                ++end;
+            if (end > index) {
+                m_handler.printAscii(bytes + index, end - index);
+                index = end;
+                continue;
+            }
+            const auto byte = std::uint8_t(bytes[index]);
+            if (byte == 0x1B) {
+                const qsizetype end = plainCsi(bytes, index, size);
+                if (end > 0) {
+                    index = end;
+                    continue;
+                }
+            }
+            if (byte < 0x20 && byte != 0x1B && byte != 0x18 && byte != 0x1A) {
+                m_handler.execute(byte);
+                ++index;
+                continue;
+            }
+            // A whole, well-formed character past ASCII (and no C1 control) at once.
+            if (byte >= 0xC2 && byte <= 0xF4) {
+                const int length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+                if (size - index >= length) {
+                    char32_t character = byte & (0x7F >> length);
+                    bool valid = true;
+                    for (int i = 1; i < length && valid; ++i) {
+                        const auto next = std::uint8_t(bytes[index + i]);
+                        valid = (next & 0xC0) == 0x80;
+                        character = (character << 6) | (next & 0x3F);
+                    }
+                    // Overlong forms, surrogates and values past U+10FFFF take the slow path.
+                    valid = valid && character >= 0xA0 && (length != 3 || character >= 0x800)
+                        && (length != 4 || (character >= 0x10000 && character <= 0x10FFFF))
+                        && !(character >= 0xD800 && character <= 0xDFFF);
+                    if (valid) {
+                        m_handler.print(character);
+                        index += length;
+                        continue;
+                    }
+                }
+            }
+        }
+        decodeByte(std::uint8_t(bytes[index++]));
+    }
+}
+
+// A CSI of digits and semicolons only, whole in the bytes from `at` (its ESC) on, read at
+// once as the state machine would read it; the index after it, or 0 when it is not one.
+qsizetype TerminalParser::plainCsi(const char *bytes, qsizetype at, qsizetype size)
+{
+    if (at + 2 >= size || bytes[at + 1] != '[')
+        return 0;
+    clearSequence();
+    int value = -1;
+    bool hasParameters = false;
+    for (qsizetype index = at + 2; index < size; ++index) {
+        const auto c = std::uint8_t(bytes[index]);
+        if (c >= '0' && c <= '9') {
+            const int digit = c - '0';
+            value = value < 0 ? digit : std::min(value * 10 + digit, maxParameterValue);
+            hasParameters = true;
+        } else if (c == ';') {
+            if (m_sequence.parameters.size() >= maxParameters - 1)
+                return 0;
+            m_sequence.parameters.append(TerminalSequence::Parameter {value, {}});
+            value = -1;
+            hasParameters = true;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            if (hasParameters)
+                m_sequence.parameters.append(TerminalSequence::Parameter {value, {}});
+            m_sequence.final = char(c);
+            m_handler.csiDispatch(m_sequence);
+            m_state = State::ground;
+            return index + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
 }
 
 void TerminalParser::reset()
@@ -32,6 +115,8 @@ void TerminalParser::reset()
     m_needed = 0;
     m_codePoint = 0;
     m_afterString = false;
+    m_dcsPending = false;
+    m_dcsPendingData.clear();
     clearSequence();
     m_string.clear();
     m_stringTooLong = false;
@@ -238,8 +323,23 @@ void TerminalParser::advance(char32_t c)
     }
     const bool inString = m_state == State::oscString || m_state == State::dcsPassthrough || m_state == State::dcsIgnore
         || m_state == State::ignoredString;
+    if (m_dcsPending && !(afterString && c == '\\' && m_state == State::escape)) {
+        // A device control string ended by an ESC that starts another sequence is dropped.
+        m_dcsPending = false;
+        m_dcsPendingData.clear();
+    }
     if (c == 0x1B) {
-        if (inString) {
+        if (m_state == State::dcsPassthrough) {
+            // Only a whole string terminator completes a device control string.
+            m_dcsPending = !m_stringTooLong && !m_sequenceTooLong;
+            if (m_dcsPending) {
+                m_dcsPendingSequence = m_sequence;
+                m_dcsPendingData.swap(m_string);
+            }
+            m_string.clear();
+            m_stringTooLong = false;
+            m_afterString = true;
+        } else if (inString) {
             endString();
             m_afterString = true;
         }
@@ -276,6 +376,11 @@ void TerminalParser::advance(char32_t c)
             m_state = State::escapeIntermediate;
         } else if (c == '\\' && afterString) {
             m_state = State::ground; // the string terminator's second half
+            if (m_dcsPending) {
+                m_dcsPending = false;
+                m_handler.dcsDispatch(m_dcsPendingSequence, m_dcsPendingData);
+                m_dcsPendingData.clear();
+            }
         } else if (c == '[') {
             m_state = State::csiEntry;
         } else if (c == ']') {
@@ -387,7 +492,11 @@ void TerminalParser::advance(char32_t c)
         return;
 
     case State::dcsPassthrough:
-        if (c != 0x7F)
+        if (c == 0x07)
+            endString(); // BEL ends a device control string as it ends an OSC
+        else if (terminalParserIsC0(c))
+            m_handler.execute(c); // controls inside the string run at once
+        else if (c != 0x7F)
             appendToString(c);
         return;
 

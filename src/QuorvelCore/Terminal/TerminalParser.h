@@ -36,6 +36,12 @@ public:
 
     // A character to show: decoded UTF-8, U+FFFD for each invalid sequence.
     virtual void print(char32_t character) = 0;
+    // A run of printable ASCII (0x20–0x7E) in the ground state: the same as print() for each.
+    virtual void printAscii(const char *text, qsizetype length)
+    {
+        for (qsizetype index = 0; index < length; ++index)
+            print(char32_t(static_cast<unsigned char>(text[index])));
+    }
     // A C0 control (0x00–0x1F, 0x7F) or a C1 control (U+0080–U+009F) that is no introducer.
     virtual void execute(char32_t control) = 0;
     virtual void escapeDispatch(const TerminalSequence &sequence) = 0;
@@ -89,6 +95,7 @@ private:
     };
 
     void decodeByte(std::uint8_t byte);
+    qsizetype plainCsi(const char *bytes, qsizetype at, qsizetype size);
     void advance(char32_t character);
     void clearSequence();
     void collectIntermediate(char32_t character);
@@ -124,6 +131,10 @@ private:
     bool m_stringTooLong = false;
     // The ESC that ended a string: a backslash right after it completes the terminator.
     bool m_afterString = false;
+    // A device control string waiting for the backslash after its ESC.
+    bool m_dcsPending = false;
+    TerminalSequence m_dcsPendingSequence;
+    QByteArray m_dcsPendingData;
 };
 
 } // namespace quorvel

@@ -122,6 +122,11 @@ private:
         const TerminalPackedCell *cells = source.cells.data();
         int index = 0;
         while (index < length) {
+            // A right half goes with its wide character, which may have ended the row.
+            if (cells[index].width == 0) {
+                ++index;
+                continue;
+            }
             if (m_column == m_columns)
                 completeRow(true);
             const int limit = std::min(length, index + m_columns - m_column);
@@ -134,8 +139,7 @@ private:
                 index = end;
                 continue;
             }
-            if (cells[index].width != 0)
-                place(cells[index], source);
+            place(cells[index], source);
             ++index;
         }
     }

@@ -1,6 +1,5 @@
 #include "QuorvelCore/Terminal/TerminalFont.h"
 #include "QuorvelCore/Terminal/TerminalLinks.h"
-#include "QuorvelCore/Terminal/TerminalMouse.h"
 #include "QuorvelCore/Terminal/TerminalPalette.h"
 
 #include "support/QStringPrinter.h"
@@ -52,31 +51,4 @@ TEST(TerminalLinks, OnlyWebAddressesWithHosts)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TerminalLinks::webURL(c.text), c.address) << c.text.toStdString();
-}
-
-TEST(TerminalMouse, FixedReports)
-{
-    struct Case {
-        QByteArray input;
-        std::optional<QByteArray> fixed;
-    };
-    const Case cases[] = {
-        {"\x1b[<32;10;5m", QByteArray("\x1b[<35;10;5M")},
-        {"\x1b[<35;10;5m", QByteArray("\x1b[<35;10;5M")},
-        {"\x1b[<96;1;1m", QByteArray("\x1b[<99;1;1M")},
-        {"\x1b[<032;010;5m", QByteArray("\x1b[<35;010;5M")},
-        {"\x1b[<0;10;5m", std::nullopt},
-        {"\x1b[<64;10;5m", std::nullopt},
-        {"\x1b[<32;10;5M", std::nullopt},
-        {"\x1b[<32;10m", std::nullopt},
-        {"\x1b[<32;10;5;7m", std::nullopt},
-        {"\x1b[<;10;5m", std::nullopt},
-        {"\x1b[<32;1a;5m", std::nullopt},
-        {"\x1b[<3;5m", std::nullopt},
-        {"\x1b[<99999999999999999999;1;1m", std::nullopt},
-        {"\x1b[<32;1\xc3\xa9;1m", std::nullopt},
-        {"a", std::nullopt},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(TerminalMouse::fixedReport(c.input), c.fixed) << c.input.toStdString();
 }

@@ -158,6 +158,8 @@ TEST(TerminalReflow, RewrapsLinesAtTheNewWidth)
         {"hard line ends stay", {}, {"ab", "cd", "@"}, 8, 3, 20, {}, {"ab", "cd", "@"}},
         {"hard line ends stay when narrower", {}, {"abc", "de", "@"}, 8, 6, 2, {}, {"ab|", "c", "de", "@"}},
         {"a wide character moves whole to the next row", {}, {"abcd中ef", "@"}, 8, 3, 5, {}, {"abcd|", "中ef", "@"}},
+        {"a wide character that ends a line exactly at the width does not wrap", {}, {"ab中", "@"}, 8, 3, 4, {},
+            {"ab中", "@"}},
         {"a wide character fits after one cell", {}, {"abcd中ef", "@"}, 8, 4, 3, {}, {"abc|", "d中|", "ef", "@"}},
         {"the cell a wide character left is not text", {}, {"abcd|", "中ef", "@"}, 5, 3, 8, {}, {"abcd中ef", "@"}},
         {"combining marks move with their cell", {}, {"abcde\u0301f", "@"}, 8, 3, 4, {}, {"abcd|", "e\u0301f", "@"}},
