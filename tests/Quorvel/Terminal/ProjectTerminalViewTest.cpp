@@ -426,3 +426,33 @@ TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
     EXPECT_GT(underline[0], strike[0]) << "the underline below the strike-through";
     EXPECT_TRUE(inkedRows(0, 7).isEmpty()) << "each line only under its own cells";
 }
+
+TEST(ProjectTerminalView, FaintTextIsLighterAndHiddenTextHasNoInk)
+{
+    ProjectTerminalView view;
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    view.setPalette(light);
+    view.resize(300, 100);
+    // Plain, faint and hidden block letters, one row each.
+    view.surface().feed("MMMM\r\n\x1b[2mMMMM\x1b[m\r\n\x1b[8mMMMM\x1b[m");
+    QImage shot(view.size(), QImage::Format_RGB32);
+    view.render(&shot);
+    const QFontMetricsF metrics(ProjectTerminalView::fontFor(ProjectTerminalView::theme()));
+    const double cellWidth = metrics.horizontalAdvance('M');
+    const double cellHeight = metrics.height();
+    // The darkest pixel of a row's four cells.
+    const auto darkest = [&](int row) {
+        int lightness = 255;
+        for (int y = int(6 + row * cellHeight); y < int(6 + (row + 1) * cellHeight); ++y) {
+            for (int x = 6; x < int(6 + 4 * cellWidth); ++x)
+                lightness = std::min(lightness, QColor(shot.pixel(x, y)).lightness());
+        }
+        return lightness;
+    };
+    EXPECT_LT(darkest(0), 60) << "plain text in the text colour";
+    EXPECT_GT(darkest(1), darkest(0) + 60) << "faint text halfway to the background";
+    EXPECT_LT(darkest(1), 220);
+    EXPECT_EQ(darkest(2), 255) << "hidden text leaves no ink";
+}
