@@ -2,6 +2,7 @@
 // and 5 % multibyte and wide characters) in a shown 120×40 view, against Debian's xterm and
 // qterminal doing the same; then the memory of the scrollback and of many tabs, tabs opened
 // and closed with their keys in the real main window, and voice decoding against real time.
+#include "QuorvelCore/TerminalFloodOutput.h"
 #include "ResidentMemory.h"
 
 #include "Quorvel/App/AppState.h"
@@ -55,30 +56,11 @@ QString outputFile()
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     QRandomGenerator random(7);
-    const char *wide[] = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xf0\x9f\x98\x80"};
-    const char *narrow[] = {"\xc3\xa9", "\xc3\xbc", "\xe2\x82\xac"};
     QByteArray line;
     qint64 written = 0;
     while (written < outputSize) {
         line.clear();
-        int columns = 0;
-        while (columns < 120) {
-            if (random.bounded(20) == 0) {
-                line += "\x1b[3" + QByteArray::number(random.bounded(8)) + "m";
-            }
-            const int pick = random.bounded(100);
-            if (pick < 2 && columns < 119) {
-                line += wide[random.bounded(3)];
-                columns += 2;
-            } else if (pick < 5) {
-                line += narrow[random.bounded(3)];
-                ++columns;
-            } else {
-                line += char('a' + random.bounded(26));
-                ++columns;
-            }
-        }
-        line += "\x1b[m\r\n";
+        bench::appendTerminalFloodLine(line, random);
         file.write(line);
         written += line.size();
     }

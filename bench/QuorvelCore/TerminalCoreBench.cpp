@@ -2,6 +2,7 @@
 // pseudo-terminal): the same kind of output as the terminal flood benchmark, 120-column lines
 // with SGR colours and 5 % multibyte and wide characters, fed in 64 KB reads to a 120×40
 // surface with the full scrollback. Reported as bytes per second.
+#include "QuorvelCore/TerminalFloodOutput.h"
 #include "QuorvelCore/Terminal/TerminalSurface.h"
 
 #include <benchmark/benchmark.h>
@@ -21,27 +22,8 @@ const QByteArray &terminalCoreBenchOutput()
         QByteArray bytes;
         bytes.reserve(size + 1024);
         QRandomGenerator random(7);
-        const char *wide[] = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xf0\x9f\x98\x80"};
-        const char *narrow[] = {"\xc3\xa9", "\xc3\xbc", "\xe2\x82\xac"};
-        while (bytes.size() < size) {
-            int columns = 0;
-            while (columns < 120) {
-                if (random.bounded(20) == 0)
-                    bytes += "\x1b[3" + QByteArray::number(random.bounded(8)) + "m";
-                const int pick = random.bounded(100);
-                if (pick < 2 && columns < 119) {
-                    bytes += wide[random.bounded(3)];
-                    columns += 2;
-                } else if (pick < 5) {
-                    bytes += narrow[random.bounded(3)];
-                    ++columns;
-                } else {
-                    bytes += char('a' + random.bounded(26));
-                    ++columns;
-                }
-            }
-            bytes += "\x1b[m\r\n";
-        }
+        while (bytes.size() < size)
+            bench::appendTerminalFloodLine(bytes, random);
         return bytes;
     }();
     return output;

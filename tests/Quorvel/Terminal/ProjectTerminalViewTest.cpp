@@ -393,7 +393,10 @@ TEST(ProjectTerminalView, ClosingAHundredTerminalsWhileTheyPrintLeavesNothingBeh
         << QFile::symLinkTarget("/proc/self/fd/" + openDescriptors().last()).toStdString();
 }
 
-TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
+namespace {
+
+// A 300×100 view in black on white after `output`, rendered.
+QImage projectTerminalViewShot(const QByteArray &output)
 {
     ProjectTerminalView view;
     QPalette light;
@@ -401,10 +404,18 @@ TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
     light.setColor(QPalette::Text, Qt::black);
     view.setPalette(light);
     view.resize(300, 100);
-    // Four underlined blanks, then four struck-through ones.
-    view.surface().feed("\x1b[4m    \x1b[24;9m    \x1b[m");
+    view.surface().feed(output);
     QImage shot(view.size(), QImage::Format_RGB32);
     view.render(&shot);
+    return shot;
+}
+
+} // namespace
+
+TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
+{
+    // Four underlined blanks, then four struck-through ones.
+    const QImage shot = projectTerminalViewShot("\x1b[4m    \x1b[24;9m    \x1b[m");
     const double cellWidth
         = QFontMetricsF(ProjectTerminalView::fontFor(ProjectTerminalView::theme())).horizontalAdvance('M');
     // The rows inked from the first to the last pixel of cells `first` to `last`.
@@ -429,16 +440,8 @@ TEST(ProjectTerminalView, UnderlineAndStrikeReachAcrossBlankCells)
 
 TEST(ProjectTerminalView, FaintTextIsLighterAndHiddenTextHasNoInk)
 {
-    ProjectTerminalView view;
-    QPalette light;
-    light.setColor(QPalette::Base, Qt::white);
-    light.setColor(QPalette::Text, Qt::black);
-    view.setPalette(light);
-    view.resize(300, 100);
     // Plain, faint and hidden block letters, one row each.
-    view.surface().feed("MMMM\r\n\x1b[2mMMMM\x1b[m\r\n\x1b[8mMMMM\x1b[m");
-    QImage shot(view.size(), QImage::Format_RGB32);
-    view.render(&shot);
+    const QImage shot = projectTerminalViewShot("MMMM\r\n\x1b[2mMMMM\x1b[m\r\n\x1b[8mMMMM\x1b[m");
     const QFontMetricsF metrics(ProjectTerminalView::fontFor(ProjectTerminalView::theme()));
     const double cellWidth = metrics.horizontalAdvance('M');
     const double cellHeight = metrics.height();
