@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,7 +25,12 @@ public:
     ProgramsTerminal()
     {
         surface.setWriter([this](const QByteArray &bytes) { process.write(bytes); });
-        process.setOutputHandler([this](const char *data, qsizetype size) { surface.feed(data, size); });
+        // The output comes on the pseudo-terminal's reader thread: the surface and what its
+        // callbacks record are shared with the test's thread under `lock`.
+        process.setOutputHandler([this](const char *data, qsizetype size) {
+            const std::lock_guard guard(lock);
+            surface.feed(data, size);
+        });
         QObject::connect(&process, &PtyProcess::finished, [this](int) { finished = true; });
         surface.onDirectory = [this](const QString &folder) { folders << folder; };
     }
@@ -37,9 +44,29 @@ public:
     }
     bool run(const QString &script) { return start("/bin/bash", {"--norc", "--noprofile", "-c", script}); }
 
-    QString row(int index) const { return surface.text(index, 0, index, surface.columns() - 1); }
+    // Calls `use` with the surface under the lock.
+    template<typename Use> decltype(auto) with(Use &&use)
+    {
+        const std::lock_guard guard(lock);
+        return use(surface);
+    }
+    QString row(int index) const
+    {
+        const std::lock_guard guard(lock);
+        return rowText(index);
+    }
+    bool isAltScreen()
+    {
+        return with([](TerminalSurface &surface) { return surface.isAltScreen(); });
+    }
+    QStringList recordedFolders() const
+    {
+        const std::lock_guard guard(lock);
+        return folders;
+    }
     TerminalCell cell(int row, int column) const
     {
+        const std::lock_guard guard(lock);
         std::vector<TerminalCell> cells;
         surface.line(row, cells);
         return cells.at(std::size_t(column));
@@ -51,17 +78,23 @@ public:
     }
     QString screen() const
     {
+        const std::lock_guard guard(lock);
         QString text;
         for (int index = 0; index < surface.rows(); ++index)
-            text += row(index) + QLatin1Char('\n');
+            text += rowText(index) + QLatin1Char('\n');
         return text;
     }
 
     QTemporaryDir home;
+    mutable std::mutex lock;
     TerminalSurface surface {24, 80};
     // After the surface: the child's output handler feeds it until the process goes.
     PtyProcess process;
     bool finished = false;
+
+private:
+    QString rowText(int index) const { return surface.text(index, 0, index, surface.columns() - 1); }
+
     QStringList folders;
 };
 
@@ -90,8 +123,8 @@ TEST(TerminalPrograms, TputAndPrintfDrawWhereAndHowTheyAsk)
     EXPECT_EQ(terminal.cell(7, 16).width, 0);
     EXPECT_EQ(terminal.cell(7, 17).count, 2) << "e with its combining acute";
     EXPECT_EQ(terminal.cell(7, 18).characters[0], U'|');
-    EXPECT_EQ(terminal.surface.title(), "built by printf");
-    EXPECT_EQ(terminal.folders, QStringList {"file://host/tmp/a%20b"});
+    EXPECT_EQ(terminal.with([](TerminalSurface &surface) { return surface.title(); }), "built by printf");
+    EXPECT_EQ(terminal.recordedFolders(), QStringList {"file://host/tmp/a%20b"});
 }
 
 TEST(TerminalPrograms, AlternateScreenComesAndGoesAndQueriesAreAnswered)
@@ -100,10 +133,10 @@ TEST(TerminalPrograms, AlternateScreenComesAndGoesAndQueriesAreAnswered)
     ASSERT_TRUE(terminal.run("stty -icanon -echo; printf main; tput smcup; printf alt; read -r -n 1 key; tput rmcup; "
                              "printf ' back\\033[6n'; IFS= read -r -d R answer; printf '\\r\\n<%s>' \"${answer:1}\"; "
                              "read -r -n 1 key"));
-    ASSERT_TRUE(waitUntil([&] { return terminal.surface.isAltScreen() && terminal.row(0) == "    alt"; }))
+    ASSERT_TRUE(waitUntil([&] { return terminal.isAltScreen() && terminal.row(0) == "    alt"; }))
         << terminal.screen().toStdString();
     terminal.process.write("x");
-    ASSERT_TRUE(waitUntil([&] { return !terminal.surface.isAltScreen() && terminal.row(1) == "<[1;10>"; }))
+    ASSERT_TRUE(waitUntil([&] { return !terminal.isAltScreen() && terminal.row(1) == "<[1;10>"; }))
         << "the main screen comes back with its text, and the cursor report reaches the program\n"
         << terminal.screen().toStdString();
     EXPECT_EQ(terminal.row(0), "main back");
@@ -157,15 +190,18 @@ curses.wrapper(main)
     EXPECT_EQ(terminal.character(6, 4), U'\u2514');
     EXPECT_EQ(terminal.character(2, 10), U'\u2500');
     EXPECT_EQ(terminal.character(4, 4), U'\u2502');
-    EXPECT_TRUE(terminal.surface.isAltScreen());
-    ASSERT_TRUE(waitUntil([&] { return terminal.surface.mouseMode() != 0; }));
+    EXPECT_TRUE(terminal.isAltScreen());
+    ASSERT_TRUE(
+        waitUntil([&] { return terminal.with([](TerminalSurface &surface) { return surface.mouseMode() != 0; }); }));
 
-    terminal.surface.mouseMove(4, 8, Qt::NoModifier);
-    terminal.surface.mouseButton(1, true, Qt::NoModifier);
-    terminal.surface.mouseButton(1, false, Qt::NoModifier);
+    terminal.with([](TerminalSurface &surface) {
+        surface.mouseMove(4, 8, Qt::NoModifier);
+        surface.mouseButton(1, true, Qt::NoModifier);
+        surface.mouseButton(1, false, Qt::NoModifier);
+    });
     EXPECT_TRUE(waitUntil([&] { return terminal.row(10) == "clicked at 4 8"; })) << terminal.screen().toStdString();
 
     terminal.process.write("q");
     ASSERT_TRUE(waitUntil([&] { return terminal.finished; }));
-    EXPECT_FALSE(terminal.surface.isAltScreen());
+    EXPECT_FALSE(terminal.isAltScreen());
 }
