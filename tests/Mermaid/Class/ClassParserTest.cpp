@@ -11,7 +11,7 @@ using namespace mermaid;
 
 namespace {
 
-// A parsed class diagram as one line: "LR; A=Name<<interface>>{+x;+f()} B; A>B extends/none dashed 1/* 'label'".
+// A parsed class diagram as one line: "LR; A=Name<<interface>>{m:+x;f:+f()} B; A>B extends/none dashed 1/* 'label'".
 // A class shows its name after "=" when it differs from its id, its annotation in
 // "<<...>>" and its members then methods, each prefixed "m:" or "f:", in braces; a relation shows
 // its kinds, its line style, its cardinalities (start/end, "-" when absent) and its label.
