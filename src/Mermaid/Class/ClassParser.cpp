@@ -1,6 +1,7 @@
 #include "Mermaid/Class/ClassParser.h"
 
 #include "Mermaid/Core/MermaidError.h"
+#include "Mermaid/Core/ParserText.h"
 
 #include "QuorvelShared/Foundation/TextRules.h"
 
@@ -229,29 +230,6 @@ std::optional<ClassParserConnector> findConnector(const Chars &chars)
         }
     }
     return connector;
-}
-
-// Pieces split at spaces and tabs outside double quotes; the quotes stay in the pieces.
-QList<Chars> tokenizeRespectingQuotes(const Chars &chars)
-{
-    QList<Chars> pieces;
-    Chars current;
-    bool inQuotes = false;
-    for (const QString &c : chars) {
-        if (classParserIs(c, '"')) {
-            inQuotes = !inQuotes;
-            current.append(c);
-        } else if (!inQuotes && classParserIsSpaceOrTab(c)) {
-            if (!current.isEmpty())
-                pieces.append(current);
-            current.clear();
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty())
-        pieces.append(current);
-    return pieces;
 }
 
 bool looksLikeMemberStatement(const Chars &line)

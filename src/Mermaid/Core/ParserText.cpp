@@ -1,5 +1,7 @@
 #include "Mermaid/Core/ParserText.h"
 
+#include <utility>
+
 #include "QuorvelShared/Foundation/TextRules.h"
 
 namespace mermaid {
@@ -26,6 +28,27 @@ QStringList whiteSpaceWords(const QString &text)
 QString tooManyEdgesMessage()
 {
     return QStringLiteral("Too many edges (more than %1)").arg(maximumChartEdges);
+}
+
+QList<QStringList> tokenizeRespectingQuotes(const QStringList &clusters)
+{
+    QList<QStringList> pieces;
+    QStringList current;
+    bool inQuotes = false;
+    for (const QString &cluster : clusters) {
+        if (cluster == QLatin1String("\"")) {
+            inQuotes = !inQuotes;
+            current.append(cluster);
+        } else if (!inQuotes && (cluster == QLatin1String(" ") || cluster == QLatin1String("\t"))) {
+            if (!current.isEmpty())
+                pieces.append(std::exchange(current, QStringList()));
+        } else {
+            current.append(cluster);
+        }
+    }
+    if (!current.isEmpty())
+        pieces.append(current);
+    return pieces;
 }
 
 } // namespace mermaid

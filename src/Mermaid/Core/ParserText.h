@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,10 @@ namespace mermaid {
 // The words of a statement: split at every run of Unicode White_Space (line breaks included),
 // empty pieces dropped.
 QStringList whiteSpaceWords(const QString &text);
+
+// The pieces of a line given as grapheme clusters, split at spaces and tabs outside double
+// quotes: the quotes stay in their pieces, and no piece is empty.
+QList<QStringList> tokenizeRespectingQuotes(const QStringList &clusters);
 
 // The most edges one chart holds; the statement that would pass it is refused, so that a short
 // source of "&" groups cannot make millions of edges.

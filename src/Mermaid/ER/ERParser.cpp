@@ -2,6 +2,7 @@
 
 #include "Mermaid/Core/CharacterClasses.h"
 #include "Mermaid/Core/MermaidError.h"
+#include "Mermaid/Core/ParserText.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QStringList>
@@ -38,29 +39,11 @@ QString erParserUnquoted(const QString &text)
     return text;
 }
 
-bool erParserIsBlank(const QString &character)
-{
-    return character == QLatin1String(" ") || character == QLatin1String("\t");
-}
-
 QStringList erParserTokens(const QString &line)
 {
     QStringList tokens;
-    QString current;
-    bool inQuotes = false;
-    for (const QString &character : quorvel::graphemes(line)) {
-        if (character == QLatin1String("\"")) {
-            inQuotes = !inQuotes;
-            current += character;
-        } else if (!inQuotes && erParserIsBlank(character)) {
-            if (!current.isEmpty())
-                tokens.append(std::exchange(current, QString()));
-        } else {
-            current += character;
-        }
-    }
-    if (!current.isEmpty())
-        tokens.append(current);
+    for (const QStringList &piece : tokenizeRespectingQuotes(quorvel::graphemes(line)))
+        tokens.append(piece.join(QString()));
     return tokens;
 }
 
