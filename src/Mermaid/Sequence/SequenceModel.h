@@ -120,14 +120,16 @@ struct SequenceStatement {
         : value(std::forward<Alternative>(alternative))
     {
     }
-    SequenceStatement(const SequenceStatement &) = default;
+    // Copies walk the subtree with a list of their own as well.
+    SequenceStatement(const SequenceStatement &other);
     SequenceStatement(SequenceStatement &&) noexcept = default;
-    SequenceStatement &operator=(const SequenceStatement &) = default;
+    SequenceStatement &operator=(const SequenceStatement &other);
     SequenceStatement &operator=(SequenceStatement &&) noexcept = default;
     ~SequenceStatement();
 
     // The statements a group holds, every branch in order; none for the other kinds.
     std::vector<std::vector<SequenceStatement> *> childLists();
+    std::vector<const std::vector<SequenceStatement> *> childLists() const;
 };
 
 struct SequenceAST {

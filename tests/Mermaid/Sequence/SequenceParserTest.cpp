@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace mermaid;
 using mermaid::test::sequenceSummary;
 
@@ -159,24 +161,41 @@ TEST(SequenceParserTest, ErrorsNameTheirLine)
     EXPECT_EQ(sequenceSummary(SequenceParser::parse(QStringLiteral("  SEQUENCEDIAGRAM \t\n"))), QStringLiteral("; "));
 }
 
-TEST(SequenceParserTest, DeepNestingIsParsedAndFreedOnASmallStack)
+TEST(SequenceParserTest, DeepNestingIsParsedCopiedAndFreedOnASmallStack)
 {
     QString source = QStringLiteral("sequenceDiagram\n");
     for (int depth = 0; depth < 4000; ++depth)
         source += QStringLiteral("loop\n");
     source += QStringLiteral("A->>B: x\n");
-    bool finished = false;
-    ASSERT_TRUE(quorvel::test::runOnSmallStack(512 * 1024, [&] {
-        SequenceAST ast = SequenceParser::parse(source);
+    const auto depthOf = [](const SequenceAST &ast) {
         int depth = 0;
         const std::vector<SequenceStatement> *level = &ast.statements;
         while (level->size() == 1 && std::holds_alternative<SequenceLoop>(level->front().value)) {
             level = &std::get<SequenceLoop>(level->front().value).body;
             ++depth;
         }
-        EXPECT_EQ(depth, 4000);
-        EXPECT_EQ(level->size(), 1u);
+        return level->size() == 1 && std::holds_alternative<SequenceMessage>(level->front().value) ? depth : -1;
+    };
+    bool finished = false;
+    ASSERT_TRUE(quorvel::test::runOnSmallStack(512 * 1024, [&] {
+        const SequenceAST ast = SequenceParser::parse(source);
+        EXPECT_EQ(depthOf(ast), 4000);
+        SequenceAST copy = ast;
+        EXPECT_EQ(depthOf(copy), 4000);
+        copy = ast;
+        EXPECT_EQ(depthOf(copy), 4000);
         finished = true;
     }));
     EXPECT_TRUE(finished);
+
+    // A copy holds every branch and statement of the original, and outlives it.
+    std::optional<SequenceAST> original = SequenceParser::parse(QStringLiteral(
+        "sequenceDiagram\nalt a\nloop L\nA->>B: x\nend\nelse b\nNote over A: n\nend\npar\nand c\nB->>A: y"));
+    const QString expected = sequenceSummary(*original);
+    SequenceStatement copied = original->statements.front();
+    const SequenceAST copy = *original;
+    original.reset();
+    EXPECT_EQ(sequenceSummary(copy), expected);
+    EXPECT_EQ(
+        sequenceSummary(copied), QStringLiteral("alt 'a' [loop 'L' [A>B solid/solid 'x']] | 'b' [note over A 'n']"));
 }
