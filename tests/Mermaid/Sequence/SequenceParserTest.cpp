@@ -92,6 +92,8 @@ TEST(SequenceParserTest, NotesTakeTheirPlacement)
             "A B C; note over A,B 'shared', note over B,C 'x', note over  'none', note over A ''"},
         {"Note left of : x", "''; note left '' 'x'"},
         {"Note right of B: a: b", "B; note right B 'a: b'"},
+        // Keywords are tested lowercased; ids and labels are cut from the line as written.
+        {"NOTE LEFT OF İstanbul: Ünder\nALT Öffnen\nend", "İstanbul; note left İstanbul 'Ünder', alt 'Öffnen' []"},
     });
 }
 
