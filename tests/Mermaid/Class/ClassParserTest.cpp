@@ -2,6 +2,7 @@
 
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Printers.h"
+#include "Mermaid/ThrownError.h"
 
 #include <QStringList>
 
@@ -64,12 +65,7 @@ QString classParserTestParsed(const QString &body)
 
 std::optional<MermaidError> classParserTestError(const QString &source)
 {
-    try {
-        ClassParser::parse(source);
-    } catch (const MermaidError &error) {
-        return error;
-    }
-    return std::nullopt;
+    return test::thrownError([&] { ClassParser::parse(source); });
 }
 
 struct ClassParserTestCase {

@@ -6,6 +6,7 @@
 #include "Mermaid/Flowchart/FlowchartParser.h"
 #include "Mermaid/Printers.h"
 
+#include "Mermaid/ThrownError.h"
 #include "support/EnvironmentGuard.h"
 #include "support/SmallStack.h"
 
@@ -24,12 +25,7 @@ constexpr Backend both[] = {Backend::layered, Backend::builtin};
 
 std::optional<MermaidError> errorOf(const QString &source, MermaidTheme theme = MermaidTheme::defaultTheme)
 {
-    try {
-        Mermaid::render(source, theme, Backend::layered);
-    } catch (const MermaidError &error) {
-        return error;
-    }
-    return std::nullopt;
+    return test::thrownError([&] { Mermaid::render(source, theme, Backend::layered); });
 }
 
 // The lines of a scene's edges (unfilled paths 1.5 wide), in drawing order.
@@ -105,33 +101,35 @@ TEST(MermaidTest, TheDarkRequestWinsAndTheSourceNamesTheRest)
         {"stateDiagram-v2\nA", MermaidTheme::dark, dark},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Mermaid::render(QString::fromUtf8(c.source), c.requested, Backend::layered).backgroundColor, c.background)
+        EXPECT_EQ(
+            Mermaid::render(QString::fromUtf8(c.source), c.requested, Backend::layered).backgroundColor, c.background)
             << c.source;
 }
 
 TEST(MermaidTest, KindsThatAreNotDrawnAreRefusedWithTheirKeyword)
 {
     for (const char *keyword : {"gantt", "Gantt", "mindmap", "timeline", "quadrantChart", "requirementDiagram",
-                                "C4Context", "sankey-beta", "xychart-beta", "block-beta", "gitGraph", "journey", "pie",
-                                "architecture-beta", "sequenceDiagram", "classDiagram", "erDiagram", "graph-TD", "---"}) {
+             "C4Context", "sankey-beta", "xychart-beta", "block-beta", "gitGraph", "journey", "pie",
+             "architecture-beta", "sequenceDiagram", "classDiagram", "erDiagram", "graph-TD", "---"}) {
         EXPECT_EQ(errorOf(QString::fromUtf8(keyword) + QStringLiteral("\n  x")),
-                  MermaidError::unsupportedDiagramType(QString::fromUtf8(keyword)))
+            MermaidError::unsupportedDiagramType(QString::fromUtf8(keyword)))
             << keyword;
     }
-    EXPECT_EQ(errorOf(QStringLiteral("gitGraph:\ncommit")), MermaidError::unsupportedDiagramType(QStringLiteral("gitGraph")));
+    EXPECT_EQ(
+        errorOf(QStringLiteral("gitGraph:\ncommit")), MermaidError::unsupportedDiagramType(QStringLiteral("gitGraph")));
     EXPECT_EQ(errorOf(QStringLiteral("(graph)")), MermaidError::unsupportedDiagramType(QStringLiteral("(graph)")));
     EXPECT_EQ(errorOf(QString()), MermaidError::unsupportedDiagramType(QString()));
     EXPECT_EQ(errorOf(QStringLiteral("\n%% only a comment\n  \n")), MermaidError::unsupportedDiagramType(QString()));
     EXPECT_EQ(MermaidError::unsupportedDiagramType(QStringLiteral("gantt")).description(),
-              QStringLiteral("Unsupported Mermaid diagram type: gantt"));
+        QStringLiteral("Unsupported Mermaid diagram type: gantt"));
 }
 
 TEST(MermaidTest, ParseErrorsNameTheSourcesOwnLine)
 {
     EXPECT_EQ(errorOf(QStringLiteral("---\ntheme: dark\n---\n%% note\n%%{init: {}}%%\ngraph\nA -->")),
-              MermaidError::parse(QStringLiteral("Edge has no destination"), 7));
+        MermaidError::parse(QStringLiteral("Edge has no destination"), 7));
     EXPECT_EQ(errorOf(QStringLiteral("%% note\nstateDiagram-v2\n\nA -->")),
-              MermaidError::parse(QStringLiteral("Transition has no destination"), 4));
+        MermaidError::parse(QStringLiteral("Transition has no destination"), 4));
 }
 
 TEST(MermaidTest, TheBuiltInLayoutTakesOverWhenTheLayeredOneRefuses)
@@ -153,8 +151,8 @@ TEST(MermaidTest, StateDiagramsAreClippedAtCompositeBoxesUnderEitherLayout)
     // X → A is written to A directly; X → P is moved onto A, the first state of P. T, two lines
     // high, keeps X's border off the box's top edge, where the built-in layout would otherwise
     // put it (a route starting on the box counts as inside it and is left unclipped).
-    const QString source =
-        QStringLiteral("stateDiagram-v2\nstate P {\nA --> B\n}\nX --> A\nX --> P\nT --> A\nT: one\nT: two");
+    const QString source
+        = QStringLiteral("stateDiagram-v2\nstate P {\nA --> B\n}\nX --> A\nX --> P\nT --> A\nT: one\nT: two");
     const Color clusterFill = palette(MermaidTheme::defaultTheme).clusterFill;
     const Color nodeFill = palette(MermaidTheme::defaultTheme).nodeFill;
     for (Backend backend : both) {
@@ -192,33 +190,31 @@ TEST(MermaidTest, HugeArrowsAndGroupsStayBounded)
 
 TEST(MermaidTest, IdsThatDifferOnlyInNormalisationAreOneNode)
 {
-    const MermaidScene scene = Mermaid::render(QStringLiteral("graph\n\u00e9 --> x\ne\u0301 --> y"),
-                                               MermaidTheme::defaultTheme, Backend::builtin);
+    const MermaidScene scene = Mermaid::render(
+        QStringLiteral("graph\n\u00e9 --> x\ne\u0301 --> y"), MermaidTheme::defaultTheme, Backend::builtin);
     EXPECT_EQ(rectsFilled(scene, palette(MermaidTheme::defaultTheme).nodeFill).size(), 3u);
 }
 
 TEST(MermaidTest, DiagramsAsTheAgentsWriteThemDrawEndToEnd)
 {
-    const QString flowchart = QStringLiteral(
-        "flowchart TD\n"
-        "    User([User])-->UI[Desktop window]\n"
-        "    UI-->|reads|Library[(library.json)]\n"
-        "    UI-.->Git{{git}}\n"
-        "    subgraph Core[Core services]\n"
-        "        Library-->Scanner\n"
-        "        Scanner==>Cache\n"
-        "    end\n"
-        "    Cache-->UI\n");
-    const QString state = QStringLiteral(
-        "stateDiagram-v2\n"
-        "    [*]-->Idle\n"
-        "    Idle-->Working: start\n"
-        "    state Working {\n"
-        "        [*]-->Reading\n"
-        "        Reading-->Writing\n"
-        "    }\n"
-        "    Working-->Idle: done\n"
-        "    note right of Idle: waits for input\n");
+    const QString flowchart = QStringLiteral("flowchart TD\n"
+                                             "    User([User])-->UI[Desktop window]\n"
+                                             "    UI-->|reads|Library[(library.json)]\n"
+                                             "    UI-.->Git{{git}}\n"
+                                             "    subgraph Core[Core services]\n"
+                                             "        Library-->Scanner\n"
+                                             "        Scanner==>Cache\n"
+                                             "    end\n"
+                                             "    Cache-->UI\n");
+    const QString state = QStringLiteral("stateDiagram-v2\n"
+                                         "    [*]-->Idle\n"
+                                         "    Idle-->Working: start\n"
+                                         "    state Working {\n"
+                                         "        [*]-->Reading\n"
+                                         "        Reading-->Writing\n"
+                                         "    }\n"
+                                         "    Working-->Idle: done\n"
+                                         "    note right of Idle: waits for input\n");
     for (const QString &source : {flowchart, state}) {
         for (Backend backend : both) {
             const MermaidScene scene = Mermaid::render(source, MermaidTheme::defaultTheme, backend);
@@ -236,17 +232,18 @@ TEST(MermaidTest, DiagramsDrawOnSeveralThreadsAtOnce)
     // The application draws several pictures at once, each in its own task; they share only the
     // font cache.
     const QString sources[] = {QStringLiteral("graph LR\nA[One] -->|go| B((Two))\nB --> C{Three}"),
-                               QStringLiteral("stateDiagram-v2\n[*] --> A\nstate P {\nB --> C\n}\nA --> P")};
+        QStringLiteral("stateDiagram-v2\n[*] --> A\nstate P {\nB --> C\n}\nA --> P")};
     std::vector<QString> expected;
     for (const QString &source : sources)
         expected.push_back(Mermaid::render(source, MermaidTheme::defaultTheme, Backend::layered).svgString());
     std::vector<std::thread> threads;
-    std::atomic<int> mismatches{0};
+    std::atomic<int> mismatches {0};
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 5; ++round) {
                 const size_t which = size_t((t + round) % 2);
-                const MermaidScene scene = Mermaid::render(sources[which], MermaidTheme::defaultTheme, Backend::layered);
+                const MermaidScene scene
+                    = Mermaid::render(sources[which], MermaidTheme::defaultTheme, Backend::layered);
                 if (scene.svgString() != expected[which] || !scene.cgImage(1))
                     ++mismatches;
             }
@@ -267,24 +264,28 @@ TEST(MermaidTest, TheDeepestSourcesDrawOnASmallStack)
         return source + tail;
     };
     const QString sources[] = {
-        grown(QStringLiteral("graph\n"), [](int i) { return QStringLiteral("subgraph s%1\n").arg(i); },
-              QStringLiteral("A --> B\n")),
-        grown(QStringLiteral("stateDiagram-v2\n"), [](int i) { return QStringLiteral("state s%1 {\n").arg(i); },
-              QStringLiteral("A --> B\n")),
-        grown(QStringLiteral("graph\n"),
-              [](int i) {
-                  return QStringLiteral("subgraph a\nsubgraph b\nend\nend\nsubgraph b\nsubgraph a\nA%1\nend\nend\n").arg(i % 3);
-              },
-              QStringLiteral("A0 --> A1\n")),
+        grown(
+            QStringLiteral("graph\n"), [](int i) { return QStringLiteral("subgraph s%1\n").arg(i); },
+            QStringLiteral("A --> B\n")),
+        grown(
+            QStringLiteral("stateDiagram-v2\n"), [](int i) { return QStringLiteral("state s%1 {\n").arg(i); },
+            QStringLiteral("A --> B\n")),
+        grown(
+            QStringLiteral("graph\n"),
+            [](int i) {
+                return QStringLiteral("subgraph a\nsubgraph b\nend\nend\nsubgraph b\nsubgraph a\nA%1\nend\nend\n")
+                    .arg(i % 3);
+            },
+            QStringLiteral("A0 --> A1\n")),
         grown(QStringLiteral("graph LR\n"), [](int i) { return QStringLiteral("n%1-->n%2\n").arg(i).arg(i + 1); }),
-        grown(QStringLiteral("stateDiagram-v2\n"), [](int i) { return QStringLiteral("s%1-->s%2\n").arg(i).arg(i + 1); }),
+        grown(
+            QStringLiteral("stateDiagram-v2\n"), [](int i) { return QStringLiteral("s%1-->s%2\n").arg(i).arg(i + 1); }),
     };
     for (const QString &source : sources) {
         for (Backend backend : both) {
             bool drawn = false;
-            ASSERT_TRUE(quorvel::test::runOnSmallStack(512 * 1024, [&] {
-                drawn = !Mermaid::render(source, MermaidTheme::defaultTheme, backend).elements.empty();
-            }));
+            ASSERT_TRUE(quorvel::test::runOnSmallStack(512 * 1024,
+                [&] { drawn = !Mermaid::render(source, MermaidTheme::defaultTheme, backend).elements.empty(); }));
             EXPECT_TRUE(drawn) << source.left(40).toStdString() << " " << int(backend);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/ER/ERSummary.h"
+#include "Mermaid/ThrownError.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ QString erParsed(const QString &body)
 
 std::optional<MermaidError> erErrorOf(const QString &source)
 {
-    try {
-        ERParser::parse(source);
-    } catch (const MermaidError &error) {
-        return error;
-    }
-    return std::nullopt;
+    return test::thrownError([&] { ERParser::parse(source); });
 }
 
 struct ERParserCase {

@@ -3,6 +3,7 @@
 #include "Mermaid/ChartSummary.h"
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Core/ParserText.h"
+#include "Mermaid/ThrownError.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,7 @@ QString parsed(const QString &source)
 
 std::optional<MermaidError> errorOf(const QString &source)
 {
-    try {
-        FlowchartParser::parse(source);
-    } catch (const MermaidError &error) {
-        return error;
-    }
-    return std::nullopt;
+    return test::thrownError([&] { FlowchartParser::parse(source); });
 }
 
 } // namespace
@@ -58,11 +54,11 @@ TEST(FlowchartParserTest, StatementsBecomeNodesAndEdges)
         {"graph\nA --o B --x C", "TB; A:rect B:rect C:rect; A>B solid none/circle 1, B>C solid none/cross 1"},
         {"graph\nA ---oak", "TB; A:rect ak:rect; A>ak solid none/circle 2"},
         {"graph\nA ---> B\nC -..-> D\nE ===> F\nG ---- H",
-         "TB; A:rect B:rect C:rect D:rect E:rect F:rect G:rect H:rect; A>B solid none/arrow 2, "
-         "C>D dotted none/arrow 2, E>F thick none/arrow 2, G>H solid none/none 2"},
+            "TB; A:rect B:rect C:rect D:rect E:rect F:rect G:rect H:rect; A>B solid none/arrow 2, "
+            "C>D dotted none/arrow 2, E>F thick none/arrow 2, G>H solid none/none 2"},
         {"graph\nA & B --> C & D",
-         "TB; A:rect B:rect C:rect D:rect; A>C solid none/arrow 1, A>D solid none/arrow 1, "
-         "B>C solid none/arrow 1, B>D solid none/arrow 1"},
+            "TB; A:rect B:rect C:rect D:rect; A>C solid none/arrow 1, A>D solid none/arrow 1, "
+            "B>C solid none/arrow 1, B>D solid none/arrow 1"},
         {"graph\nA --> B --> C", "TB; A:rect B:rect C:rect; A>B solid none/arrow 1, B>C solid none/arrow 1"},
         {"graph\nA:::hot --> B", "TB; A:rect B:rect; A>B solid none/arrow 1"},
         {"graph\nA[One]\nA(Two)", "TB; A=One:rect; "},
@@ -71,7 +67,7 @@ TEST(FlowchartParserTest, StatementsBecomeNodesAndEdges)
         {"graph\nA[]", "TB; A=:rect; "},
         {"graph\nstyle A fill:#f9f\nclassDef hot fill:#f00\nclass A hot\nclick A call\nlinkStyle 0 stroke:#f00\n"
          "accTitle: Title\naccDescr: Words",
-         "TB; ; "},
+            "TB; ; "},
         {"graph\nA --> B %% note", "TB; A:rect B:rect; A>B solid none/arrow 1"},
         {"graph\nB%%note", "TB; B:rect; "},
         {"graph\nA[\"a %% b\"]", "TB; A:rect; "},
@@ -103,7 +99,8 @@ TEST(FlowchartParserTest, ArrowsWithoutSpacesReadAsTheirSpacedTwins)
         const QString unspaced = parsed(QStringLiteral("flowchart LR\n") + QString::fromUtf8(pair[0]));
         EXPECT_EQ(unspaced, parsed(QStringLiteral("flowchart LR\n") + QString::fromUtf8(pair[1]))) << pair[0];
     }
-    EXPECT_EQ(parsed(QStringLiteral("flowchart LR;A-->B")), QStringLiteral("LR; A:rect B:rect; A>B solid none/arrow 1"));
+    EXPECT_EQ(
+        parsed(QStringLiteral("flowchart LR;A-->B")), QStringLiteral("LR; A:rect B:rect; A>B solid none/arrow 1"));
     EXPECT_EQ(parsed(QStringLiteral("graph\na-b")), QStringLiteral("TB; a-b:rect; "));
 }
 
@@ -115,20 +112,20 @@ TEST(FlowchartParserTest, SubgraphsNestAndKeepTheirFirstMembers)
     };
     const Case cases[] = {
         {"graph\nsubgraph outer\nsubgraph inner\nA\nend\nB\nend",
-         "TB; A:rect B:rect; ; outer[B]{inner} inner[A]^outer"},
+            "TB; A:rect B:rect; ; outer[B]{inner} inner[A]^outer"},
         {"graph\nsubgraph\nend\nsubgraph \"Quoted\"\nend\nsubgraph [Title]\nend",
-         "TB; ; ; __subgraph1=(none)[] __subgraph2=Quoted[] __subgraph3=Title[]"},
+            "TB; ; ; __subgraph1=(none)[] __subgraph2=Quoted[] __subgraph3=Title[]"},
         {"graph\nsubgraph one[Title]\nend\nsubgraph two [Two]\nend\nsubgraph three[(Cyl)]\nend",
-         "TB; ; ; one=Title[] two=Two[] three=Cyl[]"},
-        {"graph\nsubgraph one(Title)\nend\nsubgraph two words here\nend\nsubgraph three \"Q\"\nend\nsubgraph four[Open\nend",
-         "TB; ; ; one[] two[] three=Q[] four=[]"},
+            "TB; ; ; one=Title[] two=Two[] three=Cyl[]"},
+        {"graph\nsubgraph one(Title)\nend\nsubgraph two words here\nend\nsubgraph three \"Q\"\nend\nsubgraph "
+         "four[Open\nend",
+            "TB; ; ; one[] two[] three=Q[] four=[]"},
         // A node keeps the first subgraph it was placed in; one met first at top level moves in.
         {"graph\nsubgraph s\nA\nend\nsubgraph t\nA\nend", "TB; A:rect; ; s[A] t[]"},
         {"graph\nA\nsubgraph s\nA\nend\nA", "TB; A:rect; ; s[A]"},
         // Re-opening keeps the first title; a stray end changes nothing.
         {"graph\nend\nsubgraph s [First]\nend\nsubgraph s [Second]\nend", "TB; ; ; s=First[]"},
-        {"graph\nsubgraph s\ndirection LR\nA --> B\nend",
-         "TB; A:rect B:rect; A>B solid none/arrow 1; s[A,B]"},
+        {"graph\nsubgraph s\ndirection LR\nA --> B\nend", "TB; A:rect B:rect; A>B solid none/arrow 1; s[A,B]"},
         // Re-opened in reverse order, two subgraphs become each other's parent.
         {"graph\nsubgraph a\nsubgraph b\nend\nend\nsubgraph b\nsubgraph a\nend\nend", "TB; ; ; a[]{b}^b b[]{a}^a"},
         {"graph\nsubgraph a\nsubgraph a\nend\nend", "TB; ; ; a[]{a}^a"},
@@ -137,8 +134,9 @@ TEST(FlowchartParserTest, SubgraphsNestAndKeepTheirFirstMembers)
     };
     for (const Case &c : cases)
         EXPECT_EQ(parsed(QString::fromUtf8(c.source)), QString::fromUtf8(c.chart)) << c.source;
-    EXPECT_EQ(FlowchartParser::parse(QStringLiteral("graph\nsubgraph s\ndirection rl\nend")).subgraphs.value("s").direction,
-              FlowDirection::RL);
+    EXPECT_EQ(
+        FlowchartParser::parse(QStringLiteral("graph\nsubgraph s\ndirection rl\nend")).subgraphs.value("s").direction,
+        FlowDirection::RL);
 }
 
 TEST(FlowchartParserTest, MistakesAreReportedOnTheirLine)

@@ -3,6 +3,7 @@
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Printers.h"
 #include "Mermaid/Sequence/SequenceSummary.h"
+#include "Mermaid/ThrownError.h"
 #include "support/SmallStack.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ QString sequenceParserTestParsed(const QString &body)
 
 std::optional<MermaidError> sequenceParserTestError(const QString &source)
 {
-    try {
-        SequenceParser::parse(source);
-    } catch (const MermaidError &error) {
-        return error;
-    }
-    return std::nullopt;
+    return test::thrownError([&] { SequenceParser::parse(source); });
 }
 
 struct SequenceParserTestCase {
