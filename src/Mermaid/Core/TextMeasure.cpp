@@ -178,6 +178,11 @@ Block layout(const QString &text, const FontSpec &spec, std::optional<double> ma
     return block;
 }
 
+Line measureLine(const QString &text, const FontSpec &spec)
+{
+    return Measurer(spec).measure(text);
+}
+
 void setMetricsBackend(const MetricsBackend *backend)
 {
     installedBackend.store(backend);

@@ -47,6 +47,9 @@ QFont font(const FontSpec &spec);
 
 // One line measured as it stands; line breaks inside it are not interpreted.
 Line measureLine(const QString &text, const QFont &font);
+// The same through the installed metrics backend, or the description's font when none is: for
+// a text drawn whole as one element, whatever <br> or backslash-n it holds.
+Line measureLine(const QString &text, const FontSpec &spec);
 
 // The hard lines of a label: the six exact <br> forms and backslash-n start new lines.
 QStringList splitHardLines(const QString &text);

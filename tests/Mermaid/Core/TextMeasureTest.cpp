@@ -109,3 +109,14 @@ TEST_F(TextMeasureTest, RealFontsMeasureLikeText)
     EXPECT_TRUE(TextMeasure::font(italic).italic());
     EXPECT_FALSE(TextMeasure::font(label).italic());
 }
+
+TEST_F(TextMeasureTest, OneLineTextsMeasureWholeThroughTheInstalledMetrics)
+{
+    // A member or title drawn as one text element: its breaks do not split it.
+    const FontSpec spec = label;
+    const TextMeasure::Line line = TextMeasure::measureLine(QStringLiteral("+a<br>b"), spec);
+    EXPECT_EQ(line.string, "+a<br>b");
+    EXPECT_EQ(line.width, 70);
+    EXPECT_EQ(TextMeasure::measureLine(QStringLiteral("x\\ny"), spec).width, 40);
+    EXPECT_LT(TextMeasure::layout(QStringLiteral("+a<br>b"), spec, std::nullopt, 1.15).size.width(), 70);
+}
