@@ -4,6 +4,7 @@
 #include "Mermaid/Core/MermaidError.h"
 #include "Mermaid/Flowchart/FlowchartFonts.h"
 #include "Mermaid/Flowchart/FlowchartLayout.h"
+#include "Mermaid/Flowchart/LayeredRankDirection.h"
 #include "Mermaid/Flowchart/SubgraphTree.h"
 
 #include "MermaidLayered/Layout/LayeredLayout.h"
@@ -39,21 +40,6 @@ std::string edgeName(int index)
 int minimumLength(const FlowEdge &edge)
 {
     return edge.length < 2 ? 1 : edge.length;
-}
-
-LayoutOptions::RankDirection rankDirection(FlowDirection direction)
-{
-    switch (direction) {
-    case FlowDirection::TB:
-        return LayoutOptions::RankDirection::topBottom;
-    case FlowDirection::BT:
-        return LayoutOptions::RankDirection::bottomTop;
-    case FlowDirection::LR:
-        return LayoutOptions::RankDirection::leftRight;
-    case FlowDirection::RL:
-        return LayoutOptions::RankDirection::rightLeft;
-    }
-    return LayoutOptions::RankDirection::topBottom;
 }
 
 bool hasText(const std::optional<QString> &label)
@@ -188,7 +174,7 @@ PositionedFlowchart layout(const FlowchartAST &chart)
 
     LayoutGraph graph(GraphOptions{true, true, hasSubgraphs});
     auto options = std::make_shared<LayoutOptions>();
-    options->rankdir = rankDirection(chart.direction);
+    options->rankdir = layeredRankDirection(chart.direction);
     options->nodesep = 50;
     options->ranksep = 50;
     options->marginx = margin;
