@@ -207,3 +207,34 @@ TEST_F(ERLayoutTest, SelfLoopRisesAboveItsTableWithinTheMargin)
     EXPECT_NEAR(diagram.size.width(), 175, 1e-9);
     EXPECT_NEAR(diagram.size.height(), 109.9, 1e-9);
 }
+
+TEST(ERLayoutRealFontTest, EveryTableHoldsItsTexts)
+{
+    const PositionedERDiagram diagram
+        = ERLayout::layout(erLayoutParsed("\"Order Items\" {\n"
+                                          "  numeric(10,_2) unit_price PK,FK \"price of one\"\n"
+                                          "  string sku UK\n"
+                                          "}\n"
+                                          "W[\"Wide<br>title of a table\"] {\n  int id\n}\n"
+                                          "\"Order Items\" }o..|| W : holds\n"));
+    ASSERT_EQ(diagram.entities.size(), 2u);
+    const FontSpec titleFont {FontSpec::defaultFamily(), 15, FontSpec::Weight::bold, false};
+    const FontSpec cellFont {FontSpec::defaultFamily(), 13, FontSpec::Weight::regular, false};
+    for (const PositionedEREntity &placed : diagram.entities) {
+        const EREntityMetrics metrics = EREntityMetrics::measure(placed.entity);
+        const QString title = placed.entity.name.isEmpty() ? placed.entity.id : placed.entity.name;
+        EXPECT_LE(TextMeasure::measureLine(title, titleFont).width, placed.rect.width() - 28) << title.toStdString();
+        double total = 0;
+        for (double width : metrics.columnWidths)
+            total += width;
+        EXPECT_DOUBLE_EQ(total, placed.rect.width());
+        for (const QStringList &row : metrics.cells) {
+            for (qsizetype c = 0; c < row.size(); ++c)
+                EXPECT_LE(TextMeasure::measureLine(row[c], cellFont).width + 20, metrics.columnWidths[size_t(c)]);
+        }
+        EXPECT_GE(placed.rect.left(), 16);
+        EXPECT_GE(placed.rect.top(), 16);
+        EXPECT_LE(placed.rect.right(), diagram.size.width() - 16 + 1e-9);
+        EXPECT_LE(placed.rect.bottom(), diagram.size.height() - 16 + 1e-9);
+    }
+}
