@@ -229,3 +229,22 @@ TEST_F(ClassLayoutTest, FailingLayeredLayoutFallsBackToAGridOfThreeARow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClassLayoutRealFontTest, EveryBoxHoldsItsTextsDrawnAsOneLine)
+{
+    ClassDef def = classLayoutDef("Account", {"+balance<br>overdraft limit", "-id"}, {"+withdraw(amount)\\nnow"});
+    def.annotation = QStringLiteral("service");
+    const ClassBoxMetrics m = ClassBoxMetrics::measure(def);
+    const std::pair<QString, FontSpec> texts[] = {
+        {*m.annotationText, ClassLayout::annotationFont()},
+        {def.name, ClassLayout::nameFont()},
+        {def.members[0].text, ClassLayout::memberFont()},
+        {def.methods[0].text, ClassLayout::memberFont()},
+    };
+    for (const auto &[text, font] : texts)
+        EXPECT_GE(m.size.width(), TextMeasure::measureLine(text, font).width + 28) << text.toStdString();
+}
+
+} // namespace
