@@ -58,18 +58,6 @@ void retract(std::vector<QPointF> &points, double startBy, double endBy)
         shorten(points[points.size() - 1], points[points.size() - 2], endBy);
 }
 
-ScenePath polyline(const std::vector<QPointF> &points)
-{
-    ScenePath path;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i == 0)
-            path.moveTo(points[i]);
-        else
-            path.lineTo(points[i]);
-    }
-    return path;
-}
-
 Elements marker(ClassRelationKind kind, QPointF tip, QPointF from, const ThemePalette &palette)
 {
     const QPointF u = classRendererUnit(from, tip);
@@ -145,7 +133,7 @@ Elements renderRelation(const PositionedClassRelation &rel, const ThemePalette &
     ShapeStyle style = classRendererLine(palette.edgeStroke);
     if (rel.lineStyle == ClassLineStyle::dashed)
         style.dash = std::vector<double> {4, 4};
-    Elements out {PathElement {polyline(line), style}};
+    Elements out {PathElement {ScenePath::polyline(line), style}};
     const size_t last = points.size() - 1;
     for (MermaidElement &e : marker(rel.endKind, points[last], points[last - 1], palette))
         out.push_back(std::move(e));

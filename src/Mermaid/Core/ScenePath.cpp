@@ -90,6 +90,18 @@ void ScenePath::closeSubpath()
     m_elements.push_back({Command::close, {}});
 }
 
+ScenePath ScenePath::polyline(const std::vector<QPointF> &points)
+{
+    ScenePath path;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            path.moveTo(points[i]);
+        else
+            path.lineTo(points[i]);
+    }
+    return path;
+}
+
 void ScenePath::addPolygon(std::initializer_list<QPointF> corners)
 {
     bool first = true;

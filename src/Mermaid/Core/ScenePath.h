@@ -33,6 +33,8 @@ public:
 
     // A closed polygon through the corners, in order.
     void addPolygon(std::initializer_list<QPointF> corners);
+    // An open line through the points, in order (nothing for no points).
+    static ScenePath polyline(const std::vector<QPointF> &points);
     // The ellipse inscribed in the rectangle as four cubic quarters (circle constant
     // 0.5522847498), starting at the middle of the right side and running through the bottom,
     // the left and the top; closed.

@@ -29,21 +29,9 @@ ShapeStyle erRendererFill(const Color &color)
     return ShapeStyle {color, std::nullopt, 0, std::nullopt};
 }
 
-ScenePath polyline(const std::vector<QPointF> &points)
-{
-    ScenePath path;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i == 0)
-            path.moveTo(points[i]);
-        else
-            path.lineTo(points[i]);
-    }
-    return path;
-}
-
 ScenePath erRendererSegment(QPointF from, QPointF to)
 {
-    return polyline({from, to});
+    return ScenePath::polyline({from, to});
 }
 
 // Two elements at the end P of a line coming from Q, the first nearer the table.
@@ -114,7 +102,7 @@ ERRendererElements renderRelationship(const PositionedERRelationship &rel, const
     ShapeStyle line = erRendererStroke(palette.edgeStroke, 1);
     if (rel.lineStyle == ERLineStyle::nonIdentifying)
         line.dash = std::vector<double> {5, 4};
-    elements.push_back(PathElement {polyline(points), line});
+    elements.push_back(PathElement {ScenePath::polyline(points), line});
     for (MermaidElement &element : marker(rel.lhsCardinality, points[0], points[1], palette))
         elements.push_back(std::move(element));
     for (MermaidElement &element : marker(rel.rhsCardinality, points.back(), points[points.size() - 2], palette))
