@@ -1,8 +1,14 @@
 #include "Mermaid/Core/Mermaid.h"
 
 #include "Mermaid/Architecture/Architecture.h"
+#include "Mermaid/Class/ClassLayout.h"
+#include "Mermaid/Class/ClassParser.h"
+#include "Mermaid/Class/ClassRenderer.h"
 #include "Mermaid/Core/DiagramPreprocessor.h"
 #include "Mermaid/Core/MermaidError.h"
+#include "Mermaid/ER/ERLayout.h"
+#include "Mermaid/ER/ERParser.h"
+#include "Mermaid/ER/ERRenderer.h"
 #include "Mermaid/Flowchart/FlowchartLayout.h"
 #include "Mermaid/Flowchart/FlowchartLayoutLayered.h"
 #include "Mermaid/Flowchart/FlowchartParser.h"
@@ -10,6 +16,8 @@
 #include "Mermaid/GitGraph/GitGraph.h"
 #include "Mermaid/Journey/Journey.h"
 #include "Mermaid/Pie/Pie.h"
+#include "Mermaid/Sequence/SequenceParser.h"
+#include "Mermaid/Sequence/SequenceRenderer.h"
 #include "Mermaid/State/StateParser.h"
 #include "Mermaid/State/StatePostLayout.h"
 
@@ -36,14 +44,14 @@ PositionedFlowchart placed(const FlowchartAST &chart, LayoutBackend layout)
 LayoutBackend defaultLayoutBackend()
 {
     return qEnvironmentVariable("MERMAID_LAYERED") == QLatin1String("0") ? LayoutBackend::builtin
-                                                                          : LayoutBackend::layered;
+                                                                         : LayoutBackend::layered;
 }
 
 MermaidScene render(const QString &source, MermaidTheme theme, LayoutBackend layout)
 {
     // Ids that differ only in Unicode normalisation are one id.
-    const Preprocessed preprocessed =
-        DiagramPreprocessor::process(source.normalized(QString::NormalizationForm_C), theme);
+    const Preprocessed preprocessed
+        = DiagramPreprocessor::process(source.normalized(QString::NormalizationForm_C), theme);
     const MermaidTheme drawn = preprocessed.theme.value_or(theme);
     const QString &body = preprocessed.body;
     switch (preprocessed.type) {
@@ -51,8 +59,8 @@ MermaidScene render(const QString &source, MermaidTheme theme, LayoutBackend lay
         return FlowchartRenderer::render(placed(FlowchartParser::parse(body), layout), drawn);
     case DiagramType::state: {
         const StateDiagram diagram = StateParser::parse(body);
-        const PositionedFlowchart clipped =
-            StatePostLayout::clipCompositeEdges(placed(diagram.flowchart, layout), diagram);
+        const PositionedFlowchart clipped
+            = StatePostLayout::clipCompositeEdges(placed(diagram.flowchart, layout), diagram);
         return FlowchartRenderer::render(clipped, drawn);
     }
     case DiagramType::gitGraph:
@@ -64,9 +72,11 @@ MermaidScene render(const QString &source, MermaidTheme theme, LayoutBackend lay
     case DiagramType::architecture:
         return ArchitectureRenderer::render(ArchitectureLayout::layout(ArchitectureParser::parse(body)), drawn);
     case DiagramType::sequence:
+        return SequenceRenderer::render(SequenceParser::parse(body), drawn);
     case DiagramType::classDiagram:
+        return ClassRenderer::render(ClassLayout::layout(ClassParser::parse(body)), drawn);
     case DiagramType::er:
-        // Drawn by stages this version does not have yet.
+        return ERRenderer::render(ERLayout::layout(ERParser::parse(body)), drawn);
     case DiagramType::gantt:
     case DiagramType::mindmap:
     case DiagramType::timeline:

@@ -108,9 +108,9 @@ TEST(MermaidTest, TheDarkRequestWinsAndTheSourceNamesTheRest)
 
 TEST(MermaidTest, KindsThatAreNotDrawnAreRefusedWithTheirKeyword)
 {
-    for (const char *keyword : {"gantt", "Gantt", "mindmap", "timeline", "quadrantChart", "requirementDiagram",
-             "C4Context", "sankey-beta", "xychart-beta", "block-beta", "gitGraph", "journey", "pie",
-             "architecture-beta", "sequenceDiagram", "classDiagram", "erDiagram", "graph-TD", "---"}) {
+    for (const char *keyword :
+        {"gantt", "Gantt", "mindmap", "timeline", "quadrantChart", "requirementDiagram", "C4Context", "sankey-beta",
+            "xychart-beta", "block-beta", "gitGraph", "journey", "pie", "architecture-beta", "graph-TD", "---"}) {
         EXPECT_EQ(errorOf(QString::fromUtf8(keyword) + QStringLiteral("\n  x")),
             MermaidError::unsupportedDiagramType(QString::fromUtf8(keyword)))
             << keyword;
@@ -122,6 +122,23 @@ TEST(MermaidTest, KindsThatAreNotDrawnAreRefusedWithTheirKeyword)
     EXPECT_EQ(errorOf(QStringLiteral("\n%% only a comment\n  \n")), MermaidError::unsupportedDiagramType(QString()));
     EXPECT_EQ(MermaidError::unsupportedDiagramType(QStringLiteral("gantt")).description(),
         QStringLiteral("Unsupported Mermaid diagram type: gantt"));
+}
+
+TEST(MermaidTest, SequenceClassAndERDiagramsDrawInBothThemes)
+{
+    const char *sources[] = {
+        "sequenceDiagram\nAlice->>+Bob: Hello\nNote over Alice,Bob: a note\nloop every minute\nBob-->>-Alice: Hi\nend",
+        "classDiagram\nclass Animal {\n  +String name\n  +eat()\n}\nAnimal <|-- Dog\nDog \"1\" --> \"*\" Bone : chews",
+        "erDiagram\nCUSTOMER ||--o{ ORDER : places\nORDER {\n  int id PK\n  string note\n}",
+    };
+    for (const char *source : sources) {
+        for (const MermaidTheme theme : {MermaidTheme::defaultTheme, MermaidTheme::dark}) {
+            const MermaidScene scene = Mermaid::render(QString::fromUtf8(source), theme, Backend::layered);
+            EXPECT_FALSE(scene.elements.empty()) << source;
+            EXPECT_GT(scene.size.width(), 32) << source;
+            EXPECT_EQ(scene.backgroundColor, palette(theme).background) << source;
+        }
+    }
 }
 
 TEST(MermaidTest, ParseErrorsNameTheSourcesOwnLine)
