@@ -186,10 +186,7 @@ PositionedClassDiagram layeredLayout(const ClassDiagramAST &diagram, const QHash
             out.points.emplace_back(p.x, p.y);
         if (plan->reversed)
             std::reverse(out.points.begin(), out.points.end());
-        if (out.points.size() < 2)
-            out.points = {from->center(), to->center()};
-        out.points.front() = borderIntersection(*from, out.points[1]);
-        out.points.back() = borderIntersection(*to, out.points[out.points.size() - 2]);
+        out.points = routeOnBorders(std::move(out.points), *from, *to);
         if (classLayoutHasLabel(rel.label))
             out.labelPoint = QPointF(edge->x, edge->y);
         relations.push_back(std::move(out));

@@ -5,6 +5,15 @@
 
 namespace mermaid {
 
+std::vector<QPointF> routeOnBorders(std::vector<QPointF> points, const QRectF &from, const QRectF &to)
+{
+    if (points.size() < 2)
+        points = {from.center(), to.center()};
+    points.front() = borderIntersection(from, points[1]);
+    points.back() = borderIntersection(to, points[points.size() - 2]);
+    return points;
+}
+
 QPointF borderIntersection(const QRectF &rect, QPointF towards)
 {
     const QPointF centre = rect.center();

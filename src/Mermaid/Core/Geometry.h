@@ -4,6 +4,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 // Plane geometry of the diagram package, with the rules its layouts rely on (which differ from
 // QRectF's own where noted). Pure; any thread.
@@ -13,6 +14,10 @@ namespace mermaid {
 // (the line is extended outwards when the point lies inside); the centre itself when the point is
 // the centre. A line through a corner leaves through the left or right side.
 QPointF borderIntersection(const QRectF &rect, QPointF towards);
+
+// A laid-out route from one box to another: the layout's points (the boxes' centres when it
+// gave fewer than two), with the first moved onto `from`'s border and the last onto `to`'s.
+std::vector<QPointF> routeOnBorders(std::vector<QPointF> points, const QRectF &from, const QRectF &to);
 
 // The smallest rectangle holding both, an empty one included (QRectF::united skips rectangles
 // of zero width or height). Absent stands for "nothing yet".

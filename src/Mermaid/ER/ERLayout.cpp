@@ -192,10 +192,7 @@ PositionedERDiagram layeredLayout(const ERDiagramAST &diagram, const ERLayoutMet
         std::vector<QPointF> points;
         for (const LayeredEdgeLabel::Point &point : edge->points)
             points.emplace_back(point.x, point.y);
-        if (points.size() < 2)
-            points = {lhs->center(), rhs->center()};
-        points.front() = borderIntersection(*lhs, points[1]);
-        points.back() = borderIntersection(*rhs, points[points.size() - 2]);
+        points = routeOnBorders(std::move(points), *lhs, *rhs);
         std::optional<QPointF> labelPoint;
         if (erLayoutHasLabel(rel.label))
             labelPoint = QPointF(edge->x, edge->y);
