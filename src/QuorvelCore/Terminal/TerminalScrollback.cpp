@@ -83,37 +83,6 @@ char32_t scrollbackReadUtf8(const std::uint8_t *&in)
     return c;
 }
 
-bool scrollbackIsEmptyCell(const TerminalCell &cell)
-{
-    return cell.count == 0 && cell.width != 0 && cell.style.background.isDefault()
-        && (cell.style.flags & TerminalStyle::reverse) == 0;
-}
-
-// Cells as the surface hands them over.
-struct ScrollbackCellSource {
-    const TerminalCell *cells;
-
-    bool isBlank(int column) const { return scrollbackIsEmptyCell(cells[column]); }
-    int width(int column) const { return cells[column].width; }
-    std::size_t textLimit(int columns) const { return std::size_t(columns) * TerminalCell::maxCharacters * 4; }
-    std::size_t appendText(int column, std::uint8_t *out, std::uint8_t &count) const
-    {
-        const TerminalCell &cell = cells[column];
-        count = cell.count;
-        if (cell.count == 1 && cell.characters[0] < 0x80) {
-            out[0] = std::uint8_t(cell.characters[0]);
-            return 1;
-        }
-        std::size_t written = 0;
-        for (int i = 0; i < cell.count; ++i)
-            written += std::size_t(scrollbackAppendUtf8(out + written, cell.characters[i]));
-        return written;
-    }
-    bool sameStyle(int a, int b) const { return cells[a].style == cells[b].style; }
-    const TerminalStyle &style(int column) const { return cells[column].style; }
-    int copyPlain(int, int, int, std::uint8_t *) const { return 0; }
-};
-
 // A screen row, whose styles are resolved once a run.
 struct ScrollbackRowSource {
     const TerminalRow &row;
@@ -259,15 +228,6 @@ void TerminalScrollback::store(Line line, std::size_t size)
     m_bytes += size;
 }
 
-void TerminalScrollback::push(const TerminalCell *cells, int columns)
-{
-    columns = std::clamp(columns, 0, 0xFFFF);
-    bool filledToEnd = columns > 0 && !scrollbackIsEmptyCell(cells[columns - 1]) && cells[columns - 1].count > 0;
-    if (columns > 1 && cells[columns - 1].width == 0)
-        filledToEnd = true;
-    pack(ScrollbackCellSource {cells}, columns, filledToEnd);
-}
-
 void TerminalScrollback::push(const TerminalRow &row, const TerminalStyleTable &styles)
 {
     pack(ScrollbackRowSource {row, styles}, int(std::min<std::size_t>(row.cells.size(), 0xFFFF)), row.wrapped);
@@ -393,35 +353,11 @@ int TerminalScrollback::lineColumns(int index) const
     return std::max<int>(header.columns, last.column + last.width);
 }
 
-bool TerminalScrollback::isFilledToEnd(int index) const
+bool TerminalScrollback::isWrapped(int index) const
 {
     if (index < 0 || index >= m_count)
         return false;
     return scrollbackHeader(at(index).get()).joined != 0;
-}
-
-bool TerminalScrollback::isWrapped(int index) const
-{
-    return isFilledToEnd(index);
-}
-
-bool TerminalScrollback::pop(TerminalCell *cells, int columns)
-{
-    if (m_count == 0)
-        return false;
-    std::vector<TerminalCell> stored;
-    line(m_count - 1, stored);
-    for (int column = 0; column < columns; ++column)
-        cells[column] = column < int(stored.size()) ? stored[std::size_t(column)] : TerminalCell {};
-    for (int column = 0; column < columns; ++column) {
-        if (cells[column].width == 0 && column > 0)
-            cells[column].style = cells[column - 1].style;
-    }
-    // A wide character cut by a narrower screen becomes an empty cell.
-    if (columns > 0 && cells[columns - 1].width == 2)
-        cells[columns - 1] = TerminalCell {};
-    dropNewest();
-    return true;
 }
 
 bool TerminalScrollback::pop(TerminalRow &row, TerminalStyleTable &styles)

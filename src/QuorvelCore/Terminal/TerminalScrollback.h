@@ -18,7 +18,7 @@ bool isBlankTerminalCell(const TerminalPackedCell &cell, const TerminalStyleTabl
 // them (the oldest go first). Each line is kept compact in one allocation: its text as
 // UTF-8 and its style as runs, with a short list of the cells that are not one character
 // of width one (wide, combining or empty cells), so a line of 120 columns takes a few
-// hundred bytes instead of the emulator's 40-odd bytes a cell. A line keeps its cells
+// hundred bytes instead of the screen's eight bytes a cell. A line keeps its cells
 // without the trailing empty ones, whatever the width it was pushed at, and whether it
 // wrapped into the next; reflowTerminal() rewraps them. One thread.
 class TerminalScrollback {
@@ -31,17 +31,11 @@ public:
     int capacity() const { return m_capacity; }
     int size() const { return m_count; }
 
-    // Appends a line of `columns` cells (trailing empty cells are not stored).
-    void push(const TerminalCell *cells, int columns);
     // Appends a screen row (trailing empty cells are not stored) with its styles resolved,
     // keeping whether it wrapped into the next.
     void push(const TerminalRow &row, const TerminalStyleTable &styles);
-    // Whether line `index` (0 is the oldest) wrapped into the next one: the row's flag for
-    // rows pushed as TerminalRow, isFilledToEnd() for lines pushed as cells.
+    // Whether line `index` (0 is the oldest) wrapped into the next one.
     bool isWrapped(int index) const;
-    // Takes the newest line back into `columns` cells: cut when it was wider, padded with
-    // empty cells when narrower. False when there is none.
-    bool pop(TerminalCell *cells, int columns);
     // Takes the newest line back as a row of its stored cells (a wide character always with
     // its right half), its styles interned into `styles`. False when there is none.
     bool pop(TerminalRow &row, TerminalStyleTable &styles);
@@ -51,9 +45,6 @@ public:
     void line(int index, TerminalRow &row, TerminalStyleTable &styles) const;
     // The columns line `index` takes: its cells without the trailing empty ones.
     int lineColumns(int index) const;
-    // For lines pushed as cells, whether the line's last column held a character: such a
-    // line was most likely wrapped, and copies joined to the next. For rows, their flag.
-    bool isFilledToEnd(int index) const;
     // Moves line `index` of `from` to the end of this one as it is stored; it stays in
     // `from` as an empty line.
     void append(TerminalScrollback &from, int index);

@@ -401,7 +401,6 @@ TEST(TerminalScrollback, RowsKeepEveryCell)
     scrollback.push(row, styles);
     scrollback.push(reflowTestRow("next", 10), styles);
     EXPECT_TRUE(scrollback.isWrapped(0));
-    EXPECT_TRUE(scrollback.isFilledToEnd(0)) << "a pushed row answers its wrapped flag";
     EXPECT_FALSE(scrollback.isWrapped(1));
     EXPECT_EQ(scrollback.lineColumns(0), 7);
 
@@ -428,24 +427,6 @@ TEST(TerminalScrollback, RowsKeepEveryCell)
     EXPECT_EQ(back.cells[3].width, 0);
     EXPECT_FALSE(scrollback.pop(back, other));
     EXPECT_EQ(scrollback.memoryUsage(), 0u);
-}
-
-TEST(TerminalScrollback, CellsPushedKeepTheirOldMeaning)
-{
-    // Lines pushed as cells join the next when their last column held a character.
-    TerminalScrollback scrollback;
-    TerminalCell full[3];
-    for (TerminalCell &cell : full) {
-        cell.characters[0] = U'x';
-        cell.count = 1;
-    }
-    scrollback.push(full, 3);
-    full[2] = TerminalCell {};
-    scrollback.push(full, 3);
-    EXPECT_TRUE(scrollback.isFilledToEnd(0));
-    EXPECT_TRUE(scrollback.isWrapped(0));
-    EXPECT_FALSE(scrollback.isWrapped(1));
-    EXPECT_EQ(scrollback.lineColumns(1), 2);
 }
 
 TEST(TerminalScrollback, AFullScrollbackOfColouredRowsStaysSmall)
