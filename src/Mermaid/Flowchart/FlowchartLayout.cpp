@@ -141,6 +141,25 @@ void moveContent(QPointF offset, std::vector<PositionedNode> &nodes, std::vector
     }
 }
 
+void keepInside(PositionedFlowchart &chart)
+{
+    std::optional<QRectF> bounds = contentBounds(chart.nodes, chart.edges, chart.subgraphs);
+    if (!bounds)
+        return;
+    for (const PositionedSubgraph &box : chart.subgraphs) {
+        if (!box.title || box.title->isEmpty())
+            continue;
+        const QSizeF title = FlowchartFonts::measure(*box.title, FlowchartFonts::subgraphTitle()).size;
+        bounds = unitedRect(bounds, QRectF(box.rect.center().x() - title.width() / 2, box.rect.top(), title.width(),
+                                           title.height() + 4));
+    }
+    const QPointF offset(std::max(0.0, margin - bounds->left()), std::max(0.0, margin - bounds->top()));
+    if (!offset.isNull())
+        moveContent(offset, chart.nodes, chart.edges, chart.subgraphs);
+    chart.size.setWidth(std::max(chart.size.width() + offset.x(), bounds->right() + offset.x() + margin));
+    chart.size.setHeight(std::max(chart.size.height() + offset.y(), bounds->bottom() + offset.y() + margin));
+}
+
 Finalized finalize(std::vector<PositionedNode> nodes, std::vector<EdgeRoute> routes,
                    std::vector<PositionedSubgraph> subgraphs)
 {

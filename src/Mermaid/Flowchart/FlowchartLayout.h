@@ -118,6 +118,10 @@ std::optional<QRectF> contentBounds(const std::vector<PositionedNode> &nodes, co
 // Moves every box, route point and label point by the offset.
 void moveContent(QPointF offset, std::vector<PositionedNode> &nodes, std::vector<EdgeRoute> &routes,
                  std::vector<PositionedSubgraph> &subgraphs);
+// Moves everything right and down when a route point, label box or subgraph title lies within
+// the margin or outside the picture, and grows the picture to keep the margin on the far sides.
+// For steps that move routes or labels after a layout has sized the picture.
+void keepInside(PositionedFlowchart &chart);
 
 struct Finalized {
     QSizeF size;

@@ -140,29 +140,6 @@ QPointF centreOf(const LayeredNodeLabel &label)
     return QPointF(label.x, label.y);
 }
 
-// Moves everything right and down when a route point, label box or subgraph title lies within
-// the margin or outside the picture (a self loop rises above a node of the top rank; a title is
-// wider than a narrow or empty subgraph), and grows the picture to keep the margin on the far
-// sides.
-void keepInside(PositionedFlowchart &chart)
-{
-    std::optional<QRectF> bounds = FlowchartLayout::contentBounds(chart.nodes, chart.edges, chart.subgraphs);
-    if (!bounds)
-        return;
-    for (const PositionedSubgraph &box : chart.subgraphs) {
-        if (!box.title || box.title->isEmpty())
-            continue;
-        const QSizeF title = FlowchartFonts::measure(*box.title, FlowchartFonts::subgraphTitle()).size;
-        bounds = unitedRect(bounds, QRectF(box.rect.center().x() - title.width() / 2, box.rect.top(), title.width(),
-                                           title.height() + 4));
-    }
-    const QPointF offset(std::max(0.0, margin - bounds->left()), std::max(0.0, margin - bounds->top()));
-    if (!offset.isNull())
-        FlowchartLayout::moveContent(offset, chart.nodes, chart.edges, chart.subgraphs);
-    chart.size.setWidth(std::max(chart.size.width() + offset.x(), bounds->right() + offset.x() + margin));
-    chart.size.setHeight(std::max(chart.size.height() + offset.y(), bounds->bottom() + offset.y() + margin));
-}
-
 } // namespace
 
 PositionedFlowchart layout(const FlowchartAST &chart)
@@ -296,7 +273,7 @@ PositionedFlowchart layout(const FlowchartAST &chart)
     } else {
         result.size = QSizeF(2 * margin, 2 * margin);
     }
-    keepInside(result);
+    FlowchartLayout::keepInside(result);
     return result;
 }
 

@@ -5,6 +5,20 @@
 
 namespace mermaid::StatePostLayout {
 
+namespace {
+
+bool reachesPast(const PositionedFlowchart &after, const PositionedFlowchart &before)
+{
+    const std::optional<QRectF> now = FlowchartLayout::contentBounds(after.nodes, after.edges, after.subgraphs);
+    const std::optional<QRectF> was = FlowchartLayout::contentBounds(before.nodes, before.edges, before.subgraphs);
+    if (!now)
+        return false;
+    return !was || now->left() < was->left() || now->top() < was->top() || now->right() > was->right()
+        || now->bottom() > was->bottom();
+}
+
+} // namespace
+
 PositionedFlowchart clipCompositeEdges(const PositionedFlowchart &flowchart, const StateDiagram &diagram)
 {
     if (diagram.compositeEnds.isEmpty())
@@ -21,6 +35,7 @@ PositionedFlowchart clipCompositeEdges(const PositionedFlowchart &flowchart, con
         return found == boxes.constEnd() ? std::nullopt : std::optional(*found);
     };
     PositionedFlowchart result = flowchart;
+    bool moved = false;
     for (EdgeRoute &route : result.edges) {
         const auto ends = diagram.compositeEnds.constFind(route.edgeIndex);
         if (ends == diagram.compositeEnds.constEnd())
@@ -43,7 +58,12 @@ PositionedFlowchart clipCompositeEdges(const PositionedFlowchart &flowchart, con
         route.points = std::move(points);
         if (route.labelPoint)
             route.labelPoint = FlowchartLayout::midpoint(route.points);
+        moved = true;
     }
+    // A label moved to the middle of its shortened route can reach past what the layout placed,
+    // and past the picture's edge.
+    if (moved && reachesPast(result, flowchart))
+        FlowchartLayout::keepInside(result);
     return result;
 }
 

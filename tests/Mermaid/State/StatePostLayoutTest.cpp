@@ -1,5 +1,6 @@
 #include "Mermaid/State/StatePostLayout.h"
 
+#include "Mermaid/Flowchart/FlowchartLayout.h"
 #include "Mermaid/Printers.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +77,22 @@ TEST(StatePostLayoutTest, BothEndsAndMissingBoxes)
     EXPECT_EQ(clipped.edges[1].points, chart.edges[1].points);
     // Nothing recorded: the very same chart.
     EXPECT_EQ(StatePostLayout::clipCompositeEdges(chart, StateDiagram{}).edges[0].points, chart.edges[0].points);
+}
+
+TEST(StatePostLayoutTest, ALabelMovedPastTheEdgeKeepsThePictureAroundIt)
+{
+    // A tall label, inside the picture where the layout put it, moves up to the middle of its
+    // shortened route and reaches into the top margin: the whole drawing moves down.
+    EdgeRoute tall = route(0, {{150, 20}, {150, 60}, {150, 140}}, QPointF(150, 80));
+    tall.labelSize = QSizeF(40, 100);
+    const PositionedFlowchart chart = chartWith({tall});
+    const PositionedFlowchart clipped
+        = StatePostLayout::clipCompositeEdges(chart, endsOf({{0, {std::nullopt, QStringLiteral("P")}}}));
+    const std::optional<QRectF> bounds
+        = FlowchartLayout::contentBounds(clipped.nodes, clipped.edges, clipped.subgraphs);
+    ASSERT_TRUE(bounds);
+    EXPECT_DOUBLE_EQ(bounds->top(), 16);
+    EXPECT_EQ(clipped.edges[0].labelPoint, QPointF(150, 60 + 8));
+    EXPECT_EQ(clipped.subgraphs[0].rect.top(), chart.subgraphs[0].rect.top() + 8);
+    EXPECT_LE(bounds->bottom(), clipped.size.height() - 16);
 }
