@@ -1,6 +1,8 @@
 #include "QuorvelShared/Foundation/DecimalText.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -78,6 +80,27 @@ std::optional<double> decimalNumber(QStringView text)
 std::optional<double> decimalNumber(QByteArrayView text)
 {
     return decimalNumberOf(text);
+}
+
+std::optional<double> floatingNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    std::string ascii;
+    ascii.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        // Nothing outside printable ASCII belongs to the grammar; a NUL would end it early.
+        if (c.unicode() <= u' ' || c.unicode() > u'~')
+            return std::nullopt;
+        ascii.push_back(char(c.unicode()));
+    }
+    // Made once and kept: the user's locale may write its fractions with a comma.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char *end = nullptr;
+    const double value = strtod_l(ascii.c_str(), &end, cLocale);
+    if (end != ascii.c_str() + ascii.size())
+        return std::nullopt;
+    return value;
 }
 
 std::optional<qint64> decimalInteger(QStringView text)

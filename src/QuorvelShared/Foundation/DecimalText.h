@@ -15,6 +15,13 @@ namespace quorvel {
 std::optional<double> decimalNumber(QStringView text);
 std::optional<double> decimalNumber(QByteArrayView text);
 
+// A number as C's strtod reads it in the C locale, for diagram sources that allow its whole
+// grammar: a sign, decimal or hexadecimal digits with a fraction and exponent, "inf",
+// "infinity" and "nan" in any case. The text must be the number alone: nothing before it (no
+// white space either) and nothing after. Infinities and NaN come back as such; a value too
+// large is an infinity, one too small rounds towards zero.
+std::optional<double> floatingNumber(QStringView text);
+
 // A plain decimal integer: an optional sign and digits that fit in 64 bits.
 std::optional<qint64> decimalInteger(QStringView text);
 

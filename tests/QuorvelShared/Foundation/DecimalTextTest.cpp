@@ -1,8 +1,12 @@
 #include "QuorvelShared/Foundation/DecimalText.h"
 
+#include "support/DecimalCommaLocale.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quorvel;
 
@@ -67,4 +71,48 @@ TEST(DecimalText, ReadsSixtyFourBitIntegers)
     };
     for (const auto &c : cases)
         EXPECT_EQ(decimalInteger(QString::fromUtf8(c.text)), c.number) << c.text;
+}
+
+TEST(DecimalText, ReadsWhatStrtodReadsInTheCLocaleWhateverTheUserLocale)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *text;
+        std::optional<double> number;
+    } cases[] = {
+        {"12.5", 12.5},
+        {"-0.25", -0.25},
+        {"+7", 7.0},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"2.5E-2", 0.025},
+        {"0x10", 16.0},
+        {"0x1p-1", 0.5},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"1e999", inf},
+        {"1e-999", 0.0},
+        {"12,5", std::nullopt},
+        {" 5", std::nullopt},
+        {"\v5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"five", std::nullopt},
+    };
+    const auto check = [&cases] {
+        for (const auto &c : cases)
+            EXPECT_EQ(floatingNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+        const std::optional<double> nan = floatingNumber(u"NaN");
+        ASSERT_TRUE(nan);
+        EXPECT_TRUE(std::isnan(*nan));
+        // A NUL would end C's reading early; full-width digits are not ASCII.
+        EXPECT_EQ(floatingNumber(QStringView(u"5\0" "1", 3)), std::nullopt);
+        EXPECT_EQ(floatingNumber(QStringView(u"\uFF15")), std::nullopt);
+    };
+    check();
+    DecimalCommaLocale german;
+    ASSERT_TRUE(german.ok());
+    check();
 }
