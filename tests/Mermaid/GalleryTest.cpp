@@ -1,5 +1,6 @@
 // Draws a gallery of diagrams, every shape and arrow, nested subgraphs, the four directions, a
-// state diagram and sharp bends, in both themes and through both layouts, as PNG and SVG files.
+// state diagram, sharp bends, and sequence, class and ER diagrams, in both themes and through
+// both layouts, as PNG and SVG files.
 // Set QUORVEL_MERMAID_GALLERY to a folder to keep the files for looking at; otherwise they go to
 // a temporary folder. Every SVG must be well-formed and render with QtSvg, and everything drawn
 // must lie inside the picture.
@@ -104,6 +105,95 @@ const char *const states = R"(stateDiagram-v2
     end note
 )";
 
+const char *const sequence = R"(sequenceDiagram
+    autonumber
+    actor User
+    participant App as Quorvel
+    participant Git
+    User->>+App: open project
+    App->>Git: status
+    Git-->>App: clean
+    App-)Git: fetch (async)
+    App-xGit: push refused
+    App--)User: done
+    App->>-User: shows the commits
+    Note left of User: a note on the left
+    Note right of Git: on the right
+    Note over App: over one
+    Note over User,Git: over all three, spanning the whole width
+    loop every minute
+        App->>Git: poll
+        alt changed
+            Git->>App: new commits
+        else unchanged
+            Git->>App: nothing
+        end
+    end
+    par refresh
+        App->>App: reload
+    and notify
+        App->>User: badge
+    end
+    opt signed in
+        App->>Git: pull requests
+    end
+)";
+
+const char *const classes = R"(classDiagram
+    direction LR
+    class Shape {
+        <<interface>>
+        +String name
+        +area() double
+        +move(int dx, int dy)
+    }
+    class Circle {
+        -double radius
+        +area() double
+    }
+    class Box~T~ {
+        +List~T~ items
+        +add(T item)
+    }
+    class Canvas
+    Shape <|-- Circle
+    Canvas "1" *-- "many" Shape : holds
+    Canvas o-- Box : groups
+    Circle --> Canvas : draws on
+    Box ..> Shape : uses
+    Box ..|> Shape : realises
+    Canvas -- Circle : plain
+    Shape .. Box : dotted
+)";
+
+const char *const entities = R"(erDiagram
+    CUSTOMER ||--o{ ORDER : places
+    ORDER ||--|{ LINE_ITEM : contains
+    PRODUCT |o--o{ LINE_ITEM : "appears in"
+    CUSTOMER }|..|{ ADDRESS : "lives at"
+    CUSTOMER {
+        int id PK
+        string name "full name"
+        string email UK
+    }
+    ORDER {
+        int id PK
+        int customer_id FK
+        date placed
+    }
+    LINE_ITEM {
+        int order_id PK, FK
+        int product_id PK, FK
+        int quantity
+    }
+    PRODUCT {
+        int id PK
+        string title
+        decimal price "in euros"
+    }
+    ADDRESS
+)";
+
 struct Entry {
     QString name;
     QString source;
@@ -113,7 +203,10 @@ std::vector<Entry> galleryEntries()
 {
     std::vector<Entry> entries{{QStringLiteral("shapes"), QString::fromUtf8(shapes)},
                                {QStringLiteral("subgraphs"), QString::fromUtf8(subgraphs)},
-                               {QStringLiteral("state"), QString::fromUtf8(states)}};
+                               {QStringLiteral("state"), QString::fromUtf8(states)},
+                               {QStringLiteral("sequence"), QString::fromUtf8(sequence)},
+                               {QStringLiteral("class"), QString::fromUtf8(classes)},
+                               {QStringLiteral("er"), QString::fromUtf8(entities)}};
     for (const char *direction : {"TB", "BT", "LR", "RL"})
         entries.push_back({QStringLiteral("direction-") + QLatin1String(direction),
                            QString::fromUtf8(directed).arg(QLatin1String(direction))});
