@@ -318,6 +318,22 @@ bool canonicallyEqual(const QString &a, const QString &b)
     return a == b || canonicalKey(a) == canonicalKey(b);
 }
 
+QString caseFolded(const QString &text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    for (const char32_t c : codePoints(text)) {
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded.append(QChar(QChar::highSurrogate(f)));
+            folded.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            folded.append(QChar(char16_t(f)));
+        }
+    }
+    return folded;
+}
+
 bool hasControlCharacters(const QString &text)
 {
     for (const char32_t c : codePoints(text)) {

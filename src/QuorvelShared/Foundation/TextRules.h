@@ -125,6 +125,11 @@ bool composedCodePointLess(const QString &a, const QString &b);
 QString canonicalKey(const QString &text);
 bool canonicallyEqual(const QString &a, const QString &b);
 
+// The one case folding of every comparison that ignores letter case: each scalar's Unicode
+// simple case folding, the same in every locale (the folding compareNatural uses). Texts
+// equal ignoring case have equal folded forms; fold canonical keys to ignore composition too.
+QString caseFolded(const QString &text);
+
 // The order a file manager lists names in: letters compared without case (Unicode
 // simple case folding, the same in every locale), runs of ASCII digits compared by
 // their value however long they are ("a2" before "a10", "a007" beside "a7"), and names

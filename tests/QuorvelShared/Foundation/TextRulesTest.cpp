@@ -282,3 +282,24 @@ TEST(TextRules, PathExtension)
     for (const auto &c : cases)
         EXPECT_EQ(pathExtension(c.name), c.extension) << c.name.toStdString();
 }
+
+TEST(TextRules, CaseFoldingIsTheSameInEveryLocale)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *folded;
+    } cases[] = {
+        {u"Users", u"users"},
+        {u"STRASSE", u"strasse"},
+        // Simple folding: ß stays one letter.
+        {u"Straße", u"straße"},
+        {u"ÉCOLE", u"école"},
+        {u"ΣΊΣΥΦΟΣ", u"σίσυφοσ"},
+        // Letters beyond U+FFFF fold as whole scalars.
+        {u"\U00010400", u"\U00010428"},
+        {u"日本 42_x", u"日本 42_x"},
+        {u"", u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(caseFolded(u(c.text)), u(c.folded)) << u(c.text).toStdString();
+}

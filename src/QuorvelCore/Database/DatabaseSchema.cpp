@@ -1,0 +1,298 @@
+#include "QuorvelCore/Database/DatabaseSchema.h"
+
+#include "QuorvelShared/Foundation/TextRules.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qsizetype databaseSchemaCleanLength = 100;
+constexpr qsizetype databaseSchemaIdentifierLength = 60;
+constexpr qsizetype databaseSchemaTypeLength = 40;
+constexpr qsizetype databaseSchemaOverviewEntries = 80;
+constexpr qsizetype databaseSchemaFocusAttributes = 40;
+// More entries than this lay the overview out left to right.
+constexpr qsizetype databaseSchemaTopDownEntries = 6;
+
+// The schema's table names, found exactly (as composed text) and ignoring case, the first
+// table of a name winning either way: what table(named:) answers, in constant time.
+class DatabaseSchemaNameIndex {
+public:
+    explicit DatabaseSchemaNameIndex(const QList<DatabaseSchema::Table> &tables)
+    {
+        m_exact.reserve(tables.size());
+        m_folded.reserve(tables.size());
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            // The first table of a name wins.
+            const QString key = canonicalKey(tables[i].name);
+            if (!m_exact.contains(key))
+                m_exact.insert(key, i);
+            const QString folded = caseFolded(key);
+            if (!m_folded.contains(folded))
+                m_folded.insert(folded, i);
+        }
+    }
+
+    // The index of the table a name finds, or -1.
+    qsizetype find(const QString &name) const
+    {
+        const QString key = canonicalKey(name);
+        if (const auto exact = m_exact.constFind(key); exact != m_exact.constEnd())
+            return *exact;
+        if (const auto folded = m_folded.constFind(caseFolded(key)); folded != m_folded.constEnd())
+            return *folded;
+        return -1;
+    }
+
+private:
+    QHash<QString, qsizetype> m_exact;
+    QHash<QString, qsizetype> m_folded;
+};
+
+QList<DatabaseSchema::Link> databaseSchemaLinks(
+    const QList<DatabaseSchema::Table> &tables, const DatabaseSchemaNameIndex &index)
+{
+    QList<DatabaseSchema::Link> links;
+    QSet<DatabaseSchema::Link> seen;
+    for (const DatabaseSchema::Table &table : tables) {
+        for (const DatabaseSchema::Column &column : table.columns) {
+            if (!column.references)
+                continue;
+            const qsizetype found = index.find(*column.references);
+            DatabaseSchema::Link link {
+                table.name, column.name, found >= 0 ? tables[found].name : *column.references, column.isRequired};
+            if (!seen.contains(link)) {
+                seen.insert(link);
+                links.append(std::move(link));
+            }
+        }
+    }
+    return links;
+}
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+bool isCleanLineBreak(char32_t first)
+{
+    return (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
+}
+
+// The words of the diagram language that cannot stand as an entity's name.
+bool isDiagramKeyword(const QString &lowered)
+{
+    static const QSet<QString> words {QStringLiteral("direction"), QStringLiteral("acctitle"),
+        QStringLiteral("accdescr"), QStringLiteral("title"), QStringLiteral("style"), QStringLiteral("classdef"),
+        QStringLiteral("class"), QStringLiteral("erdiagram")};
+    return words.contains(lowered);
+}
+
+} // namespace
+
+QString DatabaseSchema::rawValue(Kind kind)
+{
+    switch (kind) {
+    case Kind::sql:
+        return QStringLiteral("SQL");
+    case Kind::prisma:
+        return QStringLiteral("Prisma");
+    case Kind::entityFramework:
+        return QStringLiteral("Entity Framework");
+    }
+    return {};
+}
+
+std::optional<DatabaseSchema::Kind> DatabaseSchema::kindFromRawValue(const QString &text)
+{
+    for (const Kind kind : {Kind::sql, Kind::prisma, Kind::entityFramework}) {
+        if (text == rawValue(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<DatabaseSchema::Table> DatabaseSchema::table(const QString &named) const
+{
+    const QString key = canonicalKey(named);
+    for (const Table &table : tables) {
+        if (canonicallyEqual(table.name, key))
+            return table;
+    }
+    const QString folded = caseFolded(key);
+    for (const Table &table : tables) {
+        if (caseFolded(canonicalKey(table.name)) == folded)
+            return table;
+    }
+    return std::nullopt;
+}
+
+QList<DatabaseSchema::Link> DatabaseSchema::links() const
+{
+    return databaseSchemaLinks(tables, DatabaseSchemaNameIndex(tables));
+}
+
+QStringList DatabaseSchema::neighbors(const QString &of) const
+{
+    return neighbors(of, links());
+}
+
+QStringList DatabaseSchema::neighbors(const QString &of, const QList<Link> &links)
+{
+    QStringList result;
+    QSet<QString> added;
+    const auto add = [&](const QString &name) {
+        const QString key = canonicalKey(name);
+        if (!added.contains(key)) {
+            added.insert(key);
+            result.append(name);
+        }
+    };
+    for (const Link &link : links) {
+        const bool fromIt = canonicallyEqual(link.from, of);
+        const bool toIt = canonicallyEqual(link.to, of);
+        if (fromIt && !toIt)
+            add(link.to);
+        else if (toIt && !fromIt)
+            add(link.from);
+    }
+    return result;
+}
+
+QString DatabaseSchema::clean(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QString &character : graphemes(canonicalKey(text))) {
+        if (isCleanLineBreak(codePoints(character.left(2)).front()) || hasControlCharacters(character))
+            continue;
+        kept += character;
+    }
+    return graphemePrefix(trimmed(kept), databaseSchemaCleanLength);
+}
+
+QString DatabaseSchema::identifier(const QString &name)
+{
+    QString result;
+    for (const QString &character : graphemes(name)) {
+        if (result.size() == databaseSchemaIdentifierLength)
+            break;
+        result += character.size() == 1 && isAsciiLetterOrDigit(character[0]) ? character : QStringLiteral("_");
+    }
+    return result.isEmpty() ? QStringLiteral("_") : result;
+}
+
+QString DatabaseSchema::typeText(const QString &type)
+{
+    QString result;
+    for (const QString &character : graphemes(type)) {
+        if (result.size() == databaseSchemaTypeLength)
+            break;
+        if (character.size() != 1)
+            continue;
+        const QChar c = character[0];
+        if (c == u' ')
+            result += u'_';
+        else if (isAsciiLetterOrDigit(c) || QStringView(u"_(),.").contains(c))
+            result += c;
+    }
+    return result.isEmpty() ? QStringLiteral("any") : result;
+}
+
+QString DatabaseSchema::mermaid(const std::optional<QString> &focus) const
+{
+    const DatabaseSchemaNameIndex index(tables);
+    const QList<Link> allLinks = databaseSchemaLinks(tables, index);
+    const qsizetype focusIndex = focus ? index.find(*focus) : -1;
+    const Table *focused = focusIndex >= 0 ? &tables[focusIndex] : nullptr;
+
+    QStringList entries;
+    if (focused) {
+        entries.append(focused->name);
+        entries += neighbors(focused->name, allLinks);
+    } else {
+        for (const Table &table : tables)
+            entries.append(table.name);
+        for (const Link &link : allLinks) {
+            if (index.find(link.to) < 0)
+                entries.append(link.to);
+        }
+        if (entries.size() > databaseSchemaOverviewEntries)
+            entries.resize(databaseSchemaOverviewEntries);
+    }
+
+    // One identifier per distinct name, unique without regard to letter case.
+    QHash<QString, QString> identifiers;
+    QSet<QString> used;
+    for (const QString &entry : std::as_const(entries)) {
+        const QString key = canonicalKey(entry);
+        if (identifiers.contains(key))
+            continue;
+        QString base = identifier(entry);
+        if (isDiagramKeyword(base.toLower()))
+            base += u'_';
+        QString chosen = base;
+        for (int n = 2; used.contains(chosen.toLower()); ++n)
+            chosen = base + u'_' + QString::number(n);
+        identifiers.insert(key, chosen);
+        used.insert(chosen.toLower());
+    }
+    const auto identifierOf = [&identifiers](const QString &name) -> std::optional<QString> {
+        const auto found = identifiers.constFind(canonicalKey(name));
+        return found == identifiers.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    };
+
+    QStringList lines {QStringLiteral("erDiagram")};
+    if (!focus && entries.size() > databaseSchemaTopDownEntries)
+        lines.append(QStringLiteral("    direction LR"));
+    for (const QString &entry : std::as_const(entries)) {
+        const QString id = *identifierOf(entry);
+        if (focused && !focused->columns.isEmpty() && canonicallyEqual(entry, focused->name)) {
+            lines.append(QStringLiteral("    ") + id + QStringLiteral(" {"));
+            const qsizetype shown = std::min<qsizetype>(focused->columns.size(), databaseSchemaFocusAttributes);
+            for (qsizetype i = 0; i < shown; ++i) {
+                const Column &column = focused->columns[i];
+                QString line = QStringLiteral("        ") + typeText(column.type) + u' ' + identifier(column.name);
+                QStringList keys;
+                if (column.isPrimaryKey)
+                    keys.append(QStringLiteral("PK"));
+                if (column.references)
+                    keys.append(QStringLiteral("FK"));
+                if (!keys.isEmpty())
+                    line += u' ' + keys.join(u',');
+                lines.append(line);
+            }
+            lines.append(QStringLiteral("    }"));
+        } else {
+            lines.append(QStringLiteral("    ") + id);
+        }
+    }
+
+    QSet<QString> written;
+    for (const Link &link : allLinks) {
+        const std::optional<QString> from = identifierOf(link.from);
+        const std::optional<QString> to = identifierOf(link.to);
+        if (!from || !to)
+            continue;
+        if (focus && !entries.isEmpty() && !canonicallyEqual(link.from, entries.front())
+            && !canonicallyEqual(link.to, entries.front()))
+            continue;
+        const QString line = QStringLiteral("    ") + *to
+            + (link.isRequired ? QStringLiteral(" ||") : QStringLiteral(" |o")) + QStringLiteral("--o{ ") + *from
+            + QStringLiteral(" : ") + identifier(link.column);
+        if (!written.contains(line)) {
+            written.insert(line);
+            lines.append(line);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace quorvel
