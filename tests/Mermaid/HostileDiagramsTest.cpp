@@ -121,15 +121,11 @@ TEST(HostileDiagramsTest, SequenceSources)
                 "👋🏻|🤝🏿|🤝🏿"},
             {"participant 🇩🇪", nullptr, "Participant requires an id", 2},
             // One id, however its accents are encoded: the entry composes the source.
-            {"participant Caf\xC3\xA9\nCafe\xCC\x81->>B: hi", "hi|Café|Café|B|B"},
+            {"participant Caf\u00E9\nCafe\u0301->>B: hi", "hi|Café|Café|B|B"},
             // A combining mark makes a character that is no arrow, colon, mark or space.
-            {"A->\xCC\x81>B: x\nA->>B:\xCC\x81x\nA->>+\xCC\x81"
-             "B: y",
-                "y|A|A|+\xCC\x81"
-                "B|+\xCC\x81"
-                "B"},
-            {"loop \xCC\x81x\nA->>B: y", "y|A|A|B|B"},
-            {"Note over A:\xCC\x81 x", nullptr, "Malformed `Note` line", 2},
+            {"A->\u0301>B: x\nA->>B:\u0301x\nA->>+\u0301B: y", "y|A|A|+\u0301B|+\u0301B"},
+            {"loop \u0301x\nA->>B: y", "y|A|A|B|B"},
+            {"Note over A:\u0301 x", nullptr, "Malformed `Note` line", 2},
         });
 }
 
@@ -146,6 +142,8 @@ TEST(HostileDiagramsTest, ClassSources)
             {"A*--oB", "A|oB"},
             // Bodies left open, stray braces.
             {"}\nclass A {\n+int x\n+run()\n}\n}\nclass B{\n+y", "A|+int x|+run()|B|+y"},
+            // A stray "end" is no statement of this grammar: it is ignored.
+            {"end\nclass A", "A"},
             // "<<" without ">>": an ignored line at the top, a member inside a body.
             {"<<interface A\nclass B {\n<<service\n}", "B|<<service"},
             // A single "~" opens no generic; a bracket left open gives no label.
@@ -157,8 +155,8 @@ TEST(HostileDiagramsTest, ClassSources)
             {"A -->\nA --> \"1\"", ""},
             // Ids as user-perceived characters.
             {"👨‍👩‍👧 <|-- 🇩🇪🇫🇷 : 👍🏽", "👍🏽|👨‍👩‍👧|🇩🇪🇫🇷"},
-            {"class Caf\xC3\xA9\nCafe\xCC\x81 <|-- B", "Café|B"},
-            {"A -\xCC\x81- B\nclass C[\xCC\x81x]", "C[\xCC\x81x]"},
+            {"class Caf\u00E9\nCafe\u0301 <|-- B", "Café|B"},
+            {"A -\u0301- B\nclass C[\u0301x]", "C[\u0301x]"},
         });
 }
 
@@ -172,6 +170,8 @@ TEST(HostileDiagramsTest, ERSources)
             {"A}|..|{B\nA|o--o|B:", "A|B"},
             // Blocks left open, stray braces.
             {"}\nA {\nint id PK\nstring name", "A|int|id|PK|string|name"},
+            // A stray "end" is an unrecognised line, so it declares an entity.
+            {"A\nend", "A|end"},
             // A quote left open: the colon before it still splits, the comment keeps its quote.
             {"A ||--o{ B : \"has\nB {\nstring name \"the comment", "\"has|A|B|string|name|\"the comment"},
             // A quote before the colon hides it: the whole rest is the entity.
@@ -182,9 +182,9 @@ TEST(HostileDiagramsTest, ERSources)
             // Ids as user-perceived characters, one however its accents are encoded.
             {"👨‍👩‍👧 ||--o{ 🇩🇪🇫🇷 : 👍🏽\n🇩🇪🇫🇷 {\n👍🏽 🏳️‍🌈 PK\n}",
                 "👍🏽|👨‍👩‍👧|🇩🇪🇫🇷|👍🏽|🏳️‍🌈|PK"},
-            {"Caf\xC3\xA9 {\nint id\n}\nCafe\xCC\x81 ||--o{ B : x", "x|Café|int|id|B"},
+            {"Caf\u00E9 {\nint id\n}\nCafe\u0301 ||--o{ B : x", "x|Café|int|id|B"},
             // A mark with a combining mark is no mark: the line declares an entity.
-            {"A |\xCC\x81|--o| B", "A |\xCC\x81|--o| B"},
+            {"A |\u0301|--o| B", "A |\u0301|--o| B"},
         });
 }
 
