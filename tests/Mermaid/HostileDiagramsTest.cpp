@@ -219,20 +219,21 @@ TEST(HostileDiagramsTest, LinesOfTwentyThousandCharactersAreDrawnWhole)
     struct Case {
         QString source;
         FontSpec font;
+        // How often the text is drawn: an actor's label stands in its top and its bottom box.
+        int copies;
     };
     const Case cases[] = {
-        {QStringLiteral("sequenceDiagram\nA->>B: ") + longText, regular13},
-        {QStringLiteral("sequenceDiagram\nparticipant ") + longText + QStringLiteral("\nA->>B: x"), bold14},
-        {QStringLiteral("classDiagram\nclass A {\n") + longText + QStringLiteral("\n}"), regular13},
-        {QStringLiteral("classDiagram\n") + longText + QStringLiteral(" <|-- B"), bold15},
-        {QStringLiteral("erDiagram\nA {\nstring name \"") + longText + QStringLiteral("\"\n}"), regular13},
-        {QStringLiteral("erDiagram\n") + longText + QStringLiteral(" ||--o{ B : x"), bold15},
+        {QStringLiteral("sequenceDiagram\nA->>B: ") + longText, regular13, 1},
+        {QStringLiteral("sequenceDiagram\nparticipant ") + longText + QStringLiteral("\nA->>B: x"), bold14, 2},
+        {QStringLiteral("classDiagram\nclass A {\n") + longText + QStringLiteral("\n}"), regular13, 1},
+        {QStringLiteral("classDiagram\n") + longText + QStringLiteral(" <|-- B"), bold15, 1},
+        {QStringLiteral("erDiagram\nA {\nstring name \"") + longText + QStringLiteral("\"\n}"), regular13, 1},
+        {QStringLiteral("erDiagram\n") + longText + QStringLiteral(" ||--o{ B : x"), bold15, 1},
     };
     for (const Case &c : cases) {
         for (const MermaidTheme theme : hostileThemes) {
             const MermaidScene scene = hostileRender(c.source, theme);
-            EXPECT_EQ(hostileCount(scene, [&](const QString &text) { return text == longText; }),
-                c.source.startsWith(QLatin1String("sequence")) && c.font.size == 14 ? 2 : 1)
+            EXPECT_EQ(hostileCount(scene, [&](const QString &text) { return text == longText; }), c.copies)
                 << c.source.left(30).toStdString();
             // The layout made room for the text as it is drawn.
             EXPECT_GT(scene.size.width(), TextMeasure::measureLine(longText, c.font).width)
@@ -283,7 +284,7 @@ TEST(HostileDiagramsTest, LongLinesOfSyntaxAreReadInOnePass)
             [](const MermaidScene &scene) { EXPECT_EQ(hostileTexts(scene), QStringLiteral("A|B")); }},
         {QStringLiteral("erDiagram\nA ") + dashes + QStringLiteral(" B"),
             [&](const MermaidScene &scene) {
-                EXPECT_EQ(hostileTexts(scene), QStringLiteral("A ") + dashes + QStringLiteral(" B"));
+                EXPECT_TRUE(hostileTexts(scene) == QStringLiteral("A ") + dashes + QStringLiteral(" B"));
             }},
     };
     for (const Case &c : cases) {
