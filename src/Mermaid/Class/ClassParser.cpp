@@ -171,12 +171,18 @@ std::optional<ClassParserConnector> findConnector(const Chars &chars)
 {
     const qsizetype n = chars.size();
     // The line is searched outside double quotes, so that a quoted cardinality such as "0..1" is
-    // never taken for a dotted line.
+    // never taken for a dotted line. A quote that is never closed opens nothing: it would
+    // otherwise hide the connector after it.
+    qsizetype unclosedQuote = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (classParserIs(chars.at(i), '"'))
+            unclosedQuote = unclosedQuote < 0 ? i : -1;
+    }
     qsizetype j = -1;
     bool inQuotes = false;
     for (qsizetype i = 0; i + 1 < n; ++i) {
         const QString &c = chars.at(i);
-        if (classParserIs(c, '"'))
+        if (classParserIs(c, '"') && i != unclosedQuote)
             inQuotes = !inQuotes;
         else if (!inQuotes && (classParserIs(c, '-') || classParserIs(c, '.')) && chars.at(i + 1) == c) {
             j = i;

@@ -305,22 +305,21 @@ namespace ERLayout {
 
 PositionedERDiagram layout(const ERDiagramAST &diagram)
 {
-    const ERLayoutMetricsMap metrics = erLayoutMeasureAll(diagram);
-    if (metrics.isEmpty())
-        return finish({}, {});
-    try {
-        return layeredLayout(diagram, metrics);
-    } catch (...) {
-        return fallbackLayout(diagram, metrics);
-    }
+    return layout(diagram, nullptr);
 }
 
-PositionedERDiagram gridLayout(const ERDiagramAST &diagram)
+PositionedERDiagram layout(const ERDiagramAST &diagram, BeforeLayered beforeLayered)
 {
     const ERLayoutMetricsMap metrics = erLayoutMeasureAll(diagram);
     if (metrics.isEmpty())
         return finish({}, {});
-    return fallbackLayout(diagram, metrics);
+    try {
+        if (beforeLayered)
+            beforeLayered();
+        return layeredLayout(diagram, metrics);
+    } catch (...) {
+        return fallbackLayout(diagram, metrics);
+    }
 }
 
 } // namespace ERLayout

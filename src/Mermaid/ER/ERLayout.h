@@ -65,11 +65,13 @@ struct PositionedERDiagram {
 
 namespace ERLayout {
 
+// Never throws: when the layered layout fails, the tables stand in a grid.
 PositionedERDiagram layout(const ERDiagramAST &diagram);
 
-// The grid placement the layout falls back to when the layered layout fails, finished the
-// same way.
-PositionedERDiagram gridLayout(const ERDiagramAST &diagram);
+// The same, calling `beforeLayered` (when set) just before the layered placement, inside its
+// guard: a hook that throws makes the grid take over, as any failure of the layered layout does.
+using BeforeLayered = void (*)();
+PositionedERDiagram layout(const ERDiagramAST &diagram, BeforeLayered beforeLayered);
 
 } // namespace ERLayout
 

@@ -5,8 +5,6 @@
 
 #include "QuorvelShared/Foundation/TextRules.h"
 
-#include <QRegularExpression>
-
 #include <optional>
 
 namespace mermaid::SequenceParser {
@@ -56,6 +54,37 @@ QString sequenceParserLower(const QString &text)
     return text.toLower();
 }
 
+// Text as user-perceived characters: the parser cuts and compares whole ones, so a syntax
+// character that carries a combining mark is no longer that character.
+using SequenceParserChars = QStringList;
+
+bool sequenceParserIs(const QString &character, char c)
+{
+    return character.size() == 1 && character.at(0) == QLatin1Char(c);
+}
+
+QString sequenceParserJoin(const SequenceParserChars &chars)
+{
+    return chars.join(QString());
+}
+
+// The characters without spaces and tabs at either end, and without double quotes there when
+// `quotes` is set.
+SequenceParserChars sequenceParserTrim(const SequenceParserChars &chars, bool quotes = false)
+{
+    const auto drop = [quotes](const QString &character) {
+        return character.size() == 1
+            && (quorvel::isTrimSpace(character.at(0).unicode()) || (quotes && character.at(0) == u'"'));
+    };
+    qsizetype begin = 0;
+    qsizetype end = chars.size();
+    while (begin < end && drop(chars.at(begin)))
+        ++begin;
+    while (end > begin && drop(chars.at(end - 1)))
+        --end;
+    return chars.mid(begin, end - begin);
+}
+
 // The line as written without the first `count` characters, trimmed.
 QString sequenceParserAfter(const QString &line, qsizetype count)
 {
@@ -63,9 +92,22 @@ QString sequenceParserAfter(const QString &line, qsizetype count)
     return quorvel::trimmed(characters.mid(count).join(QString()));
 }
 
-bool sequenceParserIsWord(const QString &lower, QLatin1String word)
+bool sequenceParserBegins(const SequenceParserChars &chars, QLatin1String prefix)
 {
-    return lower == word || (lower.startsWith(word) && lower.size() > word.size() && lower.at(word.size()) == u' ');
+    if (chars.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (!sequenceParserIs(chars.at(i), prefix.at(i).toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+// The word alone, or followed by a space.
+bool sequenceParserIsWord(const SequenceParserChars &lower, QLatin1String word)
+{
+    return sequenceParserBegins(lower, word)
+        && (lower.size() == word.size() || sequenceParserIs(lower.at(word.size()), ' '));
 }
 
 void registerActor(SequenceAST &ast, const QString &id, const QString &label, SequenceActorKind kind)
@@ -102,7 +144,7 @@ void appendStatement(SequenceStatement statement, SequenceAST &ast, GroupStack &
 // line as written.
 std::optional<std::pair<QString, QString>> matchKeyword(const QString &line, const QStringList &keywords)
 {
-    const QString lower = sequenceParserLower(line);
+    const SequenceParserChars lower = quorvel::graphemes(sequenceParserLower(line));
     for (const QString &keyword : keywords) {
         if (sequenceParserIsWord(lower, QLatin1String(keyword.toLatin1())))
             return std::pair {keyword, sequenceParserAfter(line, keyword.size())};
@@ -119,12 +161,13 @@ void parseParticipant(const QString &rest, const QString &kindString, SequenceAS
     scanner.skipSpaces();
     const QString remaining = scanner.rest();
     QString label = actorID;
-    if (sequenceParserLower(remaining).startsWith(QLatin1String("as "))) {
-        label = sequenceParserAfter(remaining, 3);
-        while (label.startsWith(u'"'))
-            label.remove(0, 1);
-        while (label.endsWith(u'"'))
-            label.chop(1);
+    if (sequenceParserBegins(quorvel::graphemes(sequenceParserLower(remaining)), QLatin1String("as "))) {
+        SequenceParserChars chars = quorvel::graphemes(sequenceParserAfter(remaining, 3));
+        while (!chars.isEmpty() && sequenceParserIs(chars.first(), '"'))
+            chars.removeFirst();
+        while (!chars.isEmpty() && sequenceParserIs(chars.last(), '"'))
+            chars.removeLast();
+        label = sequenceParserJoin(chars);
     }
     if (actorID.isEmpty())
         throw MermaidError::parse(QStringLiteral("Participant requires an id"), lineNo);
@@ -132,43 +175,70 @@ void parseParticipant(const QString &rest, const QString &kindString, SequenceAS
         kindString == QLatin1String("actor") ? SequenceActorKind::actor : SequenceActorKind::participant);
 }
 
-QString sequenceParserStripEnds(const QString &text)
+struct SequenceParserArrowMatch {
+    qsizetype start = 0;
+    qsizetype end = 0; // exclusive
+};
+
+// The leftmost arrow of "-?->>?|-->>?|--?x|--?\)", at one position the first alternative that
+// matches with greedy optional parts, over whole characters.
+std::optional<SequenceParserArrowMatch> sequenceParserFindArrow(const SequenceParserChars &chars)
 {
-    return quorvel::trimmedBy(text, [](char32_t c) { return c == U'"' || quorvel::isTrimSpace(c); });
+    const auto at = [&chars](qsizetype i, char c) { return i < chars.size() && sequenceParserIs(chars.at(i), c); };
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        // Every alternative begins with "-".
+        if (!at(i, '-'))
+            continue;
+        // "-?->>?" (which also covers "-->>?"): first with the optional dash, then without.
+        if (at(i + 1, '-') && at(i + 2, '>'))
+            return SequenceParserArrowMatch {i, at(i + 3, '>') ? i + 4 : i + 3};
+        if (at(i + 1, '>'))
+            return SequenceParserArrowMatch {i, at(i + 2, '>') ? i + 3 : i + 2};
+        for (const char head : {'x', ')'}) {
+            if (at(i + 1, '-') && at(i + 2, head))
+                return SequenceParserArrowMatch {i, i + 3};
+            if (at(i + 1, head))
+                return SequenceParserArrowMatch {i, i + 2};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<SequenceMessage> parseMessage(const QString &line, SequenceAST &ast)
 {
-    static const QRegularExpression arrowPattern(QStringLiteral("-?->>?|-->>?|--?x|--?\\)"));
-    const QRegularExpressionMatch match = arrowPattern.match(line);
-    if (!match.hasMatch())
+    const SequenceParserChars chars = quorvel::graphemes(line);
+    const std::optional<SequenceParserArrowMatch> match = sequenceParserFindArrow(chars);
+    if (!match)
         return std::nullopt;
-    const QString arrow = match.captured();
-    const QString sender = line.left(match.capturedStart());
-    const QString rest = line.mid(match.capturedEnd());
-    const qsizetype colon = rest.indexOf(u':');
-    if (colon < 0)
+    const SequenceParserChars arrow = chars.mid(match->start, match->end - match->start);
+    const SequenceParserChars sender = chars.first(match->start);
+    const SequenceParserChars rest = chars.mid(match->end);
+    qsizetype colon = 0;
+    while (colon < rest.size() && !sequenceParserIs(rest.at(colon), ':'))
+        ++colon;
+    if (colon == rest.size())
         return std::nullopt;
-    QString receiver = quorvel::trimmed(rest.left(colon));
+    SequenceParserChars receiver = sequenceParserTrim(rest.first(colon));
     SequenceMessage message;
-    message.text = quorvel::trimmed(rest.mid(colon + 1));
-    if (receiver.startsWith(u'+')) {
+    message.text = sequenceParserJoin(sequenceParserTrim(rest.mid(colon + 1)));
+    if (!receiver.isEmpty() && sequenceParserIs(receiver.first(), '+')) {
         message.activates = true;
-        receiver = quorvel::trimmed(receiver.mid(1));
-    } else if (receiver.startsWith(u'-')) {
+        receiver = sequenceParserTrim(receiver.mid(1));
+    } else if (!receiver.isEmpty() && sequenceParserIs(receiver.first(), '-')) {
         message.deactivates = true;
-        receiver = quorvel::trimmed(receiver.mid(1));
+        receiver = sequenceParserTrim(receiver.mid(1));
     }
-    message.fromID = sequenceParserStripEnds(sender);
-    message.toID = sequenceParserStripEnds(receiver);
+    message.fromID = sequenceParserJoin(sequenceParserTrim(sender, true));
+    message.toID = sequenceParserJoin(sequenceParserTrim(receiver, true));
     if (message.fromID.isEmpty() || message.toID.isEmpty())
         return std::nullopt;
-    message.arrow = arrow.count(u'-') >= 2 ? SequenceArrow::dashed : SequenceArrow::solid;
-    if (arrow.endsWith(QLatin1String(">>")))
+    message.arrow = arrow.count(QStringLiteral("-")) >= 2 ? SequenceArrow::dashed : SequenceArrow::solid;
+    const QString &last = arrow.last();
+    if (arrow.size() >= 2 && sequenceParserIs(last, '>') && sequenceParserIs(arrow.at(arrow.size() - 2), '>'))
         message.head = SequenceArrowHead::solid;
-    else if (arrow.endsWith(u'>'))
+    else if (sequenceParserIs(last, '>'))
         message.head = SequenceArrowHead::open;
-    else if (arrow.endsWith(u'x'))
+    else if (sequenceParserIs(last, 'x'))
         message.head = SequenceArrowHead::cross;
     else
         message.head = SequenceArrowHead::async;
@@ -179,25 +249,36 @@ std::optional<SequenceMessage> parseMessage(const QString &line, SequenceAST &as
 
 SequenceNote parseNote(const QString &line, int lineNo, SequenceAST &ast)
 {
-    const QString rest = sequenceParserAfter(line, 4);
-    const qsizetype colon = rest.indexOf(u':');
-    if (colon < 0)
+    const SequenceParserChars rest = quorvel::graphemes(sequenceParserAfter(line, 4));
+    qsizetype colon = 0;
+    while (colon < rest.size() && !sequenceParserIs(rest.at(colon), ':'))
+        ++colon;
+    if (colon == rest.size())
         throw MermaidError::parse(QStringLiteral("Malformed `Note` line"), lineNo);
-    const QString placement = quorvel::trimmed(rest.left(colon));
+    const QString placement = sequenceParserJoin(sequenceParserTrim(rest.first(colon)));
     SequenceNote note;
-    note.text = quorvel::trimmed(rest.mid(colon + 1));
-    const QString lower = sequenceParserLower(placement);
-    if (lower.startsWith(QLatin1String("left of"))) {
+    note.text = sequenceParserJoin(sequenceParserTrim(rest.mid(colon + 1)));
+    const SequenceParserChars lower = quorvel::graphemes(sequenceParserLower(placement));
+    if (sequenceParserBegins(lower, QLatin1String("left of"))) {
         note.placement = SequenceNotePlacement::leftOf(sequenceParserAfter(placement, 7));
-    } else if (lower.startsWith(QLatin1String("right of"))) {
+    } else if (sequenceParserBegins(lower, QLatin1String("right of"))) {
         note.placement = SequenceNotePlacement::rightOf(sequenceParserAfter(placement, 8));
-    } else if (lower.startsWith(QLatin1String("over"))) {
+    } else if (sequenceParserBegins(lower, QLatin1String("over"))) {
         QStringList ids;
-        for (const QString &piece : sequenceParserAfter(placement, 4).split(u',', Qt::SkipEmptyParts)) {
-            const QString id = quorvel::trimmed(piece);
+        SequenceParserChars piece;
+        const auto takePiece = [&] {
+            const QString id = sequenceParserJoin(sequenceParserTrim(piece));
             if (!id.isEmpty())
                 ids.append(id);
+            piece.clear();
+        };
+        for (const QString &character : quorvel::graphemes(placement).mid(4)) {
+            if (sequenceParserIs(character, ','))
+                takePiece();
+            else
+                piece.append(character);
         }
+        takePiece();
         note.placement = SequenceNotePlacement::over(ids);
     } else {
         throw MermaidError::parse(QStringLiteral("Unknown note placement: ") + placement, lineNo);
@@ -236,8 +317,10 @@ void closeBlock(SequenceAST &ast, GroupStack &stack)
 void handleLine(const QString &line, int lineNo, SequenceAST &ast, GroupStack &stack)
 {
     const QString lower = sequenceParserLower(line);
-    const auto is = [&lower](const char *word) { return sequenceParserIsWord(lower, QLatin1String(word)); };
-    const auto begins = [&lower](const char *prefix) { return lower.startsWith(QLatin1String(prefix)); };
+    const SequenceParserChars lowerChars = quorvel::graphemes(lower);
+    const auto is = [&lowerChars](const char *word) { return sequenceParserIsWord(lowerChars, QLatin1String(word)); };
+    const auto begins
+        = [&lowerChars](const char *prefix) { return sequenceParserBegins(lowerChars, QLatin1String(prefix)); };
 
     if (is("autonumber")) {
         ast.autonumber = true;

@@ -194,6 +194,9 @@ TEST(ClassParserTest, CardinalitiesAndLabels)
             "TB; A B; A>B none/association solid -/many, A>B none/none solid 1..*/0..1"},
         // Dots and dashes inside quotes form no line.
         {"A \"--\" B", "TB; ; "},
+        // A quote that is never closed hides no connector.
+        {"A \"1 --> B", "TB; A B; A>B none/association solid"},
+        {"A \"0..1 .. B", "TB; A 1; A>1 none/none dashed"},
         {"A --> B :\nA --> B : \"quoted\" words",
             "TB; A B; A>B none/association solid, A>B none/association solid '\"quoted\" words'"},
         {"A \"one two\" --> \"three four\" B : x : y",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 using namespace mermaid;
 
@@ -166,30 +167,44 @@ TEST_F(ERLayoutTest, DirectionOrdersTheTables)
     }
 }
 
-TEST_F(ERLayoutTest, GridPlacesThreeTablesPerRow)
+TEST_F(ERLayoutTest, FailingLayeredLayoutFallsBackToAGridOfThreeARow)
 {
-    const PositionedERDiagram diagram = ERLayout::gridLayout(erLayoutParsed("A {\n int id\n}\n"
-                                                                            "B\nC\nD\n"
-                                                                            "A ||--o{ D : has\n"
-                                                                            "B ||--|| C\n"));
-    ASSERT_EQ(diagram.entities.size(), 4u);
-    EXPECT_EQ(diagram.entities[0].rect, QRectF(16, 16, 100, 72));
-    EXPECT_EQ(diagram.entities[1].rect, QRectF(176, 16, 100, 44));
-    EXPECT_EQ(diagram.entities[2].rect, QRectF(336, 16, 100, 44));
-    // Below the tallest of the first row, 70 further down.
-    EXPECT_EQ(diagram.entities[3].rect, QRectF(16, 158, 100, 44));
-    ASSERT_EQ(diagram.relationships.size(), 2u);
-    EXPECT_EQ(diagram.relationships[0].points, (std::vector<QPointF> {{66, 88}, {66, 158}}));
-    EXPECT_EQ(diagram.relationships[0].labelPoint, QPointF(66, 123));
-    // Set also without a label.
-    EXPECT_EQ(diagram.relationships[1].points, (std::vector<QPointF> {{276, 38}, {336, 38}}));
-    EXPECT_EQ(diagram.relationships[1].labelPoint, QPointF(306, 38));
-    EXPECT_EQ(diagram.size, QSizeF(452, 218));
+    const ERDiagramAST ast = erLayoutParsed("A {\n int id\n}\n"
+                                            "B\nC\nD\n"
+                                            "A ||--o{ D : has\n"
+                                            "B ||--|| C\n");
+    // Whatever the layered layout throws, standard or not, the grid takes over.
+    const ERLayout::BeforeLayered failures[] = {
+        [] { throw std::runtime_error("layered layout failed"); },
+        [] { throw 42; },
+    };
+    for (const ERLayout::BeforeLayered failure : failures) {
+        PositionedERDiagram diagram;
+        ASSERT_NO_THROW(diagram = ERLayout::layout(ast, failure));
+        ASSERT_EQ(diagram.entities.size(), 4u);
+        EXPECT_EQ(diagram.entities[0].rect, QRectF(16, 16, 100, 72));
+        EXPECT_EQ(diagram.entities[1].rect, QRectF(176, 16, 100, 44));
+        EXPECT_EQ(diagram.entities[2].rect, QRectF(336, 16, 100, 44));
+        // Below the tallest of the first row, 70 further down.
+        EXPECT_EQ(diagram.entities[3].rect, QRectF(16, 158, 100, 44));
+        ASSERT_EQ(diagram.relationships.size(), 2u);
+        EXPECT_EQ(diagram.relationships[0].points, (std::vector<QPointF> {{66, 88}, {66, 158}}));
+        EXPECT_EQ(diagram.relationships[0].labelPoint, QPointF(66, 123));
+        // Set also without a label.
+        EXPECT_EQ(diagram.relationships[1].points, (std::vector<QPointF> {{276, 38}, {336, 38}}));
+        EXPECT_EQ(diagram.relationships[1].labelPoint, QPointF(306, 38));
+        EXPECT_EQ(diagram.size, QSizeF(452, 218));
+    }
+    // Without a failure the same diagram is placed in layers: C ranks below B, not beside it.
+    const PositionedERDiagram layered = ERLayout::layout(ast);
+    ASSERT_EQ(layered.entities.size(), 4u);
+    EXPECT_GT(layered.entities[2].rect.top(), layered.entities[1].rect.bottom());
 }
 
 TEST_F(ERLayoutTest, SelfLoopRisesAboveItsTableWithinTheMargin)
 {
-    const PositionedERDiagram diagram = ERLayout::gridLayout(erLayoutParsed("A ||--o{ A : x\n"));
+    const PositionedERDiagram diagram = ERLayout::layout(
+        erLayoutParsed("A ||--o{ A : x\n"), [] { throw std::runtime_error("layered layout failed"); });
     ASSERT_EQ(diagram.entities.size(), 1u);
     ASSERT_EQ(diagram.relationships.size(), 1u);
     // The loop's label box (18 × 27 around the loop's outer corner) sets the top margin.

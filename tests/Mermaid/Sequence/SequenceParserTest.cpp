@@ -80,6 +80,23 @@ TEST(SequenceParserTest, MessagesReadArrowsMarksAndText)
     });
 }
 
+TEST(SequenceParserTest, ACombiningMarkMakesACharacterThatIsNoSyntax)
+{
+    sequenceParserTestCheck({
+        // No arrow, no colon: no message.
+        {"A->\u0301>B: x\nA->>B:\u0301x", "; "},
+        // No activation mark, no quote to trim, no comma between ids.
+        {"A->>+\u0301B: y", "A +\u0301B; A>+\u0301B solid/solid 'y'"},
+        {"\"\u0301A->>B: x", "\"\u0301A B; \"\u0301A>B solid/solid 'x'"},
+        {"Note over A,\u0301B: n", "A,\u0301B; note over A,\u0301B 'n'"},
+        // No keyword: "loop" followed by a marked space is a line like any other.
+        {"loop \u0301x\nA->>B: y", "A B; A>B solid/solid 'y'"},
+        {"participant A as \u0301B", "A; "},
+    });
+    EXPECT_EQ(sequenceParserTestError(QStringLiteral("sequenceDiagram\nNote over A:\u0301 x")),
+        MermaidError::parse(QStringLiteral("Malformed `Note` line"), 2));
+}
+
 TEST(SequenceParserTest, NotesTakeTheirPlacement)
 {
     sequenceParserTestCheck({
