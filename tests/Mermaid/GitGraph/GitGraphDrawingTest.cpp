@@ -4,6 +4,7 @@
 #include "Mermaid/Core/Mermaid.h"
 
 #include "Mermaid/Core/MermaidError.h"
+#include "Mermaid/Core/TextMeasure.h"
 #include "Mermaid/Printers.h"
 #include "Mermaid/ThrownError.h"
 
@@ -148,6 +149,36 @@ TEST(GitGraphDrawingTest, DrawsInTheThemeInForce)
         [] { gitGraphDrawingTestRender(QStringLiteral("gitGraph\ncommit id: \"e\u0301\"\ncommit id: \"\u00e9\"")); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("Duplicate commit id `\u00e9`"));
+}
+
+TEST(GitGraphDrawingTest, BoxesFitTheirTextsInTheInstalledFont)
+{
+    // Labels are set regular, tags bold, both at 11; branch names bold at 12.
+    const auto box = [](const char *text, double size, FontSpec::Weight weight, QSizeF padding) {
+        const FontSpec font {FontSpec::defaultFamily(), size, weight, false};
+        const QSizeF measured
+            = TextMeasure::layout(QString::fromUtf8(text), font, std::nullopt, TextMeasure::diagramLineSpacing).size;
+        return QSizeF(std::ceil(measured.width()) + padding.width(), std::ceil(measured.height()) + padding.height());
+    };
+    const MermaidScene scene = gitGraphDrawingTestRender(
+        QStringLiteral("gitGraph\ncommit id: \"label\" tag: \"A much wider tag\"\nbranch development"));
+    std::vector<QSizeF> rects;
+    for (const MermaidElement &element : scene.elements) {
+        if (const auto *rect = std::get_if<RectElement>(&element))
+            rects.push_back(rect->rect.size());
+    }
+    const QSizeF tag = box("A much wider tag", 11, FontSpec::Weight::bold, {12, 6});
+    const QSizeF label = box("label", 11, FontSpec::Weight::regular, {10, 6});
+    const QSizeF main = box("main", 12, FontSpec::Weight::bold, {16, 8});
+    const QSizeF branch = box("development", 12, FontSpec::Weight::bold, {16, 8});
+    EXPECT_EQ(rects, (std::vector<QSizeF> {tag, label, main, branch}));
+    // The layout measures the same way: the end pads hold half the tag, the lanes its height and
+    // the label's.
+    const double endPad = std::max({10.0, label.width() / 2, tag.width() / 2});
+    const double top = std::max(tag.height() + 21, branch.height() / 2);
+    const double bottom = std::max(label.height() + 16, branch.height() / 2);
+    EXPECT_EQ(scene.size,
+        QSizeF(branch.width() + 28 + 2 * endPad + 16, 16 + top + std::max(52.0, top + bottom + 8) + bottom + 16));
 }
 
 TEST(GitGraphDrawingTest, GeneratedSourcesDrawFiniteScenesTheSameTwice)
