@@ -1,7 +1,5 @@
 #include "Mermaid/GitGraph/GitGraphLayout.h"
 
-#include "Mermaid/Core/TextMeasure.h"
-
 #include <QHash>
 
 #include <algorithm>
@@ -75,10 +73,14 @@ FontSpec GitGraphLayout::branchFont()
     return FontSpec {FontSpec::defaultFamily(), 12, FontSpec::Weight::bold, false};
 }
 
-QSizeF GitGraphLayout::measuredBox(const QString &text, const FontSpec &font, QSizeF padding)
+TextMeasure::Block GitGraphLayout::measured(const QString &text, const FontSpec &font)
 {
-    const QSizeF measured = TextMeasure::layout(text, font, std::nullopt, TextMeasure::diagramLineSpacing).size;
-    return {std::ceil(measured.width()) + padding.width(), std::ceil(measured.height()) + padding.height()};
+    return TextMeasure::layout(text, font, std::nullopt, TextMeasure::diagramLineSpacing);
+}
+
+QSizeF GitGraphLayout::boxAround(const TextMeasure::Block &block, QSizeF padding)
+{
+    return {std::ceil(block.size.width()) + padding.width(), std::ceil(block.size.height()) + padding.height()};
 }
 
 PositionedGitGraph GitGraphLayout::layout(const GitGraphAST &diagram)
@@ -97,11 +99,11 @@ PositionedGitGraph GitGraphLayout::layout(const GitGraphAST &diagram)
     for (size_t i = 0; i < n; ++i) {
         const GitCommit &commit = diagram.commits[i];
         if (commit.label) {
-            labelBoxes[i] = measuredBox(*commit.label, labelFont(), labelPadding);
+            labelBoxes[i] = boxAround(measured(*commit.label, labelFont()), labelPadding);
             labelMax = gitGraphLayoutMax(labelMax, *labelBoxes[i]);
         }
         if (commit.tag) {
-            tagBoxes[i] = measuredBox(*commit.tag, tagFont(), tagPadding);
+            tagBoxes[i] = boxAround(measured(*commit.tag, tagFont()), tagPadding);
             tagMax = gitGraphLayoutMax(tagMax, *tagBoxes[i]);
         }
     }
@@ -109,7 +111,7 @@ PositionedGitGraph GitGraphLayout::layout(const GitGraphAST &diagram)
     branchBoxes.reserve(laneOrder.size());
     QSizeF branchMax(0, 0);
     for (const size_t index : laneOrder) {
-        branchBoxes.push_back(measuredBox(diagram.branches[index].name, branchFont(), branchPadding));
+        branchBoxes.push_back(boxAround(measured(diagram.branches[index].name, branchFont()), branchPadding));
         branchMax = gitGraphLayoutMax(branchMax, branchBoxes.back());
     }
     const bool labels = labelMax.width() > 0;

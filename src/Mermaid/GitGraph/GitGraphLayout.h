@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mermaid/Core/FontSpec.h"
+#include "Mermaid/Core/TextMeasure.h"
 #include "Mermaid/GitGraph/GitGraphModel.h"
 
 #include <QPointF>
@@ -75,8 +76,10 @@ FontSpec labelFont();
 FontSpec tagFont();
 FontSpec branchFont();
 
-// The box around a text: its measured size rounded up to whole points, plus the padding.
-QSizeF measuredBox(const QString &text, const FontSpec &font, QSizeF padding);
+// A text measured as every gitGraph text is: unwrapped, at the diagrams' line spacing.
+TextMeasure::Block measured(const QString &text, const FontSpec &font);
+// The box around a measured text: its size rounded up to whole points, plus the padding.
+QSizeF boxAround(const TextMeasure::Block &block, QSizeF padding);
 
 // The paddings of commit label, tag and branch name boxes.
 inline constexpr QSizeF labelPadding {10, 6};

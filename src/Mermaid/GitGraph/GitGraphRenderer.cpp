@@ -29,10 +29,10 @@ PathElement gitGraphRendererCircle(QPointF centre, double diameter, ShapeStyle s
     return PathElement {path, std::move(style)};
 }
 
-// A text centred in its box, the block's middle on the box's middle.
-TextElement gitGraphRendererText(const QString &text, QPointF centre, const FontSpec &font, const Color &color)
+// A measured text centred on a point, the block's middle on it.
+TextElement gitGraphRendererText(
+    const QString &text, const TextMeasure::Block &block, QPointF centre, const FontSpec &font, const Color &color)
 {
-    const TextMeasure::Block block = TextMeasure::layout(text, font, std::nullopt, TextMeasure::diagramLineSpacing);
     return TextElement {text, QPointF(centre.x(), centre.y() - block.size.height() / 2 + block.firstBaseline), font,
         color, TextAnchor::middle};
 }
@@ -82,7 +82,9 @@ void gitGraphRendererDot(GitGraphRendererElements &elements, const PositionedGit
 void gitGraphRendererTag(
     GitGraphRendererElements &elements, const QString &tag, QPointF at, QPointF pointingAt, const ThemePalette &colors)
 {
-    const QSizeF box = GitGraphLayout::measuredBox(tag, GitGraphLayout::tagFont(), GitGraphLayout::tagPadding);
+    const FontSpec font = GitGraphLayout::tagFont();
+    const TextMeasure::Block block = GitGraphLayout::measured(tag, font);
+    const QSizeF box = GitGraphLayout::boxAround(block, GitGraphLayout::tagPadding);
     const QPointF towards = pointingAt - at;
     const QPointF u = towards / std::max(std::hypot(towards.x(), towards.y()), 0.0001);
     const double reach = std::abs(u.x()) > 0.5 ? box.width() / 2 : box.height() / 2;
@@ -90,7 +92,7 @@ void gitGraphRendererTag(
     const QPointF side(-4 * u.y(), 4 * u.x());
     const ShapeStyle note = gitGraphRendererStyle(colors.noteFill, colors.noteBorder, 1);
     elements.push_back(RectElement {gitGraphRendererCentred(at, box), 3, note});
-    elements.push_back(gitGraphRendererText(tag, at, GitGraphLayout::tagFont(), colors.noteTextColor));
+    elements.push_back(gitGraphRendererText(tag, block, at, font, colors.noteTextColor));
     ScenePath pointer;
     pointer.addPolygon({base + side, base + u * 5, base - side});
     elements.push_back(PathElement {pointer, note});
@@ -99,10 +101,12 @@ void gitGraphRendererTag(
 void gitGraphRendererLabel(
     GitGraphRendererElements &elements, const QString &label, QPointF at, const ThemePalette &colors)
 {
-    const QSizeF box = GitGraphLayout::measuredBox(label, GitGraphLayout::labelFont(), GitGraphLayout::labelPadding);
+    const FontSpec font = GitGraphLayout::labelFont();
+    const TextMeasure::Block block = GitGraphLayout::measured(label, font);
+    const QSizeF box = GitGraphLayout::boxAround(block, GitGraphLayout::labelPadding);
     elements.push_back(RectElement {
         gitGraphRendererCentred(at, box), 3, gitGraphRendererStyle(colors.edgeLabelBackground, std::nullopt, 0)});
-    elements.push_back(gitGraphRendererText(label, at, GitGraphLayout::labelFont(), colors.edgeLabelColor));
+    elements.push_back(gitGraphRendererText(label, block, at, font, colors.edgeLabelColor));
 }
 
 } // namespace
@@ -158,8 +162,8 @@ MermaidScene GitGraphRenderer::render(const PositionedGitGraph &diagram, Mermaid
         const Color &color = gitGraphRendererBranchColor(colors, lane.colorIndex);
         elements.push_back(
             RectElement {lane.labelRect, lane.labelRect.height() / 2, gitGraphRendererStyle(color, std::nullopt, 0)});
-        elements.push_back(
-            gitGraphRendererText(lane.name, lane.labelRect.center(), branchFont, color.contrastingTextColor()));
+        elements.push_back(gitGraphRendererText(lane.name, GitGraphLayout::measured(lane.name, branchFont),
+            lane.labelRect.center(), branchFont, color.contrastingTextColor()));
     }
     return scene;
 }
