@@ -192,6 +192,24 @@ const char *const entities = R"(erDiagram
         decimal price "in euros"
     }
     ADDRESS
+// Every commit type, tags, labels, merges, a cherry-pick and ordered lanes; %1 is the direction.
+const char *const gitGraphGallery = R"(gitGraph %1
+    commit id: "init" tag: "v0.1"
+    commit type: HIGHLIGHT
+    branch develop order: 2
+    commit id: "feature" type: REVERSE
+    branch hotfix order: nan
+    commit id: "fix" tag: "hot"
+    checkout main
+    commit
+    merge hotfix id: "merge-hot" tag: "v0.2"
+    checkout develop
+    commit
+    cherry-pick id: "fix"
+    checkout main
+    merge develop
+    branch release order: -1
+    commit id: "rel" tag: "v1.0"
 )";
 
 struct Entry {
@@ -212,6 +230,8 @@ std::vector<Entry> galleryEntries()
                            QString::fromUtf8(directed).arg(QLatin1String(direction))});
     for (size_t i = 0; i < std::size(bends); ++i)
         entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
+    for (const char *d : {"LR", "TB", "BT"})
+        entries.push_back({QStringLiteral("gitgraph-") + QLatin1String(d), QString::fromUtf8(gitGraphGallery).arg(QLatin1String(d))});
     return entries;
 }
 
