@@ -104,6 +104,26 @@ const char *const states = R"(stateDiagram-v2
     end note
 )";
 
+// Every colour of the pie and one more, a quoted label with a colon, a slice too small for its
+// percentage, written fractions and a hexadecimal value, and a negative slice, which runs the
+// long way round under the slices that follow.
+const char *const pieChart = R"(pie showData title Pets adopted by volunteers this year
+    Returned : -20
+    "Dogs: big and small" : 386
+    Cats : 85.5
+    Rats : 15
+    Fish : 0x1p5
+    Birds : 40
+    Rabbits : 27.25
+    Hamsters : 22
+    Turtles : 18
+    Ferrets : 12
+    Snakes : 9
+    Lizards : 7
+    Frogs : 5
+    Spiders : 3
+)";
+
 struct Entry {
     QString name;
     QString source;
@@ -119,6 +139,7 @@ std::vector<Entry> galleryEntries()
                            QString::fromUtf8(directed).arg(QLatin1String(direction))});
     for (size_t i = 0; i < std::size(bends); ++i)
         entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
+    entries.push_back({QStringLiteral("pie"), QString::fromUtf8(pieChart)});
     return entries;
 }
 
