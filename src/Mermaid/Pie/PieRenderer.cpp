@@ -34,6 +34,15 @@ TextMeasure::Block pieRendererLayout(const QString &text, const FontSpec &font)
     return TextMeasure::layout(text, font, std::nullopt, TextMeasure::diagramLineSpacing);
 }
 
+// The width a text takes as drawn: one element holding the whole text, even where a line break
+// such as "<br>" makes the measured block narrower.
+double pieRendererDrawnWidth(const TextMeasure::Block &block, const QString &text, const FontSpec &font)
+{
+    if (block.lines.size() <= 1)
+        return block.size.width();
+    return std::max(block.size.width(), std::ceil(TextMeasure::measureLine(text, font).width));
+}
+
 // One slice of the pie: its angles, and the percentage drawn on it.
 struct PieRendererWedge {
     double start = 0;
@@ -98,8 +107,8 @@ MermaidScene render(const PieAST &diagram, MermaidTheme theme)
     double total = 0;
     for (const PieSlice &slice : slices)
         total += slice.value;
-    // Not max(): a total that is not a number stays one, and the legend shows the values.
-    const double legendTotal = total < 0 ? 0 : total;
+    // A total that is not a number stays one, and the legend shows the values.
+    const double legendTotal = std::max(total, 0.0);
 
     const FontSpec legendFont = pieRendererFont(13);
     std::vector<QString> legendLines;
@@ -110,7 +119,7 @@ MermaidScene render(const PieAST &diagram, MermaidTheme theme)
     for (const PieSlice &slice : slices) {
         legendLines.push_back(formatLegendLine(slice, legendTotal));
         legendBlocks.push_back(pieRendererLayout(legendLines.back(), legendFont));
-        widest = std::max(widest, legendBlocks.back().size.width());
+        widest = std::max(widest, pieRendererDrawnWidth(legendBlocks.back(), legendLines.back(), legendFont));
     }
     const double legendWidth = 20 + widest;
     const double legendHeight = pieRendererLegendRow * double(slices.size());
@@ -122,13 +131,14 @@ MermaidScene render(const PieAST &diagram, MermaidTheme theme)
     double height = contentHeight + 32;
     double top = 16;
     if (diagram.title && !diagram.title->isEmpty()) {
-        const TextMeasure::Block block = pieRendererLayout(*diagram.title, pieRendererFont(18, FontSpec::Weight::bold));
+        const FontSpec titleFont = pieRendererFont(18, FontSpec::Weight::bold);
+        const TextMeasure::Block block = pieRendererLayout(*diagram.title, titleFont);
         top = block.size.height() + 12 + 16;
         height += block.size.height() + 12;
         // Room for the whole title, which a narrow legend would not leave.
-        width = std::max(width, block.size.width() + 32);
-        scene.elements.push_back(TextElement {*diagram.title, QPointF(width / 2, 16 + block.firstBaseline),
-            pieRendererFont(18, FontSpec::Weight::bold), colors.pieTitleColor, TextAnchor::middle});
+        width = std::max(width, pieRendererDrawnWidth(block, *diagram.title, titleFont) + 32);
+        scene.elements.push_back(TextElement {*diagram.title, QPointF(width / 2, 16 + block.firstBaseline), titleFont,
+            colors.pieTitleColor, TextAnchor::middle});
     }
     scene.size = QSizeF(width, height);
 

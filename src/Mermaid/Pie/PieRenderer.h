@@ -10,7 +10,8 @@
 // x 180 with its slices running clockwise from the top, a percentage on every slice of at least
 // 4 %, a legend of coloured squares to its right and an optional title above. When the values do
 // not make a pie (their total not above 0, or a total, share or angle that is not finite),
-// "(no data)" stands in for the slices. Pure; any thread.
+// "(no data)" stands in for the slices. The scene is at least as wide as the title drawn as one
+// line, "<br>" and all, plus 32. Pure; any thread.
 namespace mermaid::PieRenderer {
 
 MermaidScene render(const PieAST &diagram, MermaidTheme theme);

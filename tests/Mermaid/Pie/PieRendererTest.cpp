@@ -200,6 +200,14 @@ TEST_F(PieRendererTest, ALongTitleWidensTheScene)
     // The pie and the legend keep their places.
     EXPECT_EQ(std::get<PathElement>(scene.elements[1]).path.elements()[0].points[0].x(), 180);
     EXPECT_EQ(std::get<RectElement>(scene.elements[3]).rect.x(), 368);
+
+    // A line break makes the measured block narrower than the one line drawn: the drawn line
+    // counts, for the title and the legend alike.
+    const QString broken = QString(30, QLatin1Char('T')) + QStringLiteral("<br>") + QString(30, QLatin1Char('T'));
+    EXPECT_EQ(render(PieParser::parse("pie title " + broken), MermaidTheme::defaultTheme).size.width(), 640 + 32);
+    const MermaidScene legend
+        = render(PieParser::parse(QStringLiteral("pie\n%1 : 1").arg(broken)), MermaidTheme::defaultTheme);
+    EXPECT_EQ(legend.size.width(), 20 + 680 + 384);
 }
 
 TEST_F(PieRendererTest, ValuesThatMakeNoPieDrawNoData)
