@@ -78,7 +78,13 @@ double pieRendererReduced(double angle)
 {
     if (angle >= pieRendererTop && angle < pieRendererTop + pieRendererTurn)
         return angle;
-    return angle - pieRendererTurn * std::floor((angle - pieRendererTop) / pieRendererTurn);
+    // fmod is exact, however large the angle, and leaves it within a turn of 0.
+    double reduced = std::fmod(angle, pieRendererTurn);
+    if (reduced < pieRendererTop)
+        reduced += pieRendererTurn;
+    else if (reduced >= pieRendererTop + pieRendererTurn)
+        reduced -= pieRendererTurn;
+    return reduced;
 }
 
 } // namespace
