@@ -210,6 +210,24 @@ const char *const gitGraphGallery = R"(gitGraph %1
     merge develop
     branch release order: -1
     commit id: "rel" tag: "v1.0"
+// Every colour of the pie and one more, a quoted label with a colon, a slice too small for its
+// percentage, written fractions and a hexadecimal value, and a negative slice, which runs the
+// long way round under the slices that follow.
+const char *const pieChart = R"(pie showData title Pets adopted by volunteers this year
+    Returned : -20
+    "Dogs: big and small" : 386
+    Cats : 85.5
+    Rats : 15
+    Fish : 0x1p5
+    Birds : 40
+    Rabbits : 27.25
+    Hamsters : 22
+    Turtles : 18
+    Ferrets : 12
+    Snakes : 9
+    Lizards : 7
+    Frogs : 5
+    Spiders : 3
 )";
 
 struct Entry {
@@ -232,6 +250,7 @@ std::vector<Entry> galleryEntries()
         entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
     for (const char *d : {"LR", "TB", "BT"})
         entries.push_back({QStringLiteral("gitgraph-") + QLatin1String(d), QString::fromUtf8(gitGraphGallery).arg(QLatin1String(d))});
+    entries.push_back({QStringLiteral("pie"), QString::fromUtf8(pieChart)});
     return entries;
 }
 

@@ -2,7 +2,9 @@
 
 #include "Mermaid/Core/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace mermaid {
 
@@ -130,6 +132,40 @@ void ScenePath::addEllipse(const QRectF &rect)
     cubicTo({cx - rx, cy - k * ry}, {cx - k * rx, cy - ry}, {cx, cy - ry});
     cubicTo({cx + k * rx, cy - ry}, {cx + rx, cy - k * ry}, {cx + rx, cy});
     closeSubpath();
+}
+
+void ScenePath::addArc(QPointF center, double radius, double from, double to)
+{
+    constexpr double turn = 2 * std::numbers::pi;
+    constexpr double quarter = std::numbers::pi / 2;
+    double sweep = to - from;
+    if (!std::isfinite(center.x()) || !std::isfinite(center.y()) || !std::isfinite(radius) || !std::isfinite(from)
+        || !std::isfinite(sweep))
+        return;
+    if (sweep < 0)
+        sweep -= turn * std::floor(sweep / turn);
+    // A reduced sweep may round up to a whole turn.
+    sweep = std::min(sweep, turn);
+    const auto pointAt = [&](double angle) {
+        return QPointF(center.x() + radius * std::cos(angle), center.y() + radius * std::sin(angle));
+    };
+    if (m_elements.empty())
+        moveTo(pointAt(from));
+    else
+        lineTo(pointAt(from));
+    const int pieces = int(std::ceil(sweep / quarter - 1e-12));
+    if (pieces <= 0)
+        return;
+    const double step = sweep / pieces;
+    const double handle = 4.0 / 3.0 * std::tan(step / 4) * radius;
+    for (int i = 0; i < pieces; ++i) {
+        const double a = from + step * i;
+        const double b = i + 1 == pieces ? from + sweep : from + step * (i + 1);
+        const QPointF start = pointAt(a);
+        const QPointF end = pointAt(b);
+        cubicTo({start.x() - handle * std::sin(a), start.y() + handle * std::cos(a)},
+            {end.x() + handle * std::sin(b), end.y() - handle * std::cos(b)}, end);
+    }
 }
 
 std::optional<QRectF> ScenePath::bounds() const

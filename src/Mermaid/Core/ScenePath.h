@@ -39,6 +39,14 @@ public:
     // 0.5522847498), starting at the middle of the right side and running through the bottom,
     // the left and the top; closed.
     void addEllipse(const QRectF &rect);
+    // The arc of the circle around `center` from angle `from` to angle `to` (radians, growing
+    // from +x towards +y, so clockwise on screen), always in the direction of increasing angle:
+    // the sweep `to` - `from` is reduced into one turn, so an end before the start goes the long
+    // way round, and a sweep of a full turn or more is the whole circle. A line to the arc's start
+    // (a move when the path is empty), then cubic pieces of equal sweep, each at most a quarter
+    // turn, with the handle length 4/3 tan(sweep / 4) × radius (0.5522847498 × radius for a
+    // quarter). Nothing when an argument is not finite.
+    void addArc(QPointF center, double radius, double from, double to);
 
     const std::vector<Element> &elements() const { return m_elements; }
     bool isEmpty() const { return m_elements.empty(); }

@@ -1,8 +1,13 @@
 #include "Mermaid/Core/Geometry.h"
 #include "Mermaid/Core/Scene.h"
+#include "Mermaid/Core/SvgWriter.h"
 #include "Mermaid/Printers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
 
 using namespace mermaid;
 
@@ -94,6 +99,53 @@ TEST(SceneModelTest, PathBoundsFollowTheCurvesNotTheirControlPoints)
         EXPECT_NEAR(bounds->right(), c.expected.right(), 1e-9) << c.name;
         EXPECT_NEAR(bounds->bottom(), c.expected.bottom(), 1e-9) << c.name;
     }
+}
+
+TEST(SceneModelTest, ArcsRunTheIncreasingWayInQuarterTurnsAtMost)
+{
+    const double pi = std::numbers::pi;
+    const QString quarter = QStringLiteral("C100 55.23 55.23 100 0 100");
+    const QString half = quarter + QStringLiteral("C-55.23 100 -100 55.23 -100 0");
+    const QString threeQuarters = half + QStringLiteral("C-100 -55.23 -55.23 -100 0 -100");
+    const QString whole = threeQuarters + QStringLiteral("C55.23 -100 100 -55.23 100 0");
+    struct Case {
+        const char *name;
+        double from;
+        double to;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a quarter", 0, pi / 2, QStringLiteral("M100 0") + quarter},
+        // Pieces of equal sweep, not quarters and a rest.
+        {"three eighths twice", 0, 3 * pi / 4,
+            QStringLiteral("M100 0C100 40.45 75.64 76.91 38.27 92.39C0.9 107.87 -42.11 99.31 -70.71 70.71")},
+        // An end before the start goes the long way round.
+        {"backwards", 0, -pi / 2, QStringLiteral("M100 0") + threeQuarters},
+        {"backwards past a turn", 0, -pi / 2 - 2 * pi, QStringLiteral("M100 0") + threeQuarters},
+        {"a whole turn", 0, 2 * pi, QStringLiteral("M100 0") + whole},
+        {"more than a turn", 0, 7 * pi, QStringLiteral("M100 0") + whole},
+        {"shifted by turns", 4 * pi, 4 * pi + pi, QStringLiteral("M100 0") + half},
+        {"no sweep", 1, 1, QStringLiteral("M54.03 84.15")},
+        {"backwards by a whole turn", 0, -2 * pi, QStringLiteral("M100 0")},
+        {"not finite", 0, std::numeric_limits<double>::infinity(), QString()},
+        {"not a number", std::nan(""), 1, QString()},
+    };
+    for (const Case &c : cases) {
+        ScenePath path;
+        path.addArc({0, 0}, 100, c.from, c.to);
+        EXPECT_EQ(SvgPath::string(path), c.expected) << c.name;
+    }
+
+    // After other commands the arc is joined by a line, as a pie slice needs.
+    ScenePath slice;
+    slice.moveTo({0, 0});
+    slice.addArc({0, 0}, 100, 0, pi / 2);
+    slice.closeSubpath();
+    EXPECT_EQ(SvgPath::string(slice), QStringLiteral("M0 0L100 0") + quarter + QStringLiteral("Z"));
+    // The quarter's handles are the circle constant's, as the ellipse's are.
+    const ScenePath::Element &piece = slice.elements()[2];
+    EXPECT_NEAR(piece.points[0].y(), 55.22847498, 1e-6);
+    EXPECT_NEAR(piece.points[1].x(), 55.22847498, 1e-6);
 }
 
 TEST(SceneModelTest, FontsAndAnchorsCompareAndConvertExactly)
