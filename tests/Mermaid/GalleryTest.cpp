@@ -104,6 +104,22 @@ const char *const states = R"(stateDiagram-v2
     end note
 )";
 
+// A journey: tasks before the first section, a section name wider than its one card, a section
+// without tasks, the three faces, a wrapped name and more actors than the list has colours.
+const char *const journey = R"(journey
+    title A day of work from morning tea to the evening walk
+    Wake up: 2: Me
+    section Morning routine before the office opens
+    Make tea: 5: Me, Cat
+    section Commute
+    section Work
+    Read the long list of unanswered messages from yesterday: 3: Me, Boss, Ann, Bob, Cy, Di, Ed, Fay, Gus
+    Fix a bug: 1: Me, Bob
+    Ship it: 4
+    section Evening
+    Walk the dog: 5: Me, Dog, Cat
+)";
+
 struct Entry {
     QString name;
     QString source;
@@ -119,6 +135,7 @@ std::vector<Entry> galleryEntries()
                            QString::fromUtf8(directed).arg(QLatin1String(direction))});
     for (size_t i = 0; i < std::size(bends); ++i)
         entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
+    entries.push_back({QStringLiteral("journey"), QString::fromUtf8(journey)});
     return entries;
 }
 
