@@ -228,6 +228,20 @@ const char *const pieChart = R"(pie showData title Pets adopted by volunteers th
     Lizards : 7
     Frogs : 5
     Spiders : 3
+// A journey: tasks before the first section, a section name wider than its one card, a section
+// without tasks, the three faces, a wrapped name and more actors than the list has colours.
+const char *const journey = R"(journey
+    title A day of work from morning tea to the evening walk
+    Wake up: 2: Me
+    section Morning routine before the office opens
+    Make tea: 5: Me, Cat
+    section Commute
+    section Work
+    Read the long list of unanswered messages from yesterday: 3: Me, Boss, Ann, Bob, Cy, Di, Ed, Fay, Gus
+    Fix a bug: 1: Me, Bob
+    Ship it: 4
+    section Evening
+    Walk the dog: 5: Me, Dog, Cat
 )";
 
 struct Entry {
@@ -251,6 +265,7 @@ std::vector<Entry> galleryEntries()
     for (const char *d : {"LR", "TB", "BT"})
         entries.push_back({QStringLiteral("gitgraph-") + QLatin1String(d), QString::fromUtf8(gitGraphGallery).arg(QLatin1String(d))});
     entries.push_back({QStringLiteral("pie"), QString::fromUtf8(pieChart)});
+    entries.push_back({QStringLiteral("journey"), QString::fromUtf8(journey)});
     return entries;
 }
 
