@@ -81,6 +81,7 @@ public:
 private:
     void place(const QString &id, Cell wanted);
     int depth(const QString &groupID);
+    void computeBounds();
     std::optional<QRectF> boundsFor(const QString &groupID) const;
     void extend(const QRectF &rect);
     std::optional<QRectF> rectFor(const ArchEdgeEnd &end) const;
@@ -101,6 +102,7 @@ private:
     QHash<QString, QStringList> members;
     QHash<QString, QStringList> children;
     QHash<QString, int> depths;
+    QHash<QString, std::optional<QRectF>> bounds;
     double minX = std::numeric_limits<double>::infinity();
     double minY = std::numeric_limits<double>::infinity();
     double maxX = 0;
@@ -240,28 +242,98 @@ int Run::depth(const QString &groupID)
     return depths.value(groupID);
 }
 
-// The members of the group and of every group below it, each box grown by 2; a group met again
-// through a cycle of parents adds nothing more.
-std::optional<QRectF> Run::boundsFor(const QString &groupID) const
+// The members of the group and of every group below it, each box grown by 2, for every group at
+// once in linear time. Each group has at most one parent, so a cycle of parents is the top of its
+// own tree: the groups on it all hold the same members, those of the cycle and of everything
+// hanging below it; a group met again adds nothing more. Loops only, whatever the depth.
+void Run::computeBounds()
 {
-    std::optional<QRectF> bounds;
-    std::vector<QString> stack {groupID};
-    QSet<QString> seen {groupID};
-    while (!stack.empty()) {
-        const QString at = stack.back();
-        stack.pop_back();
-        for (const QString &member : members.value(at)) {
+    const auto own = [this](const QString &groupID) {
+        std::optional<QRectF> result;
+        for (const QString &member : members.value(groupID)) {
             const QRectF box = nodeRects.value(member);
-            bounds = unitedRect(bounds, box.adjusted(-memberGrowth, -memberGrowth, memberGrowth, memberGrowth));
+            result = unitedRect(result, box.adjusted(-memberGrowth, -memberGrowth, memberGrowth, memberGrowth));
         }
-        for (const QString &child : children.value(at)) {
-            if (!seen.contains(child)) {
-                seen.insert(child);
-                stack.push_back(child);
+        return result;
+    };
+    const auto unite = [](std::optional<QRectF> &into, const std::optional<QRectF> &rect) {
+        if (rect)
+            into = unitedRect(into, *rect);
+    };
+
+    // The groups on a cycle of parents, found by walking up from each group once.
+    QSet<QString> onCycle;
+    QHash<QString, int> walked;
+    for (const QString &start : ast.groupOrder) {
+        QStringList path;
+        QString at = start;
+        while (ast.groups.contains(at)) {
+            const int state = walked.value(at, 0);
+            if (state == 2)
+                break;
+            if (state == 1) {
+                for (qsizetype i = path.indexOf(at); i < path.size(); ++i)
+                    onCycle.insert(path.at(i));
+                break;
             }
+            walked.insert(at, 1);
+            path.append(at);
+            const std::optional<QString> parent = ast.groups.value(at).parentID;
+            if (!parent)
+                break;
+            at = *parent;
+        }
+        for (const QString &id : std::as_const(path))
+            walked.insert(id, 2);
+    }
+
+    // Below a group off every cycle lie only such groups: children first, on a stack of our own.
+    for (const QString &start : ast.groupOrder) {
+        if (bounds.contains(start) || onCycle.contains(start))
+            continue;
+        std::vector<std::pair<QString, qsizetype>> stack {{start, 0}};
+        while (!stack.empty()) {
+            auto &[id, next] = stack.back();
+            const QStringList kids = children.value(id);
+            if (next < kids.size()) {
+                const QString child = kids.at(next++);
+                if (!bounds.contains(child))
+                    stack.push_back({child, 0});
+                continue;
+            }
+            std::optional<QRectF> result = own(id);
+            for (const QString &child : kids)
+                unite(result, bounds.value(child));
+            bounds.insert(id, result);
+            stack.pop_back();
         }
     }
-    return bounds;
+
+    for (const QString &start : ast.groupOrder) {
+        if (bounds.contains(start))
+            continue;
+        QStringList cycle;
+        QString at = start;
+        do {
+            cycle.append(at);
+            at = *ast.groups.value(at).parentID;
+        } while (at != start);
+        std::optional<QRectF> result;
+        for (const QString &id : std::as_const(cycle)) {
+            unite(result, own(id));
+            for (const QString &child : children.value(id)) {
+                if (!onCycle.contains(child))
+                    unite(result, bounds.value(child));
+            }
+        }
+        for (const QString &id : std::as_const(cycle))
+            bounds.insert(id, result);
+    }
+}
+
+std::optional<QRectF> Run::boundsFor(const QString &groupID) const
+{
+    return bounds.value(groupID);
 }
 
 void Run::extend(const QRectF &rect)
@@ -389,6 +461,7 @@ PositionedArchitecture Run::layout()
         if (const std::optional<QString> parent = ast.groups.value(id).parentID)
             children[*parent].append(id);
     }
+    computeBounds();
 
     for (const QString &id : ast.groupOrder) {
         const std::optional<QRectF> bounds = boundsFor(id);
