@@ -104,6 +104,33 @@ const char *const states = R"(stateDiagram-v2
     end note
 )";
 
+const char *const architecture = R"(architecture-beta
+    group cloud(cloud)[Public cloud]
+    group core(server)[Core services] in cloud
+    group data[Data tier] in core
+    group loopA[Loop A] in loopB
+    group loopB[Loop B] in loopA
+    group self[Self] in self
+
+    service gateway(internet)[Internet gateway for clients] in cloud
+    service api(server)[Orders API] in core
+    service cache(disk)[Cache] in core
+    service db(database)[Primary<br>database] in data
+    service blob(cloud)[Blob store] in data
+    service worker[Worker] in loopA
+    service audit(generic)[Audit] in loopB
+    service lonely(server)[Self-contained] in self
+    junction hub
+
+    gateway:R --> L:api
+    api:B <--> T:cache
+    api:R -- L:hub
+    hub:R --> L:db
+    hub:B --> T:blob
+    worker:R <-- L:audit
+    blob{group}:B -- T:self{group}
+)";
+
 struct Entry {
     QString name;
     QString source;
@@ -119,6 +146,7 @@ std::vector<Entry> galleryEntries()
                            QString::fromUtf8(directed).arg(QLatin1String(direction))});
     for (size_t i = 0; i < std::size(bends); ++i)
         entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
+    entries.push_back({QStringLiteral("architecture"), QString::fromUtf8(architecture)});
     return entries;
 }
 
