@@ -205,11 +205,11 @@ bool startsWithKeyword(const QString &line, QLatin1String keyword)
 
 ArchitectureAST parse(const QString &source)
 {
-    const QStringList pieces = quorvel::splitAtLineFeeds(source);
+    const QStringList rawLines = quorvel::splitAtLineFeeds(source);
     ArchitectureAST ast;
     bool sawHeader = false;
-    for (qsizetype index = 0; index < pieces.size(); ++index) {
-        const QString line = quorvel::trimmed(pieces.at(index));
+    for (qsizetype index = 0; index < rawLines.size(); ++index) {
+        const QString line = quorvel::trimmed(rawLines.at(index));
         if (line.isEmpty())
             continue;
         const int lineNo = int(index + 1);

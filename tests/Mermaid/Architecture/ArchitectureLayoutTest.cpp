@@ -6,6 +6,8 @@
 
 #include "support/SmallStack.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace mermaid;
@@ -183,4 +185,24 @@ TEST_F(ArchitectureLayoutTest, WideTitleInTheFirstColumnWidensThePicture)
     EXPECT_EQ(face.extent().left(), 20);
     EXPECT_EQ(diagram.nodes[0].rect.left(), 120);
     EXPECT_EQ(diagram.size.width(), 20 + 100 + 36 + 100 + 20 + 100);
+}
+
+TEST_F(ArchitectureLayoutTest, FullRingsShareTheWantedCell)
+{
+    // s0 takes the cell right of the hub; the next 47 take every free cell of the six rings around
+    // it (the hub holds the 48th); after that the wanted cell is shared.
+    QByteArray body = "service hub\n";
+    for (int i = 0; i < 50; ++i)
+        body += QByteArray("hub:R -- L:s") + QByteArray::number(i) + '\n';
+    for (int i = 0; i < 50; ++i)
+        body += QByteArray("service s") + QByteArray::number(i) + '\n';
+    const PositionedArchitecture diagram = architectureLayoutTestOf(body.constData());
+    ASSERT_EQ(diagram.nodes.size(), 51u);
+    QSet<QString> places;
+    for (size_t i = 1; i <= 48; ++i)
+        places.insert(architectureLayoutTestRect(diagram.nodes[i].rect));
+    EXPECT_EQ(places.size(), 48);
+    EXPECT_FALSE(places.contains(architectureLayoutTestRect(diagram.nodes[0].rect)));
+    EXPECT_EQ(diagram.nodes[49].rect, diagram.nodes[1].rect);
+    EXPECT_EQ(diagram.nodes[50].rect, diagram.nodes[1].rect);
 }
