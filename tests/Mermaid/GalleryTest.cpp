@@ -242,6 +242,31 @@ const char *const journey = R"(journey
     Ship it: 4
     section Evening
     Walk the dog: 5: Me, Dog, Cat
+const char *const architecture = R"(architecture-beta
+    group cloud(cloud)[Public cloud]
+    group core(server)[Core services] in cloud
+    group data[Data tier] in core
+    group loopA[Loop A] in loopB
+    group loopB[Loop B] in loopA
+    group self[Self] in self
+
+    service gateway(internet)[Internet gateway for clients] in cloud
+    service api(server)[Orders API] in core
+    service cache(disk)[Cache] in core
+    service db(database)[Primary<br>database] in data
+    service blob(cloud)[Blob store] in data
+    service worker[Worker] in loopA
+    service audit(generic)[Audit] in loopB
+    service lonely(server)[Self-contained] in self
+    junction hub
+
+    gateway:R --> L:api
+    api:B <--> T:cache
+    api:R -- L:hub
+    hub:R --> L:db
+    hub:B --> T:blob
+    worker:R <-- L:audit
+    blob{group}:B -- T:self{group}
 )";
 
 struct Entry {
@@ -266,6 +291,7 @@ std::vector<Entry> galleryEntries()
         entries.push_back({QStringLiteral("gitgraph-") + QLatin1String(d), QString::fromUtf8(gitGraphGallery).arg(QLatin1String(d))});
     entries.push_back({QStringLiteral("pie"), QString::fromUtf8(pieChart)});
     entries.push_back({QStringLiteral("journey"), QString::fromUtf8(journey)});
+    entries.push_back({QStringLiteral("architecture"), QString::fromUtf8(architecture)});
     return entries;
 }
 

@@ -1,6 +1,8 @@
 #include "Mermaid/Core/Mermaid.h"
 
-#include "Mermaid/Architecture/Architecture.h"
+#include "Mermaid/Architecture/ArchitectureLayout.h"
+#include "Mermaid/Architecture/ArchitectureParser.h"
+#include "Mermaid/Architecture/ArchitectureRenderer.h"
 #include "Mermaid/Class/ClassLayout.h"
 #include "Mermaid/Class/ClassParser.h"
 #include "Mermaid/Class/ClassRenderer.h"
