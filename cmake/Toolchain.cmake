@@ -28,14 +28,16 @@ if(QUORVEL_FUZZ)
         message(FATAL_ERROR "QUORVEL_FUZZ needs clang (CXX=clang++-14), which brings libFuzzer")
     endif()
     # Every module is instrumented for coverage; the fuzz targets link libFuzzer itself.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined,float-cast-overflow)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 elseif(QUORVEL_SANITIZE)
     # Line tables are all that the sanitizers' stack traces need; full debug information
-    # doubles the size of every object file and much of the compile and link time.
-    add_compile_options(-g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # doubles the size of every object file and much of the compile and link time. The
+    # undefined group leaves out a float converted to an integer that cannot hold it.
+    add_compile_options(-g1 -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined,float-cast-overflow)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Qt headers that nearly every Qt source includes, precompiled once per target.

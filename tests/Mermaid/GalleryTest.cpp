@@ -192,6 +192,8 @@ const char *const entities = R"(erDiagram
         decimal price "in euros"
     }
     ADDRESS
+)";
+
 // Every commit type, tags, labels, merges, a cherry-pick and ordered lanes; %1 is the direction.
 const char *const gitGraphGallery = R"(gitGraph %1
     commit id: "init" tag: "v0.1"
@@ -210,6 +212,8 @@ const char *const gitGraphGallery = R"(gitGraph %1
     merge develop
     branch release order: -1
     commit id: "rel" tag: "v1.0"
+)";
+
 // Every colour of the pie and one more, a quoted label with a colon, a slice too small for its
 // percentage, written fractions and a hexadecimal value, and a negative slice, which runs the
 // long way round under the slices that follow.
@@ -228,6 +232,8 @@ const char *const pieChart = R"(pie showData title Pets adopted by volunteers th
     Lizards : 7
     Frogs : 5
     Spiders : 3
+)";
+
 // A journey: tasks before the first section, a section name wider than its one card, a section
 // without tasks, the three faces, a wrapped name and more actors than the list has colours.
 const char *const journey = R"(journey
@@ -242,6 +248,10 @@ const char *const journey = R"(journey
     Ship it: 4
     section Evening
     Walk the dog: 5: Me, Dog, Cat
+)";
+
+// Every icon, groups nested, nested in each other and in themselves, a junction, group ends
+// and every arrow form.
 const char *const architecture = R"(architecture-beta
     group cloud(cloud)[Public cloud]
     group core(server)[Core services] in cloud
@@ -276,19 +286,18 @@ struct Entry {
 
 std::vector<Entry> galleryEntries()
 {
-    std::vector<Entry> entries{{QStringLiteral("shapes"), QString::fromUtf8(shapes)},
-                               {QStringLiteral("subgraphs"), QString::fromUtf8(subgraphs)},
-                               {QStringLiteral("state"), QString::fromUtf8(states)},
-                               {QStringLiteral("sequence"), QString::fromUtf8(sequence)},
-                               {QStringLiteral("class"), QString::fromUtf8(classes)},
-                               {QStringLiteral("er"), QString::fromUtf8(entities)}};
+    std::vector<Entry> entries {{QStringLiteral("shapes"), QString::fromUtf8(shapes)},
+        {QStringLiteral("subgraphs"), QString::fromUtf8(subgraphs)},
+        {QStringLiteral("state"), QString::fromUtf8(states)}, {QStringLiteral("sequence"), QString::fromUtf8(sequence)},
+        {QStringLiteral("class"), QString::fromUtf8(classes)}, {QStringLiteral("er"), QString::fromUtf8(entities)}};
     for (const char *direction : {"TB", "BT", "LR", "RL"})
         entries.push_back({QStringLiteral("direction-") + QLatin1String(direction),
-                           QString::fromUtf8(directed).arg(QLatin1String(direction))});
+            QString::fromUtf8(directed).arg(QLatin1String(direction))});
     for (size_t i = 0; i < std::size(bends); ++i)
         entries.push_back({QStringLiteral("bends-%1").arg(i + 1), QString::fromUtf8(bends[i])});
     for (const char *d : {"LR", "TB", "BT"})
-        entries.push_back({QStringLiteral("gitgraph-") + QLatin1String(d), QString::fromUtf8(gitGraphGallery).arg(QLatin1String(d))});
+        entries.push_back(
+            {QStringLiteral("gitgraph-") + QLatin1String(d), QString::fromUtf8(gitGraphGallery).arg(QLatin1String(d))});
     entries.push_back({QStringLiteral("pie"), QString::fromUtf8(pieChart)});
     entries.push_back({QStringLiteral("journey"), QString::fromUtf8(journey)});
     entries.push_back({QStringLiteral("architecture"), QString::fromUtf8(architecture)});
@@ -348,8 +357,8 @@ TEST(GalleryTest, EveryShapeArrowDirectionAndThemeDraws)
     for (const Entry &entry : galleryEntries()) {
         for (const auto theme : {MermaidTheme::defaultTheme, MermaidTheme::dark}) {
             for (const auto layout : {Mermaid::LayoutBackend::layered, Mermaid::LayoutBackend::builtin}) {
-                const QString name =
-                    entry.name + QLatin1Char('-') + rawValue(theme) + QLatin1Char('-') + layoutName(layout);
+                const QString name
+                    = entry.name + QLatin1Char('-') + rawValue(theme) + QLatin1Char('-') + layoutName(layout);
                 const MermaidScene scene = Mermaid::render(entry.source, theme, layout);
                 const std::optional<QImage> image = scene.cgImage(2);
                 ASSERT_TRUE(image) << name.toStdString();
@@ -374,7 +383,7 @@ TEST(GalleryTest, EverythingDrawnLiesInsideThePicture)
                 // Compared side by side: QRectF::contains refuses a straight line's extent.
                 const QRectF extent = drawnExtent(scene.elements[i]);
                 EXPECT_TRUE(extent.left() >= -e && extent.top() >= -e && extent.right() <= scene.size.width() + e
-                            && extent.bottom() <= scene.size.height() + e)
+                    && extent.bottom() <= scene.size.height() + e)
                     << entry.name.toStdString() << "-" << layoutName(layout).toStdString() << ": element " << i << " "
                     << ::testing::PrintToString(extent) << " leaves " << ::testing::PrintToString(scene.size);
             }

@@ -110,13 +110,12 @@ TEST(MermaidTest, KindsThatAreNotDrawnAreRefusedWithTheirKeyword)
 {
     for (const char *keyword :
         {"gantt", "Gantt", "mindmap", "timeline", "quadrantChart", "requirementDiagram", "C4Context", "sankey-beta",
-            "xychart-beta", "block-beta", "gitGraph", "journey", "pie", "architecture-beta", "graph-TD", "---"}) {
+            "xychart-beta", "block-beta", "graph-TD", "---"}) {
         EXPECT_EQ(errorOf(QString::fromUtf8(keyword) + QStringLiteral("\n  x")),
             MermaidError::unsupportedDiagramType(QString::fromUtf8(keyword)))
             << keyword;
     }
-    EXPECT_EQ(
-        errorOf(QStringLiteral("gitGraph:\ncommit")), MermaidError::unsupportedDiagramType(QStringLiteral("gitGraph")));
+    EXPECT_EQ(errorOf(QStringLiteral("gantt:\ntitle x")), MermaidError::unsupportedDiagramType(QStringLiteral("gantt")));
     EXPECT_EQ(errorOf(QStringLiteral("(graph)")), MermaidError::unsupportedDiagramType(QStringLiteral("(graph)")));
     EXPECT_EQ(errorOf(QString()), MermaidError::unsupportedDiagramType(QString()));
     EXPECT_EQ(errorOf(QStringLiteral("\n%% only a comment\n  \n")), MermaidError::unsupportedDiagramType(QString()));
@@ -124,12 +123,17 @@ TEST(MermaidTest, KindsThatAreNotDrawnAreRefusedWithTheirKeyword)
         QStringLiteral("Unsupported Mermaid diagram type: gantt"));
 }
 
-TEST(MermaidTest, SequenceClassAndERDiagramsDrawInBothThemes)
+TEST(MermaidTest, EveryOtherKindDrawsInBothThemes)
 {
     const char *sources[] = {
         "sequenceDiagram\nAlice->>+Bob: Hello\nNote over Alice,Bob: a note\nloop every minute\nBob-->>-Alice: Hi\nend",
         "classDiagram\nclass Animal {\n  +String name\n  +eat()\n}\nAnimal <|-- Dog\nDog \"1\" --> \"*\" Bone : chews",
         "erDiagram\nCUSTOMER ||--o{ ORDER : places\nORDER {\n  int id PK\n  string note\n}",
+        "gitGraph:\ncommit\nbranch dev\ncommit tag: \"v1\"\ncheckout main\nmerge dev",
+        "pie title Pets\n\"Dogs\" : 3\n\"Cats\" : 2",
+        "journey\ntitle A day\nsection Morning\nWake up: 3: Me\nCoffee: 5: Me, Cat",
+        "architecture-beta\ngroup api(cloud)[API]\nservice db(database)[Database] in api\nservice web(server)[Web] in api\n"
+        "db:L -- R:web",
     };
     for (const char *source : sources) {
         for (const MermaidTheme theme : {MermaidTheme::defaultTheme, MermaidTheme::dark}) {
