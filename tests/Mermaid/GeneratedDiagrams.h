@@ -37,15 +37,15 @@ private:
 };
 
 inline const char *const words[] = {"get", "put", "send", "load", "save", "check", "ok", "fail", "retry", "sync",
-    "token", "user", "order", "cart", "pay", "list", "read", "write", "done", "ask"};
+    "token", "user", "order", "cart", "pay", "list", "read", "write", "done", "ask", "größe", "日本語", "café"};
 
-// One to `most` words, space-separated.
+// One to `most` words, space-separated; a few are not ASCII.
 inline QString phrase(Dice &dice, int most)
 {
     QStringList parts;
     const int count = dice.between(1, most);
     for (int i = 0; i < count; ++i)
-        parts.append(QLatin1String(dice.pick(words)));
+        parts.append(QString::fromUtf8(dice.pick(words)));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -208,7 +208,7 @@ inline QString generatedClassDiagram(std::uint32_t seed, int classes, int relati
             if (r < fieldCount) {
                 row += QLatin1String(dice.pick(types)) + QLatin1Char(' ') + QLatin1String(dice.pick(fields));
             } else {
-                row += QLatin1String(dice.pick(words)) + QLatin1Char('(');
+                row += QString::fromUtf8(dice.pick(words)) + QLatin1Char('(');
                 if (dice.oneIn(2))
                     row += QLatin1String(dice.pick(types)) + QStringLiteral(" a");
                 row += QLatin1Char(')');
@@ -300,7 +300,7 @@ inline QString generatedERDiagram(std::uint32_t seed, int tables, int relationsh
         if (dice.oneIn(8))
             out += QStringLiteral(" : \"%1\"").arg(generated::phrase(dice, 2));
         else if (dice.oneIn(2))
-            out += QStringLiteral(" : ") + QLatin1String(dice.pick(words));
+            out += QStringLiteral(" : ") + QString::fromUtf8(dice.pick(words));
         out += QLatin1Char('\n');
     }
     return out;

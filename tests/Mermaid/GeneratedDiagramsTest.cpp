@@ -1,6 +1,6 @@
 // Generated sequence, class and ER diagrams of many shapes drawn end to end: whatever the seed,
 // a source draws or is refused with a diagram error, draws the same scene every time, places
-// everything at finite coordinates, and a sequence diagram keeps everything inside its width.
+// everything at finite coordinates and inside the picture.
 #include "Mermaid/GeneratedDiagrams.h"
 #include "Mermaid/Core/Mermaid.h"
 #include "Mermaid/Core/MermaidError.h"
@@ -34,7 +34,8 @@ const GeneratedDiagramsCase generatedDiagramsCases[] = {
     {"er", &test::generatedERDiagram, 25, 40},
 };
 
-const std::uint32_t generatedDiagramsSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
+// 181 once drew a class cardinality past the left edge of the picture.
+const std::uint32_t generatedDiagramsSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34, 181};
 
 bool generatedDiagramsFinite(QPointF point)
 {
@@ -90,19 +91,18 @@ TEST(GeneratedDiagramsTest, EverySeedDrawsOneFiniteSceneInBothThemes)
     }
 }
 
-TEST(GeneratedDiagramsTest, SequenceDiagramsKeepEverythingInsideTheirWidth)
+TEST(GeneratedDiagramsTest, EverythingDrawnLiesInsideThePicture)
 {
     const double e = 1e-6;
     for (const GeneratedDiagramsCase &c : generatedDiagramsCases) {
-        if (std::string_view(c.kind) != "sequence")
-            continue;
         for (const std::uint32_t seed : generatedDiagramsSeeds) {
             const MermaidScene scene = Mermaid::render(
                 c.generate(seed, c.first, c.second), MermaidTheme::defaultTheme, Mermaid::LayoutBackend::layered);
             for (size_t i = 0; i < scene.elements.size(); ++i) {
                 const QRectF extent = mermaid::test::drawnExtent(scene.elements[i]);
-                EXPECT_TRUE(extent.left() >= -e && extent.right() <= scene.size.width() + e)
-                    << c.first << "/" << c.second << " seed " << seed << ": element " << i << " "
+                EXPECT_TRUE(extent.left() >= -e && extent.right() <= scene.size.width() + e && extent.top() >= -e
+                    && extent.bottom() <= scene.size.height() + e)
+                    << c.kind << " " << c.first << "/" << c.second << " seed " << seed << ": element " << i << " "
                     << ::testing::PrintToString(extent) << " leaves " << ::testing::PrintToString(scene.size);
             }
         }
