@@ -4,8 +4,8 @@
 // then placed by the layered layout; the placement's share is the layout less the measuring),
 // drawing the scene, and the whole entry with the font cache warm; then rasterising the scene
 // beside filling an empty bitmap of the same size. Counters: the source's characters, the texts
-// measured in one whole draw (counted outside the timed loop), and for the bitmaps the pixels,
-// the scale and the peak heap.
+// measured in one whole draw (counted outside the timed loop), and for the bitmaps the scene's
+// size in points, the pixels, the scale and the peak heap.
 #include "Mermaid/Class/ClassLayout.h"
 #include "Mermaid/Class/ClassParser.h"
 #include "Mermaid/Class/ClassRenderer.h"
@@ -215,6 +215,8 @@ void BM_SequenceClassERRaster(benchmark::State &state)
     for (auto _ : state)
         draw();
     state.counters["scale"] = scale;
+    state.counters["widthPt"] = scene.size.width();
+    state.counters["heightPt"] = scene.size.height();
     state.counters["megapixels"] = double(pixels.width()) * pixels.height() / 1e6;
 }
 
