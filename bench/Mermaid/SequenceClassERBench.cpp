@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace mermaid;
@@ -220,8 +221,43 @@ void BM_SequenceClassERRaster(benchmark::State &state)
     state.counters["megapixels"] = double(pixels.width()) * pixels.height() / 1e6;
 }
 
+// The half-size sequence scene at scales around one pixel a point (range(0) in thousandths): its
+// dashed lifelines and messages cost far more once a pen is wider than a pixel.
+void BM_SequenceRasterScale(benchmark::State &state)
+{
+    const MermaidScene scene
+        = Mermaid::render(seqClassERBenchSequence(false), MermaidTheme::defaultTheme, Mermaid::LayoutBackend::layered);
+    const double scale = double(state.range(0)) / 1000;
+    for (auto _ : state) {
+        const std::optional<QImage> image = scene.cgImage(scale);
+        if (!image) {
+            state.SkipWithError("no bitmap at this scale");
+            return;
+        }
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["scale"] = scale;
+}
+
+// The class layout from the moment the layered placement starts to its return: the placement,
+// reading the routes back and finishing, without measuring the boxes.
+std::chrono::steady_clock::time_point seqClassERBenchLayeredStart;
+
+void BM_ClassLayeredStage(benchmark::State &state)
+{
+    const ClassDiagramAST ast = ClassParser::parse(seqClassERBenchClass(seqClassERBenchFull(state)));
+    const auto mark = [] { seqClassERBenchLayeredStart = std::chrono::steady_clock::now(); };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ClassLayout::layout(ast, mark));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - seqClassERBenchLayeredStart).count());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_SequenceRasterScale)->Arg(500)->Arg(1000)->Arg(1120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassLayeredStage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequenceParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequenceLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequenceRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
