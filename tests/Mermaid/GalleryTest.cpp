@@ -7,6 +7,7 @@
 #include "Mermaid/Core/Mermaid.h"
 #include "Mermaid/Core/TextMeasure.h"
 #include "Mermaid/Printers.h"
+#include "Mermaid/SceneExtent.h"
 
 #include "support/TempDir.h"
 
@@ -309,24 +310,6 @@ QString layoutName(Mermaid::LayoutBackend layout)
     return layout == Mermaid::LayoutBackend::layered ? QStringLiteral("layered") : QStringLiteral("builtin");
 }
 
-// The extent of what an element draws, strokes left aside: a path with its curves' swings, a line
-// of text from its advance and the font's ascent and descent.
-QRectF drawnExtent(const MermaidElement &element)
-{
-    if (const auto *rect = std::get_if<RectElement>(&element))
-        return rect->rect.normalized();
-    if (const auto *text = std::get_if<TextElement>(&element)) {
-        const TextMeasure::Line line = TextMeasure::measureLine(text->text, TextMeasure::font(text->font));
-        double left = text->origin.x();
-        if (text->anchor == TextAnchor::middle)
-            left -= line.width / 2;
-        else if (text->anchor == TextAnchor::end)
-            left -= line.width;
-        return QRectF(left, text->origin.y() - line.ascent, line.width, line.ascent + line.descent);
-    }
-    return std::get<PathElement>(element).path.bounds().value_or(QRectF());
-}
-
 void expectSvgRenders(const QString &svg, const QString &name)
 {
     QXmlStreamReader reader(svg);
@@ -381,7 +364,7 @@ TEST(GalleryTest, EverythingDrawnLiesInsideThePicture)
             const MermaidScene scene = Mermaid::render(entry.source, MermaidTheme::defaultTheme, layout);
             for (size_t i = 0; i < scene.elements.size(); ++i) {
                 // Compared side by side: QRectF::contains refuses a straight line's extent.
-                const QRectF extent = drawnExtent(scene.elements[i]);
+                const QRectF extent = mermaid::test::drawnExtent(scene.elements[i]);
                 EXPECT_TRUE(extent.left() >= -e && extent.top() >= -e && extent.right() <= scene.size.width() + e
                     && extent.bottom() <= scene.size.height() + e)
                     << entry.name.toStdString() << "-" << layoutName(layout).toStdString() << ": element " << i << " "

@@ -89,6 +89,16 @@ PositionedClassDiagram finish(std::vector<PositionedClassBox> boxes, std::vector
             labelRect.moveCenter(*rel.labelPoint);
             bounds = unitedRect(bounds, labelRect);
         }
+        // Cardinalities stand beside the line near its ends and may reach past every box.
+        if (rel.points.size() >= 2) {
+            const size_t last = rel.points.size() - 1;
+            if (classLayoutHasLabel(rel.startCardinality))
+                bounds = unitedRect(
+                    bounds, ClassLayout::cardinalityBox(*rel.startCardinality, rel.points[0], rel.points[1]));
+            if (classLayoutHasLabel(rel.endCardinality))
+                bounds = unitedRect(
+                    bounds, ClassLayout::cardinalityBox(*rel.endCardinality, rel.points[last], rel.points[last - 1]));
+        }
     }
     PositionedClassDiagram result;
     if (!bounds) {
@@ -291,6 +301,17 @@ FontSpec memberFont()
 FontSpec labelFont()
 {
     return FontSpec {FontSpec::defaultFamily(), 12, FontSpec::Weight::regular, false};
+}
+
+QRectF cardinalityBox(const QString &text, QPointF end, QPointF next)
+{
+    const QPointF delta = next - end;
+    const QPointF u = delta / std::max(std::hypot(delta.x(), delta.y()), 0.0001);
+    const QPointF n(-u.y(), u.x());
+    const QSizeF size = classLayoutBlock(text, labelFont()).size;
+    QRectF box(QPointF(0, 0), size);
+    box.moveCenter(end + 16 * u + (5 + size.height() / 2) * n);
+    return box;
 }
 
 PositionedClassDiagram layout(const ClassDiagramAST &diagram)

@@ -67,7 +67,13 @@ FontSpec nameFont();
 FontSpec memberFont();
 FontSpec labelFont();
 
-// Never throws: when the layered layout fails, the boxes stand in a grid.
+// The box of a cardinality text at the end `end` of a route whose neighbouring point is `next`:
+// the text's block centred 16 points along the line and, to the left of the direction from `end`
+// to `next`, 5 points plus half its height away from it.
+QRectF cardinalityBox(const QString &text, QPointF end, QPointF next);
+
+// Never throws: when the layered layout fails, the boxes stand in a grid. The picture holds every
+// box, route, label box and cardinality box with a margin of 16.
 PositionedClassDiagram layout(const ClassDiagramAST &diagram);
 
 // The same, calling `beforeLayered` (when set) just before the layered placement, inside its

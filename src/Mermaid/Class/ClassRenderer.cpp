@@ -108,14 +108,11 @@ Elements labelBox(const QString &text, QPointF p, const ThemePalette &palette)
 // A cardinality 16 points along the line from `end` and beside it, its text box centred there.
 TextElement classRendererCardinality(const QString &text, QPointF end, QPointF next, const ThemePalette &palette)
 {
-    const QPointF u = classRendererUnit(end, next);
-    const QPointF n(-u.y(), u.x());
     const FontSpec font = ClassLayout::labelFont();
     const TextMeasure::Block block = classRendererBlock(text, font);
-    const double h = block.size.height();
-    const QPointF anchor = end + 16 * u + (5 + h / 2) * n;
-    return TextElement {text, QPointF(anchor.x(), anchor.y() - h / 2 + block.firstBaseline), font,
-        palette.edgeLabelColor, TextAnchor::middle};
+    const QRectF box = ClassLayout::cardinalityBox(text, end, next);
+    return TextElement {text, QPointF(box.center().x(), box.top() + block.firstBaseline), font, palette.edgeLabelColor,
+        TextAnchor::middle};
 }
 
 bool classRendererHasText(const std::optional<QString> &text)

@@ -197,6 +197,34 @@ TEST_F(ClassLayoutTest, LeftToRightPlacesTheParentLeftOfItsChild)
     expectOnBorder(parent, diagram.relations[0].points.back());
 }
 
+// A cardinality wider than the boxes stands beside a line that runs straight down from A to B:
+// the start's text to the left of the line, the end's to its right. Both widen the picture.
+TEST_F(ClassLayoutTest, CardinalityTextsStayInsideTheMargin)
+{
+    const QString wide = QStringLiteral("one or more of these");
+    ClassRelation relation = classLayoutRelation("A", ClassRelationKind::none, ClassRelationKind::association, "B");
+    relation.startCardinality = wide;
+    relation.endCardinality = wide;
+    const PositionedClassDiagram diagram
+        = ClassLayout::layout(classLayoutDiagram({classLayoutDef("A"), classLayoutDef("B")}, {relation}));
+    ASSERT_EQ(diagram.relations.size(), 1u);
+    const std::vector<QPointF> &points = diagram.relations[0].points;
+    ASSERT_GE(points.size(), 2u);
+    const double x = boxOf(diagram, "A").rect.center().x();
+    ASSERT_DOUBLE_EQ(points.front().x(), x);
+    ASSERT_DOUBLE_EQ(points.back().x(), x);
+
+    // 200 × 23, centred 16 along the line and 5 + 23 / 2 beside it.
+    const QRectF start = ClassLayout::cardinalityBox(wide, points[0], points[1]);
+    EXPECT_EQ(start, QRectF(x - 16.5 - 100, points[0].y() + 16 - 11.5, 200, 23));
+    const QRectF end = ClassLayout::cardinalityBox(wide, points.back(), points[points.size() - 2]);
+    EXPECT_EQ(end, QRectF(x + 16.5 - 100, points.back().y() - 16 - 11.5, 200, 23));
+
+    EXPECT_DOUBLE_EQ(start.left(), 16);
+    EXPECT_DOUBLE_EQ(end.right(), diagram.size.width() - 16);
+    EXPECT_DOUBLE_EQ(boxOf(diagram, "A").rect.top(), 16);
+}
+
 TEST_F(ClassLayoutTest, FailingLayeredLayoutFallsBackToAGridOfThreeARow)
 {
     using K = ClassRelationKind;
