@@ -1,6 +1,7 @@
 #include "Mermaid/Core/Mermaid.h"
 #include "Mermaid/Core/TextMeasure.h"
 #include "Mermaid/Printers.h"
+#include "Mermaid/SceneExtent.h"
 
 #include <QRectF>
 
@@ -45,18 +46,6 @@ bool architectureRenderTestAllFinite(const MermaidScene &scene)
         }
     }
     return true;
-}
-
-// The extent of a text element from its advance and the font's ascent and descent.
-QRectF architectureRenderTestTextExtent(const TextElement &text)
-{
-    const TextMeasure::Line line = TextMeasure::measureLine(text.text, TextMeasure::font(text.font));
-    double left = text.origin.x();
-    if (text.anchor == TextAnchor::middle)
-        left -= line.width / 2;
-    else if (text.anchor == TextAnchor::end)
-        left -= line.width;
-    return QRectF(left, text.origin.y() - line.ascent, line.width, line.ascent + line.descent);
 }
 
 QString architectureRenderTestPick(std::mt19937 &random, const std::vector<QString> &choices)
@@ -134,7 +123,7 @@ TEST(ArchitectureRenderTest, WideTitleInTheFirstColumnStaysInsideThePicture)
         if (!text)
             continue;
         ++texts;
-        const QRectF extent = architectureRenderTestTextExtent(*text);
+        const QRectF extent = test::drawnExtent(*text);
         EXPECT_GE(extent.left(), 0) << text->text.toStdString();
         EXPECT_LE(extent.right(), scene.size.width()) << text->text.toStdString();
         EXPECT_GE(extent.top(), 0) << text->text.toStdString();
