@@ -94,12 +94,101 @@ QPen strokePen(const ShapeStyle &style)
     return pen;
 }
 
-void drawShape(QPainter &painter, const QPainterPath &outline, const ShapeStyle &style)
+// Qt's dasher turns a whole dashed outline into one shape to fill, and filling grows slow on a
+// long one once the pen is wider than a pixel: a sequence diagram's lifelines, 12,000 points
+// tall at one pixel a point, took seconds. The bitmap strokes long dashed outlines in pieces of
+// this length, each starting the pattern where the one before left it, which draws the same
+// dashes.
+constexpr double dashedPieceLength = 200;
+
+struct DashedPieces {
+    QPainter &painter;
+    const QPen &pen;
+    // The pattern's length in points.
+    double period = 0;
+    QPainterPath piece;
+    // How far along its outline the piece starts.
+    double pieceStart = 0;
+
+    void flush(double along, QPointF next)
+    {
+        if (piece.elementCount() > 1) {
+            QPen shifted = pen;
+            const double unit = pen.widthF() > 0 ? pen.widthF() : 1;
+            shifted.setDashOffset(std::fmod(pieceStart, period) / unit);
+            painter.strokePath(piece, shifted);
+        }
+        piece = QPainterPath();
+        piece.moveTo(next);
+        pieceStart = along;
+    }
+};
+
+void strokeDashedInPieces(QPainter &painter, const QPainterPath &outline, const QPen &pen)
+{
+    const double unit = pen.widthF() > 0 ? pen.widthF() : 1;
+    double period = 0;
+    for (const qreal length : pen.dashPattern())
+        period += length * unit;
+    if (!(period > 0) || !std::isfinite(period)) {
+        painter.strokePath(outline, pen);
+        return;
+    }
+    for (const QPolygonF &polygon : outline.toSubpathPolygons()) {
+        if (polygon.isEmpty())
+            continue;
+        DashedPieces pieces{painter, pen, period, {}, 0};
+        pieces.piece.moveTo(polygon.front());
+        double along = 0;
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QPointF a = polygon[i - 1];
+            const QPointF b = polygon[i];
+            const double length = QLineF(a, b).length();
+            if (!std::isfinite(length))
+                continue;
+            double done = 0;
+            while (length - done > dashedPieceLength - (along - pieces.pieceStart)) {
+                const double step = dashedPieceLength - (along - pieces.pieceStart);
+                done += step;
+                along += step;
+                const QPointF cut = a + (b - a) * (done / length);
+                pieces.piece.lineTo(cut);
+                pieces.flush(along, cut);
+            }
+            along += length - done;
+            pieces.piece.lineTo(b);
+        }
+        pieces.flush(along, polygon.back());
+    }
+}
+
+// The length of the outline's straight pieces, curves taken by their control polygons: an
+// upper bound of the drawn length, enough to tell a long outline.
+double roughLength(const QPainterPath &outline)
+{
+    double length = 0;
+    QPointF last;
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element element = outline.elementAt(i);
+        const QPointF point(element.x, element.y);
+        if (!element.isMoveTo())
+            length += QLineF(last, point).length();
+        last = point;
+    }
+    return length;
+}
+
+void drawShape(QPainter &painter, const QPainterPath &outline, const ShapeStyle &style, bool piecewiseDashes)
 {
     if (style.fill)
         painter.fillPath(outline, qColor(*style.fill));
-    if (style.stroke)
-        painter.strokePath(outline, strokePen(style));
+    if (!style.stroke)
+        return;
+    const QPen pen = strokePen(style);
+    if (piecewiseDashes && pen.style() == Qt::CustomDashLine && roughLength(outline) > 2 * dashedPieceLength)
+        strokeDashedInPieces(painter, outline, pen);
+    else
+        painter.strokePath(outline, pen);
 }
 
 void drawText(QPainter &painter, const TextElement &text)
@@ -117,27 +206,28 @@ void drawText(QPainter &painter, const TextElement &text)
 }
 
 // Draws one element into a painter whose transform maps scene points, top left origin.
-void drawElement(QPainter &painter, const MermaidElement &element)
+void drawElement(QPainter &painter, const MermaidElement &element, bool piecewiseDashes)
 {
     if (const auto *rect = std::get_if<RectElement>(&element)) {
-        drawShape(painter, roundedRectPath(rect->rect, rect->cornerRadius), rect->style);
+        drawShape(painter, roundedRectPath(rect->rect, rect->cornerRadius), rect->style, piecewiseDashes);
     } else if (const auto *path = std::get_if<PathElement>(&element)) {
         QPainterPath outline = painterPath(path->path);
         outline.setFillRule(Qt::OddEvenFill);
-        drawShape(painter, outline, path->style);
+        drawShape(painter, outline, path->style, piecewiseDashes);
     } else if (const auto *text = std::get_if<TextElement>(&element)) {
         drawText(painter, *text);
     }
 }
 
-void drawScene(QPainter &painter, const MermaidScene &scene)
+// piecewiseDashes: the bitmap's way with long dashed outlines; a PDF keeps each outline whole.
+void drawScene(QPainter &painter, const MermaidScene &scene, bool piecewiseDashes)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     if (scene.backgroundColor)
         painter.fillRect(QRectF(QPointF(0, 0), scene.size), qColor(*scene.backgroundColor));
     for (const MermaidElement &element : scene.elements)
-        drawElement(painter, element);
+        drawElement(painter, element, piecewiseDashes);
 }
 
 bool hasFinitePositiveSize(const QSizeF &size)
@@ -168,7 +258,7 @@ std::optional<QImage> MermaidScene::cgImage(double scale) const
     // The drawing sits at the bottom of the pixel grid, so a fractional row lies at the top.
     painter.translate(0, pixelHeight - s * size.height());
     painter.scale(s, s);
-    drawScene(painter, *this);
+    drawScene(painter, *this, true);
     painter.end();
     return image;
 }
@@ -194,7 +284,7 @@ QByteArray MermaidScene::pdfData() const
         QPainter painter;
         if (!painter.begin(&writer))
             return QByteArray();
-        drawScene(painter, *this);
+        drawScene(painter, *this, false);
         if (!painter.end())
             return QByteArray();
     }

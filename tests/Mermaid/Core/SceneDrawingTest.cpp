@@ -3,6 +3,8 @@
 
 #include "support/TempDir.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPdfDocument>
 
 #include <gtest/gtest.h>
@@ -162,4 +164,61 @@ TEST(SceneDrawingTest, PdfIsOnePageOfTheScenesSize)
     EXPECT_TRUE(sceneOf({0, 10}, {}).pdfData().isEmpty());
     // A page side a page layout cannot hold would become a 0 × 0 page, not a failure.
     EXPECT_TRUE(sceneOf({3e9, 10}, {}).pdfData().isEmpty());
+}
+
+TEST(SceneDrawingTest, LongDashedOutlinesDrawTheDashesOfOneStroke)
+{
+    // The bitmap strokes long dashed outlines in pieces; the dashes must fall where one stroke
+    // of the whole outline puts them: a polyline with corners, a rounded rectangle, and a
+    // pattern of three lengths, which repeats to make its pairs.
+    ScenePath zigzag;
+    zigzag.moveTo({10, 10});
+    zigzag.lineTo({1490, 10});
+    zigzag.lineTo({1490, 300});
+    zigzag.lineTo({700, 590});
+    const std::vector<MermaidElement> elements{
+        PathElement{zigzag, ShapeStyle{std::nullopt, red, 1, std::vector<double>{5, 4}}},
+        RectElement{QRectF(40, 40, 1400, 500), 6, ShapeStyle{std::nullopt, blue, 2, std::vector<double>{4, 3, 2}}},
+    };
+    const double scale = 1.5;
+    const QSize pixels(1500 * 3 / 2, 600 * 3 / 2);
+    const std::optional<QImage> drawn = sceneOf({1500, 600}, elements).cgImage(scale);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->size(), pixels);
+
+    QImage whole(pixels, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.scale(scale, scale);
+        QPainterPath line;
+        line.moveTo(10, 10);
+        line.lineTo(1490, 10);
+        line.lineTo(1490, 300);
+        line.lineTo(700, 590);
+        QPen thin(QColor(Qt::red), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        thin.setDashPattern({5, 4});
+        painter.strokePath(line, thin);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(40, 40, 1400, 500), 6, 6);
+        QPen thick(QColor(Qt::blue), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        thick.setDashPattern({2, 1.5, 1, 2, 1.5, 1});
+        painter.strokePath(box, thick);
+    }
+
+    int ink = 0;
+    int differing = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb a = drawn->pixel(x, y);
+            const QRgb b = whole.pixel(x, y);
+            ink += qAlpha(b) > 0;
+            differing += std::abs(qAlpha(a) - qAlpha(b)) > 96 || std::abs(qRed(a) - qRed(b)) > 96
+                || std::abs(qBlue(a) - qBlue(b)) > 96;
+        }
+    }
+    EXPECT_GT(ink, 10000);
+    // Where two pieces meet inside a dash, their round caps overlap at the edges: a few pixels.
+    EXPECT_LT(differing, ink / 100) << differing << " of " << ink;
 }
