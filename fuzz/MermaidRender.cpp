@@ -1,7 +1,7 @@
 // Diagram sources of up to 20,000 characters, as the application passes them, drawn through the
 // entry with either layout: every source gives a scene or a MermaidError, never a crash; every
-// coordinate of the scene is finite, its SVG text is well-formed XML, and it can be drawn. In a
-// flowchart or state diagram every outline and line of text lies inside the picture.
+// coordinate of the scene is finite, its SVG text is well-formed XML, it can be drawn, and every
+// outline and line of text lies inside the picture (but for a journey's long one-word names).
 //   input: <choices> <source text>; choices bit 0: built-in layout, bit 1: dark theme
 #include "support/FuzzTarget.h"
 
@@ -125,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(scene.size.width() > 0 && scene.size.height() > 0);
     for (const MermaidElement &element : scene.elements)
         FUZZ_CHECK(isFinite(element));
-    const DiagramType type = DiagramPreprocessor::process(source, theme).type;
-    if (type == DiagramType::flowchart || type == DiagramType::state) {
+    // A journey task named with one long word runs past its card and the picture, as journeys
+    // are drawn: names break only at spaces.
+    if (DiagramPreprocessor::process(source, theme).type != DiagramType::journey) {
         for (const MermaidElement &element : scene.elements)
             FUZZ_CHECK(insidePicture(element, scene.size));
     }

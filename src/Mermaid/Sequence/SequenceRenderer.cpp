@@ -370,10 +370,14 @@ NoteRect noteRect(const LNote &note, const QHash<QString, double> &x, const QHas
             lo = lo ? std::min(*lo, *centre) : *centre;
             hi = hi ? std::max(*hi, *centre) : *centre;
         }
-        const double low = lo.value_or(0);
-        const double high = hi.value_or(0);
-        w = std::max(w, high - low + 40);
-        left = (low + high) / 2 - w / 2;
+        // A note over no actor of the diagram stands at the left margin.
+        if (!lo) {
+            w = std::max(w, 40.0);
+            left = 16;
+        } else {
+            w = std::max(w, *hi - *lo + 40);
+            left = (*lo + *hi) / 2 - w / 2;
+        }
     } else {
         const auto centre = x.constFind(placement.id());
         const auto width = actorWidth.constFind(placement.id());
@@ -436,8 +440,8 @@ Layout layout(const SequenceAST &ast)
             if (centre != out.x.cend())
                 right = std::max(
                     right, *centre + out.actorWidth.value(placement.id()) / 2 + 12 + note.textSize.width() + 20 + 8);
-        } else if (placement.kind == SequenceNotePlacement::Kind::over && !placement.ids.isEmpty()) {
-            const auto centre = out.x.constFind(placement.ids.last());
+        } else if (placement.kind == SequenceNotePlacement::Kind::over) {
+            const auto centre = placement.ids.isEmpty() ? out.x.cend() : out.x.constFind(placement.ids.last());
             if (centre != out.x.cend())
                 right = std::max(right, *centre + note.textSize.width() / 2 + 10 + 8);
             // The note as drawn spans its first to its last actor, whatever their order.

@@ -266,7 +266,9 @@ TEST_F(SequenceRendererTest, NotesStandBesideOrOverTheirActors)
     const std::vector<Case> cases = {
         {SequenceNotePlacement::over({QStringLiteral("A"), QStringLiteral("C")}), QRectF(26, 100, 340, 39)},
         {SequenceNotePlacement::over({QStringLiteral("C"), QStringLiteral("Z")}), QRectF(326, 100, 40, 39)},
-        {SequenceNotePlacement::over({}), QRectF(-20, 100, 40, 39)},
+        // Over no actor of the diagram: at the left margin.
+        {SequenceNotePlacement::over({}), QRectF(16, 100, 40, 39)},
+        {SequenceNotePlacement::over({QStringLiteral("Z")}), QRectF(16, 100, 40, 39)},
         {SequenceNotePlacement::leftOf(QStringLiteral("A")), QRectF(-26, 100, 30, 39)},
         {SequenceNotePlacement::rightOf(QStringLiteral("A")), QRectF(88, 100, 30, 39)},
         {SequenceNotePlacement::rightOf(QStringLiteral("Z")), QRectF(0, 0, 0, 0)},
@@ -294,6 +296,8 @@ TEST_F(SequenceRendererTest, EveryTextAndNoteStaysInsideThePicture)
         {"participant A\nA->>A: long", 46, 278},
         {"participant A\nloop long\nNote over A: x\nend", 46, 294},
         {"participant A\nalt a\nNote over A: x\nelse long\nNote over A: x\nend", 46, 240},
+        // A note over no actor stands at the margin and widens the picture.
+        {"participant A\nNote over: long", 46, 260},
         // Narrow notes keep the usual numbers.
         {"participant A\nNote over A: x", 46, 108},
     };
