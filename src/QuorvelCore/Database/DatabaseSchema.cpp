@@ -170,12 +170,14 @@ QString DatabaseSchema::clean(const QString &text)
 {
     QString kept;
     kept.reserve(text.size());
-    for (const QString &character : graphemes(canonicalKey(text))) {
+    for (const QString &character : graphemes(text)) {
         if (isCleanLineBreak(codePoints(character.left(2)).front()) || hasControlCharacters(character))
             continue;
         kept += character;
     }
-    return graphemePrefix(trimmed(kept), databaseSchemaCleanLength);
+    // Composed once what is dropped has gone: a mark after a dropped break joins the letter
+    // before it.
+    return graphemePrefix(trimmed(canonicalKey(kept)), databaseSchemaCleanLength);
 }
 
 QString DatabaseSchema::identifier(const QString &name)

@@ -121,6 +121,7 @@ TEST(DatabaseSchemaTest, CleanKeepsOneTrimmedLineOfAHundredCharacters)
         {QStringLiteral("    "), QString()},
         // Composed as it is shown.
         {QStringLiteral("cafe\u0301"), QStringLiteral("caf\u00E9")},
+        {QStringLiteral("cafe\n\u0301"), QStringLiteral("caf\u00E9")},
         {QString(150, u'x'), QString(100, u'x')},
         // The trim comes before the cut: a cut inside spaces keeps them.
         {QString(99, u'x') + QStringLiteral("   y"), QString(99, u'x') + u' '},
