@@ -11,9 +11,6 @@ namespace quorvel {
 
 namespace {
 
-using Column = DatabaseSchema::Column;
-using Table = DatabaseSchema::Table;
-
 // What the statements of one entity type say, over all of its blocks.
 struct EfSnapshotForeignKey {
     std::optional<QString> dependent;
@@ -24,7 +21,7 @@ struct EfSnapshotForeignKey {
 
 struct EfSnapshotEntity {
     // In statement order; a property declared again leaves an empty slot and moves last.
-    QList<std::optional<Column>> columns;
+    QList<std::optional<DatabaseSchema::Column>> columns;
     // Where each live column's slot is, by its name.
     QHash<QString, qsizetype> columnSlots;
     std::optional<QString> table;
@@ -152,7 +149,7 @@ QString efSnapshotClean(const QString &text)
     return cleaned;
 }
 
-void efSnapshotAddColumn(EfSnapshotEntity &entity, Column column)
+void efSnapshotAddColumn(EfSnapshotEntity &entity, DatabaseSchema::Column column)
 {
     const auto slot = entity.columnSlots.constFind(column.name);
     if (slot != entity.columnSlots.cend())
@@ -183,7 +180,7 @@ void efSnapshotRead(QStringView body, EfSnapshotEntity &entity)
             const QStringView type = statement.sliced(property.size(), close - property.size());
             const QStringList names = EntityFrameworkSnapshotParser::call(u"HasColumnName", statement);
             const QStringList columnTypes = EntityFrameworkSnapshotParser::call(u"HasColumnType", statement);
-            Column column;
+            DatabaseSchema::Column column;
             column.name = names.isEmpty() ? literals.front() : names.front();
             column.type = columnTypes.isEmpty() ? efSnapshotClean(type.toString()) : columnTypes.front();
             column.isRequired = efSnapshotIsValueType(type) || efSnapshotFind(statement, 0, isRequired) >= 0;
@@ -193,7 +190,7 @@ void efSnapshotRead(QStringView body, EfSnapshotEntity &entity)
                 const auto slot = entity.columnSlots.constFind(name);
                 if (slot == entity.columnSlots.cend())
                     continue;
-                Column &column = *entity.columns[*slot];
+                DatabaseSchema::Column &column = *entity.columns[*slot];
                 column.isPrimaryKey = true;
                 column.isRequired = true;
             }
@@ -243,7 +240,7 @@ public:
     {
     }
 
-    QList<Table> &tables() { return m_tables; }
+    QList<DatabaseSchema::Table> &tables() { return m_tables; }
 
     // The entity at the end of the base-type links, at most 20 of them; a name that is no
     // entity is its own root.
@@ -280,26 +277,26 @@ public:
         if (m_tables.size() >= DatabaseSchema::maxTables)
             return std::nullopt;
         m_indexes.insert(name, m_tables.size());
-        m_tables.append(Table {name, {}, m_file});
+        m_tables.append(DatabaseSchema::Table {name, {}, m_file});
         return m_tables.size() - 1;
     }
 
 private:
     const QHash<QString, EfSnapshotEntity> &m_entities;
     QString m_file;
-    QList<Table> m_tables;
+    QList<DatabaseSchema::Table> m_tables;
     QHash<QString, qsizetype> m_indexes;
 };
 
-void efSnapshotAddColumns(Table &table, const EfSnapshotEntity &entity)
+void efSnapshotAddColumns(DatabaseSchema::Table &table, const EfSnapshotEntity &entity)
 {
-    for (const std::optional<Column> &column : entity.columns) {
+    for (const std::optional<DatabaseSchema::Column> &column : entity.columns) {
         if (table.columns.size() >= DatabaseSchema::maxColumns)
             return;
         if (!column)
             continue;
         const bool present = std::any_of(table.columns.cbegin(), table.columns.cend(),
-            [&](const Column &other) { return other.name == column->name; });
+            [&](const DatabaseSchema::Column &other) { return other.name == column->name; });
         if (!present)
             table.columns.append(*column);
     }
@@ -307,7 +304,7 @@ void efSnapshotAddColumns(Table &table, const EfSnapshotEntity &entity)
 
 } // namespace
 
-QList<Table> EntityFrameworkSnapshotParser::tables(const QString &text, const QString &file)
+QList<DatabaseSchema::Table> EntityFrameworkSnapshotParser::tables(const QString &text, const QString &file)
 {
     static constexpr QStringView marker = u"modelBuilder.Entity(\"";
     const QStringView view(text);
@@ -348,11 +345,11 @@ QList<Table> EntityFrameworkSnapshotParser::tables(const QString &text, const QS
             if (!index)
                 continue;
             const QString target = mapping.tableName(referenced);
-            Table &table = mapping.tables()[*index];
+            DatabaseSchema::Table &table = mapping.tables()[*index];
             auto folded = foldedNames.find(*index);
             if (folded == foldedNames.end()) {
                 QStringList names;
-                for (const Column &column : table.columns)
+                for (const DatabaseSchema::Column &column : table.columns)
                     names.append(caseFolded(column.name));
                 folded = foldedNames.insert(*index, names);
             }
@@ -367,8 +364,8 @@ QList<Table> EntityFrameworkSnapshotParser::tables(const QString &text, const QS
         }
     }
 
-    QList<Table> result;
-    for (Table &table : mapping.tables()) {
+    QList<DatabaseSchema::Table> result;
+    for (DatabaseSchema::Table &table : mapping.tables()) {
         if (!table.columns.isEmpty())
             result.append(std::move(table));
     }

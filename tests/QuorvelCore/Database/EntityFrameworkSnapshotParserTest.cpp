@@ -10,14 +10,12 @@ using namespace quorvel;
 
 namespace {
 
-using Table = DatabaseSchema::Table;
-
 // One line per schema: "Table(column:type flags, …); …" where "*" marks a key column, "!" a
 // required one and "->T" a reference to table T.
-QString efSummary(const QList<Table> &tables)
+QString efSummary(const QList<DatabaseSchema::Table> &tables)
 {
     QStringList parts;
-    for (const Table &table : tables) {
+    for (const DatabaseSchema::Table &table : tables) {
         QStringList columns;
         for (const DatabaseSchema::Column &column : table.columns) {
             QString text = column.name + u':' + column.type;
@@ -310,7 +308,7 @@ TEST(EntityFrameworkSnapshotParserTest, StopsAtTheTableAndColumnLimits)
     }
     text += efEntity(
         QStringLiteral("Shop.T301"), QStringLiteral("b.HasOne(\"Shop.T0\").WithMany().HasForeignKey(\"C0\");"));
-    const QList<Table> tables = EntityFrameworkSnapshotParser::tables(text, QStringLiteral("x.cs"));
+    const QList<DatabaseSchema::Table> tables = EntityFrameworkSnapshotParser::tables(text, QStringLiteral("x.cs"));
     ASSERT_EQ(tables.size(), DatabaseSchema::maxTables);
     EXPECT_EQ(tables.front().columns.size(), DatabaseSchema::maxColumns);
     EXPECT_EQ(tables.front().columns.back().name, QStringLiteral("C199"));
@@ -360,9 +358,9 @@ TEST(EntityFrameworkSnapshotParserTest, ReadsSnapshotsAsEntityFrameworkWritesThe
         const QString path = QStringLiteral("Migrations/") + QString::fromUtf8(fixture.file);
         const QString text = QString::fromUtf8(test::testFile(
             QStringLiteral("QuorvelCore/Database/fixtures/entity-framework/") + QString::fromUtf8(fixture.file)));
-        const QList<Table> tables = EntityFrameworkSnapshotParser::tables(text, path);
+        const QList<DatabaseSchema::Table> tables = EntityFrameworkSnapshotParser::tables(text, path);
         EXPECT_EQ(efSummary(tables), fixture.expected) << fixture.file;
-        for (const Table &table : tables)
+        for (const DatabaseSchema::Table &table : tables)
             EXPECT_EQ(table.file, path);
     }
 }
