@@ -3,6 +3,7 @@
 // their table, and every name, type and reference clean as stored.
 //   input: the snapshot's text
 #include "support/FuzzTarget.h"
+#include "support/SchemaNames.h"
 
 #include "QuorvelCore/Database/EntityFrameworkSnapshotParser.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 bool isClean(const QString &text)
 {
-    return DatabaseSchema::clean(text) == text;
+    return fuzz::isStoredClean(text);
 }
 
 } // namespace

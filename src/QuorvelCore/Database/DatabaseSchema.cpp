@@ -168,6 +168,11 @@ QStringList DatabaseSchema::neighbors(const QString &of, const QList<Link> &link
 
 QString DatabaseSchema::clean(const QString &text)
 {
+    // Printable ASCII within the length, without a space at either end, is clean as it stands:
+    // the common case of every reader, without the walk over characters.
+    if (text.size() <= databaseSchemaCleanLength && (text.isEmpty() || (text.front() != u' ' && text.back() != u' '))
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; }))
+        return text;
     QString kept;
     kept.reserve(text.size());
     for (const QString &character : graphemes(text)) {

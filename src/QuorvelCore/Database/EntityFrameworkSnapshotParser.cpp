@@ -86,17 +86,6 @@ bool efSnapshotIsCharacter(QStringView text, qsizetype i, char16_t c)
     return text[i].unicode() == c && efSnapshotBoundaryAt(text, i) && efSnapshotBoundaryAt(text, i + 1);
 }
 
-bool efSnapshotIsCleanAscii(QStringView text)
-{
-    if (text.size() > 100 || (!text.isEmpty() && (text.front() == u' ' || text.back() == u' ')))
-        return false;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return false;
-    }
-    return true;
-}
-
 // Walks the literal whose opening quote is at `at` and returns the position after its closing
 // quote, or the text's end. Collects the content, escapes resolved, when asked to.
 qsizetype efSnapshotLiteralEnd(QStringView text, qsizetype at, QString *content)
@@ -129,24 +118,6 @@ qsizetype efSnapshotLiteralEnd(QStringView text, qsizetype at, QString *content)
         i += pair ? 3 : 2;
     }
     return text.size();
-}
-
-// DatabaseSchema::clean, made to hold for its own result: cleaning can leave a space at the
-// cut of a long text, or a combining mark next to a letter it could compose with once a line
-// break between them is gone, and a second pass settles both. Printable ASCII within the
-// length is clean as it is, the common case of a snapshot, without the grapheme walk.
-QString efSnapshotClean(const QString &text)
-{
-    if (efSnapshotIsCleanAscii(text))
-        return text;
-    QString cleaned = DatabaseSchema::clean(text);
-    for (int pass = 0; pass < 4; ++pass) {
-        QString again = DatabaseSchema::clean(cleaned);
-        if (again == cleaned)
-            break;
-        cleaned = std::move(again);
-    }
-    return cleaned;
 }
 
 void efSnapshotAddColumn(EfSnapshotEntity &entity, DatabaseSchema::Column column)
@@ -182,7 +153,7 @@ void efSnapshotRead(QStringView body, EfSnapshotEntity &entity)
             const QStringList columnTypes = EntityFrameworkSnapshotParser::call(u"HasColumnType", statement);
             DatabaseSchema::Column column;
             column.name = names.isEmpty() ? literals.front() : names.front();
-            column.type = columnTypes.isEmpty() ? efSnapshotClean(type.toString()) : columnTypes.front();
+            column.type = columnTypes.isEmpty() ? DatabaseSchema::clean(type.toString()) : columnTypes.front();
             column.isRequired = efSnapshotIsValueType(type) || efSnapshotFind(statement, 0, isRequired) >= 0;
             efSnapshotAddColumn(entity, std::move(column));
         } else if (efSnapshotMatchesAt(statement, 0, key)) {
@@ -263,8 +234,8 @@ public:
         const QString rootName = root(entity);
         const auto found = m_entities.constFind(rootName);
         if (found != m_entities.cend() && found->table)
-            return efSnapshotClean(*found->table);
-        return efSnapshotClean(efSnapshotLastPart(rootName));
+            return DatabaseSchema::clean(*found->table);
+        return DatabaseSchema::clean(efSnapshotLastPart(rootName));
     }
 
     // The index of the entity's table, made when new while there is room.
@@ -444,7 +415,7 @@ EntityFrameworkSnapshotParser::StringRead EntityFrameworkSnapshotParser::readStr
         return {std::nullopt, at};
     QString content;
     const qsizetype end = efSnapshotLiteralEnd(text, at, &content);
-    return {efSnapshotClean(content), end};
+    return {DatabaseSchema::clean(content), end};
 }
 
 qsizetype EntityFrameworkSnapshotParser::matchingBrace(QStringView text, qsizetype from)

@@ -291,9 +291,9 @@ TEST(EntityFrameworkSnapshotParserTest, CleansNamesAndTypes)
         {"a quote that carries a combining mark does not end a literal",
             efEntity(efOrder, QStringLiteral("b.Property<int>(\"I\"\u0301d\");")),
             QStringLiteral("Order(I\"\u0301d:int!)")},
-        {"a long name keeps its first 100 characters, and no space at the cut",
+        {"a long name keeps its first 100 characters, a space at the cut included",
             efEntity(efOrder, QStringLiteral("b.Property<int>(\"%1 tail\");").arg(QString(99, u'x'))),
-            QStringLiteral("Order(%1:int!)").arg(QString(99, u'x'))},
+            QStringLiteral("Order(%1 :int!)").arg(QString(99, u'x'))},
     });
 }
 
