@@ -2,6 +2,8 @@
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
 
+#include "QuorvelCore/Analysis/FolderWalk.h"
+
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Projects/Project.h"
@@ -12,9 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace quorvel {
@@ -23,48 +22,6 @@ namespace {
 
 constexpr std::array<QLatin1StringView, 3> noteKeywords {
     QLatin1StringView("TODO"), QLatin1StringView("FIXME"), QLatin1StringView("HACK")};
-
-// One entry of a folder listing, by its name in the file system's bytes.
-struct FolderEntry {
-    QByteArray name;
-    unsigned char type = DT_UNKNOWN;
-};
-
-// A folder being walked: its path relative to the walked folder ("" for that folder),
-// its entries in name order and the next one to visit.
-struct Frame {
-    QByteArray relative;
-    std::vector<FolderEntry> entries;
-    size_t next = 0;
-};
-
-// The folder's entries sorted by name bytes (for UTF-8 names, code-point order), or
-// nothing when it cannot be listed. The folder is read whole and closed at once, so a
-// walk keeps no folder open while it goes deeper.
-std::optional<std::vector<FolderEntry>> listFolder(const QByteArray &path)
-{
-    DIR *directory = ::opendir(path.constData());
-    if (!directory)
-        return std::nullopt;
-    const int directoryFd = ::dirfd(directory);
-    std::vector<FolderEntry> entries;
-    while (const dirent *item = ::readdir(directory)) {
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-            continue;
-        FolderEntry entry {QByteArray(item->d_name), item->d_type};
-        if (entry.type == DT_UNKNOWN) {
-            // Some file systems do not report the type in the listing. An item that
-            // cannot be examined stays unknown and is treated as a file.
-            struct stat status { };
-            if (::fstatat(directoryFd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
-                entry.type = (unsigned char)IFTODT(status.st_mode);
-        }
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(directory);
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
-    return entries;
-}
 
 QString decodedName(const QByteArray &name)
 {
@@ -222,15 +179,6 @@ std::optional<ProjectScanner::Note> ProjectScanner::codeNote(const QString &line
 
 bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) const
 {
-    QByteArray root = QFile::encodeName(folder);
-    while (root.size() > 1 && root.endsWith('/'))
-        root.chop(1);
-    const QByteArray prefix = root == "/" ? root : root + '/';
-
-    std::optional<std::vector<FolderEntry>> top = listFolder(root);
-    if (root.isEmpty() || !top)
-        return false;
-
     struct Counts {
         qint64 files = 0;
         qint64 lines = 0;
@@ -239,38 +187,25 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
     qint64 languageFiles = 0;
     bool importsSwiftUI = false;
 
-    std::vector<Frame> stack;
-    stack.push_back(Frame {QByteArray(), std::move(*top)});
-    while (!stack.empty() && !isStopped()) {
-        Frame &frame = stack.back();
-        if (frame.next == frame.entries.size()) {
-            stack.pop_back();
-            continue;
-        }
-        FolderEntry entry = std::move(frame.entries[frame.next++]);
-        const QByteArray relative = frame.relative.isEmpty() ? entry.name : frame.relative + '/' + entry.name;
-
-        if (entry.type == DT_DIR) {
-            if (!entersFolderNamed(decodedName(entry.name)))
-                continue;
-            if (auto entries = listFolder(prefix + relative))
-                stack.push_back(Frame {relative, std::move(*entries)}); // `frame` is stale now
-            continue;
-        }
-        if (entry.type == DT_LNK)
-            continue;
+    const bool listed = FolderWalk::walk(QFile::encodeName(folder), [&](const FolderWalk::Entry &entry) {
+        if (isStopped())
+            return FolderWalk::Step::stop;
+        if (entry.kind == FolderWalk::Kind::folder)
+            return entersFolderNamed(decodedName(entry.name)) ? FolderWalk::Step::next : FolderWalk::Step::skipContents;
+        if (entry.kind == FolderWalk::Kind::link)
+            return FolderWalk::Step::next;
         const std::optional<QString> language = languageOfNativeName(entry.name);
         if (!language)
-            continue;
+            return FolderWalk::Step::next;
         if (++languageFiles > maxFiles) {
             into.isPartial = true;
-            break;
+            return FolderWalk::Step::stop;
         }
         // The read rule refuses what is not a regular file, larger than maxFileSize (from
         // its size, before any byte is read) or not text; such a file stays counted above.
-        const std::optional<QByteArray> bytes = readTextBytes(prefix + relative);
+        const std::optional<QByteArray> bytes = readTextBytes(entry.path);
         if (!bytes)
-            continue;
+            return FolderWalk::Step::next;
 
         const QByteArrayView data(*bytes);
         const std::vector<qsizetype> keywords = keywordPositions(data);
@@ -290,7 +225,7 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
                 if (auto note = codeNote(decodeUtf8Repairing(lineBytes, lineStart == 0))) {
                     ++into.codeNoteCount;
                     if (into.codeNotes.size() < maxCodeNotes)
-                        into.codeNotes.append({note->kind, note->text, decodedName(relative), lineNumber});
+                        into.codeNotes.append({note->kind, note->text, decodedName(entry.relative), lineNumber});
                 }
                 while (nextKeyword < keywords.size() && keywords[nextKeyword] < lineEnd)
                     ++nextKeyword;
@@ -309,7 +244,10 @@ bool ProjectScanner::scanCode(const QString &folder, ProjectInsights &into) cons
 
         if (!importsSwiftUI && *language == QLatin1String("Swift"))
             importsSwiftUI = ::memmem(data.data(), size_t(data.size()), "import SwiftUI", 14);
-    }
+        return FolderWalk::Step::next;
+    });
+    if (!listed)
+        return false;
 
     into.languages.clear();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
