@@ -1,0 +1,44 @@
+// The Prisma schema reader on any text: it ends, keeps at most 300 tables of at most 200
+// columns, gives every table the file it was asked for, and stores only clean names, types
+// and references. The list reader gives only non-empty identifiers.
+//   input: schema text
+#include "support/FuzzTarget.h"
+
+#include "QuorvelCore/Database/PrismaSchemaParser.h"
+
+using namespace quorvel;
+
+namespace {
+
+bool prismaFuzzIsClean(const QString &text)
+{
+    return DatabaseSchema::clean(text) == text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::FuzzInput input(data, size);
+    const QString text = input.textRest();
+    const QString file = QStringLiteral("prisma/schema.prisma");
+    const QList<DatabaseSchema::Table> tables = PrismaSchemaParser::tables(text, file);
+    FUZZ_CHECK(tables.size() <= DatabaseSchema::maxTables);
+    for (const DatabaseSchema::Table &table : tables) {
+        FUZZ_CHECK(table.file == file);
+        FUZZ_CHECK(prismaFuzzIsClean(table.name));
+        FUZZ_CHECK(table.columns.size() <= DatabaseSchema::maxColumns);
+        for (const DatabaseSchema::Column &column : table.columns) {
+            FUZZ_CHECK(prismaFuzzIsClean(column.name) && prismaFuzzIsClean(column.type));
+            FUZZ_CHECK(!column.references || prismaFuzzIsClean(*column.references));
+        }
+    }
+    for (const QString &marker : {QStringLiteral("@@id"), QStringLiteral("fields:")}) {
+        for (const QString &value : PrismaSchemaParser::listValues(text, marker)) {
+            FUZZ_CHECK(!value.isEmpty());
+            for (const QChar c : value)
+                FUZZ_CHECK(c != u',' && c != u'[' && c != u']' && c != u' ' && c != u'\t');
+        }
+    }
+    return 0;
+}
