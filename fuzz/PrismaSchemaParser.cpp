@@ -1,10 +1,13 @@
 // The Prisma schema reader on any text: it ends, keeps at most 300 tables of at most 200
-// columns, gives every table the file it was asked for, and stores only clean names, types
-// and references. The list reader gives only non-empty identifiers.
+// columns, gives every table the file it was asked for, and stores only names, types and
+// references in the one-line clean form: no line breaks, no control or format characters,
+// no spaces at the start, at most 100 characters, and no spaces at the end unless the cut at
+// 100 fell inside a run of them. The list reader gives only non-empty identifiers.
 //   input: schema text
 #include "support/FuzzTarget.h"
 
 #include "QuorvelCore/Database/PrismaSchemaParser.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 using namespace quorvel;
 
@@ -12,7 +15,16 @@ namespace {
 
 bool prismaFuzzIsClean(const QString &text)
 {
-    return DatabaseSchema::clean(text) == text;
+    if (text.isEmpty())
+        return true;
+    const std::u32string scalars = codePoints(text);
+    for (const char32_t c : scalars) {
+        if (isLineBreak(c))
+            return false;
+    }
+    const qsizetype characters = graphemeCount(text);
+    return !hasControlCharacters(text) && characters <= 100 && !isTrimSpace(scalars.front())
+        && (characters == 100 || !isTrimSpace(scalars.back()));
 }
 
 } // namespace
