@@ -182,6 +182,9 @@ TEST(PrismaSchemaParserTest, NamesAreCleanedAndSignsAreWholeCharacters)
             QStringLiteral("M{a://\u0301!}")},
         {"names are cut to 100 characters", QStringLiteral("model %1 {\n  id Int\n}").arg(QString(150, u'm')),
             QString(100, u'm') + QStringLiteral("{id:Int!}")},
+        {"in ASCII too: a delete character is dropped, 100 characters stay whole and 101 are cut",
+            QStringLiteral("model a\u007Fb {\n  %1 %2\n}").arg(QString(100, u'x'), QString(101, u'y')),
+            QStringLiteral("ab{%1:%2!}").arg(QString(100, u'x'), QString(100, u'y'))},
     });
 }
 
