@@ -1,5 +1,7 @@
 // The Prisma schema reader on a generated schema of 300 models, formatted the way Prisma's
-// formatter writes it, at about 0.2 and 2 MB: the fields get longer, the models stay 300.
+// formatter writes it, at about 0.2 and 2 MB: the fields get longer, the models stay 300. The
+// same with field names in Greek letters (every line walked by characters, every name cleaned
+// in full), and a schema whose one field line is nearly all of the text.
 #include "QuorvelCore/Database/PrismaSchemaParser.h"
 
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 using namespace quorvel;
 
@@ -17,7 +20,7 @@ namespace {
 constexpr int prismaBenchModels = 300;
 
 // One model's lines as Prisma's formatter aligns them: name, type and attributes in columns.
-QString prismaBenchModel(int model, int fields)
+QString prismaBenchModel(int model, int fields, const QString &fieldStem)
 {
     struct Field {
         QString name, type, attributes;
@@ -39,7 +42,7 @@ QString prismaBenchModel(int model, int fields)
     if (model + 1 < prismaBenchModels)
         list.append({QStringLiteral("children"), QStringLiteral("Model%1[]").arg(model + 1), QString()});
     for (int f = int(list.size()); f < fields; ++f) {
-        list.append({QStringLiteral("field%1Value").arg(f), types[size_t(f % 6)], attributes[size_t(f % 6)]});
+        list.append({fieldStem + QString::number(f), types[size_t(f % 6)], attributes[size_t(f % 6)]});
     }
     qsizetype nameWidth = 0;
     qsizetype typeWidth = 0;
@@ -57,11 +60,11 @@ QString prismaBenchModel(int model, int fields)
     return text;
 }
 
-// A whole schema of about `bytes` bytes, made once per size.
-const QString &prismaBenchSchema(qsizetype bytes)
+// A whole schema of about `bytes` bytes, made once per size and stem.
+const QString &prismaBenchSchema(qsizetype bytes, const QString &fieldStem)
 {
-    static std::map<qsizetype, QString> schemas;
-    QString &text = schemas[bytes];
+    static std::map<std::pair<qsizetype, QString>, QString> schemas;
+    QString &text = schemas[{bytes, fieldStem}];
     if (text.isEmpty()) {
         const qsizetype fieldBytes = 48;
         const int fields = int(std::max<qsizetype>(6, bytes / prismaBenchModels / fieldBytes));
@@ -69,14 +72,15 @@ const QString &prismaBenchSchema(qsizetype bytes)
                               "datasource db {\n  provider = \"postgresql\"\n  url      = env(\"DATABASE_URL\")\n}\n\n"
                               "enum Role {\n  USER\n  ADMIN\n}\n\n");
         for (int model = 0; model < prismaBenchModels; ++model)
-            text += prismaBenchModel(model, fields);
+            text += prismaBenchModel(model, fields, fieldStem);
     }
     return text;
 }
 
 void PrismaSchemaParserTables(benchmark::State &state)
 {
-    const QString &text = prismaBenchSchema(state.range(0));
+    const QString &text = prismaBenchSchema(
+        state.range(0), state.range(1) == 0 ? QStringLiteral("fieldValue") : QStringLiteral("πεδίοΤιμή"));
     qsizetype columns = 0;
     for (auto _ : state) {
         const QList<DatabaseSchema::Table> tables = PrismaSchemaParser::tables(text, QStringLiteral("schema.prisma"));
@@ -88,6 +92,21 @@ void PrismaSchemaParserTables(benchmark::State &state)
     state.counters["bytes"] = double(utf8Bytes);
     state.counters["lastColumns"] = double(columns);
 }
-BENCHMARK(PrismaSchemaParserTables)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrismaSchemaParserTables)
+    ->ArgsProduct({{200'000, 2'000'000}, {0, 1}})
+    ->ArgNames({"bytes", "greek"})
+    ->Unit(benchmark::kMillisecond);
+
+void PrismaSchemaParserOneLongLine(benchmark::State &state)
+{
+    QString text = QStringLiteral("model M {\n  wide ");
+    while (text.size() < state.range(0) / 2)
+        text += QStringLiteral("Ωmega/é? ");
+    text += QStringLiteral("\n}\n");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PrismaSchemaParser::tables(text, QStringLiteral("schema.prisma")));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.toUtf8().size());
+}
+BENCHMARK(PrismaSchemaParserOneLongLine)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
