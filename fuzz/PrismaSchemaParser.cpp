@@ -5,6 +5,7 @@
 // 100 fell inside a run of them. The list reader gives only non-empty identifiers.
 //   input: schema text
 #include "support/FuzzTarget.h"
+#include "support/SchemaNames.h"
 
 #include "QuorvelCore/Database/PrismaSchemaParser.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -15,16 +16,7 @@ namespace {
 
 bool prismaFuzzIsClean(const QString &text)
 {
-    if (text.isEmpty())
-        return true;
-    const std::u32string scalars = codePoints(text);
-    for (const char32_t c : scalars) {
-        if (isLineBreak(c))
-            return false;
-    }
-    const qsizetype characters = graphemeCount(text);
-    return !hasControlCharacters(text) && characters <= 100 && !isTrimSpace(scalars.front())
-        && (characters == 100 || !isTrimSpace(scalars.back()));
+    return fuzz::isStoredClean(text);
 }
 
 } // namespace

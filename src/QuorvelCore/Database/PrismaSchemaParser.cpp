@@ -29,18 +29,6 @@ bool prismaSchemaParserIsAscii(QStringView text)
     return true;
 }
 
-// A word of printable ASCII only (no space, no control) of at most 100 units is its own
-// clean form: each unit a character, nothing to drop, trim, cut or compose. Nearly every
-// name and type of a real schema is one, and cleaning them costs most of a read otherwise.
-QString prismaSchemaParserClean(QStringView word)
-{
-    constexpr qsizetype cleanLength = 100;
-    bool plain = word.size() <= cleanLength;
-    for (qsizetype i = 0; plain && i < word.size(); ++i)
-        plain = word[i].unicode() > 0x20 && word[i].unicode() < 0x7F;
-    return plain ? word.toString() : DatabaseSchema::clean(word.toString());
-}
-
 // The key of a model name in the set of names: its composed form, which ASCII already is.
 QString prismaSchemaParserNameKey(const QString &name)
 {
@@ -297,7 +285,7 @@ void prismaSchemaParserReadField(
     if (modelNames.contains(prismaSchemaParserNameKey(base))) {
         QStringList columns = line.listValues(u"fields:");
         if (!columns.isEmpty())
-            model.relations.append({std::move(columns), prismaSchemaParserClean(base), !isOptional});
+            model.relations.append({std::move(columns), DatabaseSchema::clean(base), !isOptional});
         return;
     }
     if (model.table.columns.size() >= DatabaseSchema::maxColumns)
@@ -306,8 +294,9 @@ void prismaSchemaParserReadField(
     for (qsizetype i = 2; i < words.size() && !isPrimaryKey; ++i) {
         isPrimaryKey = line.word(words[i]) == u"@id" || line.hasAt(words[i].begin, u"@id(");
     }
-    model.table.columns.append({prismaSchemaParserClean(line.word(words[0])), prismaSchemaParserClean(line.word(type)),
-        isPrimaryKey, !isOptional && !line.wordEndsWith(type, u"[]"), std::nullopt});
+    model.table.columns.append(
+        {DatabaseSchema::clean(line.word(words[0]).toString()), DatabaseSchema::clean(line.word(type).toString()),
+            isPrimaryKey, !isOptional && !line.wordEndsWith(type, u"[]"), std::nullopt});
 }
 
 } // namespace
@@ -342,7 +331,7 @@ QList<DatabaseSchema::Table> PrismaSchemaParser::tables(const QString &text, con
             continue;
         line.words(words);
         if (words.size() >= 2 && line.word(words[0]) == u"model")
-            model = PrismaSchemaModel {{prismaSchemaParserClean(line.word(words[1])), {}, file}, {}, {}};
+            model = PrismaSchemaModel {{DatabaseSchema::clean(line.word(words[1]).toString()), {}, file}, {}, {}};
     }
     return tables;
 }
