@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace quorvel {
@@ -14,6 +15,11 @@ namespace {
 
 using SqlToken = SQLSchemaParser::Token;
 using SqlTokens = QList<SQLSchemaParser::Token>;
+
+inline char16_t sqlSchemaParserAsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
 
 // Equal ignoring case: the one case folding over the composed forms, with a fast path for
 // ASCII, where folding is lowering and composition changes nothing.
@@ -26,7 +32,7 @@ bool sqlSchemaParserEqualIgnoringCase(QStringView a, QStringView b)
         if ((x | y) >= 0x80)
             return caseFolded(canonicalKey(a.toString())) == caseFolded(canonicalKey(b.toString()));
         // Two different ASCII letters stay different whatever marks follow them.
-        if (x != y && QChar::toLower(x) != QChar::toLower(y))
+        if (x != y && sqlSchemaParserAsciiLower(x) != sqlSchemaParserAsciiLower(y))
             return false;
     }
     const QStringView longer = a.size() > b.size() ? a : b;
@@ -35,6 +41,18 @@ bool sqlSchemaParserEqualIgnoringCase(QStringView a, QStringView b)
             return caseFolded(canonicalKey(a.toString())) == caseFolded(canonicalKey(b.toString()));
     }
     return a.size() == b.size();
+}
+
+// The key of a name under which names equal ignoring case are equal.
+QString sqlSchemaParserFoldedKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key) {
+        if (c.unicode() >= 0x80)
+            return caseFolded(canonicalKey(name));
+        c = QChar(sqlSchemaParserAsciiLower(c.unicode()));
+    }
+    return key;
 }
 
 // The clean-up every stored name and type gets, taking the common case of a short, printable
@@ -50,6 +68,18 @@ QString sqlSchemaParserClean(const QString &text)
     return plain ? text : DatabaseSchema::clean(text);
 }
 
+// The text of an ASCII symbol, shared rather than made for each token.
+const QString &sqlSchemaParserAsciiSymbol(char16_t c)
+{
+    static const std::array<QString, 0x80> symbols = [] {
+        std::array<QString, 0x80> texts;
+        for (char16_t unit = 0; unit < 0x80; ++unit)
+            texts[unit] = QString(QChar(unit));
+        return texts;
+    }();
+    return symbols[c];
+}
+
 bool sqlSchemaParserIsLetterOrDigit(char32_t c)
 {
     if (c < 0x80)
@@ -63,43 +93,65 @@ bool sqlSchemaParserIsDigit(char32_t c)
 }
 
 // The text as characters: the start of each (and the text's end after the last), found
-// once, so that every rule below moves and looks ahead by whole characters.
+// once, so that every rule below moves and looks ahead by whole characters. While every
+// character is one UTF-16 unit, as in most SQL text, the starts are the positions themselves
+// and no list is kept.
 class SqlSchemaParserCharacters {
 public:
     explicit SqlSchemaParserCharacters(const QString &text)
         : m_text(text)
     {
-        m_starts.reserve(size_t(text.size()) + 1);
-        m_starts.push_back(0);
         GraphemeWalk walk(text);
-        for (qsizetype end; (end = walk.next()) != -1;)
+        qsizetype last = 0;
+        for (qsizetype end; (end = walk.next()) != -1; last = end, ++m_count) {
+            if (m_starts.empty() && end == last + 1)
+                continue;
+            if (m_starts.empty()) {
+                m_starts.reserve(size_t(text.size()) + 1);
+                for (qsizetype k = 0; k <= m_count; ++k)
+                    m_starts.push_back(k);
+            }
             m_starts.push_back(end);
-        m_count = qsizetype(m_starts.size()) - 1;
+        }
     }
 
     qsizetype count() const { return m_count; }
 
+    // Where character k starts; the text's end for k == count().
+    qsizetype start(qsizetype k) const { return m_starts.empty() ? k : m_starts[size_t(k)]; }
+
     // Whether character k is exactly c (c alone, with no mark joined to it).
     bool is(qsizetype k, char16_t c) const
     {
-        return k < m_count && m_starts[k + 1] - m_starts[k] == 1 && m_text[m_starts[k]] == c;
+        if (k >= m_count)
+            return false;
+        if (m_starts.empty())
+            return m_text[k] == c;
+        return m_starts[size_t(k) + 1] - m_starts[size_t(k)] == 1 && m_text[m_starts[size_t(k)]] == c;
+    }
+
+    // The one UTF-16 unit of character k when it is a single unit, else 0 (also past the end).
+    char16_t single(qsizetype k) const
+    {
+        if (k >= m_count)
+            return 0;
+        if (m_starts.empty())
+            return m_text[k].unicode();
+        return m_starts[size_t(k) + 1] - m_starts[size_t(k)] == 1 ? m_text[m_starts[size_t(k)]].unicode() : 0;
     }
 
     // The first scalar of character k.
     char32_t first(qsizetype k) const
     {
-        const qsizetype at = m_starts[k];
+        const qsizetype at = start(k);
         const char16_t unit = m_text[at].unicode();
-        if (QChar::isHighSurrogate(unit) && m_starts[k + 1] > at + 1 && m_text[at + 1].isLowSurrogate())
+        if (QChar::isHighSurrogate(unit) && start(k + 1) > at + 1 && m_text[at + 1].isLowSurrogate())
             return QChar::surrogateToUcs4(unit, m_text[at + 1].unicode());
         return unit;
     }
 
     // Characters [from, to) as text.
-    QString text(qsizetype from, qsizetype to) const
-    {
-        return m_text.mid(m_starts[from], m_starts[to] - m_starts[from]);
-    }
+    QString text(qsizetype from, qsizetype to) const { return m_text.mid(start(from), start(to) - start(from)); }
 
     // The first character at or after `from` that is exactly c, or the end. A doubled c
     // inside is passed over, except for "]".
@@ -121,14 +173,16 @@ public:
     // `from`, or the end when there is none.
     qsizetype afterTag(qsizetype tagFrom, qsizetype tagTo, qsizetype from) const
     {
-        const QStringView tag = QStringView(m_text).mid(m_starts[tagFrom], m_starts[tagTo] - m_starts[tagFrom]);
+        const QStringView tag = QStringView(m_text).mid(start(tagFrom), start(tagTo) - start(tagFrom));
         const qsizetype tagCount = tagTo - tagFrom;
-        qsizetype unit = m_starts[std::min(from, m_count)];
+        qsizetype unit = start(std::min(from, m_count));
         while ((unit = QStringView(m_text).indexOf(tag, unit)) != -1) {
+            if (m_starts.empty())
+                return unit + tagCount;
             // Only an occurrence made of whole characters counts.
             const auto found = std::lower_bound(m_starts.begin(), m_starts.end(), unit);
             const qsizetype k = found - m_starts.begin();
-            if (*found == unit && k + tagCount <= m_count && m_starts[k + tagCount] == unit + tag.size())
+            if (*found == unit && k + tagCount <= m_count && start(k + tagCount) == unit + tag.size())
                 return k + tagCount;
             ++unit;
         }
@@ -137,6 +191,7 @@ public:
 
 private:
     const QString &m_text;
+    // Empty while every character is one unit.
     std::vector<qsizetype> m_starts;
     qsizetype m_count = 0;
 };
@@ -191,13 +246,18 @@ bool sqlSchemaParserIgnoredElement(const SqlToken *first, const SqlToken *second
 
 bool SQLSchemaParser::Token::isKeyword(QLatin1String keyword) const
 {
-    if (kind != Kind::word)
+    // Composition and folding keep the length of whatever can end as ASCII (only singletons
+    // such as the Kelvin sign become ASCII letters), so a word of another length is no keyword.
+    if (kind != Kind::word || text.size() != keyword.size())
         return false;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
             return caseFolded(canonicalKey(text)).compare(keyword, Qt::CaseInsensitive) == 0;
+        if (sqlSchemaParserAsciiLower(c) != sqlSchemaParserAsciiLower(char16_t(keyword[i].unicode())))
+            return false;
     }
-    return text.size() == keyword.size() && QStringView(text).compare(keyword, Qt::CaseInsensitive) == 0;
+    return true;
 }
 
 QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &text)
@@ -206,32 +266,37 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
     const qsizetype count = characters.count();
     QList<Statement> result;
     Statement current;
-    const auto symbol = [&](qsizetype k) { current.append(Token {Token::Kind::symbol, characters.text(k, k + 1)}); };
 
     qsizetype i = 0;
     while (i < count) {
-        if (characters.is(i, u'-') && characters.is(i + 1, u'-')) {
-            i += 2;
-            while (i < count && !isLineBreak(characters.first(i)))
-                ++i;
-            continue;
-        }
-        if (characters.is(i, u'/') && characters.is(i + 1, u'*')) {
-            qsizetype k = i + 2;
-            while (k < count && !(characters.is(k, u'*') && characters.is(k + 1, u'/')))
-                ++k;
-            i = std::min(k + 2, count);
-            continue;
-        }
-        if (characters.is(i, u'\'')) {
+        const char16_t c = characters.single(i);
+        switch (c) {
+        case u'-':
+            if (characters.is(i + 1, u'-')) {
+                i += 2;
+                while (i < count && !isLineBreak(characters.first(i)))
+                    ++i;
+                continue;
+            }
+            break;
+        case u'/':
+            if (characters.is(i + 1, u'*')) {
+                qsizetype k = i + 2;
+                while (k < count && !(characters.is(k, u'*') && characters.is(k + 1, u'/')))
+                    ++k;
+                i = std::min(k + 2, count);
+                continue;
+            }
+            break;
+        case u'\'':
             current.append(Token {Token::Kind::string, QString()});
             i = characters.closing(i + 1, u'\'') + 1;
             continue;
-        }
-        if (characters.is(i, u'"') || characters.is(i, u'`') || characters.is(i, u'[')) {
-            const bool bracket = characters.is(i, u'[');
-            const qsizetype end = characters.closing(i + 1, bracket ? u']' : characters.text(i, i + 1)[0].unicode());
-            bool bound = bracket;
+        case u'"':
+        case u'`':
+        case u'[': {
+            const qsizetype end = characters.closing(i + 1, c == u'[' ? u']' : c);
+            bool bound = c == u'[';
             for (qsizetype k = i + 1; bound && k < end; ++k)
                 bound = sqlSchemaParserIsDigit(characters.first(k)) || QChar::isSpace(characters.first(k));
             if (bound) {
@@ -244,7 +309,7 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
             i = end + 1;
             continue;
         }
-        if (characters.is(i, u'$')) {
+        case u'$': {
             qsizetype k = i + 1;
             while (k < count && (sqlSchemaParserIsLetterOrDigit(characters.first(k)) || characters.is(k, u'_')))
                 ++k;
@@ -253,29 +318,35 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                 i = characters.afterTag(i, k + 1, k + 1);
                 continue;
             }
-            symbol(i);
+            break;
+        }
+        case u';':
+            if (!current.isEmpty()) {
+                result.append(current);
+                current.clear(); // a fresh list of the same capacity
+            }
             ++i;
             continue;
+        default:
+            break;
         }
-        if (characters.is(i, u';')) {
-            if (!current.isEmpty())
-                result.append(std::exchange(current, Statement()));
-            ++i;
-            continue;
-        }
-        const char32_t c = characters.first(i);
-        if (sqlSchemaParserIsLetterOrDigit(c) || characters.is(i, u'_')) {
+        const char32_t first = c != 0 ? c : characters.first(i);
+        if (c == u'_' || (c != u'$' && sqlSchemaParserIsLetterOrDigit(first))) {
             qsizetype k = i + 1;
-            while (k < count
-                && (sqlSchemaParserIsLetterOrDigit(characters.first(k)) || characters.is(k, u'_')
-                    || characters.is(k, u'$')))
+            while (k < count) {
+                const char16_t unit = characters.single(k);
+                if (unit != 0 && unit < 0x80 ? !(sqlSchemaParserIsLetterOrDigit(unit) || unit == u'_' || unit == u'$')
+                                             : !sqlSchemaParserIsLetterOrDigit(unit != 0 ? unit : characters.first(k)))
+                    break;
                 ++k;
+            }
             current.append(Token {Token::Kind::word, characters.text(i, k)});
             i = k;
             continue;
         }
-        if (!QChar::isSpace(c))
-            symbol(i);
+        if (!QChar::isSpace(first))
+            current.append(Token {
+                Token::Kind::symbol, c != 0 && c < 0x80 ? sqlSchemaParserAsciiSymbol(c) : characters.text(i, i + 1)});
         ++i;
     }
     if (!current.isEmpty())
@@ -450,10 +521,14 @@ void SQLSchemaParser::create(Reader &reader, const QString &file)
     DatabaseSchema::Table table {*name, {}, file};
     for (const QList<Token> &element : split(reader.untilClosingParenthesis(true)))
         addElement(element, table);
-    if (const std::optional<qsizetype> existing = index(*name))
+    if (const std::optional<qsizetype> existing = index(*name)) {
         m_tables.removeAt(*existing);
-    if (m_tables.size() < DatabaseSchema::maxTables)
+        m_foldedNames.removeAt(*existing);
+    }
+    if (m_tables.size() < DatabaseSchema::maxTables) {
+        m_foldedNames.append(sqlSchemaParserFoldedKey(table.name));
         m_tables.append(std::move(table));
+    }
 }
 
 void SQLSchemaParser::alterTable(Reader &reader)
@@ -467,8 +542,10 @@ void SQLSchemaParser::alterTable(Reader &reader)
     const std::optional<qsizetype> found = name ? index(*name) : std::nullopt;
     if (!found)
         return;
+    DatabaseSchema::Table &table = m_tables[*found];
     for (const QList<Token> &action : split(reader.rest()))
-        alter(m_tables[*found], action);
+        alter(table, action);
+    m_foldedNames[*found] = sqlSchemaParserFoldedKey(table.name); // RENAME TO
 }
 
 void SQLSchemaParser::drop(Reader &reader)
@@ -479,8 +556,10 @@ void SQLSchemaParser::drop(Reader &reader)
     reader.skip({QLatin1String("IF"), QLatin1String("EXISTS")});
     for (;;) {
         const std::optional<QString> name = reader.qualifiedName();
-        if (const std::optional<qsizetype> found = name ? index(*name) : std::nullopt)
+        if (const std::optional<qsizetype> found = name ? index(*name) : std::nullopt) {
             m_tables.removeAt(*found);
+            m_foldedNames.removeAt(*found);
+        }
         if (!reader.token() || !reader.token()->isSymbol(u','))
             return;
         reader.advance();
@@ -597,11 +676,8 @@ void SQLSchemaParser::alter(DatabaseSchema::Table &table, const QList<Token> &ac
 
 std::optional<qsizetype> SQLSchemaParser::index(const QString &of) const
 {
-    for (qsizetype i = 0; i < m_tables.size(); ++i) {
-        if (sqlSchemaParserEqualIgnoringCase(m_tables[i].name, of))
-            return i;
-    }
-    return std::nullopt;
+    const qsizetype found = m_foldedNames.indexOf(sqlSchemaParserFoldedKey(of));
+    return found >= 0 ? std::optional<qsizetype>(found) : std::nullopt;
 }
 
 } // namespace quorvel

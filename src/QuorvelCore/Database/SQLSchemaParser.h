@@ -125,6 +125,8 @@ private:
     void drop(Reader &reader);
 
     QList<DatabaseSchema::Table> m_tables;
+    // Each table's name as compared ignoring case, in the same order.
+    QStringList m_foldedNames;
 };
 
 } // namespace quorvel
