@@ -3,6 +3,7 @@
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QChar>
+#include <QHash>
 #include <QStringView>
 
 #include <algorithm>
@@ -150,6 +151,12 @@ public:
         return unit;
     }
 
+    // Characters [from, to) of the text.
+    QStringView view(qsizetype from, qsizetype to) const
+    {
+        return QStringView(m_text).mid(start(from), start(to) - start(from));
+    }
+
     // Characters [from, to) as text.
     QString text(qsizetype from, qsizetype to) const { return m_text.mid(start(from), start(to) - start(from)); }
 
@@ -194,6 +201,25 @@ private:
     // Empty while every character is one unit.
     std::vector<qsizetype> m_starts;
     qsizetype m_count = 0;
+};
+
+// The words of one text, each made once and shared by every token that spells it the same
+// way: a schema repeats its keywords, types and column names over and over.
+class SqlSchemaParserWords {
+public:
+    QString text(QStringView word)
+    {
+        const auto found = m_words.constFind(word);
+        if (found != m_words.constEnd())
+            return *found;
+        const QString made = word.toString();
+        m_words.insert(word, made);
+        return made;
+    }
+
+private:
+    // Keyed by views into the text, which outlives this.
+    QHash<QStringView, QString> m_words;
 };
 
 // The words that end a column's type.
@@ -263,6 +289,7 @@ bool SQLSchemaParser::Token::isKeyword(QLatin1String keyword) const
 QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &text)
 {
     const SqlSchemaParserCharacters characters(text);
+    SqlSchemaParserWords words;
     const qsizetype count = characters.count();
     QList<Statement> result;
     Statement current;
@@ -340,7 +367,7 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                     break;
                 ++k;
             }
-            current.append(Token {Token::Kind::word, characters.text(i, k)});
+            current.append(Token {Token::Kind::word, words.text(characters.view(i, k))});
             i = k;
             continue;
         }
