@@ -200,6 +200,31 @@ QStringList graphemes(const QString &text)
     return result;
 }
 
+qsizetype GraphemeWalk::nextOutsideAscii()
+{
+    // The stretch ends where two ASCII characters meet (not CR LF): always a character
+    // boundary, with nothing before it that can join what follows. The stretch itself starts
+    // at the text's start or after an ASCII character, so segmenting it alone gives the ends
+    // the whole text has.
+    const qsizetype start = m_position;
+    const qsizetype size = m_text.size();
+    qsizetype stop = start + 1;
+    while (stop < size) {
+        const char16_t before = m_text[stop - 1].unicode();
+        if (before < 0x80 && before != u'\r' && m_text[stop].unicode() < 0x80)
+            break;
+        ++stop;
+    }
+    m_ends.clear();
+    m_nextEnd = 0;
+    forEachGraphemeEnd(m_text.mid(start, stop - start), [&](qsizetype end) {
+        m_ends.append(start + end);
+        return true;
+    });
+    m_position = stop;
+    return m_ends[m_nextEnd++];
+}
+
 std::optional<QString> graphemePrefixWhenLonger(const QString &text, qsizetype keep, qsizetype atMost)
 {
     keep = std::clamp<qsizetype>(keep, 0, std::max<qsizetype>(atMost, 0));

@@ -91,6 +91,44 @@ QString graphemePrefix(const QString &text, qsizetype count);
 // The text's user-perceived characters, in order.
 QStringList graphemes(const QString &text);
 
+// Walks a text's user-perceived characters without making a list of them: each next()
+// gives the end of the next character, at the ends `graphemes` cuts at, and -1 after the
+// last. For long, mostly ASCII text: an ASCII character is a character of its own unless it
+// is a CR before a LF or a non-ASCII mark joins it, so runs of ASCII take no segmentation;
+// only the stretches around other text go through the full rules. Linear in the length.
+class GraphemeWalk {
+public:
+    explicit GraphemeWalk(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    qsizetype next()
+    {
+        if (m_nextEnd < m_ends.size())
+            return m_ends[m_nextEnd++];
+        const qsizetype i = m_position;
+        const qsizetype size = m_text.size();
+        if (i >= size)
+            return -1;
+        const char16_t c = m_text[i].unicode();
+        if (c < 0x80 && (i + 1 == size || m_text[i + 1].unicode() < 0x80)) {
+            m_position = c == u'\r' && i + 1 < size && m_text[i + 1] == u'\n' ? i + 2 : i + 1;
+            return m_position;
+        }
+        return nextOutsideAscii();
+    }
+
+private:
+    qsizetype nextOutsideAscii();
+
+    QStringView m_text;
+    qsizetype m_position = 0;
+    // The ends of the stretch of non-ASCII text being walked, and the next one to give.
+    QList<qsizetype> m_ends;
+    qsizetype m_nextEnd = 0;
+};
+
 // The first `keep` user-perceived characters when the text has more than `atMost` of them
 // (0 <= keep <= atMost); nothing when it has at most `atMost`. One walk over the text.
 std::optional<QString> graphemePrefixWhenLonger(const QString &text, qsizetype keep, qsizetype atMost);

@@ -95,6 +95,44 @@ TEST(TextRules, PrefixesAgreeWithTheWholeSplitOnLongTexts)
     }
 }
 
+TEST(TextRules, GraphemeWalkEndsWhereTheSplitCuts)
+{
+    const auto walked = [](const QString &text) {
+        QStringList pieces;
+        GraphemeWalk walk(text);
+        qsizetype start = 0;
+        for (qsizetype end; (end = walk.next()) != -1; start = end)
+            pieces.append(text.mid(start, end - start));
+        EXPECT_EQ(walk.next(), -1);
+        return pieces;
+    };
+    const QString cases[] = {
+        QString(),
+        "select 1;\n",
+        "a\r\nb\r\r\n\n\rc",
+        u(u"\r\u0301"), // a mark after CR stands alone
+        u(u"e\u0301x"),
+        u(u"ab\u0301\u0302 c\u0308"),
+        u(u"\u0600" "12"), // a prepended number sign joins the ASCII digit after it
+        u(u"x\u0600a b"),
+        u(u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EA a"),
+        u(u"a\U0001F44D\U0001F3FD\u200D\U0001F468b"),
+        u(u"\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+        u(u"\u1100\u1161\u11A8 \uAC00\u11A8x"), // Hangul syllables
+        u(u"\u0915\u094D\u0937a\u093F"), // Devanagari with a spacing mark
+        u(u"caf\u00E9 \"\u00FCber\" a\u200Db"),
+        u(u"z") + QString(300, QChar(0x0301)) + "!",
+        u(u"\xD800" u"a\xDC00" u"b"), // unpaired surrogates
+    };
+    for (const QString &text : cases)
+        EXPECT_EQ(walked(text), graphemes(text)) << text.toStdString();
+
+    QString dump;
+    for (int i = 0; i < 2000; ++i)
+        dump += u(u"CREATE TABLE \"caf\u00E9s\" (id int); -- e\u0301\U0001F1E9\U0001F1EA\r\n");
+    EXPECT_EQ(walked(dump), graphemes(dump));
+}
+
 TEST(TextRules, ShortenedWithEllipsisCountsCharacters)
 {
     const QString sixty = QString(59, QLatin1Char('a')) + u(u"e\u0301");
