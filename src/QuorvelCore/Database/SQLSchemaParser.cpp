@@ -14,8 +14,7 @@ namespace quorvel {
 
 namespace {
 
-using SqlToken = SQLSchemaParser::Token;
-using SqlTokens = QList<SQLSchemaParser::Token>;
+using SqlSchemaParserToken = SQLSchemaParser::Token;
 
 inline char16_t sqlSchemaParserAsciiLower(char16_t c)
 {
@@ -223,14 +222,14 @@ private:
 };
 
 // The words that end a column's type.
-bool sqlSchemaParserEndsType(const SqlToken &token)
+bool sqlSchemaParserEndsType(const SqlSchemaParserToken &token)
 {
     static const QLatin1String words[] = {QLatin1String("CONSTRAINT"), QLatin1String("PRIMARY"), QLatin1String("NOT"),
         QLatin1String("NULL"), QLatin1String("DEFAULT"), QLatin1String("REFERENCES"), QLatin1String("UNIQUE"),
         QLatin1String("CHECK"), QLatin1String("GENERATED"), QLatin1String("COLLATE"), QLatin1String("AUTOINCREMENT"),
         QLatin1String("AUTO_INCREMENT"), QLatin1String("IDENTITY"), QLatin1String("ON"), QLatin1String("COMMENT"),
         QLatin1String("AS")};
-    if (token.kind != SqlToken::Kind::word)
+    if (token.kind != SqlSchemaParserToken::Kind::word)
         return false;
     return std::any_of(std::begin(words), std::end(words), [&](QLatin1String word) { return token.isKeyword(word); });
 }
@@ -246,7 +245,8 @@ DatabaseSchema::Column *sqlSchemaParserColumn(DatabaseSchema::Table &table, cons
 }
 
 // The element ignored as an index, check or other table constraint that names no key.
-bool sqlSchemaParserIgnoredElement(const SqlToken *first, const SqlToken *second, const SqlToken *third)
+bool sqlSchemaParserIgnoredElement(
+    const SqlSchemaParserToken *first, const SqlSchemaParserToken *second, const SqlSchemaParserToken *third)
 {
     const bool secondOpens = second && second->isSymbol(u'(');
     for (const char *word : {"CHECK", "EXCLUDE", "FULLTEXT", "SPATIAL", "LIKE", "PERIOD"}) {
