@@ -2,6 +2,7 @@
 // limits, stores only clean names, types and references, and writes every statement back.
 //   input: the text of an SQL file
 #include "support/FuzzTarget.h"
+#include "support/SchemaNames.h"
 
 #include "QuorvelCore/Database/SQLSchemaParser.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -10,12 +11,9 @@ using namespace quorvel;
 
 namespace {
 
-// What the clean-up gives, and keeps under a second clean-up: a cut at 100 characters can end
-// in a space that a second trim would take.
 bool isClean(const QString &text)
 {
-    const QString again = DatabaseSchema::clean(text);
-    return canonicallyEqual(again, text) || (graphemeCount(text) == 100 && canonicallyEqual(again, trimmed(text)));
+    return fuzz::isStoredClean(text);
 }
 
 } // namespace

@@ -55,19 +55,6 @@ QString sqlSchemaParserFoldedKey(const QString &name)
     return key;
 }
 
-// The clean-up every stored name and type gets, taking the common case of a short, printable
-// ASCII text with nothing to trim (which it leaves as it is) without segmenting it.
-QString sqlSchemaParserClean(const QString &text)
-{
-    constexpr qsizetype cleanLength = 100;
-    bool plain = text.size() <= cleanLength && (text.isEmpty() || (text.front() != u' ' && text.back() != u' '));
-    for (qsizetype i = 0; plain && i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        plain = c >= 0x20 && c < 0x7F;
-    }
-    return plain ? text : DatabaseSchema::clean(text);
-}
-
 // The text of an ASCII symbol, shared rather than made for each token.
 const QString &sqlSchemaParserAsciiSymbol(char16_t c)
 {
@@ -331,7 +318,7 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                 current.append(Token {Token::Kind::symbol, QStringLiteral("[")});
                 current.append(Token {Token::Kind::symbol, QStringLiteral("]")});
             } else {
-                current.append(Token {Token::Kind::quoted, sqlSchemaParserClean(characters.text(i + 1, end))});
+                current.append(Token {Token::Kind::quoted, DatabaseSchema::clean(characters.text(i + 1, end))});
             }
             i = end + 1;
             continue;
@@ -481,7 +468,7 @@ std::optional<QString> SQLSchemaParser::Reader::qualifiedName()
             || first.isKeyword(QLatin1String("main")))
             parts.removeFirst();
     }
-    return sqlSchemaParserClean(parts.join(u'.'));
+    return DatabaseSchema::clean(parts.join(u'.'));
 }
 
 QList<SQLSchemaParser::Token> SQLSchemaParser::Reader::untilClosingParenthesis(bool afterOpening)
@@ -632,7 +619,7 @@ void SQLSchemaParser::addElement(const QList<Token> &element, DatabaseSchema::Ta
         return;
 
     DatabaseSchema::Column column;
-    column.name = sqlSchemaParserClean(first->text);
+    column.name = DatabaseSchema::clean(first->text);
     reader.advance();
     // The type: up to a word that ends it, a parenthesised group taken whole.
     QList<Token> type;
@@ -647,7 +634,7 @@ void SQLSchemaParser::addElement(const QList<Token> &element, DatabaseSchema::Ta
         type.append(*token);
         reader.advance();
     }
-    column.type = sqlSchemaParserClean(text(type));
+    column.type = DatabaseSchema::clean(text(type));
     while (const Token *token = reader.token()) {
         if (reader.skip({QLatin1String("PRIMARY"), QLatin1String("KEY")})) {
             column.isPrimaryKey = true;
@@ -696,7 +683,7 @@ void SQLSchemaParser::alter(DatabaseSchema::Table &table, const QList<Token> &ac
         const Token *to = reader.token(2);
         if (from && from->isName() && to && to->isName() && reader.token(1)->isKeyword(QLatin1String("TO"))) {
             if (DatabaseSchema::Column *column = sqlSchemaParserColumn(table, from->text))
-                column->name = sqlSchemaParserClean(to->text);
+                column->name = DatabaseSchema::clean(to->text);
         }
     }
 }
