@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,23 @@ TEST(LoadedPicture, CapsTheBitmapKeepsTheFullSizeAndNeverEnlarges)
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->image.size(), QSize(1, 1));
     EXPECT_EQ(dot->image.pixelColor(0, 0), QColor(Qt::red));
+}
+
+// A 48-megapixel photograph read whole, as Copy Image reads it, takes more than Qt's default
+// allocation limit allows.
+TEST(LoadedPicture, ReadsPhotographsOverQtsDefaultAllocationLimit)
+{
+    LoadedPicture::setAllocationLimit();
+    TempDir folder;
+    QImage photo(8000, 6000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    const QString path = folder.filePath("photo.png");
+    ASSERT_TRUE(photo.save(path, "PNG", 100));
+    photo = QImage();
+    const std::optional<LoadedPicture> picture = LoadedPicture::load(path, std::numeric_limits<int>::max());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->image.size(), QSize(8000, 6000));
+    EXPECT_EQ(picture->pixelSize, QSizeF(8000, 6000));
 }
 
 // Orientation 6 turns the stored picture a quarter to the right: the full size swaps its
