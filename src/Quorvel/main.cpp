@@ -1,4 +1,5 @@
 #include "Quorvel/BuildValues.h"
+#include "Quorvel/Previews/LoadedPicture.h"
 #include "Quorvel/Shell/LaunchMode.h"
 #include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/QuitSignals.h"
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::build::version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(quorvel::build::appID));
     QApplication::setQuitOnLastWindowClosed(false);
+    quorvel::LoadedPicture::setAllocationLimit();
     quorvel::keepPlaceholderTextReadable(app);
     quorvel::QuorvelApp::connectSessionBusEarly();
     // The installed icon when the theme has it, else the mark drawn here.

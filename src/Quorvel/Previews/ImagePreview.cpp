@@ -6,70 +6,46 @@
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Previews/PictureCanvas.h"
-#include "Quorvel/Previews/PreviewFile.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Async/Async.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Text/Formatting.h"
-#include "QuorvelShared/Foundation/FileRead.h"
 
-#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 namespace quorvel {
 
 namespace {
 
-// Larger picture files are not read at all.
-constexpr qint64 pictureFileMaxBytes = 256'000'000;
+// Pictures narrower than this keep their hard edges (icons, pixel art).
+constexpr qreal imagePreviewSmoothingWidth = 128;
 
 } // namespace
 
-LoadedPicture LoadedPicture::load(const QString &path, int maxPixels)
-{
-    LoadedPicture picture;
-    Expected<QByteArray, FileReadError> bytes = readRegularFile(path, pictureFileMaxBytes);
-    if (!bytes) {
-        picture.error = previewReadErrorText(bytes.error());
-        return picture;
-    }
-    return decode(*bytes, maxPixels);
-}
-
-LoadedPicture LoadedPicture::decode(const QByteArray &bytes, int maxPixels)
-{
-    LoadedPicture picture;
-    picture.bytes = bytes.size();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixels)
-        reader.setScaledSize(stored.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio));
-    picture.image = reader.read();
-    if (picture.image.isNull()) {
-        picture.error = reader.errorString();
-        return picture;
-    }
-    picture.pixelSize = stored.isValid() ? (turned ? stored.transposed() : stored) : picture.image.size();
-    return picture;
-}
-
 ImagePreview::ImagePreview(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_details(plainLabel(QString(), this)),
-      m_size(new SegmentedPicker(QStringList{QStringLiteral("Fit"), QStringLiteral("Actual Size")}, this)),
-      m_pages(new QStackedWidget(this)), m_loading(new QWidget(m_pages)), m_scroll(new QScrollArea(m_pages)),
-      m_canvas(new PictureCanvas)
+    : QWidget(parent)
+    , m_state(state)
+    , m_details(plainLabel(QString(), this))
+    , m_size(new SegmentedPicker(QStringList {QStringLiteral("Fit"), QStringLiteral("Actual Size")}, this))
+    , m_pages(new QStackedWidget(this))
+    , m_loading(new QWidget(m_pages))
+    , m_scroll(new QScrollArea(m_pages))
+    , m_canvas(new PictureCanvas)
+    , m_failed(
+          new UnavailablePage(QStringLiteral("photo.badge.exclamationmark"), QStringLiteral("Can’t show this picture"),
+              QStringLiteral("Quorvel couldn’t read it. It may be damaged or in an unsupported format."), m_pages))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,9 +56,11 @@ ImagePreview::ImagePreview(AppState &state, QWidget *parent)
     header->setSpacing(8);
     applyFont(m_details, FontRole::caption);
     makeSecondary(m_details);
+    m_details->hide();
     header->addWidget(m_details);
     header->addStretch();
     m_size->setAccessibleName(QStringLiteral("Size"));
+    m_size->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_size);
     layout->addLayout(header);
     layout->addWidget(new DividerLine(this));
@@ -92,20 +70,24 @@ ImagePreview::ImagePreview(AppState &state, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_canvas);
     m_scroll->setAlignment(Qt::AlignCenter);
+    m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_canvas, &QWidget::customContextMenuRequested, this, &ImagePreview::showMenu);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_scroll);
+    m_pages->addWidget(m_failed);
     layout->addWidget(m_pages, 1);
 
     connect(m_size, &SegmentedPicker::currentIndexChanged, this,
-            [this](int index) { m_state.setImagePreviewFits(index == 0); });
+        [this](int index) { m_state.setImagePreviewFits(index == 0); });
     connect(&state, &AppState::imagePreviewFitsChanged, this, &ImagePreview::applyFits);
     applyFits();
 
-    m_load = new LoadCoalescer<LoadedPicture>(
+    m_load = new LoadCoalescer<std::optional<LoadedPicture>>(
         [this] {
-            return QtConcurrent::run(&m_state.workers(), [path = m_file.path] { return LoadedPicture::load(path, maxPixels); });
+            return QtConcurrent::run(
+                &async::picturePool(), [path = m_file.path] { return LoadedPicture::load(path, maxPixels); });
         },
-        [this](const LoadedPicture &picture) { present(picture); }, this);
+        [this](const std::optional<LoadedPicture> &picture) { present(picture); }, this);
 }
 
 ImagePreview::~ImagePreview() = default;
@@ -114,6 +96,17 @@ void ImagePreview::setFile(const QString &path, const std::optional<FileVersion>
 {
     if (m_file.change(path, version))
         m_load->requestFresh();
+}
+
+QString ImagePreview::details(const LoadedPicture &picture)
+{
+    QStringList parts {QStringLiteral("%1 × %2").arg(
+        QString::number(qint64(picture.pixelSize.width())), QString::number(qint64(picture.pixelSize.height())))};
+    if (picture.bytes)
+        parts.append(formattedByteCount(*picture.bytes));
+    if (picture.isAnimated)
+        parts.append(QStringLiteral("animated"));
+    return parts.join(QStringLiteral(" · "));
 }
 
 bool ImagePreview::isLoading() const
@@ -126,31 +119,32 @@ bool ImagePreview::showsPicture() const
     return m_pages->currentWidget() == m_scroll;
 }
 
-void ImagePreview::present(const LoadedPicture &picture)
+bool ImagePreview::showsFailure() const
 {
-    if (picture.image.isNull()) {
-        m_failure = picture.error;
-        m_details->clear();
-        delete m_failed;
-        m_failed = new UnavailablePage(QStringLiteral("photo.badge.exclamationmark"),
-                                       QStringLiteral("Can’t show this picture"), picture.error, m_pages);
-        m_pages->addWidget(m_failed);
+    return m_pages->currentWidget() == m_failed;
+}
+
+QString ImagePreview::detailsText() const
+{
+    return m_details->isHidden() ? QString() : m_details->text();
+}
+
+void ImagePreview::present(const std::optional<LoadedPicture> &picture)
+{
+    if (!picture) {
+        m_details->hide();
+        m_image = QImage();
         m_pages->setCurrentWidget(m_failed);
         return;
     }
-    m_failure.clear();
-    m_image = picture.image;
-    const QSizeF size = picture.pixelSize;
-    // Small pictures (icons, pixel art) keep their hard edges.
-    const bool smooth = size.width() >= 128;
-    m_canvas->setPicture(size, [this, smooth](QPainter &painter, const QRectF &frame) {
+    m_image = picture->image;
+    const bool smooth = picture->pixelSize.width() >= imagePreviewSmoothingWidth;
+    m_canvas->setPicture(picture->pixelSize, [this, smooth](QPainter &painter, const QRectF &frame) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter.drawImage(frame, m_image);
     });
-    m_details->setText(QStringLiteral("%1 × %2 · %3")
-                           .arg(picture.pixelSize.width())
-                           .arg(picture.pixelSize.height())
-                           .arg(formattedByteCount(picture.bytes)));
+    m_details->setText(details(*picture));
+    m_details->show();
     m_pages->setCurrentWidget(m_scroll);
     applyFits();
 }
@@ -166,6 +160,31 @@ void ImagePreview::applyFits()
         m_scroll->setWidgetResizable(false);
         m_canvas->setActualSize();
     }
+}
+
+void ImagePreview::showMenu(const QPoint &position)
+{
+    if (!showsPicture())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copy Image"), this, &ImagePreview::copyImage);
+    menu->popup(m_canvas->mapToGlobal(position));
+}
+
+void ImagePreview::copyImage()
+{
+    const PreviewFile file = m_file;
+    if (!file.isSet)
+        return;
+    // At its full size: the cap is never below the picture's own longer side.
+    const QFuture<std::optional<LoadedPicture>> decoded = QtConcurrent::run(&async::picturePool(),
+        [path = file.path] { return LoadedPicture::load(path, std::numeric_limits<int>::max()); });
+    async::onFinished(decoded, this, [this, file](const std::optional<LoadedPicture> &picture) {
+        if (!picture || m_file.path != file.path || m_file.version != file.version)
+            return;
+        QGuiApplication::clipboard()->setImage(picture->image);
+    });
 }
 
 } // namespace quorvel

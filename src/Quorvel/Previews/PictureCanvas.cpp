@@ -1,6 +1,6 @@
 #include "Quorvel/Previews/PictureCanvas.h"
 
-#include "Quorvel/Style/Style.h"
+#include "Quorvel/Previews/Checkerboard.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -12,7 +12,6 @@ namespace quorvel {
 namespace {
 
 constexpr qreal pictureCanvasMargin = 16;
-constexpr int pictureCanvasSquare = 8;
 
 } // namespace
 
@@ -69,20 +68,7 @@ void PictureCanvas::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     const QRectF frame = pictureFrame();
-    painter.save();
-    painter.setClipRect(frame);
-    painter.fillRect(frame, palette().color(QPalette::Base));
-    QColor square = secondaryTextColor(palette());
-    square.setAlphaF(0.12f);
-    const int rows = qCeil(frame.height() / pictureCanvasSquare);
-    const int columns = qCeil(frame.width() / pictureCanvasSquare);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = row % 2; column < columns; column += 2)
-            painter.fillRect(QRectF(frame.x() + column * pictureCanvasSquare, frame.y() + row * pictureCanvasSquare,
-                                    pictureCanvasSquare, pictureCanvasSquare),
-                             square);
-    }
-    painter.restore();
+    Checkerboard::paint(painter, frame, palette());
     m_paint(painter, frame);
 }
 

@@ -1,7 +1,7 @@
 #include "Quorvel/Previews/QuickLookPreview.h"
 
 #include "Quorvel/Main/Pages.h"
-#include "Quorvel/Previews/ImagePreview.h"
+#include "Quorvel/Previews/LoadedPicture.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -83,9 +83,8 @@ QuickLook QuickLook::of(const QString &path)
         return {Pdf{bytes}};
     // SVG goes through the SVG preview's rules only; here it is described.
     if (type.name().startsWith(QLatin1String("image/")) && !type.inherits(QStringLiteral("image/svg+xml"))) {
-        LoadedPicture picture = LoadedPicture::decode(bytes, ImagePreview::maxPixels);
-        if (!picture.image.isNull())
-            return {Picture{std::move(picture.image)}};
+        if (std::optional<LoadedPicture> picture = LoadedPicture::load(path, LoadedPicture::previewMaxPixels))
+            return {Picture{std::move(picture->image)}};
     }
     if (type.inherits(QStringLiteral("text/plain")) && !type.inherits(QStringLiteral("image/svg+xml"))
         && bytes.size() <= ProjectFiles::maxFileSize)

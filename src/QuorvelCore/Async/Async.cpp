@@ -27,4 +27,10 @@ QThreadPool &processPool()
     return *pool;
 }
 
+QThreadPool &picturePool()
+{
+    static QThreadPool *const pool = namedPool(QStringLiteral("Quorvel pictures"), 2);
+    return *pool;
+}
+
 } // namespace quorvel::async

@@ -28,6 +28,9 @@ namespace quorvel::async {
 QThreadPool &gitPool();
 // The pool on which other outside programs run.
 QThreadPool &processPool();
+// The pool on which picture files are decoded for showing; few threads, since each decode
+// may hold a large bitmap.
+QThreadPool &picturePool();
 
 // Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
 // `context`, once the future has finished, unless `context` has been destroyed by then or

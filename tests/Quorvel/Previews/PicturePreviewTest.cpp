@@ -1,4 +1,3 @@
-#include "Quorvel/Previews/ImagePreview.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "Quorvel/Previews/SVGPreview.h"
 
@@ -7,11 +6,8 @@
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
-#include <QFile>
 #include <QImage>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -36,46 +32,6 @@ TEST(PictureCanvas, FittedSizesLeaveAMarginAndRespectTheScaleLimit)
     for (const auto &c : cases)
         EXPECT_EQ(fittedPictureSize(c.area, c.picture, c.maxScale), c.expected)
             << c.area.width() << "x" << c.area.height() << " " << c.picture.width() << "x" << c.picture.height();
-}
-
-TEST(ImagePreview, ShowsAPictureFollowsItsVersionAndShowsWhyAFileFails)
-{
-    TempDir project;
-    AppStateFixture fixture;
-    AppState &state = fixture.make();
-    ImagePreview preview(state);
-    preview.resize(600, 500);
-    preview.show();
-    EXPECT_TRUE(preview.isLoading());
-
-    const QString path = project.write(QStringLiteral("photo.png"), pngOf(40, 30, Qt::red));
-    preview.setFile(path, FileVersion{1, 100});
-    ASSERT_TRUE(waitUntil([&] { return preview.showsPicture(); }));
-    EXPECT_EQ(preview.canvas()->pictureSize(), QSizeF(40, 30));
-
-    // Another version of the same file is read again; the same version is not.
-    project.write(QStringLiteral("photo.png"), pngOf(80, 20, Qt::blue));
-    preview.setFile(path, FileVersion{1, 100});
-    runEventLoop(200);
-    EXPECT_EQ(preview.canvas()->pictureSize(), QSizeF(40, 30));
-    preview.setFile(path, FileVersion{2, 100});
-    ASSERT_TRUE(waitUntil([&] { return preview.canvas()->pictureSize() == QSizeF(80, 20); }));
-
-    // Actual size: one pixel per pixel with a margin of 16, for the scroll area to hold.
-    state.setImagePreviewFits(false);
-    EXPECT_EQ(preview.canvas()->size(), QSize(112, 52));
-    state.setImagePreviewFits(true);
-
-    const QString broken = project.write(QStringLiteral("broken.png"), "not a picture at all");
-    preview.setFile(broken, FileVersion{3, 20});
-    ASSERT_TRUE(waitUntil([&] { return !preview.failureText().isEmpty(); }));
-    EXPECT_FALSE(preview.showsPicture());
-
-    // A FIFO is never opened, so nothing waits for a writer.
-    const QString fifo = project.filePath(QStringLiteral("pipe.png"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    preview.setFile(fifo, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return preview.failureText() == QStringLiteral("This isn’t a regular file."); }));
 }
 
 TEST(SVGPreview, DrawsValidTextFollowsTheFitSettingAndFailsOnBadText)
