@@ -58,16 +58,23 @@ QList<DatabaseSchema::Link> databaseSchemaLinks(
     const QList<DatabaseSchema::Table> &tables, const DatabaseSchemaNameIndex &index)
 {
     QList<DatabaseSchema::Link> links;
-    QSet<DatabaseSchema::Link> seen;
+    // Equal links come from tables of one name: each name has its own small set of the links
+    // written so far, which keeps the sets small and the hashing local.
+    QHash<QString, QSet<DatabaseSchema::Link>> seenByTable;
     for (const DatabaseSchema::Table &table : tables) {
+        QSet<DatabaseSchema::Link> *seen = nullptr;
         for (const DatabaseSchema::Column &column : table.columns) {
             if (!column.references)
                 continue;
+            if (!seen) {
+                seen = &seenByTable[canonicalKey(table.name)];
+                seen->reserve(table.columns.size());
+            }
             const qsizetype found = index.find(*column.references);
             DatabaseSchema::Link link {
                 table.name, column.name, found >= 0 ? tables[found].name : *column.references, column.isRequired};
-            if (!seen.contains(link)) {
-                seen.insert(link);
+            if (!seen->contains(link)) {
+                seen->insert(link);
                 links.append(std::move(link));
             }
         }

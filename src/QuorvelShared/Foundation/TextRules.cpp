@@ -334,6 +334,10 @@ bool composedCodePointLess(const QString &a, const QString &b)
 
 QString canonicalKey(const QString &text)
 {
+    // Below U+0300 every character is its own composed form and composes with nothing
+    // before it: such text, nearly every name, is composed already.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; }))
+        return text;
     return text.normalized(QString::NormalizationForm_C);
 }
 
