@@ -1,5 +1,9 @@
 #include "QuorvelCore/Async/Async.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace quorvel::async {
 
 namespace {
@@ -24,6 +28,13 @@ QThreadPool &gitPool()
 QThreadPool &processPool()
 {
     static QThreadPool *const pool = namedPool(QStringLiteral("Quorvel processes"), 8);
+    return *pool;
+}
+
+QThreadPool &diagramPool()
+{
+    static QThreadPool *const pool
+        = namedPool(QStringLiteral("Quorvel diagrams"), std::clamp(QThread::idealThreadCount(), 1, 4));
     return *pool;
 }
 

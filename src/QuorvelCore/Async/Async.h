@@ -28,6 +28,9 @@ namespace quorvel::async {
 QThreadPool &gitPool();
 // The pool on which other outside programs run.
 QThreadPool &processPool();
+// The pool on which diagrams are drawn: CPU-bound, min(cores, 4) threads, so that a page of
+// diagrams keeps cores free for the rest of the application.
+QThreadPool &diagramPool();
 
 // Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
 // `context`, once the future has finished, unless `context` has been destroyed by then or
