@@ -5,8 +5,11 @@
 #include "Quorvel/Diagrams/MermaidPicture.h"
 #include "Quorvel/Main/SegmentedPicker.h"
 
+#include "QuorvelCore/Diagrams/ArchitectureFile.h"
+#include "support/EnvironmentGuard.h"
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
+#include "support/StubPrograms.h"
 #include "support/WidgetParts.h"
 
 #include <QDir>
@@ -194,6 +197,44 @@ TEST(DiagramsView, OnlySectionsNearTheVisibleAreaDraw)
     ASSERT_TRUE(scroll);
     scroll->ensureWidgetVisible(page.sections().last());
     ASSERT_TRUE(test::waitUntil([&] { return !page.sections().last()->picture()->isDeferred(); }));
+}
+
+// Both buttons start Claude in the shown folder with their request as its first prompt.
+TEST(DiagramsView, TheButtonsAskClaudeToDrawOrUpdateTheDiagrams)
+{
+    test::AppStateFixture app;
+    test::EnvironmentGuard environment;
+    test::StubPrograms programs(app.data, environment, {"claude"});
+    environment.set("QUORVEL_DATA_DIR", app.data.mkdir("quorvel"));
+    environment.set("SHELL", "/bin/bash");
+    AppState &state = app.make();
+    const QString folder = app.data.mkdir("project");
+    const QUuid id = app.library->addProject(folder).projectID;
+    const Project project = *app.library->project(id);
+    DiagramsView page(state, project, state.shownFolder(project));
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.loaded().has_value(); }));
+
+    auto *draw = test::widgetPart<QPushButton>(page, "diagramsDraw");
+    ASSERT_TRUE(draw);
+    draw->click();
+    std::optional<test::ProgramRun> run = programs.next();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->folder, folder);
+    ASSERT_FALSE(run->arguments.isEmpty());
+    EXPECT_EQ(run->arguments.first(), ArchitectureFile::setupPrompt());
+
+    app.data.write("project/ARCHITECTURE.md", "```mermaid\ngraph TD\nA --> B\n```\n");
+    state.raiseRefreshGeneration();
+    ASSERT_TRUE(test::waitUntil([&] { return page.sections().size() == 1; }));
+    auto *update = test::widgetPart<QPushButton>(page, "diagramsUpdate");
+    ASSERT_TRUE(update);
+    update->click();
+    run = programs.next();
+    ASSERT_TRUE(run);
+    ASSERT_FALSE(run->arguments.isEmpty());
+    EXPECT_EQ(run->arguments.first(), ArchitectureFile::updatePrompt());
 }
 
 } // namespace
