@@ -23,7 +23,7 @@ bool diagramImageFits(QSizeF size, double scale)
         && width * height <= double(DiagramImage::maxBitmapPixels);
 }
 
-QString cannotDrawMessage()
+QString diagramImageCannotDraw()
 {
     return QStringLiteral("This diagram couldn\u2019t be drawn.");
 }
@@ -79,19 +79,20 @@ Expected<DiagramImage, DiagramError> DiagramImage::draw(const QString &source, m
     } catch (const mermaid::MermaidError &error) {
         return unexpected(DiagramError(error));
     } catch (const std::exception &error) {
-        return unexpected(DiagramError(cannotDrawMessage() + QLatin1Char(' ') + QString::fromLocal8Bit(error.what())));
+        return unexpected(
+            DiagramError(diagramImageCannotDraw() + QLatin1Char(' ') + QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        return unexpected(DiagramError(cannotDrawMessage()));
+        return unexpected(DiagramError(diagramImageCannotDraw()));
     }
     const QSizeF size = scene.size;
     if (!(size.width() > 0 && size.height() > 0 && std::isfinite(size.width()) && std::isfinite(size.height())))
-        return unexpected(DiagramError(cannotDrawMessage()));
+        return unexpected(DiagramError(diagramImageCannotDraw()));
     const std::optional<double> scale = bitmapScale(size);
     if (!scale)
         return unexpected(DiagramError(QStringLiteral("This diagram is too big to draw.")));
     std::optional<QImage> image = scene.cgImage(*scale);
     if (!image)
-        return unexpected(DiagramError(cannotDrawMessage()));
+        return unexpected(DiagramError(diagramImageCannotDraw()));
     image->setDevicePixelRatio(*scale);
     return DiagramImage {std::move(*image), size};
 }

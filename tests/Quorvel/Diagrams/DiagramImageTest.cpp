@@ -20,7 +20,7 @@ QString diagramImageRepeated(const QString &piece, int count)
     return text;
 }
 
-QString drawFailure(const QString &source)
+QString diagramImageFailure(const QString &source)
 {
     const auto result = DiagramImage::draw(source, MermaidTheme::defaultTheme);
     return result ? QString() : result.error().message;
@@ -59,12 +59,12 @@ TEST(DiagramImage, DrawGivesTheBitmapAtTwoPixelsAPointOrTheReason)
     const QString head = "graph TD\nA --> B\n%% ";
     const QString exactly = head + diagramImageRepeated(u"\u00E9"_qs, 20000 - int(head.size()));
     EXPECT_TRUE(DiagramImage::draw(exactly, MermaidTheme::defaultTheme)) << "20,000 characters are drawn";
-    EXPECT_EQ(drawFailure(exactly + u"\u00E9"_qs), "This diagram is too long to draw.");
+    EXPECT_EQ(diagramImageFailure(exactly + u"\u00E9"_qs), "This diagram is too long to draw.");
 
-    EXPECT_EQ(
-        drawFailure("notAKindOfDiagram\nA"), u"Quorvel can\u2019t draw \u201CnotAKindOfDiagram\u201D diagrams yet."_qs);
-    EXPECT_TRUE(drawFailure("graph TD\nA --> B\nC -->").startsWith("This diagram has a mistake on line 3: "))
-        << qPrintable(drawFailure("graph TD\nA --> B\nC -->"));
+    EXPECT_EQ(diagramImageFailure("notAKindOfDiagram\nA"),
+        u"Quorvel can\u2019t draw \u201CnotAKindOfDiagram\u201D diagrams yet."_qs);
+    EXPECT_TRUE(diagramImageFailure("graph TD\nA --> B\nC -->").startsWith("This diagram has a mistake on line 3: "))
+        << qPrintable(diagramImageFailure("graph TD\nA --> B\nC -->"));
 }
 
 TEST(DiagramImage, TheBitmapStaysWithinItsCap)
@@ -121,7 +121,7 @@ TEST(DiagramImage, LargeDiagramsAreDrawnSmallerOrRefused)
     for (int i = 0; i < 2500; ++i)
         pie += "\"a\":1\n";
     ASSERT_LT(pie.size(), 20000);
-    EXPECT_EQ(drawFailure(pie), "This diagram is too big to draw.");
+    EXPECT_EQ(diagramImageFailure(pie), "This diagram is too big to draw.");
 }
 
 } // namespace

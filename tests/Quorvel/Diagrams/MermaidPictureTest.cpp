@@ -34,7 +34,7 @@ QPalette mermaidPictureDarkPalette()
 
 // A drawing that records what it was asked for and gives a picture of `size` points (a
 // failure for sources starting with "bad").
-struct RecordingDraw {
+struct MermaidPictureRecordingDraw {
     struct Call {
         QString source;
         MermaidTheme theme;
@@ -65,7 +65,7 @@ struct RecordingDraw {
     }
 };
 
-bool drawnOnce(const MermaidPicture &picture)
+bool mermaidPictureDrawnOnce(const MermaidPicture &picture)
 {
     return test::waitUntil([&] { return picture.drawing().has_value() && !picture.isDrawing(); });
 }
@@ -100,14 +100,14 @@ TEST(MermaidPicture, AnOlderSlowDrawNeverReplacesANewerOne)
 
 TEST(MermaidPicture, DrawsOncePerSourceAndSchemeAndRelaysOutWithoutDrawing)
 {
-    RecordingDraw draw;
+    MermaidPictureRecordingDraw draw;
     draw.size = {1000, 100};
     MermaidPicture picture("graph TD", true);
     picture.setDraw(draw.function());
     picture.resize(400, 300);
     EXPECT_EQ(draw.count(), 0) << "nothing draws before the picture shows";
     picture.show();
-    ASSERT_TRUE(drawnOnce(picture));
+    ASSERT_TRUE(mermaidPictureDrawnOnce(picture));
     EXPECT_EQ(draw.calls->first().theme, MermaidTheme::defaultTheme);
 
     // Fit Width shrinks the wide picture to the width offered, keeping its aspect.
@@ -139,13 +139,13 @@ TEST(MermaidPicture, DrawsOncePerSourceAndSchemeAndRelaysOutWithoutDrawing)
 
 TEST(MermaidPicture, AFailureShowsItsSentenceAndSourceAsPlainTextAndDrawsAgainWhenShown)
 {
-    RecordingDraw draw;
+    MermaidPictureRecordingDraw draw;
     const QString source = "bad <b>x</b>\nline two";
     MermaidPicture picture(source, true);
     picture.setDraw(draw.function());
     picture.resize(400, 300);
     picture.show();
-    ASSERT_TRUE(drawnOnce(picture));
+    ASSERT_TRUE(mermaidPictureDrawnOnce(picture));
     auto *message = test::widgetPart<QLabel>(picture, "diagramFailureMessage");
     auto *shownSource = test::widgetPart<QPlainTextEdit>(picture, "diagramSource");
     ASSERT_TRUE(message && shownSource);
@@ -164,7 +164,7 @@ TEST(MermaidPicture, CopiesTheBitmapAndTheSource)
 {
     MermaidPicture picture("graph TD\nA --> B", true);
     picture.show();
-    ASSERT_TRUE(drawnOnce(picture));
+    ASSERT_TRUE(mermaidPictureDrawnOnce(picture));
     ASSERT_TRUE(picture.drawing()->hasValue()) << qPrintable(picture.drawing()->error().message);
     const QSizeF size = picture.drawing()->value().size;
 

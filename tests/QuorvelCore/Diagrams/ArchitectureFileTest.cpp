@@ -21,9 +21,9 @@ TEST(ArchitectureFile, PromptsAreOneLineWithoutQuotes)
 
 namespace {
 
-using Diagram = ArchitectureFile::Diagram;
+using ArchitectureDiagram = ArchitectureFile::Diagram;
 
-QString repeated(const QString &piece, int count)
+QString architectureFileRepeated(const QString &piece, int count)
 {
     QString text;
     for (int i = 0; i < count; ++i)
@@ -33,11 +33,11 @@ QString repeated(const QString &piece, int count)
 
 TEST(ArchitectureFile, TheScanReadsFencesHeadingsAndProse)
 {
-    const QString longTitle = repeated(u"e\u0301"_qs, 301); // 301 characters of two code points
+    const QString longTitle = architectureFileRepeated(u"e\u0301"_qs, 301); // 301 characters of two code points
     const struct {
         const char *name;
         QString text;
-        QList<Diagram> expected;
+        QList<ArchitectureDiagram> expected;
     } cases[] = {
         {"no block at all", "# Title\nSome prose.\n", {}},
         {"a plain block", "# Start\nHow it starts.\n```mermaid\ngraph TD\n  A --> B  \n```\n",
@@ -69,7 +69,7 @@ TEST(ArchitectureFile, TheScanReadsFencesHeadingsAndProse)
             "# T\r\nProse.\r\n```mermaid\r\na\u2028b\u0085c\r\n```\r\n", {{0, "T", "Prose.", "\na\nb\nc\n"}}},
         {"titles and summaries are cut to 300 characters, never inside one",
             "# " + longTitle + "\n" + longTitle + "\n```mermaid\na\n```\n",
-            {{0, repeated(u"e\u0301"_qs, 300), repeated(u"e\u0301"_qs, 300), "a"}}},
+            {{0, architectureFileRepeated(u"e\u0301"_qs, 300), architectureFileRepeated(u"e\u0301"_qs, 300), "a"}}},
         {"an empty text", "", {}},
     };
     for (const auto &c : cases)
@@ -81,7 +81,7 @@ TEST(ArchitectureFile, TheScanStopsAtTheThirtiethDiagram)
     QString text;
     for (int i = 0; i < 31; ++i)
         text += u"## D%1\n```mermaid\npie\n```\n"_qs.arg(i);
-    const QList<Diagram> diagrams = ArchitectureFile::diagrams(text);
+    const QList<ArchitectureDiagram> diagrams = ArchitectureFile::diagrams(text);
     ASSERT_EQ(diagrams.size(), ArchitectureFile::maxDiagrams);
     for (int i = 0; i < diagrams.size(); ++i) {
         EXPECT_EQ(diagrams[i].id, i);
@@ -92,7 +92,7 @@ TEST(ArchitectureFile, TheScanStopsAtTheThirtiethDiagram)
 TEST(ArchitectureFile, ReadFindsTheFileInTheFolderOrGivesNone)
 {
     const QByteArray content = "# T\n```mermaid\ngraph TD\n```\n";
-    const QList<Diagram> expected {{0, "T", "", "graph TD"}};
+    const QList<ArchitectureDiagram> expected {{0, "T", "", "graph TD"}};
     {
         const test::TempDir dir;
         EXPECT_EQ(ArchitectureFile::read(dir.path()), std::nullopt) << "no file";
@@ -101,7 +101,7 @@ TEST(ArchitectureFile, ReadFindsTheFileInTheFolderOrGivesNone)
         EXPECT_EQ(ArchitectureFile::read(dir.filePath("architecture.MD")), std::nullopt) << "a file, not a folder";
         EXPECT_EQ(ArchitectureFile::read(dir.filePath("absent")), std::nullopt) << "no folder";
         dir.write("ARCHITECTURE.md", "no diagrams");
-        EXPECT_EQ(ArchitectureFile::read(dir.path()), QList<Diagram>()) << "the exact name first; no block";
+        EXPECT_EQ(ArchitectureFile::read(dir.path()), QList<ArchitectureDiagram>()) << "the exact name first; no block";
     }
     {
         const test::TempDir dir;
