@@ -222,6 +222,10 @@ public:
     void setCodePreviewMode(PreviewMode mode);
     bool imagePreviewFits() const { return m_imagePreviewFits; }
     void setImagePreviewFits(bool fits);
+    // Whether diagrams shrink to the page's width (else actual size), on the Diagrams and
+    // the Database pages alike.
+    bool diagramsFitWidth() const { return m_diagramsFitWidth; }
+    void setDiagramsFitWidth(bool fits);
     // Every assignment also raises `refreshGeneration`.
     void setCodingAgent(CodingAgent agent);
     // The desktop ID of the outside terminal application "Open in Terminal" uses.
@@ -530,6 +534,7 @@ signals:
     void commitsShowAllBranchesChanged();
     void codePreviewModeChanged();
     void imagePreviewFitsChanged();
+    void diagramsFitWidthChanged();
     void codeDraftsChanged();
 
 private:
@@ -652,6 +657,7 @@ private:
     bool m_commitsShowAllBranches = true;
     PreviewMode m_codePreviewMode = PreviewMode::preview;
     bool m_imagePreviewFits = true;
+    bool m_diagramsFitWidth = true;
     QHash<QString, CodeDraft> m_codeDrafts;
     QuitPrompter m_quitPrompter;
     QString m_terminalBundleIdentifier;

@@ -28,6 +28,7 @@ const QString wrapsLongLinesKey = QStringLiteral("wrapsLongLines");
 const QString commitsShowAllBranchesKey = QStringLiteral("commitsShowAllBranches");
 const QString codePreviewModeKey = QStringLiteral("codePreviewMode");
 const QString imagePreviewFitsKey = QStringLiteral("imagePreviewFits");
+const QString diagramsFitWidthKey = QStringLiteral("diagramsFitWidth");
 
 GitSection storedGitSection(const Settings &settings)
 {
@@ -81,6 +82,7 @@ void AppState::readSettings()
     m_commitsShowAllBranches = settings.boolValue(commitsShowAllBranchesKey, true);
     m_codePreviewMode = previewModeFromRawValue(settings.stringValue(codePreviewModeKey));
     m_imagePreviewFits = settings.boolValue(imagePreviewFitsKey, true);
+    m_diagramsFitWidth = settings.boolValue(diagramsFitWidthKey, true);
     // Every terminal view takes the theme (they hear of it when it changes).
     ProjectTerminalView::setTheme(m_terminalTheme);
 
@@ -218,6 +220,12 @@ void AppState::setImagePreviewFits(bool fits)
 {
     m_defaults->setBool(imagePreviewFitsKey, fits);
     change(m_imagePreviewFits, fits, &AppState::imagePreviewFitsChanged);
+}
+
+void AppState::setDiagramsFitWidth(bool fits)
+{
+    m_defaults->setBool(diagramsFitWidthKey, fits);
+    change(m_diagramsFitWidth, fits, &AppState::diagramsFitWidthChanged);
 }
 
 } // namespace quorvel

@@ -1,5 +1,9 @@
 #include "QuorvelCore/Async/Async.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace quorvel::async {
 
 namespace {
@@ -30,6 +34,13 @@ QThreadPool &processPool()
 QThreadPool &picturePool()
 {
     static QThreadPool *const pool = namedPool(QStringLiteral("Quorvel pictures"), 2);
+    return *pool;
+}
+
+QThreadPool &diagramPool()
+{
+    static QThreadPool *const pool
+        = namedPool(QStringLiteral("Quorvel diagrams"), std::clamp(QThread::idealThreadCount(), 1, 4));
     return *pool;
 }
 

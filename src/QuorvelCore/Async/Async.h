@@ -31,6 +31,9 @@ QThreadPool &processPool();
 // The pool on which picture files are decoded for showing; few threads, since each decode
 // may hold a large bitmap.
 QThreadPool &picturePool();
+// The pool on which diagrams are drawn: CPU-bound, min(cores, 4) threads, so that a page of
+// diagrams keeps cores free for the rest of the application.
+QThreadPool &diagramPool();
 
 // Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
 // `context`, once the future has finished, unless `context` has been destroyed by then or

@@ -1,8 +1,118 @@
 #include "QuorvelCore/Diagrams/ArchitectureFile.h"
 
+#include "QuorvelCore/Analysis/ProjectScanner.h"
+#include "QuorvelShared/Foundation/TextRules.h"
+
+#include <QDir>
 #include <QStringList>
 
 namespace quorvel {
+
+namespace {
+
+// Titles and summaries are cut to this many characters.
+constexpr qsizetype architectureFileTextLimit = 300;
+
+QStringView architectureFileTrimmed(QStringView line)
+{
+    return trimmedBy(line, isTrimSpace);
+}
+
+// The length of the run of `c` at the start of `text`.
+qsizetype architectureFileRunLength(QStringView text, QChar c)
+{
+    qsizetype length = 0;
+    while (length < text.size() && text[length] == c)
+        ++length;
+    return length;
+}
+
+} // namespace
+
+std::optional<QList<ArchitectureFile::Diagram>> ArchitectureFile::read(const QString &folderPath)
+{
+    const QStringList names
+        = QDir(folderPath)
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QString wanted = fileName.toLower();
+    std::optional<QString> chosen;
+    for (const QString &name : names) {
+        if (name == fileName) {
+            chosen = name;
+            break;
+        }
+        // Linux lists a folder in no set order: of several names that differ only in letter
+        // case, the first in code-point order is read, so that every read takes the same one.
+        if (name.toLower() == wanted && (!chosen || codePointLess(name, *chosen)))
+            chosen = name;
+    }
+    if (!chosen)
+        return std::nullopt;
+    const std::optional<QString> text = ProjectScanner::readText(folderPath + QLatin1Char('/') + *chosen);
+    if (!text)
+        return std::nullopt;
+    return diagrams(*text);
+}
+
+QList<ArchitectureFile::Diagram> ArchitectureFile::diagrams(const QString &text)
+{
+    QList<Diagram> result;
+    // The open block's fence (empty outside a block) and whether it is a Mermaid block.
+    QStringView fence;
+    bool inMermaid = false;
+    QString title;
+    QStringList summaryLines;
+    QStringList sourceLines;
+
+    const QStringView all(text);
+    qsizetype lineStart = 0;
+    while (lineStart <= all.size()) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < all.size() && !isLineBreak(all[lineEnd].unicode()))
+            ++lineEnd;
+        const QStringView line = all.mid(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const QStringView trimmedLine = architectureFileTrimmed(line);
+
+        if (!fence.isEmpty()) {
+            const bool closes = trimmedLine.startsWith(fence)
+                && architectureFileRunLength(trimmedLine, fence.front()) == trimmedLine.size();
+            if (!closes) {
+                if (inMermaid)
+                    sourceLines.append(line.toString());
+                continue;
+            }
+            if (inMermaid) {
+                result.append(Diagram {int(result.size()), title,
+                    graphemePrefix(summaryLines.join(QLatin1Char(' ')), architectureFileTextLimit),
+                    sourceLines.join(QLatin1Char('\n'))});
+                if (result.size() == maxDiagrams)
+                    return result;
+            }
+            summaryLines.clear();
+            sourceLines.clear();
+            fence = {};
+            inMermaid = false;
+            continue;
+        }
+
+        if (trimmedLine.startsWith(u"```") || trimmedLine.startsWith(u"~~~")) {
+            fence = trimmedLine.left(architectureFileRunLength(trimmedLine, trimmedLine.front()));
+            const QString info = architectureFileTrimmed(trimmedLine.mid(fence.size())).toString().toLower();
+            inMermaid = info == u"mermaid" || info.startsWith(u"mermaid ");
+            sourceLines.clear();
+        } else if (trimmedLine.startsWith(u'#')) {
+            const QStringView rest = trimmedLine.mid(architectureFileRunLength(trimmedLine, u'#'));
+            if (rest.isEmpty() || rest.front() == u' ') {
+                title = graphemePrefix(architectureFileTrimmed(rest).toString(), architectureFileTextLimit);
+                summaryLines.clear();
+            }
+        } else if (!trimmedLine.isEmpty()) {
+            summaryLines.append(trimmedLine.toString());
+        }
+    }
+    return result;
+}
 
 const QString &ArchitectureFile::setupPrompt()
 {

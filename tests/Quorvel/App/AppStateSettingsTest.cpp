@@ -262,15 +262,17 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
         PreviewMode mode;
         bool fits;
         bool allBranches = true;
+        bool diagramsFit = true;
     } cases[] = {
         {{}, true, PreviewMode::preview, true},
         {{{"wrapsLongLines", "false"}, {"codePreviewMode", "split"}, {"imagePreviewFits", "false"},
-          {"commitsShowAllBranches", "false"}},
-         false, PreviewMode::split, false, false},
+          {"commitsShowAllBranches", "false"}, {"diagramsFitWidth", "false"}},
+         false, PreviewMode::split, false, false, false},
         {{{"codePreviewMode", "source"}}, true, PreviewMode::source, true},
         {{{"codePreviewMode", "Split"}}, true, PreviewMode::preview, true},
         {{{"codePreviewMode", "diagram"}}, true, PreviewMode::preview, true},
-        {{{"wrapsLongLines", "no"}, {"imagePreviewFits", "0"}}, true, PreviewMode::preview, true},
+        {{{"wrapsLongLines", "no"}, {"imagePreviewFits", "0"}, {"diagramsFitWidth", "0"}}, true, PreviewMode::preview,
+         true},
     };
     for (const auto &c : cases) {
         AppStateFixture fixture;
@@ -282,6 +284,7 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
         EXPECT_EQ(state.codePreviewMode(), c.mode) << stored;
         EXPECT_EQ(state.imagePreviewFits(), c.fits) << stored;
         EXPECT_EQ(state.commitsShowAllBranches(), c.allBranches) << stored;
+        EXPECT_EQ(state.diagramsFitWidth(), c.diagramsFit) << stored;
     }
 
     AppStateFixture fixture;
@@ -300,6 +303,12 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
     QSignalSpy allBranches(&state, &AppState::commitsShowAllBranchesChanged);
     state.setCommitsShowAllBranches(false);
     EXPECT_EQ(allBranches.count(), 1);
+    QSignalSpy diagramsFit(&state, &AppState::diagramsFitWidthChanged);
+    state.setDiagramsFitWidth(true);
+    EXPECT_EQ(diagramsFit.count(), 0);
+    EXPECT_EQ(fixture.settings->boolValue("diagramsFitWidth"), true) << "an equal assignment still writes";
+    state.setDiagramsFitWidth(false);
+    EXPECT_EQ(diagramsFit.count(), 1);
     EXPECT_EQ(wraps.count(), 1);
     EXPECT_EQ(mode.count(), 1);
     EXPECT_EQ(fits.count(), 1);
@@ -310,6 +319,7 @@ TEST(AppStateSettings, TheCodeViewsSettingsReadTheirDefaultsAndPersist)
     EXPECT_EQ(next.codePreviewMode(), PreviewMode::split);
     EXPECT_FALSE(next.imagePreviewFits());
     EXPECT_FALSE(next.commitsShowAllBranches());
+    EXPECT_FALSE(next.diagramsFitWidth());
     EXPECT_EQ(fixture.settings->stringValue("codePreviewMode"), u"split"_qs);
 }
 
