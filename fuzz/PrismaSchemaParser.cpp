@@ -5,21 +5,11 @@
 // 100 fell inside a run of them. The list reader gives only non-empty identifiers.
 //   input: schema text
 #include "support/FuzzTarget.h"
-#include "support/SchemaNames.h"
+#include "support/SchemaChecks.h"
 
 #include "QuorvelCore/Database/PrismaSchemaParser.h"
-#include "QuorvelShared/Foundation/TextRules.h"
 
 using namespace quorvel;
-
-namespace {
-
-bool prismaFuzzIsClean(const QString &text)
-{
-    return fuzz::isStoredClean(text);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -27,16 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = input.textRest();
     const QString file = QStringLiteral("prisma/schema.prisma");
     const QList<DatabaseSchema::Table> tables = PrismaSchemaParser::tables(text, file);
-    FUZZ_CHECK(tables.size() <= DatabaseSchema::maxTables);
-    for (const DatabaseSchema::Table &table : tables) {
-        FUZZ_CHECK(table.file == file);
-        FUZZ_CHECK(prismaFuzzIsClean(table.name));
-        FUZZ_CHECK(table.columns.size() <= DatabaseSchema::maxColumns);
-        for (const DatabaseSchema::Column &column : table.columns) {
-            FUZZ_CHECK(prismaFuzzIsClean(column.name) && prismaFuzzIsClean(column.type));
-            FUZZ_CHECK(!column.references || prismaFuzzIsClean(*column.references));
-        }
-    }
+    fuzz::checkReadTables(tables, file);
     for (const QString &marker : {QStringLiteral("@@id"), QStringLiteral("fields:")}) {
         for (const QString &value : PrismaSchemaParser::listValues(text, marker)) {
             FUZZ_CHECK(!value.isEmpty());

@@ -2,21 +2,11 @@
 // limits, stores only clean names, types and references, and writes every statement back.
 //   input: the text of an SQL file
 #include "support/FuzzTarget.h"
-#include "support/SchemaNames.h"
+#include "support/SchemaChecks.h"
 
 #include "QuorvelCore/Database/SQLSchemaParser.h"
-#include "QuorvelShared/Foundation/TextRules.h"
 
 using namespace quorvel;
-
-namespace {
-
-bool isClean(const QString &text)
-{
-    return fuzz::isStoredClean(text);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -30,16 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(!part.isEmpty());
         parser.apply(statement, QStringLiteral("fuzz.sql"));
     }
-    FUZZ_CHECK(parser.tables().size() <= DatabaseSchema::maxTables);
-    for (const DatabaseSchema::Table &table : parser.tables()) {
-        FUZZ_CHECK(isClean(table.name));
-        FUZZ_CHECK(table.columns.size() <= DatabaseSchema::maxColumns);
-        for (const DatabaseSchema::Column &column : table.columns) {
-            FUZZ_CHECK(isClean(column.name));
-            FUZZ_CHECK(isClean(column.type));
-            if (column.references)
-                FUZZ_CHECK(isClean(*column.references));
-        }
-    }
+    fuzz::checkReadTables(parser.tables(), QStringLiteral("fuzz.sql"));
     return 0;
 }
