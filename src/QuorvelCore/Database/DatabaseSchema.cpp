@@ -182,10 +182,21 @@ QString DatabaseSchema::clean(const QString &text)
         return text;
     QString kept;
     kept.reserve(text.size());
-    for (const QString &character : graphemes(text)) {
-        if (isCleanLineBreak(codePoints(character.left(2)).front()) || hasControlCharacters(character))
-            continue;
-        kept += character;
+    const QStringView units(text);
+    GraphemeWalk walk(units);
+    for (qsizetype start = 0, end = walk.next(); end >= 0; start = end, end = walk.next()) {
+        const QStringView character = units.sliced(start, end - start);
+        bool dropped = false;
+        for (qsizetype i = 0; i < character.size() && !dropped; ++i) {
+            char32_t c = character[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < character.size() && character[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(character[i], character[++i]);
+            const QChar::Category category = QChar::category(c);
+            dropped = (i == 0 && isCleanLineBreak(c)) || category == QChar::Other_Control
+                || category == QChar::Other_Format;
+        }
+        if (!dropped)
+            kept += character;
     }
     // Composed once what is dropped has gone: a mark after a dropped break joins the letter
     // before it.

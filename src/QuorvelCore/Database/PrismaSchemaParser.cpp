@@ -46,12 +46,10 @@ public:
         if (prismaSchemaParserIsAscii(raw))
             return;
         m_starts.assign(size_t(raw.size()) + 1, false);
-        qsizetype start = 0;
-        for (const QString &character : graphemes(raw.toString())) {
-            m_starts[size_t(start)] = true;
-            start += character.size();
-        }
-        m_starts[size_t(raw.size())] = true;
+        m_starts[0] = true;
+        GraphemeWalk walk(raw);
+        for (qsizetype end = walk.next(); end >= 0; end = walk.next())
+            m_starts[size_t(end)] = true;
     }
 
     // The line as the reader takes it: cut at its first "//" (comments, documentation, and
