@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -204,12 +205,6 @@ QWidget *TableDetail::linkedTables(const DatabaseSchema &schema, bool fitsWidth)
     for (const QString &name : m_neighbors.mid(0, maxLinkedTables)) {
         QWidget *part = tableName(schema, name, QStringLiteral("Not defined in these files"));
         part->setFont(roleFont(FontRole::callout));
-        if (auto *button = qobject_cast<QPushButton *>(part)) {
-            // The linked tables are ordinary buttons; only the grid's are link-style.
-            button->setFlat(false);
-            button->setCursor(Qt::ArrowCursor);
-            button->setProperty(tableDetailColorProperty, QVariant());
-        }
         row->addWidget(part);
     }
     row->addStretch(1);
@@ -229,12 +224,21 @@ QWidget *TableDetail::tableName(const DatabaseSchema &schema, const QString &nam
             label->setToolTip(undefinedToolTip);
         return label;
     }
-    auto *button = new QPushButton(mnemonicSafe(name));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    QAbstractButton *button;
+    if (undefinedToolTip.isEmpty()) {
+        // In the grid: a link, as compact as the text beside it.
+        auto *link = new QToolButton;
+        link->setAutoRaise(true);
+        link->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        link->setCursor(Qt::PointingHandCursor);
+        tableDetailMark(link, TableDetailColor::link);
+        button = link;
+    } else {
+        button = new QPushButton;
+    }
+    button->setText(mnemonicSafe(name));
     button->setToolTip(plainToolTip(name));
-    tableDetailMark(button, TableDetailColor::link);
-    connect(button, &QPushButton::clicked, this, [this, name] { emit select(name); });
+    connect(button, &QAbstractButton::clicked, this, [this, name] { emit select(name); });
     return button;
 }
 

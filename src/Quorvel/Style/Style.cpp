@@ -85,7 +85,7 @@ const QHash<QString, Symbol> &symbols()
         {QStringLiteral("square.grid.3x3"),
          {QString(), svg(R"(<rect x="3.5" y="3.5" width="17" height="17" rx="2"/><path d="M9.2 3.5v17M14.8 3.5v17M3.5 9.2h17M3.5 14.8h17"/>)")}},
         {QStringLiteral("key.fill"),
-         {QString(), svg(R"(<circle cx="8" cy="12" r="4.5" fill="currentColor"/><path d="M12 12h9M18 12v3.5M15.5 12v2.5"/><circle cx="6.8" cy="12" r="1.2" fill="white" stroke="none"/>)")}},
+         {QString(), svg(R"(<circle cx="7.5" cy="12" r="5.5" fill="currentColor"/><path d="M12 12h9.5M19 12v4M15.5 12v3" stroke-width="3"/><circle cx="6" cy="12" r="1.6" fill="white" stroke="none"/>)")}},
         {QStringLiteral("folder.badge.questionmark"),
          {QString(), svg(R"(<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M10.3 11a1.8 1.8 0 1 1 2.4 1.7c-.5.2-.7.6-.7 1.1M12 16.3v.2"/>)")}},
         {QStringLiteral("folder.badge.plus"),

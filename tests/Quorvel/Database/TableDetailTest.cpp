@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ QString tableDetailCellText(const TableDetail &detail, int row, int column)
     QWidget *cell = tableDetailCell(detail, row, column);
     if (auto *label = qobject_cast<QLabel *>(cell))
         return label->text();
-    if (auto *button = qobject_cast<QPushButton *>(cell))
+    if (auto *button = qobject_cast<QAbstractButton *>(cell))
         return QStringLiteral("[") + button->text() + QStringLiteral("]");
     if (cell) {
         QStringList texts;
@@ -154,7 +155,7 @@ TEST(TableDetail, DefinedTargetsAreButtonsThatSelectTheNameAsWrittenAndOthersAre
     EXPECT_EQ(posts.neighbors(), QStringList({"users", "accounts"}));
     EXPECT_EQ(tableDetailLinkedNames(posts), QStringList({"[users]", "accounts (Not defined in these files)"}));
 
-    qobject_cast<QPushButton *>(tableDetailCell(posts, 3, 3))->click();
+    qobject_cast<QAbstractButton *>(tableDetailCell(posts, 3, 3))->click();
     test::widgetPart<QWidget>(posts, "tableDetailLinkedNames")->findChild<QPushButton *>()->click();
     EXPECT_EQ(selected, QStringList({"Users", "users"}));
 
@@ -196,7 +197,7 @@ TEST(TableDetail, NamesFromTheSchemaAreShownAsPlainText)
     EXPECT_EQ(tableDetailCellText(detail, 2, 1), "<u>t</u>");
     EXPECT_EQ(tableDetailCellText(detail, 2, 3), "[<b>R&&D</b>]");
     EXPECT_EQ(tableDetailLinkedNames(detail), QStringList({"[other]"}));
-    qobject_cast<QPushButton *>(tableDetailCell(detail, 2, 3))->click();
+    qobject_cast<QAbstractButton *>(tableDetailCell(detail, 2, 3))->click();
     EXPECT_EQ(selected, QStringList({name}));
 }
 
