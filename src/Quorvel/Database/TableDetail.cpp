@@ -218,7 +218,10 @@ QWidget *TableDetail::linkedTables(const DatabaseSchema &schema, bool fitsWidth)
 
 QWidget *TableDetail::tableName(const DatabaseSchema &schema, const QString &name, const QString &undefinedToolTip)
 {
-    if (!schema.table(name)) {
+    auto known = m_defined.constFind(name);
+    if (known == m_defined.constEnd())
+        known = m_defined.insert(name, schema.table(name).has_value());
+    if (!*known) {
         QLabel *label = tableDetailSecondaryText(name, roleFont(FontRole::body));
         if (!undefinedToolTip.isEmpty())
             label->setToolTip(undefinedToolTip);

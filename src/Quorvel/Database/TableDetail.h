@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Database/DatabaseSchema.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -50,6 +51,9 @@ private:
     DatabaseSchema::Table m_table;
     QStringList m_neighbors;
     MermaidPicture *m_picture = nullptr;
+    // Whether the schema defines a name, per name asked while building: columns of one table
+    // mostly point to a few tables.
+    QHash<QString, bool> m_defined;
 };
 
 } // namespace quorvel

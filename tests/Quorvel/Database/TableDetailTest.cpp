@@ -137,6 +137,24 @@ TEST(TableDetail, ShowsEachColumnWithItsKeyTypeRequirementAndTarget)
         & Qt::TextSelectableByMouse);
 }
 
+TEST(TableDetail, FollowsAChangeOfPalette)
+{
+    const DatabaseSchema schema = tableDetailBlogSchema();
+    TableDetail posts(schema, schema.tables[1], true);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+    dark.setColor(QPalette::Link, QColor(0x4a, 0x9e, 0xff));
+    posts.setPalette(dark);
+    const QColor secondary = secondaryTextColor(posts.palette());
+    EXPECT_NE(secondary, secondaryTextColor(QPalette()));
+    EXPECT_EQ(tableDetailCell(posts, 4, 2)->palette().color(QPalette::WindowText), secondary); // "No"
+    EXPECT_EQ(tableDetailCell(posts, 4, 3)->palette().color(QPalette::WindowText), secondary); // "accounts"
+    EXPECT_EQ(tableDetailCell(posts, 3, 3)->palette().color(QPalette::ButtonText), QColor(0x4a, 0x9e, 0xff));
+    EXPECT_EQ(tableDetailCell(posts, 3, 2)->palette().color(QPalette::WindowText), QColor(Qt::white)); // "Yes"
+}
+
 TEST(TableDetail, DefinedTargetsAreButtonsThatSelectTheNameAsWrittenAndOthersAreSecondaryText)
 {
     const DatabaseSchema schema = tableDetailBlogSchema();
