@@ -128,7 +128,7 @@ TEST(Style, TheTitleAndSubheadlineRoles)
     EXPECT_EQ(roleFont(FontRole::subheadline).weight(), QFont::Normal);
 }
 
-TEST(Style, TheCodeTabsSymbolsAreDrawn)
+TEST(Style, TheSymbolsOfTheTabsAreDrawn)
 {
     // Without a desktop theme every symbol is our own drawing.
     const QString theme = QIcon::themeName();
@@ -139,7 +139,7 @@ TEST(Style, TheCodeTabsSymbolsAreDrawn)
         "chevron.left.forwardslash.chevron.right", "paintbrush", "doc.richtext", "cylinder", "doc.plaintext", "doc",
         "doc.text", "doc.badge.ellipsis", "exclamationmark.triangle", "arrow.up.forward.app", "text.word.spacing",
         "checkmark.square.fill", "square", "chevron.up", "chevron.down", "xmark", "chevron.right", "checkmark",
-        "xmark.circle.fill",
+        "xmark.circle.fill", "photo.badge.exclamationmark", "key.fill", "square.grid.3x3", "cylinder.split.1x2",
     };
     for (const char *symbol : symbols) {
         const QIcon icon = symbolIcon(QString::fromLatin1(symbol), QColor(0x20, 0x40, 0xc0));
