@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QStackedWidget;
-class QSvgRenderer;
+class QTimer;
 
 namespace quorvel {
 
@@ -17,15 +18,25 @@ class UnavailablePage;
 template<typename T> class LoadCoalescer;
 
 // The drawing of an SVG text (the code browser's preview of an SVG file, unsaved edits
-// included). Elements and links that would make the renderer open files or addresses are
-// removed before it reads the text. The drawing fills the space less a margin of 16 when
-// the state's `imagePreviewFits` is on, else keeps its own size unless that does not fit.
-// Each text is read once, on the state's workers; the last drawing stays until the next
-// one is ready, and only the drawing of the latest text is kept. GUI thread.
+// included), over the checkerboard and centred, with no scroll area. Before the renderer
+// reads the text, every <image> that is not embedded in it is dropped, so drawing opens no
+// file. With the state's `imagePreviewFits` on, the drawing fills the space less a margin of
+// 16 (growing if need be); off, it keeps its own size unless that does not fit.
+//
+// The text is drawn to a bitmap on the picture pool at the size it is framed at, and again
+// once a resize has settled (meanwhile the last bitmap is scaled). The last drawing stays
+// until the next one is ready; a drawing of a text that has since changed is dropped.
+// GUI thread.
 class SVGPreview : public QWidget {
     Q_OBJECT
 public:
-    SVGPreview(AppState &state, QWidget *parent = nullptr);
+    // A drawn text: its size in points and the bitmap of its frame.
+    struct Drawing;
+
+    // How long a resize must rest before the drawing is made again at the new size.
+    static constexpr int resizeSettleMilliseconds = 150;
+
+    explicit SVGPreview(AppState &state, QWidget *parent = nullptr);
     ~SVGPreview() override;
 
     void setText(const QString &text);
@@ -34,20 +45,34 @@ public:
     bool showsDrawing() const;
     bool showsFailure() const;
     const PictureCanvas *canvas() const { return m_canvas; }
+    // The bitmap now shown (null before the first drawing).
+    QImage bitmap() const;
+
+    // The scale limit of the drawing: none when fitted (it may grow), else 1.
+    static std::optional<qreal> maxScale(bool fits);
+
+signals:
+    // A new drawing, or the failure, has been put up.
+    void drawingChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void present(const std::shared_ptr<QSvgRenderer> &drawing);
+    void present(const std::shared_ptr<const Drawing> &drawing);
     void applyFits();
+    void redrawIfResized();
 
     AppState &m_state;
     QString m_text;
     bool m_hasText = false;
-    std::shared_ptr<QSvgRenderer> m_drawing;
+    std::shared_ptr<const Drawing> m_drawing;
     QStackedWidget *m_pages;
     QWidget *m_loading;
     PictureCanvas *m_canvas;
     UnavailablePage *m_failed;
-    LoadCoalescer<std::shared_ptr<QSvgRenderer>> *m_load;
+    QTimer *m_settle;
+    LoadCoalescer<std::shared_ptr<const Drawing>> *m_load;
 };
 
 } // namespace quorvel

@@ -48,6 +48,9 @@ TEST(SvgImageFilter, KeepsOnlyPicturesEmbeddedAsRasterDataUrls)
             "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY f \"/etc/hostname\">]><svg><image "
             "href=\"&f;\"/><text>&f;</text></svg>",
             "<svg><text>/etc/hostname</text></svg>"},
+        {"a style sheet named by a processing instruction goes",
+            "<?xml-stylesheet href=\"file:///dev/stdin\"?><svg><rect width=\"1\"/></svg>",
+            "<svg><rect width=\"1\"/></svg>"},
         {"text that is not well-formed", "<svg><image href=\"a.png\"></svg>", std::nullopt},
         {"nothing at all", "", std::nullopt},
         {"no element", "   ", std::nullopt},
