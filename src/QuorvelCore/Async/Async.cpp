@@ -1,5 +1,6 @@
 #include "QuorvelCore/Async/Async.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -31,16 +32,40 @@ QThreadPool &processPool()
     return *pool;
 }
 
+namespace {
+
+// The pools whose work only computes (decoding, drawing) finish it before the application
+// object goes: that work reads the data of libraries that are torn down after it, and it
+// never waits for anything outside, so waiting for it is short.
+void drainPicturePool()
+{
+    picturePool().clear();
+    picturePool().waitForDone();
+}
+
+void drainDiagramPool()
+{
+    diagramPool().clear();
+    diagramPool().waitForDone();
+}
+
+} // namespace
+
 QThreadPool &picturePool()
 {
-    static QThreadPool *const pool = namedPool(QStringLiteral("Quorvel pictures"), 2);
+    static QThreadPool *const pool = [] {
+        qAddPostRoutine(drainPicturePool);
+        return namedPool(QStringLiteral("Quorvel pictures"), 2);
+    }();
     return *pool;
 }
 
 QThreadPool &diagramPool()
 {
-    static QThreadPool *const pool
-        = namedPool(QStringLiteral("Quorvel diagrams"), std::clamp(QThread::idealThreadCount(), 1, 4));
+    static QThreadPool *const pool = [] {
+        qAddPostRoutine(drainDiagramPool);
+        return namedPool(QStringLiteral("Quorvel diagrams"), std::clamp(QThread::idealThreadCount(), 1, 4));
+    }();
     return *pool;
 }
 
