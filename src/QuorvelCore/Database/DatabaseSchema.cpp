@@ -128,17 +128,8 @@ std::optional<DatabaseSchema::Kind> DatabaseSchema::kindFromRawValue(const QStri
 
 std::optional<DatabaseSchema::Table> DatabaseSchema::table(const QString &named) const
 {
-    const QString key = canonicalKey(named);
-    for (const Table &table : tables) {
-        if (canonicallyEqual(table.name, key))
-            return table;
-    }
-    const QString folded = caseFolded(key);
-    for (const Table &table : tables) {
-        if (caseFolded(canonicalKey(table.name)) == folded)
-            return table;
-    }
-    return std::nullopt;
+    const qsizetype found = DatabaseSchemaNameIndex(tables).find(named);
+    return found >= 0 ? std::optional(tables[found]) : std::nullopt;
 }
 
 QList<DatabaseSchema::Link> DatabaseSchema::links() const
