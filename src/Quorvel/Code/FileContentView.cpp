@@ -101,7 +101,8 @@ bool isFilePaneContent(const std::optional<ProjectFileContent> &content, auto ki
 // selectable; the whole path in its tooltip.
 class FilePanePathLabel : public QLabel {
 public:
-    explicit FilePanePathLabel(QWidget *parent) : QLabel(parent)
+    explicit FilePanePathLabel(QWidget *parent)
+        : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -146,12 +147,14 @@ private:
 class FilePaneChangedBar : public QWidget {
 public:
     explicit FilePaneChangedBar(QWidget *parent)
-        : QWidget(parent), m_symbol(new QLabel(this)), m_text(filePaneCaption(QString(), this)),
-          m_discard(filePaneButton(QStringLiteral("Discard Changes"), QString(), this)),
-          m_useDisk(filePaneButton(QStringLiteral("Use Disk Version"),
-                                   QStringLiteral("Throw away your changes and show the new version"), this)),
-          m_keepMine(filePaneButton(QStringLiteral("Keep Mine"),
-                                    QStringLiteral("Keep editing; Save will replace the version on disk"), this))
+        : QWidget(parent)
+        , m_symbol(new QLabel(this))
+        , m_text(filePaneCaption(QString(), this))
+        , m_discard(filePaneButton(QStringLiteral("Discard Changes"), QString(), this))
+        , m_useDisk(filePaneButton(QStringLiteral("Use Disk Version"),
+              QStringLiteral("Throw away your changes and show the new version"), this))
+        , m_keepMine(filePaneButton(
+              QStringLiteral("Keep Mine"), QStringLiteral("Keep editing; Save will replace the version on disk"), this))
     {
         setObjectName(QStringLiteral("changedOnDiskBar"));
         QHBoxLayout *layout = filePaneRowLayout(this);
@@ -166,8 +169,9 @@ public:
 
     void setGone(bool gone)
     {
-        m_text->setText(gone ? QStringLiteral("This file was deleted or moved. Your changes aren’t saved.")
-                             : QStringLiteral("This file changed on disk, maybe by Claude. Your changes aren’t saved."));
+        m_text->setText(gone
+                ? QStringLiteral("This file was deleted or moved. Your changes aren’t saved.")
+                : QStringLiteral("This file changed on disk, maybe by Claude. Your changes aren’t saved."));
         m_discard->setVisible(gone);
         m_useDisk->setVisible(!gone);
         m_keepMine->setVisible(!gone);
@@ -197,9 +201,9 @@ protected:
 private:
     void applyTint()
     {
-        m_symbol->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"),
-                                       namedColor(NamedColor::orange, palette()))
-                                .pixmap(14, 14));
+        m_symbol->setPixmap(
+            symbolIcon(QStringLiteral("exclamationmark.triangle"), namedColor(NamedColor::orange, palette()))
+                .pixmap(14, 14));
     }
 
     QLabel *m_symbol;
@@ -214,50 +218,46 @@ FileContentView::FileContentView(AppState &state, const QString &root, OpenFile 
 {
 }
 
-FileContentView::FileContentView(AppState &state, const QString &root, OpenFile openFile,
-                                 std::unique_ptr<DebounceTimer> checkTimer, QWidget *parent)
-    : QWidget(parent),
-      m_state(state),
-      m_root(root),
-      m_openFile(std::move(openFile)),
-      m_controller(new FileContentController(state, root, std::move(checkTimer), this)),
-      m_update(new CoalescedUpdate(this, [this] { refresh(); })),
-      m_header(new QWidget(this)),
-      m_headerDivider(filePaneDivider(this)),
-      m_path(new FilePanePathLabel(m_header)),
-      m_edited(filePaneCaption(QStringLiteral("Edited"), m_header)),
-      m_lines(filePaneCaption(QString(), m_header)),
-      m_modePicker(new SegmentedPicker(
-          QList<SegmentedPicker::Segment> {{title(PreviewMode::preview)}, {title(PreviewMode::source)},
-                                           {title(PreviewMode::split)}},
-          m_header)),
-      m_wrap(new WrapLinesToggle(state, m_header)),
-      m_revert(filePaneButton(QStringLiteral("Revert"),
-                              QStringLiteral("Throw away your changes and show the file as saved"), m_header)),
-      m_save(filePaneButton(QStringLiteral("Save"),
-                            QStringLiteral("Save your changes (%1)").arg(KeyTable::text(KeyTable::Command::save)),
-                            m_header)),
-      m_readOnly(filePaneCaption(QStringLiteral("Read-only: not UTF-8 text"), m_header)),
-      m_open(filePaneIconButton(QStringLiteral("Open in Default App"), QStringLiteral("arrow.up.forward.app"),
-                                QStringLiteral("Open in the app this computer uses for this kind of file"), m_header)),
-      m_reveal(filePaneIconButton(
-          QStringLiteral("Show in File Manager"), QStringLiteral("folder"),
+FileContentView::FileContentView(
+    AppState &state, const QString &root, OpenFile openFile, std::unique_ptr<DebounceTimer> checkTimer, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_root(root)
+    , m_openFile(std::move(openFile))
+    , m_controller(new FileContentController(state, root, std::move(checkTimer), this))
+    , m_update(new CoalescedUpdate(this, [this] { refresh(); }))
+    , m_header(new QWidget(this))
+    , m_headerDivider(filePaneDivider(this))
+    , m_path(new FilePanePathLabel(m_header))
+    , m_edited(filePaneCaption(QStringLiteral("Edited"), m_header))
+    , m_lines(filePaneCaption(QString(), m_header))
+    , m_modePicker(new SegmentedPicker(QList<SegmentedPicker::Segment> {{title(PreviewMode::preview)},
+                                           {title(PreviewMode::source)}, {title(PreviewMode::split)}},
+          m_header))
+    , m_wrap(new WrapLinesToggle(state, m_header))
+    , m_revert(filePaneButton(
+          QStringLiteral("Revert"), QStringLiteral("Throw away your changes and show the file as saved"), m_header))
+    , m_save(filePaneButton(QStringLiteral("Save"),
+          QStringLiteral("Save your changes (%1)").arg(KeyTable::text(KeyTable::Command::save)), m_header))
+    , m_readOnly(filePaneCaption(QStringLiteral("Read-only: not UTF-8 text"), m_header))
+    , m_open(filePaneIconButton(QStringLiteral("Open in Default App"), QStringLiteral("arrow.up.forward.app"),
+          QStringLiteral("Open in the app this computer uses for this kind of file"), m_header))
+    , m_reveal(filePaneIconButton(QStringLiteral("Show in File Manager"), QStringLiteral("folder"),
           QStringLiteral("Show in the file manager. This file isn’t opened from here, as opening it could run it."),
-          m_header)),
-      m_bar(new FilePaneChangedBar(this)),
-      m_barDivider(filePaneDivider(this)),
-      m_pages(new QStackedWidget(this)),
-      m_chooseFile(new UnavailablePage(
-          QStringLiteral("doc.text"), QStringLiteral("Choose a file"),
+          m_header))
+    , m_bar(new FilePaneChangedBar(this))
+    , m_barDivider(filePaneDivider(this))
+    , m_pages(new QStackedWidget(this))
+    , m_chooseFile(new UnavailablePage(QStringLiteral("doc.text"), QStringLiteral("Choose a file"),
           QStringLiteral("Edit a file and press %1 to save. Press %2 to search in it. Pictures, Markdown, and PDFs "
                          "are previewed.")
               .arg(KeyTable::text(KeyTable::Command::save), KeyTable::text(KeyTable::Command::find)),
-          m_pages)),
-      m_spinner(new Spinner(m_pages)),
-      m_textPage(new QWidget(m_pages)),
-      m_split(new QSplitter(Qt::Horizontal, m_textPage)),
-      m_editor(new CodeTextView(m_split)),
-      m_find(new FindBar(m_textPage))
+          m_pages))
+    , m_spinner(new Spinner(m_pages))
+    , m_textPage(new QWidget(m_pages))
+    , m_split(new QSplitter(Qt::Horizontal, m_textPage))
+    , m_editor(new CodeTextView(m_split))
+    , m_find(new FindBar(m_textPage))
 {
     setObjectName(QStringLiteral("fileContent"));
     auto *layout = new QVBoxLayout(this);
@@ -330,8 +330,8 @@ FileContentView::FileContentView(AppState &state, const QString &root, OpenFile 
     });
     connect(m_modePicker, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
         m_state.setCodePreviewMode(index == 1 ? PreviewMode::source
-                                   : index == 2 ? PreviewMode::split
-                                                : PreviewMode::preview);
+                : index == 2                  ? PreviewMode::split
+                                              : PreviewMode::preview);
     });
 
     connect(m_controller, &FileContentController::changed, m_update, &CoalescedUpdate::request);
@@ -362,9 +362,15 @@ void FileContentView::applyIcons()
         button->setIcon(symbolIcon(button->property("symbol").toString(), ink));
 }
 
-const std::optional<QString> &FileContentView::file() const { return m_controller->file(); }
+const std::optional<QString> &FileContentView::file() const
+{
+    return m_controller->file();
+}
 
-QWidget *FileContentView::changedOnDiskBar() const { return m_bar; }
+QWidget *FileContentView::changedOnDiskBar() const
+{
+    return m_bar;
+}
 
 void FileContentView::setFile(const std::optional<QString> &path)
 {
@@ -450,14 +456,14 @@ void FileContentView::showContent()
                 showTextPage(false);
             } else if constexpr (std::is_same_v<T, ProjectFileContent::TooLarge>) {
                 showUnavailable(QStringLiteral("doc.badge.ellipsis"), QStringLiteral("File too large"),
-                                QStringLiteral("This file is %1. Files over 2 MB aren’t shown.")
-                                    .arg(formattedByteCount(content.bytes)));
+                    QStringLiteral("This file is %1. Files over 2 MB aren’t shown.")
+                        .arg(formattedByteCount(content.bytes)));
             } else if constexpr (std::is_same_v<T, ProjectFileContent::SymbolicLink>) {
                 showUnavailable(QStringLiteral("arrow.turn.up.right"), QStringLiteral("Link"),
-                                QStringLiteral("Points to ") + content.destination);
+                    QStringLiteral("Points to ") + content.destination);
             } else if constexpr (std::is_same_v<T, ProjectFileContent::Unreadable>) {
                 showUnavailable(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Can’t read this file"),
-                                content.message);
+                    content.message);
             } else if (projectFileKind(QFileInfo(path).fileName()) == ProjectFileKind::image) {
                 if (!m_image) {
                     m_image = new ImagePreview(m_state, m_pages);
@@ -495,6 +501,16 @@ void FileContentView::showTextPage(bool previewable)
         m_svg->setVisible(previewable && svg && mode != PreviewMode::source);
     if (m_markdown)
         m_markdown->setVisible(previewable && !svg && mode != PreviewMode::source);
+    QWidget *preview = svg ? static_cast<QWidget *>(m_svg) : m_markdown;
+    if (previewable && mode == PreviewMode::split && preview != m_splitEvenedFor) {
+        // Each widget's own size hint would decide the split otherwise, leaving a wide
+        // editor beside a narrow preview.
+        QList<int> sizes;
+        for (int i = 0; i < m_split->count(); ++i)
+            sizes.append(m_split->widget(i) == m_editor || m_split->widget(i) == preview ? 100'000 : 0);
+        m_split->setSizes(sizes);
+        m_splitEvenedFor = preview;
+    }
     m_pages->setCurrentWidget(m_textPage);
 }
 
@@ -542,7 +558,7 @@ void FileContentView::showLineLabel()
     const FileContentController &c = *m_controller;
     if (c.file() && c.isEditableText())
         m_lines->setText(CodeLanguage::fromFileName(QFileInfo(*c.file()).fileName()).displayName()
-                         + QStringLiteral(" · ") + FileContentController::lineCountText(c.lineCount()));
+            + QStringLiteral(" · ") + FileContentController::lineCountText(c.lineCount()));
 }
 
 void FileContentView::showPreviewText()
@@ -562,8 +578,7 @@ void FileContentView::askToOverwrite()
 {
     if (!m_controller->asksToOverwrite() || m_overwriteBox)
         return;
-    m_overwriteBox = plainMessageBox(
-        this, QMessageBox::Warning, QStringLiteral("This file changed on disk"),
+    m_overwriteBox = plainMessageBox(this, QMessageBox::Warning, QStringLiteral("This file changed on disk"),
         QStringLiteral("Someone else, maybe Claude, changed it after you opened it. Save Anyway replaces their "
                        "changes with yours."));
     QPushButton *saveAnyway = m_overwriteBox->addButton(QStringLiteral("Save Anyway"), QMessageBox::DestructiveRole);
@@ -585,8 +600,8 @@ void FileContentView::showSaveProblem()
     const auto &problem = m_controller->saveProblem();
     if (!problem || m_problemBox)
         return;
-    m_problemBox = plainMessageBox(this, QMessageBox::Warning, QStringLiteral("Couldn’t save this file"), *problem,
-                                   QMessageBox::Ok);
+    m_problemBox = plainMessageBox(
+        this, QMessageBox::Warning, QStringLiteral("Couldn’t save this file"), *problem, QMessageBox::Ok);
     connect(m_problemBox, &QMessageBox::finished, m_controller, &FileContentController::dismissSaveProblem);
     m_problemBox->open();
 }

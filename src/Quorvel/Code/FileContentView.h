@@ -47,8 +47,8 @@ public:
     // (links in a Markdown preview).
     FileContentView(AppState &state, const QString &root, OpenFile openFile, QWidget *parent = nullptr);
     // The same with the timer of the file's version check (tests run it out by hand).
-    FileContentView(AppState &state, const QString &root, OpenFile openFile,
-                    std::unique_ptr<DebounceTimer> checkTimer, QWidget *parent = nullptr);
+    FileContentView(AppState &state, const QString &root, OpenFile openFile, std::unique_ptr<DebounceTimer> checkTimer,
+        QWidget *parent = nullptr);
     ~FileContentView() override;
 
     // Shows another file (or none): the old file's state is dropped and a load begins.
@@ -120,6 +120,9 @@ private:
     FindBar *m_find;
     MarkdownPreview *m_markdown = nullptr;
     SVGPreview *m_svg = nullptr;
+    // The preview last shown beside the editor: the first time each one is, the two share
+    // the width evenly; after that the user's split stays.
+    QWidget *m_splitEvenedFor = nullptr;
     UnavailablePage *m_unavailable = nullptr;
     QString m_unavailableKey;
     ImagePreview *m_image = nullptr;

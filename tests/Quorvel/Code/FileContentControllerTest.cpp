@@ -22,11 +22,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QSignalSpy>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,7 +137,13 @@ TEST(FileContentController, LineCountsAndRelativePaths)
         const char *text;
         int lines;
     } lineCases[] = {
-        {"", 1}, {"one", 1}, {"one\n", 2}, {"one\ntwo", 2}, {"a\r\nb\r\n", 3}, {"a\rb", 1}, {"\n\n\n", 4},
+        {"", 1},
+        {"one", 1},
+        {"one\n", 2},
+        {"one\ntwo", 2},
+        {"a\r\nb\r\n", 3},
+        {"a\rb", 1},
+        {"\n\n\n", 4},
     };
     for (const auto &c : lineCases)
         EXPECT_EQ(FileContentController::lines(QString::fromUtf8(c.text)), c.lines) << c.text;
@@ -161,7 +167,6 @@ TEST(FileContentController, LineCountsAndRelativePaths)
         EXPECT_EQ(FileContentController::relativePath(c.root, c.path), c.shown) << c.path;
 }
 
-
 TEST(FileContentController, ShowsEachKindOfFile)
 {
     FilePane f;
@@ -181,15 +186,15 @@ TEST(FileContentController, ShowsEachKindOfFile)
         int lines;
         bool opensSafely;
     } cases[] = {
-        {"notes.txt", "one\ntwo\n", {C::Text{"one\ntwo\n"}}, 3, true},
-        {"empty.txt", "", {C::Text{""}}, 1, true},
-        {"latin1.txt", "caf\xe9\n", {C::ReadOnlyText{QStringLiteral("caf\uFFFD\n")}}, 1, true},
-        {"large.txt", large, {C::TooLarge{2'000'001}}, 1, true},
-        {"nul.bin", nulInLarge, {C::Binary{}}, 1, false},
-        {"small.png", "not a picture at all", {C::Binary{}}, 1, true},
-        {"run.sh", {}, {C::Text{"#!/bin/sh\necho hi\n"}}, 3, false},
-        {"link.txt", {}, {C::SymbolicLink{"notes.txt"}}, 1, false},
-        {"picture.png", {}, {C::SymbolicLink{"../elsewhere/x.png"}}, 1, false},
+        {"notes.txt", "one\ntwo\n", {C::Text {"one\ntwo\n"}}, 3, true},
+        {"empty.txt", "", {C::Text {""}}, 1, true},
+        {"latin1.txt", "caf\xe9\n", {C::ReadOnlyText {QStringLiteral("caf\uFFFD\n")}}, 1, true},
+        {"large.txt", large, {C::TooLarge {2'000'001}}, 1, true},
+        {"nul.bin", nulInLarge, {C::Binary {}}, 1, false},
+        {"small.png", "not a picture at all", {C::Binary {}}, 1, true},
+        {"run.sh", {}, {C::Text {"#!/bin/sh\necho hi\n"}}, 3, false},
+        {"link.txt", {}, {C::SymbolicLink {"notes.txt"}}, 1, false},
+        {"picture.png", {}, {C::SymbolicLink {"../elsewhere/x.png"}}, 1, false},
     };
     for (const auto &c : cases) {
         const QString path = f.project.filePath(c.name);
@@ -245,7 +250,7 @@ TEST(FileContentController, AnOutsideWriteUnderADraftShowsTheBar)
     const auto opened = f.pane->diskVersion();
 
     f.type("base\nmine\n");
-    EXPECT_EQ(f.pane->draft(), (CodeDraft{"base\nmine\n", opened, f.project.path()}));
+    EXPECT_EQ(f.pane->draft(), (CodeDraft {"base\nmine\n", opened, f.project.path()}));
     f.type("base\nmine!\n");
     EXPECT_EQ(f.pane->draft()->openedVersion, opened) << "the draft keeps the version it started from";
     EXPECT_FALSE(f.pane->showsChangedOnDiskBar());
@@ -470,13 +475,15 @@ TEST(FileContentView, HeaderAndContentFollowTheKindOfFile)
         QStringList shown;
         QStringList hidden;
     } cases[] = {
-        {"notes.txt", "one\ntwo\n", {"notes.txt", "Plain Text · 3 lines", "Wrap Lines", "Save", "Revert", "Open in Default App"},
-         {"Edited", "Read-only: not UTF-8 text", "Show in File Manager", "Show"}},
-        {"docs/one.md", "# One\n", {"docs/one.md", "Markdown · 2 lines", "Show", "Save"}, {"Read-only: not UTF-8 text"}},
+        {"notes.txt", "one\ntwo\n",
+            {"notes.txt", "Plain Text · 3 lines", "Wrap Lines", "Save", "Revert", "Open in Default App"},
+            {"Edited", "Read-only: not UTF-8 text", "Show in File Manager", "Show"}},
+        {"docs/one.md", "# One\n", {"docs/one.md", "Markdown · 2 lines", "Show", "Save"},
+            {"Read-only: not UTF-8 text"}},
         {"latin1.txt", "caf\xe9", {"Wrap Lines", "Read-only: not UTF-8 text"}, {"Save", "Revert", "Show"}},
         {"tool.py", {}, {"Show in File Manager", "Save"}, {"Open in Default App"}},
-        {"big.txt", QByteArray(2'500'000, 'x'), {"File too large", "This file is 2.5 MB. Files over 2 MB aren’t shown."},
-         {"Save", "Wrap Lines"}},
+        {"big.txt", QByteArray(2'500'000, 'x'),
+            {"File too large", "This file is 2.5 MB. Files over 2 MB aren’t shown."}, {"Save", "Wrap Lines"}},
         {"one-line.txt", "x", {"Plain Text · 1 line"}, {}},
     };
     for (const auto &c : cases) {
@@ -507,14 +514,20 @@ TEST(FileContentView, PreviewModesOfMarkdown)
         PreviewMode mode;
         bool editor;
         bool preview;
-    } cases[] = {
-        {PreviewMode::preview, false, true}, {PreviewMode::source, true, false}, {PreviewMode::split, true, true}};
+    } cases[]
+        = {{PreviewMode::preview, false, true}, {PreviewMode::source, true, false}, {PreviewMode::split, true, true}};
     for (const auto &c : cases) {
         f.state.setCodePreviewMode(c.mode);
         f.settle();
         EXPECT_EQ(f.view->editor()->isVisibleTo(f.view.get()), c.editor) << rawValue(c.mode).toStdString();
         EXPECT_EQ(markdown->isVisibleTo(f.view.get()), c.preview) << rawValue(c.mode).toStdString();
     }
+    // Split, the editor and the preview share the width evenly, whatever either would ask for.
+    ASSERT_TRUE(f.show(f.write("long.md", QByteArray(400, 'x') + "\n")));
+    f.settle();
+    const int editorWidth = f.view->editor()->width();
+    EXPECT_GT(editorWidth, 350);
+    EXPECT_NEAR(editorWidth, markdown->width(), 20);
     // Unsaved edits reach the preview at the pause.
     f.pane->edited("# Changed\n", *f.pane->file());
     f.pane->paused("# Changed\n", *f.pane->file());
