@@ -65,6 +65,7 @@ public:
     {
         load(bytes);
         m_view->setDocument(m_document);
+        m_view->setFrameShape(QFrame::NoFrame);
         m_view->setPageMode(QPdfView::PageMode::MultiPage);
         m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         auto *layout = new QVBoxLayout(this);
