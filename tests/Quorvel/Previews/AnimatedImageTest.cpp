@@ -115,6 +115,8 @@ TEST(AnimatedImage, PlaysInTheImagePreviewAndIsReadOncePerVersion)
     ASSERT_TRUE(waitUntil([&] { return preview.animatedImage() && preview.animatedImage()->isPlaying(); }));
     const AnimatedImage *view = preview.animatedImage();
     EXPECT_TRUE(preview.detailsText().endsWith(QStringLiteral(" · animated")));
+    const QPoint centre = preview.canvas()->mapTo(&preview, preview.canvas()->pictureFrame().center().toPoint());
+    EXPECT_TRUE(animatedImageIsRedOrBlue(animatedImagePixel(preview, centre)));
     EXPECT_EQ(view->geometry(), preview.canvas()->pictureFrame().toAlignedRect());
     EXPECT_EQ(view->readsStarted(), 1);
 
