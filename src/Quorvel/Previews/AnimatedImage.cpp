@@ -55,6 +55,11 @@ bool AnimatedImage::isPlaying() const
     return m_movie && !m_movie->currentImage().isNull();
 }
 
+bool AnimatedImage::isRunning() const
+{
+    return m_movie && m_movie->state() == QMovie::Running;
+}
+
 QImage AnimatedImage::currentFrame() const
 {
     return m_movie ? m_movie->currentImage() : QImage();
@@ -90,13 +95,28 @@ void AnimatedImage::play(const std::optional<QByteArray> &bytes)
         m_movie = new QMovie(m_buffer, QByteArrayLiteral("gif"));
         m_movie->setCacheMode(QMovie::CacheNone);
         connect(m_movie, &QMovie::updated, this, [this] { update(); });
-        if (m_movie->isValid())
+        if (m_movie->isValid()) {
             m_movie->start();
-        else
+            if (!isVisible())
+                m_movie->setPaused(true);
+        } else {
             stop();
+        }
     }
     update();
     emit contentChanged();
+}
+
+void AnimatedImage::showEvent(QShowEvent *)
+{
+    if (m_movie && m_movie->state() == QMovie::Paused)
+        m_movie->setPaused(false);
+}
+
+void AnimatedImage::hideEvent(QHideEvent *)
+{
+    if (isRunning())
+        m_movie->setPaused(true);
 }
 
 void AnimatedImage::paintEvent(QPaintEvent *)

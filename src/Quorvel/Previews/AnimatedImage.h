@@ -18,8 +18,8 @@ template<typename T> class LoadCoalescer;
 // its proportions kept. It reads the file only when the file or its version differs from the
 // last one given: the bytes (up to the animation limit) are read under the read rule on the
 // picture pool and played from memory. A file that can no longer be read leaves the view
-// empty. The view asks for no size of its own, so whoever places it decides its frame. GUI
-// thread.
+// empty. A hidden view holds its frame still. The view asks for no size of its own, so whoever places it decides its
+// frame. GUI thread.
 class AnimatedImage : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +32,8 @@ public:
     int readsStarted() const { return m_readsStarted; }
     // Whether a frame of the animation is ready to show.
     bool isPlaying() const;
+    // Whether the frames move on: only while the view is visible.
+    bool isRunning() const;
     // The frame on screen, at the picture's own size; null while there is none.
     QImage currentFrame() const;
     // Where the frame is drawn inside the view.
@@ -43,6 +45,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void play(const std::optional<QByteArray> &bytes);

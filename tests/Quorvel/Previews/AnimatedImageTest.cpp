@@ -61,6 +61,13 @@ TEST(AnimatedImage, PlaysScaledToItsBoundsAndReadsOnlyForANewFileOrVersion)
     EXPECT_EQ(animatedImagePixel(view, {20, 50}), QColor(Qt::magenta)); // nothing beside the frame
     EXPECT_EQ(view.sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
 
+    // Out of sight, the frames stand still.
+    EXPECT_TRUE(view.isRunning());
+    view.hide();
+    EXPECT_FALSE(view.isRunning());
+    view.show();
+    EXPECT_TRUE(view.isRunning());
+
     // Two absent versions are the same version; an absent and a present one are not.
     view.setFile(path, std::nullopt);
     animatedImageSettle();
