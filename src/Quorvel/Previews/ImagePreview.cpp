@@ -5,6 +5,7 @@
 #include "Quorvel/Main/SegmentedPicker.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/MarkdownView/DividerLine.h"
+#include "Quorvel/Previews/AnimatedImage.h"
 #include "Quorvel/Previews/PictureCanvas.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -134,19 +135,40 @@ void ImagePreview::present(const std::optional<LoadedPicture> &picture)
     if (!picture) {
         m_details->hide();
         m_image = QImage();
+        dropAnimation();
         m_pages->setCurrentWidget(m_failed);
         return;
     }
-    m_image = picture->image;
-    const bool smooth = picture->pixelSize.width() >= imagePreviewSmoothingWidth;
-    m_canvas->setPicture(picture->pixelSize, [this, smooth](QPainter &painter, const QRectF &frame) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        painter.drawImage(frame, m_image);
-    });
+    if (picture->isAnimated) {
+        // The animation reads and plays the file itself, once per file and version.
+        m_image = QImage();
+        m_canvas->setPicture(picture->pixelSize, nullptr);
+        if (!m_animated)
+            m_animated = new AnimatedImage(m_canvas);
+        m_animated->setFile(m_file.path, m_file.version);
+        m_canvas->setPictureView(m_animated);
+    } else {
+        dropAnimation();
+        m_image = picture->image;
+        const bool smooth = picture->pixelSize.width() >= imagePreviewSmoothingWidth;
+        m_canvas->setPicture(picture->pixelSize, [this, smooth](QPainter &painter, const QRectF &frame) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            painter.drawImage(frame, m_image);
+        });
+    }
     m_details->setText(details(*picture));
     m_details->show();
     m_pages->setCurrentWidget(m_scroll);
     applyFits();
+}
+
+void ImagePreview::dropAnimation()
+{
+    if (!m_animated)
+        return;
+    m_canvas->setPictureView(nullptr);
+    delete m_animated;
+    m_animated = nullptr;
 }
 
 void ImagePreview::applyFits()

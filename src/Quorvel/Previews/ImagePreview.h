@@ -14,6 +14,7 @@ class QStackedWidget;
 
 namespace quorvel {
 
+class AnimatedImage;
 class AppState;
 class PictureCanvas;
 class SegmentedPicker;
@@ -24,7 +25,8 @@ template<typename T> class LoadCoalescer;
 // Fit / Actual Size choice (the state's `imagePreviewFits`, shared by every picture preview),
 // and the picture over a checkerboard, fitted without enlarging it or at one point per pixel
 // in a scroll area. The file is decoded on the picture pool whenever the path or the version
-// changes; the last result stays until the next one is ready. GUI thread.
+// changes; the last result stays until the next one is ready. An animated GIF plays in the
+// same frame, in one view kept across Fit and Actual Size. GUI thread.
 class ImagePreview : public QWidget {
     Q_OBJECT
 public:
@@ -48,10 +50,13 @@ public:
     bool showsFailure() const;
     QString detailsText() const;
     const PictureCanvas *canvas() const { return m_canvas; }
+    // The view that plays an animated picture; none while a still picture (or nothing) shows.
+    const AnimatedImage *animatedImage() const { return m_animated; }
 
 private:
     void present(const std::optional<LoadedPicture> &picture);
     void applyFits();
+    void dropAnimation();
     void showMenu(const QPoint &position);
 
     AppState &m_state;
@@ -62,6 +67,7 @@ private:
     QWidget *m_loading;
     QScrollArea *m_scroll;
     PictureCanvas *m_canvas;
+    AnimatedImage *m_animated = nullptr;
     UnavailablePage *m_failed;
     QImage m_image;
     LoadCoalescer<std::optional<LoadedPicture>> *m_load;

@@ -25,7 +25,8 @@ QSizeF fittedPictureSize(const QSizeF &area, const QSizeF &picture, std::optiona
     return {std::max<qreal>(1, picture.width() * scale), std::max<qreal>(1, picture.height() * scale)};
 }
 
-PictureCanvas::PictureCanvas(QWidget *parent) : QWidget(parent)
+PictureCanvas::PictureCanvas(QWidget *parent)
+    : QWidget(parent)
 {
 }
 
@@ -35,7 +36,26 @@ void PictureCanvas::setPicture(const QSizeF &size, Paint paint)
     m_paint = std::move(paint);
     if (m_actualSize)
         setActualSize();
+    placeView();
     update();
+}
+
+void PictureCanvas::setPictureView(QWidget *view)
+{
+    if (m_view && m_view != view)
+        m_view->hide();
+    m_view = view;
+    if (m_view) {
+        m_view->setParent(this);
+        placeView();
+        m_view->show();
+    }
+}
+
+void PictureCanvas::placeView()
+{
+    if (m_view)
+        m_view->setGeometry(pictureFrame().toAlignedRect());
 }
 
 void PictureCanvas::setFitted(std::optional<qreal> maxScale)
@@ -44,6 +64,7 @@ void PictureCanvas::setFitted(std::optional<qreal> maxScale)
     m_maxScale = maxScale;
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    placeView();
     update();
 }
 
@@ -51,6 +72,7 @@ void PictureCanvas::setActualSize()
 {
     m_actualSize = true;
     setFixedSize(qCeil(m_size.width() + 2 * pictureCanvasMargin), qCeil(m_size.height() + 2 * pictureCanvasMargin));
+    placeView();
     update();
 }
 
@@ -62,14 +84,20 @@ QRectF PictureCanvas::pictureFrame() const
     return {QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
 }
 
+void PictureCanvas::resizeEvent(QResizeEvent *)
+{
+    placeView();
+}
+
 void PictureCanvas::paintEvent(QPaintEvent *)
 {
-    if (!m_paint || m_size.isEmpty())
+    if ((!m_paint && !m_view) || m_size.isEmpty())
         return;
     QPainter painter(this);
     const QRectF frame = pictureFrame();
     Checkerboard::paint(painter, frame, palette());
-    m_paint(painter, frame);
+    if (m_paint)
+        m_paint(painter, frame);
 }
 
 } // namespace quorvel
