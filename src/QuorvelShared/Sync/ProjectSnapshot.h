@@ -3,11 +3,14 @@
 #include "QuorvelShared/Agents/CodingAgent.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace quorvel {
+
+class JsonReader;
 
 // The record that carries one project's summary to the phone. Shared with the phone.
 struct ProjectSnapshot {
@@ -26,10 +29,14 @@ struct ProjectSnapshot {
 
         // Nothing when `id` is not a UUID (either case); otherwise the id in lower case and
         // the title trimmed of white space and line breaks and cut to 200 characters.
-        static std::optional<RecentSession> make(const QString &id, const QString &title, QDateTime lastActivityAt,
-                                                 std::optional<CodingAgent> agent);
+        static std::optional<RecentSession> make(
+            const QString &id, const QString &title, QDateTime lastActivityAt, std::optional<CodingAgent> agent);
 
         CodingAgent codingAgent() const { return agent.value_or(CodingAgent::claude); }
+
+        // The nested object's fields (see SyncSchema); reading keeps the values as found.
+        QJsonObject payload() const;
+        static RecentSession fromPayload(JsonReader &reader);
 
         friend bool operator==(const RecentSession &, const RecentSession &) = default;
     };
