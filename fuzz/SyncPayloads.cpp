@@ -8,6 +8,7 @@
 #include "QuorvelShared/Sync/ClaudeSnapshot.h"
 #include "QuorvelShared/Sync/PhoneCommand.h"
 #include "QuorvelShared/Sync/ProjectSnapshot.h"
+#include "QuorvelShared/Sync/SyncOverview.h"
 #include "QuorvelShared/Sync/SyncSchema.h"
 
 using namespace quorvel;
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkRoundTrip<ClaudeSnapshot>(bytes);
     checkRoundTrip<ClaudeAlert>(bytes);
     checkRoundTrip<PhoneCommand>(bytes);
+    checkRoundTrip<SyncOverview>(bytes);
     checkRecentSession(bytes);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "QuorvelShared/Sync/ClaudeSnapshot.h"
 #include "QuorvelShared/Sync/PhoneCommand.h"
 #include "QuorvelShared/Sync/ProjectSnapshot.h"
+#include "QuorvelShared/Sync/SyncOverview.h"
 
 #include "support/QStringPrinter.h"
 
@@ -139,6 +140,16 @@ TEST(SyncSchema, WritesCanonicalBytes)
             "{\"action\":\"snoozeReminder\",\"createdAt\":799579800.25,\"date\":799583400.25,\"formatVersion\":1,"
             "\"id\":\"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D\",\"projectID\":\"6F1C2D3E-4A5B-4C6D-8E7F-9A0B1C2D3E4F\","
             "\"section\":\"next\",\"sessionID\":\"s\",\"text\":\"Call Anna\"}"},
+        // Booleans that say no are written, not left out; a list keeps its order.
+        {"overview",
+            encoded(SyncOverview(syncSchemaWhen, {ProjectStatus::paused, ProjectStatus::active}, 3, false, false, false,
+                CodingAgent::codex)),
+            "{\"acceptsReminders\":false,\"acceptsTasks\":false,\"allowsCommands\":false,\"formatVersion\":1,"
+            "\"projectCount\":3,\"sentAt\":799579800.25,\"startsAgent\":\"codex\",\"todayStatuses\":[\"paused\","
+            "\"active\"]}"},
+        {"bare overview",
+            encoded(SyncOverview(syncSchemaWhen, {}, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt)),
+            "{\"formatVersion\":1,\"projectCount\":0,\"sentAt\":799579800.25,\"todayStatuses\":[]}"},
         // A nested record has no format version; its id stays lower case.
         {"session", SyncSchema::encodeObject(session->payload()).valueOr(QByteArray()),
             "{\"agent\":\"claude\",\"id\":\"6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f\",\"lastActivityAt\":799579800,"
