@@ -71,12 +71,9 @@ QJsonObject ClaudeAlert::payload() const
         {QStringLiteral("projectName"), projectName},
         {QStringLiteral("createdAt"), SyncSchema::dateValue(createdAt)},
     };
-    if (sessionID)
-        object.insert(QStringLiteral("sessionID"), *sessionID);
-    if (text)
-        object.insert(QStringLiteral("text"), *text);
-    if (agent)
-        object.insert(QStringLiteral("agent"), agent->encode());
+    SyncSchema::insertPresent(object, QStringLiteral("sessionID"), sessionID);
+    SyncSchema::insertPresent(object, QStringLiteral("text"), text);
+    SyncSchema::insertPresent(object, QStringLiteral("agent"), agent);
     return object;
 }
 

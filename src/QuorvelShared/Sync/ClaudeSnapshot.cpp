@@ -53,16 +53,6 @@ std::optional<ClaudeSnapshot::State> ClaudeSnapshot::stateFromRawValue(const QSt
     return std::nullopt;
 }
 
-namespace {
-
-void claudeSnapshotInsert(QJsonObject &object, const QString &key, const std::optional<QString> &text)
-{
-    if (text)
-        object.insert(key, *text);
-}
-
-} // namespace
-
 QString ClaudeSnapshot::recordName() const
 {
     return SyncSchema::claudeRecordName(id);
@@ -77,11 +67,10 @@ QJsonObject ClaudeSnapshot::payload() const
         {QStringLiteral("state"), rawValue(state)},
         {QStringLiteral("updatedAt"), SyncSchema::dateValue(updatedAt)},
     };
-    claudeSnapshotInsert(object, QStringLiteral("title"), title);
-    claudeSnapshotInsert(object, QStringLiteral("question"), question);
-    claudeSnapshotInsert(object, QStringLiteral("lastReply"), lastReply);
-    if (agent)
-        object.insert(QStringLiteral("agent"), agent->encode());
+    SyncSchema::insertPresent(object, QStringLiteral("title"), title);
+    SyncSchema::insertPresent(object, QStringLiteral("question"), question);
+    SyncSchema::insertPresent(object, QStringLiteral("lastReply"), lastReply);
+    SyncSchema::insertPresent(object, QStringLiteral("agent"), agent);
     return object;
 }
 

@@ -22,12 +22,6 @@ constexpr std::array phoneCommandActions {
     PhoneCommand::Action::sendReminder,
 };
 
-void phoneCommandInsert(QJsonObject &object, const QString &key, const std::optional<QString> &text)
-{
-    if (text)
-        object.insert(key, *text);
-}
-
 } // namespace
 
 PhoneCommand::PhoneCommand(QUuid id, Action action, QUuid projectID, std::optional<QString> sessionID,
@@ -114,11 +108,10 @@ QJsonObject PhoneCommand::payload() const
         {QStringLiteral("projectID"), SyncSchema::uuidValue(projectID)},
         {QStringLiteral("createdAt"), SyncSchema::dateValue(createdAt)},
     };
-    phoneCommandInsert(object, QStringLiteral("sessionID"), sessionID);
-    phoneCommandInsert(object, QStringLiteral("text"), text);
-    phoneCommandInsert(object, QStringLiteral("section"), section);
-    if (date)
-        object.insert(QStringLiteral("date"), SyncSchema::dateValue(*date));
+    SyncSchema::insertPresent(object, QStringLiteral("sessionID"), sessionID);
+    SyncSchema::insertPresent(object, QStringLiteral("text"), text);
+    SyncSchema::insertPresent(object, QStringLiteral("section"), section);
+    SyncSchema::insertPresent(object, QStringLiteral("date"), date);
     return object;
 }
 

@@ -24,8 +24,7 @@ QJsonObject ProjectSnapshot::RecentSession::payload() const
         {QStringLiteral("title"), title},
         {QStringLiteral("lastActivityAt"), SyncSchema::dateValue(lastActivityAt)},
     };
-    if (agent)
-        object.insert(QStringLiteral("agent"), agent->encode());
+    SyncSchema::insertPresent(object, QStringLiteral("agent"), agent);
     return object;
 }
 

@@ -9,16 +9,6 @@
 
 namespace quorvel {
 
-namespace {
-
-void syncOverviewInsert(QJsonObject &object, const QString &key, std::optional<bool> value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-} // namespace
-
 SyncOverview::SyncOverview(QDateTime sentAt, QList<ProjectStatus> todayStatuses, qint64 projectCount,
     std::optional<bool> allowsCommands, std::optional<bool> acceptsTasks, std::optional<bool> acceptsReminders,
     std::optional<CodingAgent> startsAgent)
@@ -48,11 +38,10 @@ QJsonObject SyncOverview::payload() const
         {QStringLiteral("todayStatuses"), statuses},
         {QStringLiteral("projectCount"), projectCount},
     };
-    syncOverviewInsert(object, QStringLiteral("allowsCommands"), allowsCommands);
-    syncOverviewInsert(object, QStringLiteral("acceptsTasks"), acceptsTasks);
-    syncOverviewInsert(object, QStringLiteral("acceptsReminders"), acceptsReminders);
-    if (startsAgent)
-        object.insert(QStringLiteral("startsAgent"), startsAgent->encode());
+    SyncSchema::insertPresent(object, QStringLiteral("allowsCommands"), allowsCommands);
+    SyncSchema::insertPresent(object, QStringLiteral("acceptsTasks"), acceptsTasks);
+    SyncSchema::insertPresent(object, QStringLiteral("acceptsReminders"), acceptsReminders);
+    SyncSchema::insertPresent(object, QStringLiteral("startsAgent"), startsAgent);
     return object;
 }
 

@@ -3,6 +3,7 @@
 #include "QuorvelShared/Agents/CodingAgent.h"
 #include "QuorvelShared/Foundation/Expected.h"
 #include "QuorvelShared/Foundation/StrictJson.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Sync/AlertSubscription.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 // The contract between the desktop and the phone: the zone that holds the shared records,
@@ -102,6 +104,20 @@ QJsonValue uuidValue(const QUuid &uuid);
 // A date as seconds since 2001-01-01 UTC; an invalid date gives NaN, which encoding refuses.
 QJsonValue dateValue(const QDateTime &date);
 
+// Adds a present optional field under its key; an absent one leaves no key. A date is written
+// as dateValue writes it, a coding agent as its raw value.
+template<typename T> void insertPresent(QJsonObject &object, const QString &key, const std::optional<T> &value)
+{
+    if (!value)
+        return;
+    if constexpr (std::is_same_v<T, QDateTime>)
+        object.insert(key, dateValue(*value));
+    else if constexpr (std::is_same_v<T, CodingAgent>)
+        object.insert(key, value->encode());
+    else
+        object.insert(key, *value);
+}
+
 // "formatVersion": any integer that fits.
 int readFormatVersion(JsonReader &reader);
 // A date written by dateValue; a number beyond the dates a QDateTime holds fails.
@@ -119,7 +135,7 @@ template<typename Enum, typename FromRaw> Enum readEnum(JsonReader &reader, cons
         return Enum {};
     const std::optional<Enum> value = fromRawValue(text);
     if (!value) {
-        reader.fail(key, QStringLiteral("unknown value \"%1\"").arg(text));
+        reader.fail(key, QStringLiteral("unknown value \"%1\"").arg(cutWithEllipsis(text, 40)));
         return Enum {};
     }
     return *value;
