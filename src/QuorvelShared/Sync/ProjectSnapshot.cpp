@@ -13,8 +13,8 @@ std::optional<ProjectSnapshot::RecentSession> ProjectSnapshot::RecentSession::ma
     const std::optional<QUuid> uuid = parseUuid(id);
     if (!uuid)
         return std::nullopt;
-    return RecentSession {uuidText(*uuid).toLower(), cutWithEllipsis(trimmedWithLineBreaks(title), maxTitleLength),
-        std::move(lastActivityAt), agent};
+    return RecentSession{uuidText(*uuid).toLower(), cutWithEllipsis(trimmedWithLineBreaks(title), maxTitleLength),
+                         std::move(lastActivityAt), agent};
 }
 
 QJsonObject ProjectSnapshot::RecentSession::payload() const

@@ -29,8 +29,8 @@ struct ProjectSnapshot {
 
         // Nothing when `id` is not a UUID (either case); otherwise the id in lower case and
         // the title trimmed of white space and line breaks and cut to 200 characters.
-        static std::optional<RecentSession> make(
-            const QString &id, const QString &title, QDateTime lastActivityAt, std::optional<CodingAgent> agent);
+        static std::optional<RecentSession> make(const QString &id, const QString &title, QDateTime lastActivityAt,
+                                                 std::optional<CodingAgent> agent);
 
         CodingAgent codingAgent() const { return agent.value_or(CodingAgent::claude); }
 
