@@ -332,4 +332,9 @@ TEST(SyncSchema, ReadersAcceptARecordOnlyUnderTheNameItsPayloadGives)
     const QByteArray snapshot = encoded(fullSnapshot());
     EXPECT_TRUE(SyncSchema::decodeNamed<ClaudeSnapshot>("claude-sess-AB1", snapshot));
     EXPECT_FALSE(SyncSchema::decodeNamed<ClaudeSnapshot>("claude-sess-ab1", snapshot));
+
+    const QByteArray overview
+        = encoded(SyncOverview(syncSchemaWhen, {}, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_TRUE(SyncSchema::decodeNamed<SyncOverview>("overview", overview));
+    EXPECT_FALSE(SyncSchema::decodeNamed<SyncOverview>("Overview", overview));
 }
