@@ -3,12 +3,15 @@
 #include "QuorvelShared/Agents/CodingAgent.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace quorvel {
+
+class JsonReader;
 
 // A one-off notice to the phone that an agent needs the user or is done; the phone's
 // subscription turns each new one into a notification. The cutting constructor applies the
@@ -41,7 +44,7 @@ struct ClaudeAlert {
     // line of plain text (Markdown marks removed) cut to 180 characters, absent when nothing
     // is left. Cuts end in "…".
     ClaudeAlert(QUuid id, Kind kind, QUuid projectID, const QString &projectName, std::optional<QString> sessionID,
-                const std::optional<QString> &text, QDateTime createdAt, std::optional<CodingAgent> agent);
+        const std::optional<QString> &text, QDateTime createdAt, std::optional<CodingAgent> agent);
 
     // The notification's title: the project's name.
     QString title() const { return projectName; }
@@ -52,6 +55,12 @@ struct ClaudeAlert {
     // "needsYou", "done".
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString &text);
+
+    // "alert-" and the id in lower case.
+    QString recordName() const;
+    // The payload's fields (see SyncSchema); reading keeps the values as found, uncut.
+    QJsonObject payload() const;
+    static ClaudeAlert fromPayload(JsonReader &reader);
 
     friend bool operator==(const ClaudeAlert &, const ClaudeAlert &) = default;
 };

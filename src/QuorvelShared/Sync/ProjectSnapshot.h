@@ -3,11 +3,14 @@
 #include "QuorvelShared/Agents/CodingAgent.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace quorvel {
+
+class JsonReader;
 
 // The record that carries one project's summary to the phone. Shared with the phone.
 struct ProjectSnapshot {
@@ -30,6 +33,10 @@ struct ProjectSnapshot {
                                                  std::optional<CodingAgent> agent);
 
         CodingAgent codingAgent() const { return agent.value_or(CodingAgent::claude); }
+
+        // The nested object's fields (see SyncSchema); reading keeps the values as found.
+        QJsonObject payload() const;
+        static RecentSession fromPayload(JsonReader &reader);
 
         friend bool operator==(const RecentSession &, const RecentSession &) = default;
     };

@@ -1,0 +1,203 @@
+#include "QuorvelShared/Sync/SyncSchema.h"
+
+#include "QuorvelShared/Foundation/ReferenceDate.h"
+#include "QuorvelShared/Foundation/UuidText.h"
+#include "QuorvelShared/Sync/ClaudeAlert.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace quorvel::SyncSchema {
+
+QString zoneName()
+{
+    return QStringLiteral("Quorvel");
+}
+
+QString projectType()
+{
+    return QStringLiteral("Project");
+}
+
+QString overviewType()
+{
+    return QStringLiteral("Overview");
+}
+
+QString claudeType()
+{
+    return QStringLiteral("Claude");
+}
+
+QString commandType()
+{
+    return QStringLiteral("Command");
+}
+
+QString alertType()
+{
+    return QStringLiteral("Alert");
+}
+
+QString overviewName()
+{
+    return QStringLiteral("overview");
+}
+
+QString payloadField()
+{
+    return QStringLiteral("payload");
+}
+
+QString alertSubscriptionID()
+{
+    return QStringLiteral("claude-alerts");
+}
+
+QString alertSound()
+{
+    return QStringLiteral("default");
+}
+
+namespace {
+
+QString syncSchemaLowerCaseName(const QString &prefix, const QUuid &id)
+{
+    return prefix + uuidText(id).toLower();
+}
+
+// Where a value of `object` is a number that is not finite, its key path ("a.b[2]").
+std::optional<QString> syncSchemaNonFinitePath(const QJsonObject &object)
+{
+    // Our own records nest a few levels at most; an explicit stack all the same.
+    struct Pending {
+        QJsonValue value;
+        QString path;
+    };
+    std::vector<Pending> pending {{object, QString()}};
+    while (!pending.empty()) {
+        const Pending item = std::move(pending.back());
+        pending.pop_back();
+        if (item.value.isDouble() && !std::isfinite(item.value.toDouble()))
+            return item.path;
+        if (item.value.isObject()) {
+            const QJsonObject inner = item.value.toObject();
+            for (auto it = inner.begin(); it != inner.end(); ++it)
+                pending.push_back({it.value(), item.path.isEmpty() ? it.key() : item.path + u'.' + it.key()});
+        } else if (item.value.isArray()) {
+            const QJsonArray inner = item.value.toArray();
+            for (qsizetype i = 0; i < inner.size(); ++i)
+                pending.push_back({inner.at(i), item.path + u'[' + QString::number(i) + u']'});
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString projectRecordName(const QUuid &projectID)
+{
+    return syncSchemaLowerCaseName(QStringLiteral("project-"), projectID);
+}
+
+QString commandRecordName(const QUuid &commandID)
+{
+    return syncSchemaLowerCaseName(QStringLiteral("command-"), commandID);
+}
+
+QString alertRecordName(const QUuid &alertID)
+{
+    return syncSchemaLowerCaseName(QStringLiteral("alert-"), alertID);
+}
+
+QString claudeRecordName(const QString &sessionID)
+{
+    return QStringLiteral("claude-") + sessionID;
+}
+
+AlertSubscription alertSubscription(const QString &id)
+{
+    AlertSubscription subscription;
+    subscription.id = id;
+    subscription.recordType = alertType();
+    subscription.zoneName = zoneName();
+    subscription.title = ClaudeAlert::genericTitle();
+    subscription.body = ClaudeAlert::genericBody();
+    subscription.soundName = alertSound();
+    return subscription;
+}
+
+Expected<QByteArray, QString> encodeObject(const QJsonObject &object)
+{
+    // The writer would put null in place of such a number, and a payload never holds null.
+    if (const std::optional<QString> path = syncSchemaNonFinitePath(object))
+        return unexpected(QStringLiteral("%1: a number that is not finite can’t be written").arg(*path));
+    return compactJsonText(object);
+}
+
+QJsonValue uuidValue(const QUuid &uuid)
+{
+    return uuidText(uuid);
+}
+
+QJsonValue dateValue(const QDateTime &date)
+{
+    return referenceSeconds(date);
+}
+
+int readFormatVersion(JsonReader &reader)
+{
+    const QString key = QStringLiteral("formatVersion");
+    const qint64 version = reader.requiredInt64(key);
+    if (version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max()) {
+        reader.fail(key, QStringLiteral("expected a format version, found %1").arg(version));
+        return 0;
+    }
+    return int(version);
+}
+
+namespace {
+
+std::optional<QDateTime> syncSchemaDate(JsonReader &reader, const QString &key, double seconds)
+{
+    std::optional<QDateTime> date = dateFromReferenceSeconds(seconds);
+    if (!date)
+        reader.fail(key, QStringLiteral("expected a date, found %1").arg(seconds));
+    return date;
+}
+
+} // namespace
+
+QDateTime readDate(JsonReader &reader, const QString &key)
+{
+    const double seconds = reader.requiredDouble(key);
+    if (!reader.ok())
+        return {};
+    return syncSchemaDate(reader, key, seconds).value_or(QDateTime());
+}
+
+std::optional<QDateTime> readOptionalDate(JsonReader &reader, const QString &key)
+{
+    const std::optional<double> seconds = reader.optionalDouble(key);
+    if (!seconds)
+        return std::nullopt;
+    return syncSchemaDate(reader, key, *seconds);
+}
+
+std::optional<CodingAgent> readOptionalAgent(JsonReader &reader, const QString &key)
+{
+    const QJsonValue value = reader.object().value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    Expected<CodingAgent, QString> agent = CodingAgent::decode(value);
+    if (!agent) {
+        reader.fail(key, agent.error());
+        return std::nullopt;
+    }
+    return *agent;
+}
+
+} // namespace quorvel::SyncSchema
