@@ -158,6 +158,7 @@ public:
     {
         const auto kind = RowKind(index.data(DatabaseView::rowKindRole).toInt());
         const QPalette &palette = option.palette;
+        const Looks &looks = looksFor(option.font, palette);
         const bool selected = option.state.testFlag(QStyle::State_Selected);
         if (kind != RowKind::heading) {
             QStyleOptionViewItem background = option;
@@ -171,44 +172,76 @@ public:
         }
         const QRect area = option.rect.adjusted(databaseViewRowMargin, 0, -databaseViewRowMargin, 0);
         const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-        const QColor secondary = selected ? text : secondaryTextColor(palette);
         const QString title = index.data(Qt::DisplayRole).toString();
         painter->save();
         switch (kind) {
         case RowKind::heading:
-            painter->setFont(databaseViewHeadingFont(option.font));
-            painter->setPen(secondaryTextColor(palette));
+            painter->setFont(looks.heading);
+            painter->setPen(looks.secondary);
             painter->drawText(area.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
             break;
         case RowKind::allTables: {
             const QRect icon(area.left(), area.top() + (area.height() - databaseViewIconSize) / 2, databaseViewIconSize,
                 databaseViewIconSize);
-            symbolIcon(QStringLiteral("square.grid.3x3"), selected ? text : palette.color(QPalette::Link))
-                .paint(painter, icon);
-            painter->setFont(roleFont(FontRole::body, option.font));
+            (selected ? looks.selectedIcon : looks.icon).paint(painter, icon);
+            painter->setFont(looks.body);
             painter->setPen(text);
             painter->drawText(
                 area.adjusted(databaseViewIconSize + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
             break;
         }
         case RowKind::table: {
-            const QFont caption = roleFont(FontRole::caption, option.font);
             const QString count = QString::number(index.data(DatabaseView::columnCountRole).toInt());
-            const int countWidth = QFontMetrics(caption).horizontalAdvance(count);
-            painter->setFont(caption);
-            painter->setPen(secondary);
+            painter->setFont(looks.caption);
+            painter->setPen(selected ? text : looks.secondary);
             painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, count);
-            const QFont body = roleFont(FontRole::body, option.font);
-            const QRect nameArea = area.adjusted(0, 0, -(countWidth + 8), 0);
-            painter->setFont(body);
+            const QRect nameArea = area.adjusted(0, 0, -(looks.captionMetrics.horizontalAdvance(count) + 8), 0);
+            painter->setFont(looks.body);
             painter->setPen(text);
             painter->drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(body).elidedText(lineBreaksAsSpaces(title), Qt::ElideMiddle, nameArea.width()));
+                looks.bodyMetrics.elidedText(lineBreaksAsSpaces(title), Qt::ElideMiddle, nameArea.width()));
             break;
         }
         }
         painter->restore();
     }
+
+private:
+    // The fonts, colours and symbol of the rows, worked out once per font and palette rather
+    // than for every row painted.
+    struct Looks {
+        QFont base;
+        qint64 palette = 0;
+        QFont body;
+        QFont caption;
+        QFont heading;
+        QFontMetrics bodyMetrics {QFont()};
+        QFontMetrics captionMetrics {QFont()};
+        QColor secondary;
+        QIcon icon;
+        QIcon selectedIcon;
+    };
+
+    const Looks &looksFor(const QFont &font, const QPalette &palette) const
+    {
+        if (m_looks && m_looks->base == font && m_looks->palette == palette.cacheKey())
+            return *m_looks;
+        Looks looks;
+        looks.base = font;
+        looks.palette = palette.cacheKey();
+        looks.body = roleFont(FontRole::body, font);
+        looks.caption = roleFont(FontRole::caption, font);
+        looks.heading = databaseViewHeadingFont(font);
+        looks.bodyMetrics = QFontMetrics(looks.body);
+        looks.captionMetrics = QFontMetrics(looks.caption);
+        looks.secondary = secondaryTextColor(palette);
+        looks.icon = symbolIcon(QStringLiteral("square.grid.3x3"), palette.color(QPalette::Link));
+        looks.selectedIcon = symbolIcon(QStringLiteral("square.grid.3x3"), palette.color(QPalette::HighlightedText));
+        m_looks = std::move(looks);
+        return *m_looks;
+    }
+
+    mutable std::optional<Looks> m_looks;
 };
 
 } // namespace
