@@ -620,13 +620,16 @@ void DatabaseView::updateDetail()
     // The same table of an unchanged source keeps its detail (and its drawn picture).
     if (m_detail && m_detail->table() == *table)
         return;
+    const bool anotherTable = !m_detail || m_detail->table().name != table->name;
     dropDetail();
     m_detail = new TableDetail(*m_shown, *table, m_state.diagramsFitWidth(), m_detailColumn->parentWidget());
     m_detail->setObjectName(QStringLiteral("databaseTableDetail"));
     connect(m_detail, &TableDetail::select, this, [this](const QString &name) { chooseTable(name); });
     m_overview->hide();
     m_detailColumn->insertWidget(0, m_detail);
-    m_scroll->verticalScrollBar()->setValue(0);
+    // Another table starts at its top; the same one read again stays where it was.
+    if (anotherTable)
+        m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void DatabaseView::dropDetail()

@@ -369,6 +369,22 @@ TEST(DatabaseView, ARescanKeepsTheChosenTableWhileItLastsAndTheOldResultMeanwhil
     EXPECT_TRUE(search.sawStop);
 }
 
+TEST(DatabaseView, RefreshesDuringASearchAskForOneMore)
+{
+    DatabasePageFixture fixture;
+    fixture.write("schema.sql", databaseViewBlogSQL);
+    DatabaseViewHeldSearch search;
+    DatabaseView &page = fixture.build(search.find());
+    ASSERT_TRUE(test::waitUntil([&] { return search.running == 1; }));
+    for (int i = 0; i < 5; ++i)
+        fixture.state.raiseRefreshGeneration();
+    search.held = false;
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.results == 2; }));
+    test::runEventLoop(int(DatabaseView::searchSpacing.count()) + 200);
+    EXPECT_EQ(page.searchesStarted(), 2);
+    EXPECT_EQ(fixture.results, 2);
+}
+
 TEST(DatabaseView, FitWidthIsSharedWithTheDiagramsPage)
 {
     DatabasePageFixture fixture;
