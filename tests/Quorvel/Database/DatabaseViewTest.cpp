@@ -44,6 +44,15 @@ struct DatabaseViewHeldSearch {
     std::atomic<int> running {0};
     std::atomic<bool> sawStop {false};
 
+    // Declared before the page's fixture, so that this outlives the page: lets any search
+    // still running end.
+    ~DatabaseViewHeldSearch()
+    {
+        held = false;
+        while (running.load() > 0)
+            QThread::msleep(2);
+    }
+
     DatabaseView::Find find()
     {
         return [this](const QString &folder, const std::atomic<bool> *stop) {
@@ -320,9 +329,9 @@ TEST(DatabaseView, TheListAndTheDetailFollowTheChosenTable)
 
 TEST(DatabaseView, ARescanKeepsTheChosenTableWhileItLastsAndTheOldResultMeanwhile)
 {
+    DatabaseViewHeldSearch search;
     DatabasePageFixture fixture;
     fixture.write("db/schema.sql", databaseViewBlogSQL);
-    DatabaseViewHeldSearch search;
     DatabaseView &page = fixture.build(search.find());
     // A new page shows the spinner until its first result.
     ASSERT_TRUE(test::waitUntil([&] { return search.running == 1; }));
@@ -371,9 +380,9 @@ TEST(DatabaseView, ARescanKeepsTheChosenTableWhileItLastsAndTheOldResultMeanwhil
 
 TEST(DatabaseView, RefreshesDuringASearchAskForOneMore)
 {
+    DatabaseViewHeldSearch search;
     DatabasePageFixture fixture;
     fixture.write("schema.sql", databaseViewBlogSQL);
-    DatabaseViewHeldSearch search;
     DatabaseView &page = fixture.build(search.find());
     ASSERT_TRUE(test::waitUntil([&] { return search.running == 1; }));
     for (int i = 0; i < 5; ++i)
