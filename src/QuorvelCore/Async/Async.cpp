@@ -49,6 +49,14 @@ void drainDiagramPool()
     diagramPool().waitForDone();
 }
 
+// A search still running at exit would go on reading files while the libraries it uses are
+// torn down; its page told it to stop when it closed, so it ends soon.
+void drainDiscoveryPool()
+{
+    discoveryPool().clear();
+    discoveryPool().waitForDone();
+}
+
 } // namespace
 
 QThreadPool &picturePool()
@@ -65,6 +73,17 @@ QThreadPool &diagramPool()
     static QThreadPool *const pool = [] {
         qAddPostRoutine(drainDiagramPool);
         return namedPool(QStringLiteral("Quorvel diagrams"), std::clamp(QThread::idealThreadCount(), 1, 4));
+    }();
+    return *pool;
+}
+
+QThreadPool &discoveryPool()
+{
+    static QThreadPool *const pool = [] {
+        qAddPostRoutine(drainDiscoveryPool);
+        QThreadPool *discovery = namedPool(QStringLiteral("Quorvel discovery"), 1);
+        discovery->setThreadPriority(QThread::LowPriority);
+        return discovery;
     }();
     return *pool;
 }

@@ -34,6 +34,9 @@ QThreadPool &picturePool();
 // The pool on which diagrams are drawn: CPU-bound, min(cores, 4) threads, so that a page of
 // diagrams keeps cores free for the rest of the application.
 QThreadPool &diagramPool();
+// The pool on which project folders are searched for what a page lists (schema files): one
+// thread at low priority, since a search walks a whole project and is never urgent.
+QThreadPool &discoveryPool();
 
 // Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
 // `context`, once the future has finished, unless `context` has been destroyed by then or
