@@ -1,6 +1,7 @@
 #include "QuorvelCore/Sync/LocalCloudDatabase.h"
 
 #include "QuorvelShared/Sync/SyncSchema.h"
+#include "support/ChildProcess.h"
 #include "support/SyncFolder.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -436,4 +437,38 @@ TEST(LocalCloudDatabase, TheFixtureWritesCommandsThatReadBackAsThePhoneWroteThem
     const auto decoded = SyncSchema::decodeNamed<PhoneCommand>(record->name, *record->payload);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, command);
+}
+
+TEST(LocalCloudDatabase, AKeyringThatCannotBeReachedIsAFailureOfItsOwn)
+{
+    SyncFolder folder;
+    // A store with a key's fingerprint, made without touching the keyring in this process.
+    ASSERT_TRUE(SyncFolder::wait(folder.database().deleteAll()));
+    localCloudTestSql(folder.path(), "INSERT INTO meta (key, value) VALUES ('fingerprint', x'00')");
+    SyncFolder fresh;
+    ASSERT_TRUE(SyncFolder::wait(fresh.database().deleteAll()));
+
+    // A session bus without a Secret Service.
+    const int status = test::runInChildWithin(
+        [&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+            LocalCloudDatabase database(folder.path(), SyncFolder::containerID());
+            if (SyncFolder::wait(database.unavailableReason())
+                != QStringLiteral("Your keyring is locked or unavailable. Quorvel will try again."))
+                return 1;
+            const SyncResult saved = SyncFolder::wait(database.save(localCloudTestRecords(1)));
+            if (saved || saved.error().code != SyncError::notAuthenticated)
+                return 2;
+            // The first writer of a store without a key needs the keyring to make one.
+            LocalCloudDatabase empty(fresh.path(), SyncFolder::containerID());
+            const SyncResult first = SyncFolder::wait(empty.save(localCloudTestRecords(1)));
+            if (first || first.error().code != SyncError::notAuthenticated)
+                return 3;
+            const auto changes = SyncFolder::wait(empty.zoneChanges({}));
+            if (!changes || !changes->records.isEmpty())
+                return 4;
+            return 0;
+        },
+        60);
+    EXPECT_EQ(status, 0);
 }
