@@ -18,6 +18,7 @@ public:
     static QString containerKey();
     static QString environmentKey();
 
+    // `settings` must outlive this object.
     ICloudEntitlements(QString containerID, const Settings &settings);
 
     const QString &containerID() const { return m_containerID; }

@@ -290,7 +290,8 @@ SyncResult LocalCloudStore::open()
         return fail(result);
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, localCloudBusyTimeoutMs);
-    result = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    result = sqlite3_exec(
+        m_db, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
         return fail(result);
 

@@ -189,6 +189,17 @@ TEST(LocalCloudDatabase, ZoneChangesFollowTokensAndExpireWhenTheZoneIsMadeAgain)
     ASSERT_TRUE(fresh);
     EXPECT_EQ(localCloudTestNames(*fresh), QStringList({"c-0"}));
     EXPECT_TRUE(fresh->deletedNames.isEmpty());
+
+    // Deletions are remembered for 30 days: a token from before the oldest one dropped has
+    // expired, while later tokens still read on.
+    ASSERT_TRUE(SyncFolder::wait(database.deleteRecords({"c-0"})));
+    const QByteArray afterDeletion = SyncFolder::wait(database.zoneChanges({}))->token;
+    localCloudTestSql(folder.path(), "UPDATE tombstones SET deletedAt = deletedAt - 31 * 86400000");
+    ASSERT_TRUE(SyncFolder::wait(database.save(localCloudTestRecords(1, "d-"))));
+    EXPECT_EQ(SyncFolder::wait(database.zoneChanges(fresh->token)).error().code, SyncError::changeTokenExpired);
+    const auto later = SyncFolder::wait(database.zoneChanges(afterDeletion));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(localCloudTestNames(*later), QStringList({"d-0"}));
 }
 
 TEST(LocalCloudDatabase, ARecordTooLargeFailsAloneAndStopsLaterBatches)
@@ -389,13 +400,15 @@ TEST(LocalCloudDatabase, AStoreItCannotReadIsUnavailableAndLeftAlone)
             ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
             ::chmod(QFile::encodeName(folder.dir().write("sync/records.sqlite", c.contents)).constData(), 0600);
         }
-        const QByteArray before = folder.dir().read("sync/records.sqlite");
+        const auto contents
+            = [&] { return folder.dir().read("sync/records.sqlite") + folder.dir().read("sync/records.sqlite-wal"); };
+        const QByteArray before = contents();
         LocalCloudDatabase database(folder.path(), SyncFolder::containerID());
         EXPECT_EQ(SyncFolder::wait(database.unavailableReason()), localCloudTestUnreadable);
         const SyncResult saved = SyncFolder::wait(database.save(localCloudTestRecords(1)));
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().description, localCloudTestUnreadable);
-        EXPECT_EQ(folder.dir().read("sync/records.sqlite"), before);
+        EXPECT_EQ(contents(), before);
     }
 }
 
