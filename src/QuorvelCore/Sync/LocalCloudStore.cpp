@@ -290,6 +290,8 @@ SyncResult LocalCloudStore::open()
         return fail(result);
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, localCloudBusyTimeoutMs);
+    // Payloads run to tens of kilobytes: larger pages keep their overflow chains short (the
+    // size only takes on a new, empty file).
     result = sqlite3_exec(
         m_db, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
