@@ -2,6 +2,7 @@
 
 #include "QuorvelShared/Sync/SyncSchema.h"
 #include "support/ChildProcess.h"
+#include "support/EventLoopWait.h"
 #include "support/SyncFolder.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -64,6 +65,13 @@ std::optional<bool> localCloudTestWantsAlerts(LocalCloudDatabase &database)
     return wants ? std::optional<bool>(*wants) : std::nullopt;
 }
 
+ino_t localCloudTestInode(const QString &path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << qPrintable(path);
+    return info.st_ino;
+}
+
 mode_t localCloudTestMode(const QString &path)
 {
     struct stat info { };
@@ -97,15 +105,19 @@ TEST(LocalCloudDatabase, SavesInBatchesMakingTheZoneOnFirstUse)
     }
     EXPECT_FALSE(changes->moreComing);
 
-    // Saving again replaces whole records and keeps their creation time.
-    const auto before = SyncFolder::wait(database.record(QStringLiteral("project-7")));
+    // Saving again replaces whole records and keeps their creation time; the change feed is
+    // rewritten in place.
+    const ino_t feed = localCloudTestInode(folder.path() + "/change-feed");
+    localCloudTestSql(folder.path(), "UPDATE records SET createdAt = 1000 WHERE name = 'project-7'");
     SyncRecord changed {QStringLiteral("project-7"), SyncSchema::claudeType(), "{}"};
     ASSERT_TRUE(SyncFolder::wait(database.save({changed})));
     const auto after = SyncFolder::wait(database.record(QStringLiteral("project-7")));
-    ASSERT_TRUE(before && after);
+    ASSERT_TRUE(after);
     EXPECT_EQ(after->type, changed.type);
     EXPECT_EQ(after->payload, changed.payload);
-    EXPECT_EQ(after->createdAt, before->createdAt);
+    EXPECT_EQ(after->createdAt, QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC));
+    EXPECT_GT(after->modifiedAt, QDateTime::currentDateTimeUtc().addSecs(-60));
+    EXPECT_EQ(localCloudTestInode(folder.path() + "/change-feed"), feed);
 
     EXPECT_EQ(localCloudTestMode(folder.path()), 0700u);
     EXPECT_EQ(localCloudTestMode(folder.path() + "/records.sqlite"), 0600u);
@@ -484,4 +496,29 @@ TEST(LocalCloudDatabase, AKeyringThatCannotBeReachedIsAFailureOfItsOwn)
         },
         60);
     EXPECT_EQ(status, 0);
+}
+
+TEST(LocalCloudDatabase, AWriterWaitsForAnotherProgramsLock)
+{
+    SyncFolder folder;
+    ASSERT_TRUE(SyncFolder::wait(folder.database().save(localCloudTestRecords(1))));
+
+    // Another program holds the write lock for a while, then lets go.
+    QProcess other;
+    // Interactive, so that it answers at once rather than when its output fills up.
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-interactive"), folder.path() + "/records.sqlite"});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("BEGIN IMMEDIATE;\nUPDATE meta SET value = value WHERE key = 'schema';\nSELECT 'he' || 'ld';\n");
+    QByteArray output;
+    ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("\nheld"); }, 10000));
+
+    QFuture<SyncResult> saved = folder.database().save(localCloudTestRecords(3, "later-"));
+    test::runEventLoop(500);
+    EXPECT_FALSE(saved.isFinished()) << "the save waits for the lock";
+    other.write("COMMIT;\n.quit\n");
+    ASSERT_TRUE(other.waitForBytesWritten(10000));
+    other.closeWriteChannel();
+    EXPECT_TRUE(SyncFolder::wait(saved));
+    EXPECT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(SyncFolder::wait(folder.database().record("later-2")));
 }
