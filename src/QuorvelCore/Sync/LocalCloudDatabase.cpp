@@ -25,9 +25,10 @@ SyncResult localCloudSaveInBatches(LocalCloudStore &store, const QList<SyncRecor
 
 } // namespace
 
-LocalCloudDatabase::LocalCloudDatabase(const QString &folder, const QString &containerID)
+LocalCloudDatabase::LocalCloudDatabase(
+    const QString &folder, const QString &containerID, std::chrono::milliseconds busyTimeout)
     : m_folder(folder)
-    , m_store(std::make_shared<LocalCloudStore>(folder, keyringService(containerID)))
+    , m_store(std::make_shared<LocalCloudStore>(folder, keyringService(containerID), busyTimeout))
 {
     // One thread that stays: the connection and the key live on it while the object does.
     m_worker.setMaxThreadCount(1);

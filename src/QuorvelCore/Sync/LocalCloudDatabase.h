@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -54,9 +55,13 @@ struct SyncZoneChanges {
 // after another, in call order, and their futures finish there.
 class LocalCloudDatabase : public SyncDatabase {
 public:
+    // How long a write waits for another process's lock before failing with zoneBusy.
+    static constexpr std::chrono::milliseconds defaultBusyTimeout {10'000};
+
     // `containerID` is the application's id; the key lives in the keyring under
     // keyringService(containerID) and the store's id.
-    LocalCloudDatabase(const QString &folder, const QString &containerID);
+    LocalCloudDatabase(
+        const QString &folder, const QString &containerID, std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     // Waits for the operations in flight.
     ~LocalCloudDatabase() override;
     LocalCloudDatabase(const LocalCloudDatabase &) = delete;

@@ -23,8 +23,6 @@ namespace {
 
 // The newest layout of records.sqlite this program reads and writes.
 constexpr qint64 localCloudSchemaVersion = 1;
-// Busy writers of other processes are waited for this long before the store counts as busy.
-constexpr int localCloudBusyTimeoutMs = 10'000;
 // Deletions are remembered this long; a change token older than the oldest one dropped
 // has expired.
 constexpr qint64 localCloudTombstoneLifetimeMs = 30LL * 24 * 60 * 60 * 1000;
@@ -183,9 +181,10 @@ private:
     bool m_open = false;
 };
 
-LocalCloudStore::LocalCloudStore(QString folder, QString keyringService)
+LocalCloudStore::LocalCloudStore(QString folder, QString keyringService, std::chrono::milliseconds busyTimeout)
     : m_folder(std::move(folder))
     , m_keyringService(std::move(keyringService))
+    , m_busyTimeout(busyTimeout)
 {
 }
 
@@ -289,7 +288,7 @@ SyncResult LocalCloudStore::open()
     if (result != SQLITE_OK)
         return fail(result);
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, localCloudBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, int(m_busyTimeout.count()));
     // Payloads run to tens of kilobytes: larger pages keep their overflow chains short (the
     // size only takes on a new, empty file).
     result = sqlite3_exec(
@@ -297,57 +296,71 @@ SyncResult LocalCloudStore::open()
     if (result != SQLITE_OK)
         return fail(result);
 
-    Transaction transaction(m_db, true);
-    if (transaction.begun() != SQLITE_OK)
-        return fail(transaction.begun());
-    Statement hasMeta(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
-    result = hasMeta.step();
-    if (result != SQLITE_ROW)
-        return fail(result);
-    if (hasMeta.number(0) == 0) {
-        result = sqlite3_exec(m_db,
-            "CREATE TABLE meta (key TEXT PRIMARY KEY, value);"
-            "CREATE TABLE zones (name TEXT PRIMARY KEY, owner TEXT NOT NULL,"
-            " createdSequence INTEGER NOT NULL);"
-            // `sequence` is the change tag: the sequence of the record's last write.
-            "CREATE TABLE records (zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
-            " createdAt INTEGER NOT NULL, modifiedAt INTEGER NOT NULL, sequence INTEGER NOT NULL,"
-            " payload BLOB NOT NULL, PRIMARY KEY (zone, name));"
-            "CREATE INDEX recordsBySequence ON records (zone, sequence);"
-            "CREATE TABLE tombstones (zone TEXT NOT NULL, name TEXT NOT NULL,"
-            " sequence INTEGER NOT NULL, deletedAt INTEGER NOT NULL, PRIMARY KEY (zone, name));"
-            "CREATE INDEX tombstonesBySequence ON tombstones (zone, sequence);"
-            "CREATE TABLE subscriptions (id TEXT PRIMARY KEY, recordType TEXT NOT NULL,"
-            " zone TEXT NOT NULL, firesOnCreate INTEGER NOT NULL, firesOnUpdate INTEGER NOT NULL,"
-            " firesOnDelete INTEGER NOT NULL, title TEXT NOT NULL, body TEXT NOT NULL,"
-            " sound TEXT NOT NULL, mutableContent INTEGER NOT NULL);",
-            nullptr, nullptr, nullptr);
-        if (result != SQLITE_OK)
-            return fail(result);
-        Statement insert(m_db,
-            "INSERT INTO meta (key, value) VALUES ('schema', ?1), ('storeID', ?2),"
-            " ('sequence', 0), ('purgedThrough', 0)");
-        insert.bind(1, localCloudSchemaVersion).bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        result = insert.step();
-        if (result != SQLITE_DONE)
-            return fail(result);
-    }
-    Statement meta(m_db,
-        "SELECT (SELECT value FROM meta WHERE key = 'schema'),"
-        " (SELECT value FROM meta WHERE key = 'storeID')");
-    result = meta.step();
-    if (result != SQLITE_ROW)
-        return fail(result);
-    const qint64 schema = meta.number(0);
-    const QString storeID = meta.text(1);
-    if (schema < 1 || schema > localCloudSchemaVersion || QUuid::fromString(storeID).isNull()) {
-        close();
+    // Readers never wait for a writer: the write lock is taken only to lay out a new file.
+    auto layOut = [this]() -> SyncResult {
+        int result = SQLITE_OK;
+        for (const bool write : {false, true}) {
+            Transaction transaction(m_db, write);
+            if (transaction.begun() != SQLITE_OK)
+                return unexpected(sqliteError(transaction.begun()));
+            Statement hasMeta(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
+            result = hasMeta.step();
+            if (result != SQLITE_ROW)
+                return unexpected(sqliteError(result));
+            if (hasMeta.number(0) == 0) {
+                if (!write)
+                    continue;
+                result = sqlite3_exec(m_db,
+                    "CREATE TABLE meta (key TEXT PRIMARY KEY, value);"
+                    "CREATE TABLE zones (name TEXT PRIMARY KEY, owner TEXT NOT NULL,"
+                    " createdSequence INTEGER NOT NULL);"
+                    // `sequence` is the change tag: the sequence of the record's last write.
+                    "CREATE TABLE records (zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+                    " createdAt INTEGER NOT NULL, modifiedAt INTEGER NOT NULL, sequence INTEGER NOT NULL,"
+                    " payload BLOB NOT NULL, PRIMARY KEY (zone, name));"
+                    "CREATE INDEX recordsBySequence ON records (zone, sequence);"
+                    "CREATE TABLE tombstones (zone TEXT NOT NULL, name TEXT NOT NULL,"
+                    " sequence INTEGER NOT NULL, deletedAt INTEGER NOT NULL, PRIMARY KEY (zone, name));"
+                    "CREATE INDEX tombstonesBySequence ON tombstones (zone, sequence);"
+                    "CREATE TABLE subscriptions (id TEXT PRIMARY KEY, recordType TEXT NOT NULL,"
+                    " zone TEXT NOT NULL, firesOnCreate INTEGER NOT NULL, firesOnUpdate INTEGER NOT NULL,"
+                    " firesOnDelete INTEGER NOT NULL, title TEXT NOT NULL, body TEXT NOT NULL,"
+                    " sound TEXT NOT NULL, mutableContent INTEGER NOT NULL);",
+                    nullptr, nullptr, nullptr);
+                if (result != SQLITE_OK)
+                    return unexpected(sqliteError(result));
+                Statement insert(m_db,
+                    "INSERT INTO meta (key, value) VALUES ('schema', ?1), ('storeID', ?2),"
+                    " ('sequence', 0), ('purgedThrough', 0)");
+                insert.bind(1, localCloudSchemaVersion).bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces));
+                result = insert.step();
+                if (result != SQLITE_DONE)
+                    return unexpected(sqliteError(result));
+            }
+            Statement meta(m_db,
+                "SELECT (SELECT value FROM meta WHERE key = 'schema'),"
+                " (SELECT value FROM meta WHERE key = 'storeID')");
+            result = meta.step();
+            if (result != SQLITE_ROW)
+                return unexpected(sqliteError(result));
+            const qint64 schema = meta.number(0);
+            const QString storeID = meta.text(1);
+            if (schema < 1 || schema > localCloudSchemaVersion || QUuid::fromString(storeID).isNull()) {
+                return unexpected(localCloudError(SyncError::internalError, localCloudUnreadableText()));
+            }
+            result = transaction.commit();
+            if (result != SQLITE_OK)
+                return unexpected(sqliteError(result));
+            m_storeID = storeID;
+            return {};
+        }
         return unexpected(localCloudError(SyncError::internalError, localCloudUnreadableText()));
+    };
+    // Statements and transactions are gone before a failure closes the connection.
+    if (SyncResult laid = layOut(); !laid) {
+        close();
+        return laid;
     }
-    result = transaction.commit();
-    if (result != SQLITE_OK)
-        return fail(result);
-    m_storeID = storeID;
     m_folder = folder;
     return {};
 }

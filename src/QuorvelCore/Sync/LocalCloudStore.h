@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <chrono>
 #include <span>
 
 struct sqlite3;
@@ -17,7 +18,7 @@ namespace quorvel {
 // after a failure to open, so a folder made private later is taken up.
 class LocalCloudStore {
 public:
-    LocalCloudStore(QString folder, QString keyringService);
+    LocalCloudStore(QString folder, QString keyringService, std::chrono::milliseconds busyTimeout);
     ~LocalCloudStore();
     LocalCloudStore(const LocalCloudStore &) = delete;
     LocalCloudStore &operator=(const LocalCloudStore &) = delete;
@@ -66,6 +67,7 @@ private:
 
     QString m_folder;
     QString m_keyringService;
+    std::chrono::milliseconds m_busyTimeout;
     sqlite3 *m_db = nullptr;
     QString m_storeID;
     // 32 bytes in guarded memory while loaded, wiped when freed.

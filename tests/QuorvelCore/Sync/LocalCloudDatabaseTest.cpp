@@ -67,7 +67,7 @@ std::optional<bool> localCloudTestWantsAlerts(LocalCloudDatabase &database)
 
 ino_t localCloudTestInode(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << qPrintable(path);
     return info.st_ino;
 }
@@ -511,6 +511,17 @@ TEST(LocalCloudDatabase, AWriterWaitsForAnotherProgramsLock)
     other.write("BEGIN IMMEDIATE;\nUPDATE meta SET value = value WHERE key = 'schema';\nSELECT 'he' || 'ld';\n");
     QByteArray output;
     ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("\nheld"); }, 10000));
+
+    // One that waits only briefly finds the folder busy.
+    LocalCloudDatabase impatient(folder.path(), SyncFolder::containerID(), std::chrono::milliseconds(100));
+    const SyncResult busy = SyncFolder::wait(impatient.save(localCloudTestRecords(1, "busy-")));
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().code, SyncError::zoneBusy);
+    EXPECT_EQ(busy.error().description, QStringLiteral("The sync folder is busy. Quorvel will try again."));
+    EXPECT_EQ(SyncFolder::wait(impatient.deleteAll()).error().code, SyncError::zoneBusy);
+    // Readers never wait.
+    EXPECT_EQ(SyncFolder::wait(impatient.unavailableReason()), std::nullopt);
+    EXPECT_TRUE(SyncFolder::wait(impatient.zoneChanges({})));
 
     QFuture<SyncResult> saved = folder.database().save(localCloudTestRecords(3, "later-"));
     test::runEventLoop(500);
