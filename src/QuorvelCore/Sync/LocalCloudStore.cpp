@@ -58,6 +58,11 @@ SyncError localCloudError(int code, const QString &description)
     return SyncError {code, description, {}};
 }
 
+SyncError localCloudZoneMissing()
+{
+    return localCloudError(SyncError::zoneNotFound, QStringLiteral("The sync zone doesn’t exist."));
+}
+
 SyncError localCloudDiskFull()
 {
     return localCloudError(SyncError::quotaExceeded, QStringLiteral("The disk that holds the sync folder is full."));
@@ -601,7 +606,7 @@ SyncResult LocalCloudStore::saveBatch(const QString &zone, std::span<const SyncR
     if (!exists)
         return unexpected(exists.error());
     if (!*exists)
-        return unexpected(localCloudError(SyncError::zoneNotFound, QStringLiteral("The sync zone doesn’t exist.")));
+        return unexpected(localCloudZoneMissing());
     if (SyncResult key = checkKey(true); !key)
         return key;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -729,7 +734,7 @@ Expected<SyncZoneChanges, SyncError> LocalCloudStore::changes(
     zoneRow.bind(1, zone);
     int result = zoneRow.step();
     if (result == SQLITE_DONE)
-        return unexpected(localCloudError(SyncError::zoneNotFound, QStringLiteral("The sync zone doesn’t exist.")));
+        return unexpected(localCloudZoneMissing());
     if (result != SQLITE_ROW)
         return unexpected(sqliteError(result));
     const qint64 created = zoneRow.number(0);
@@ -793,7 +798,7 @@ Expected<SyncStoredRecord, SyncError> LocalCloudStore::record(const QString &zon
     if (!exists)
         return unexpected(exists.error());
     if (!*exists)
-        return unexpected(localCloudError(SyncError::zoneNotFound, QStringLiteral("The sync zone doesn’t exist.")));
+        return unexpected(localCloudZoneMissing());
     Statement select(m_db, "SELECT type, payload, createdAt, modifiedAt FROM records WHERE zone = ?1 AND name = ?2");
     select.bind(1, zone).bind(2, name);
     const int result = select.step();
