@@ -407,10 +407,8 @@ Expected<std::optional<QByteArray>, SyncError> LocalCloudStore::storedFingerprin
     return std::optional<QByteArray>(select.bytes(0));
 }
 
-SyncResult LocalCloudStore::loadKeyFromKeyring(bool mayCreate, bool *created)
+SyncResult LocalCloudStore::loadKeyFromKeyring(bool mayCreate)
 {
-    if (created)
-        *created = false;
     KeychainCredentialStore keyring(m_keyringService, m_storeID);
     Expected<std::optional<QByteArray>, KeychainError> loaded = keyring.load();
     if (!loaded)
@@ -426,23 +424,22 @@ SyncResult LocalCloudStore::loadKeyFromKeyring(bool mayCreate, bool *created)
         sodium_memzero(bytes->data(), size_t(bytes->size()));
         if (usable)
             return {};
-    } else if (mayCreate) {
-        crypto_aead_xchacha20poly1305_ietf_keygen(m_key);
-        QByteArray copy(reinterpret_cast<const char *>(m_key), localCloudKeySize);
-        const Expected<void, KeychainError> saved = keyring.save(copy);
-        sodium_memzero(copy.data(), size_t(copy.size()));
-        if (saved) {
-            if (created)
-                *created = true;
-            return {};
-        }
+    }
+    if (!mayCreate) {
         sodium_free(m_key);
         m_key = nullptr;
-        return unexpected(localCloudError(SyncError::notAuthenticated, localCloudKeyringText()));
+        return unexpected(localCloudError(SyncError::internalError, localCloudWrongKeyText()));
     }
+    // Nothing is sealed yet: a new key replaces whatever unusable item the keyring held.
+    crypto_aead_xchacha20poly1305_ietf_keygen(m_key);
+    QByteArray copy(reinterpret_cast<const char *>(m_key), localCloudKeySize);
+    const Expected<void, KeychainError> saved = keyring.save(copy);
+    sodium_memzero(copy.data(), size_t(copy.size()));
+    if (saved)
+        return {};
     sodium_free(m_key);
     m_key = nullptr;
-    return unexpected(localCloudError(SyncError::internalError, localCloudWrongKeyText()));
+    return unexpected(localCloudError(SyncError::notAuthenticated, localCloudKeyringText()));
 }
 
 SyncResult LocalCloudStore::checkKey(bool mayCreate)
@@ -455,7 +452,7 @@ SyncResult LocalCloudStore::checkKey(bool mayCreate)
         // writer takes the keyring's key or makes one.
         if (!mayCreate)
             return {};
-        if (SyncResult loaded = loadKeyFromKeyring(true, nullptr); !loaded)
+        if (SyncResult loaded = loadKeyFromKeyring(true); !loaded)
             return loaded;
         Statement insert(m_db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('fingerprint', ?1)");
         insert.bind(1, fingerprint());
@@ -466,7 +463,7 @@ SyncResult LocalCloudStore::checkKey(bool mayCreate)
     }
     if (m_key && fingerprint() == **stored)
         return {};
-    if (SyncResult loaded = loadKeyFromKeyring(false, nullptr); !loaded)
+    if (SyncResult loaded = loadKeyFromKeyring(false); !loaded)
         return loaded;
     if (fingerprint() != **stored)
         return unexpected(localCloudError(SyncError::internalError, localCloudWrongKeyText()));

@@ -54,7 +54,7 @@ private:
     // Makes sure the loaded key is the one whose fingerprint the store holds, making and
     // recording one when the store has none and `mayCreate` (inside a write transaction).
     SyncResult checkKey(bool mayCreate);
-    SyncResult loadKeyFromKeyring(bool mayCreate, bool *created);
+    SyncResult loadKeyFromKeyring(bool mayCreate);
     QByteArray fingerprint() const;
     Expected<std::optional<QByteArray>, SyncError> storedFingerprint();
     Expected<qint64, SyncError> metaNumber(const char *key, qint64 fallback);

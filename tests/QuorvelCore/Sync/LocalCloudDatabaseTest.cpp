@@ -305,13 +305,15 @@ TEST(LocalCloudDatabase, AnotherKeyInTheKeyringStopsTheStoreUntilItStartsOver)
         EXPECT_EQ(SyncFolder::wait(later->zoneChanges({})).error().description, localCloudTestWrongKey);
     }
 
-    // Turning sync off and on again: everything goes, and the next writer starts over.
+    // Turning sync off and on again: everything goes, and the next writer starts over, even
+    // over a keyring item that is no key at all.
+    ASSERT_TRUE(folder.keyring().save("short"));
     std::unique_ptr<LocalCloudDatabase> later = folder.openAgain();
     ASSERT_TRUE(SyncFolder::wait(later->deleteAll()));
     EXPECT_EQ(SyncFolder::wait(later->unavailableReason()), std::nullopt);
     ASSERT_TRUE(SyncFolder::wait(later->save(localCloudTestRecords(1, "new-"))));
     EXPECT_EQ(SyncFolder::wait(later->record("new-0"))->payload, localCloudTestRecords(1, "new-")[0].payload);
-    EXPECT_TRUE(folder.keyring().load()->has_value());
+    EXPECT_EQ(folder.keyring().load()->value_or(QByteArray()).size(), 32);
 }
 
 TEST(LocalCloudDatabase, RefusesFoldersThatArentPrivateAndWritesNothing)
