@@ -500,7 +500,7 @@ void LocalCloudStore::writeChangeFeed(qint64 sequence) const
 {
     // Rewritten in place, never replaced, so that a watcher of the file keeps seeing it.
     const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(LocalCloudDatabase::changeFeedName()));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const QByteArray text = numberText(sequence).toLatin1() + '\n';
@@ -621,13 +621,14 @@ SyncResult LocalCloudStore::saveBatch(const QString &zone, std::span<const SyncR
     Statement revive(m_db, "DELETE FROM tombstones WHERE zone = ?1 AND name = ?2");
     std::optional<SyncError> firstFailure;
     for (const SyncRecord &record : records) {
-        const QByteArray sealed = seal(zone, record);
-        if (sealed.size() > LocalCloudDatabase::maxSealedPayloadSize) {
+        if (record.payload.size()
+            > LocalCloudDatabase::maxSealedPayloadSize - localCloudNonceSize - localCloudTagSize) {
             if (!firstFailure)
                 firstFailure = SyncError {SyncError::limitExceeded,
                     QStringLiteral("A record is too large for the sync folder."), record.name};
             continue;
         }
+        const QByteArray sealed = seal(zone, record);
         ++*sequence;
         upsert.reset();
         upsert.bind(1, zone).bind(2, record.name).bind(3, record.type).bind(4, now).bind(5, *sequence).bind(6, sealed);
