@@ -37,6 +37,22 @@ std::optional<QJsonDocument> storedJson(const QVariant &value, QLatin1Char openi
     return document;
 }
 
+// A date as setDate stores it: UTC, to the millisecond.
+QString settingsDateText(const QDateTime &date)
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> settingsDateFromText(const QString &text)
+{
+    if (!text.endsWith(QLatin1Char('Z')))
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
 template<typename Number>
 std::optional<Number> parseNumber(const QString &text)
 {
@@ -212,18 +228,38 @@ std::optional<QByteArray> Settings::bytesValue(const QString &key) const
 
 void Settings::setDate(const QString &key, const QDateTime &value)
 {
-    store(key, value.toUTC().toString(Qt::ISODateWithMs));
+    store(key, settingsDateText(value));
 }
 
 std::optional<QDateTime> Settings::dateValue(const QString &key) const
 {
     const std::optional<QString> text = textOf(m_settings->value(key));
-    if (!text || !text->endsWith(QLatin1Char('Z')))
+    return text ? settingsDateFromText(*text) : std::nullopt;
+}
+
+void Settings::setDateMap(const QString &key, const QMap<QString, QDateTime> &value)
+{
+    QJsonObject object;
+    for (auto it = value.cbegin(); it != value.cend(); ++it)
+        object.insert(it.key(), settingsDateText(it.value()));
+    store(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+std::optional<QMap<QString, QDateTime>> Settings::dateMapValue(const QString &key) const
+{
+    const std::optional<QJsonDocument> document = storedJson(m_settings->value(key), QLatin1Char('{'));
+    if (!document || !document->isObject())
         return std::nullopt;
-    const QDateTime date = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    if (!date.isValid())
-        return std::nullopt;
-    return date.toUTC();
+    QMap<QString, QDateTime> map;
+    const QJsonObject object = document->object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const std::optional<QDateTime> date
+            = it.value().isString() ? settingsDateFromText(it.value().toString()) : std::nullopt;
+        if (!date)
+            return std::nullopt;
+        map.insert(it.key(), *date);
+    }
+    return map;
 }
 
 } // namespace quorvel

@@ -67,6 +67,11 @@ public:
     void setDate(const QString &key, const QDateTime &value);
     std::optional<QDateTime> dateValue(const QString &key) const;
 
+    // A map from text to date, each date kept as setDate keeps it, stored as a JSON object
+    // with sorted keys; reading gives nothing when a value is not such a date.
+    void setDateMap(const QString &key, const QMap<QString, QDateTime> &value);
+    std::optional<QMap<QString, QDateTime>> dateMapValue(const QString &key) const;
+
 private:
     void store(const QString &key, const QString &text);
 

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,4 +106,39 @@ TEST(Settings, StringMapsReadBackAcrossReopeningAndRefuseOtherValues)
     EXPECT_EQ(settings.stringValue("maps/1"), QStringLiteral(R"({"A":"","B":"x"})")) << "keys are sorted";
     for (const char *key : {"notText", "array", "broken", "absent"})
         EXPECT_EQ(settings.stringMapValue(key), std::nullopt) << key;
+}
+
+TEST(Settings, DateMapsReadBackAcrossReopeningAndRefuseOtherValues)
+{
+    const test::TempDir dir;
+    const QString file = dir.filePath("settings.ini");
+    const QDateTime berlin(QDate(2026, 7, 1), QTime(12, 30, 0, 125), QTimeZone("Europe/Berlin"));
+    const QMap<QString, QDateTime> maps[] = {
+        {},
+        {{"b", QDateTime::fromMSecsSinceEpoch(1, Qt::UTC)}, {"", QDateTime::fromMSecsSinceEpoch(-86'400'001, Qt::UTC)}},
+        {{QString::fromUtf16(u"\u00E9"), berlin}},
+    };
+    {
+        Settings settings(file);
+        for (int i = 0; i < int(std::size(maps)); ++i)
+            settings.setDateMap(QStringLiteral("maps/%1").arg(i), maps[i]);
+        settings.setString("notDate", R"({"a":"2026-01-01T00:00:00.000Z","b":"soon"})");
+        settings.setString("localTime", R"({"a":"2026-01-01T00:00:00.000"})");
+        settings.setString("number", R"({"a":1})");
+        settings.setString("array", R"(["2026-01-01T00:00:00.000Z"])");
+        ASSERT_TRUE(settings.sync());
+    }
+    const Settings settings(file);
+    for (int i = 0; i < int(std::size(maps)); ++i) {
+        const auto read = settings.dateMapValue(QStringLiteral("maps/%1").arg(i));
+        ASSERT_TRUE(read) << i;
+        ASSERT_EQ(read->keys(), maps[i].keys()) << i;
+        for (auto it = maps[i].cbegin(); it != maps[i].cend(); ++it) {
+            EXPECT_EQ(read->value(it.key()).toMSecsSinceEpoch(), it.value().toMSecsSinceEpoch()) << i;
+            EXPECT_EQ(read->value(it.key()).timeSpec(), Qt::UTC) << i;
+        }
+    }
+    EXPECT_EQ(settings.stringValue("maps/0"), QStringLiteral("{}"));
+    for (const char *key : {"notDate", "localTime", "number", "array", "absent", "maps"})
+        EXPECT_EQ(settings.dateMapValue(key), std::nullopt) << key;
 }
