@@ -138,6 +138,38 @@ Expected<QByteArray, QString> encodeObject(const QJsonObject &object)
     return compactJsonText(object);
 }
 
+QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
+{
+    // No UTF-16 unit takes more than three bytes (a pair takes four for its two).
+    if (text.size() * 3 <= maxBytes)
+        return text;
+    const auto unitBytes = [&text](qsizetype i) -> qsizetype {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            return 1;
+        if (c < 0x800)
+            return 2;
+        // Each half of a pair counts two; a lone surrogate is written as U+FFFD.
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            return 2;
+        if (QChar::isLowSurrogate(c) && i > 0 && text[i - 1].isHighSurrogate())
+            return 2;
+        return 3;
+    };
+    qsizetype bytes = 0;
+    qsizetype position = 0;
+    qsizetype kept = 0;
+    GraphemeWalk walk(text);
+    for (qsizetype end = walk.next(); end >= 0; end = walk.next()) {
+        for (; position < end; ++position)
+            bytes += unitBytes(position);
+        if (bytes > maxBytes)
+            return text.left(kept) + u'\u2026';
+        kept = end;
+    }
+    return text;
+}
+
 QJsonValue uuidValue(const QUuid &uuid)
 {
     return uuidText(uuid);
