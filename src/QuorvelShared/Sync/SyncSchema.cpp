@@ -96,6 +96,34 @@ std::optional<QString> syncSchemaNonFinitePath(const QJsonObject &object)
     return std::nullopt;
 }
 
+// Whether any number in `object` is not finite: the walk of every encoding, which names no
+// key, so it makes no text.
+bool syncSchemaHasNonFinite(const QJsonObject &object)
+{
+    std::vector<QJsonValue> pending {object};
+    while (!pending.empty()) {
+        const QJsonValue value = std::move(pending.back());
+        pending.pop_back();
+        switch (value.type()) {
+        case QJsonValue::Double:
+            if (!std::isfinite(value.toDouble()))
+                return true;
+            break;
+        case QJsonValue::Object:
+            for (const QJsonValue &inner : value.toObject())
+                pending.push_back(inner);
+            break;
+        case QJsonValue::Array:
+            for (const QJsonValue &inner : value.toArray())
+                pending.push_back(inner);
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString projectRecordName(const QUuid &projectID)
@@ -133,8 +161,11 @@ AlertSubscription alertSubscription(const QString &id)
 Expected<QByteArray, QString> encodeObject(const QJsonObject &object)
 {
     // The writer would put null in place of such a number, and a payload never holds null.
-    if (const std::optional<QString> path = syncSchemaNonFinitePath(object))
-        return unexpected(QStringLiteral("%1: a number that is not finite can’t be written").arg(*path));
+    // The key is looked for only once such a number is known to be there.
+    if (syncSchemaHasNonFinite(object)) {
+        const QString path = syncSchemaNonFinitePath(object).value_or(QString());
+        return unexpected(QStringLiteral("%1: a number that is not finite can’t be written").arg(path));
+    }
     return compactJsonText(object);
 }
 
