@@ -118,6 +118,19 @@ TEST(SyncRecord, APayloadTooLargeIsBuiltAgainWithItsTextsCut)
     EXPECT_EQ(readClaude.title, "Title");
     EXPECT_EQ(claude->name, "claude-Sess-1");
 
+    // An alert's project name of 200 characters, each with 2,000 accents.
+    QString projectName;
+    for (int i = 0; i < ClaudeAlert::maxProjectNameLength; ++i)
+        projectName += syncRecordHeavyCharacter(2000);
+    const ClaudeAlert heavyAlert(syncRecordAlert, ClaudeAlert::Kind::needsYou, syncRecordProject, projectName,
+        std::nullopt, QStringLiteral("Allow?"), syncRecordWhen, std::nullopt);
+    const Expected<SyncRecord, QString> alert = SyncRecord::alert(heavyAlert);
+    ASSERT_TRUE(alert.hasValue()) << alert.error().toStdString();
+    EXPECT_LE(alert->payload.size(), SyncSchema::maxPayloadBytes);
+    const ClaudeAlert readAlert = SyncRecord::decode<ClaudeAlert>(alert->payload).valueOr(ClaudeAlert());
+    EXPECT_EQ(readAlert.projectName, QStringLiteral("\u2026"));
+    EXPECT_EQ(readAlert.text, "Allow?");
+
     // Below the bound nothing is cut.
     const QString longReply(ClaudeSnapshot::maxReplyLength, u'x');
     const Expected<SyncRecord, QString> plain = SyncRecord::claude(syncRecordClaude(longReply));
