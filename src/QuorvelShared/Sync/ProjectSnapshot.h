@@ -197,8 +197,7 @@ struct ProjectSnapshot {
 
     // The same snapshot with every text (not ids or web addresses) cut, at a boundary between
     // user-perceived characters, to at most `maxBytes` bytes of UTF-8 followed by "…": the
-    // form that always fits a record, for the rare project whose texts make its payload too
-    // large.
+    // form sent for the rare project whose texts make its payload too large (SyncRecord).
     ProjectSnapshot withTextsCutTo(qsizetype maxBytes) const;
 
     // "project-" and the id in lower case.
