@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkRoundTrip<ClaudeAlert>(bytes);
     checkRoundTrip<PhoneCommand>(bytes);
     checkRoundTrip<SyncOverview>(bytes);
+    checkRoundTrip<ProjectSnapshot>(bytes);
     checkRecentSession(bytes);
     return 0;
 }

@@ -96,6 +96,34 @@ std::optional<QString> syncSchemaNonFinitePath(const QJsonObject &object)
     return std::nullopt;
 }
 
+// Whether any number in `object` is not finite: the walk of every encoding, which names no
+// key, so it makes no text.
+bool syncSchemaHasNonFinite(const QJsonObject &object)
+{
+    std::vector<QJsonValue> pending {object};
+    while (!pending.empty()) {
+        const QJsonValue value = std::move(pending.back());
+        pending.pop_back();
+        switch (value.type()) {
+        case QJsonValue::Double:
+            if (!std::isfinite(value.toDouble()))
+                return true;
+            break;
+        case QJsonValue::Object:
+            for (const QJsonValue &inner : value.toObject())
+                pending.push_back(inner);
+            break;
+        case QJsonValue::Array:
+            for (const QJsonValue &inner : value.toArray())
+                pending.push_back(inner);
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString projectRecordName(const QUuid &projectID)
@@ -133,9 +161,44 @@ AlertSubscription alertSubscription(const QString &id)
 Expected<QByteArray, QString> encodeObject(const QJsonObject &object)
 {
     // The writer would put null in place of such a number, and a payload never holds null.
-    if (const std::optional<QString> path = syncSchemaNonFinitePath(object))
-        return unexpected(QStringLiteral("%1: a number that is not finite can’t be written").arg(*path));
+    // The key is looked for only once such a number is known to be there.
+    if (syncSchemaHasNonFinite(object)) {
+        const QString path = syncSchemaNonFinitePath(object).value_or(QString());
+        return unexpected(QStringLiteral("%1: a number that is not finite can’t be written").arg(path));
+    }
     return compactJsonText(object);
+}
+
+QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
+{
+    // No UTF-16 unit takes more than three bytes (a pair takes four for its two).
+    if (text.size() * 3 <= maxBytes)
+        return text;
+    const auto unitBytes = [&text](qsizetype i) -> qsizetype {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            return 1;
+        if (c < 0x800)
+            return 2;
+        // Each half of a pair counts two; a lone surrogate is written as U+FFFD.
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            return 2;
+        if (QChar::isLowSurrogate(c) && i > 0 && text[i - 1].isHighSurrogate())
+            return 2;
+        return 3;
+    };
+    qsizetype bytes = 0;
+    qsizetype position = 0;
+    qsizetype kept = 0;
+    GraphemeWalk walk(text);
+    for (qsizetype end = walk.next(); end >= 0; end = walk.next()) {
+        for (; position < end; ++position)
+            bytes += unitBytes(position);
+        if (bytes > maxBytes)
+            return text.left(kept) + u'\u2026';
+        kept = end;
+    }
+    return text;
 }
 
 QJsonValue uuidValue(const QUuid &uuid)

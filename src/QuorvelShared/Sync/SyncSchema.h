@@ -97,6 +97,17 @@ template<typename Record> std::optional<Record> decodeNamed(const QString &name,
     return std::move(record).value();
 }
 
+// A payload larger than this is built again with its texts cut to `cutTextBytes` (see
+// cutToUtf8Bytes), which always fits the store's limit of 1 MB for a sealed record: one
+// crafted text must not fail every later send.
+constexpr qsizetype maxPayloadBytes = 512 * 1024;
+constexpr qsizetype cutTextBytes = 250;
+
+// The text itself when its UTF-8 form has at most `maxBytes` bytes; otherwise its longest
+// prefix of whole user-perceived characters within `maxBytes` bytes, followed by "…" (so up
+// to `maxBytes` + 3 bytes in all). A single character longer than `maxBytes` leaves only "…".
+QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes);
+
 // Building blocks of the records' payload coding.
 
 // A UUID as upper-case text.
