@@ -7,12 +7,12 @@
 #include "QuorvelShared/Projects/ProjectVersion.h"
 #include "QuorvelShared/Sync/SyncSchema.h"
 
+#include "support/PythonJson.h"
 #include "support/QStringPrinter.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -26,21 +26,6 @@ namespace {
 const QUuid projectSnapshotID = *parseUuid(QStringLiteral("6F1C2D3E-4A5B-4C6D-8E7F-9A0B1C2D3E4F"));
 // 799,579,800.25 seconds after 2001-01-01 UTC.
 const QDateTime projectSnapshotWhen(QDate(2026, 5, 4), QTime(9, 30, 0, 250), Qt::UTC);
-
-// The JSON as Python writes it with sorted keys, no white space and no ASCII escaping.
-QByteArray projectSnapshotPython(const QByteArray &json)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-            QStringLiteral("import json, sys; sys.stdout.buffer.write(json.dumps(json.loads(sys.stdin.buffer."
-                           "read()), sort_keys=True, separators=(',', ':'), ensure_ascii=False).encode())")});
-    python.write(json);
-    python.closeWriteChannel();
-    EXPECT_TRUE(python.waitForFinished(30000)) << python.errorString().toStdString();
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return python.readAllStandardOutput();
-}
 
 QByteArray projectSnapshotBytes(const ProjectSnapshot &snapshot)
 {
@@ -141,8 +126,8 @@ TEST(ProjectSnapshot, WritesTheReferenceBytes)
             "\"now\":[],\"recentlyDone\":[],\"status\":\"paused\",\"totalTasks\":0,\"updatedAt\":799579800.25}"));
 
     const QByteArray full = projectSnapshotBytes(fullProjectSnapshot());
-    EXPECT_EQ(projectSnapshotPython(full), full);
-    EXPECT_EQ(projectSnapshotPython(bare), bare);
+    EXPECT_EQ(test::pythonCanonicalJson(full), full);
+    EXPECT_EQ(test::pythonCanonicalJson(bare), bare);
     EXPECT_FALSE(full.contains("null"));
     const QJsonObject object = QJsonDocument::fromJson(full).object();
     EXPECT_EQ(object.size(), 23);

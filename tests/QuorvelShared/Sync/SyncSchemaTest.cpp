@@ -6,10 +6,10 @@
 #include "QuorvelShared/Sync/ProjectSnapshot.h"
 #include "QuorvelShared/Sync/SyncOverview.h"
 
+#include "support/PythonJson.h"
 #include "support/QStringPrinter.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -24,22 +24,6 @@ const QUuid syncSchemaProject = *parseUuid(QStringLiteral("6F1C2D3E-4A5B-4C6D-8E
 const QUuid syncSchemaRecord = *parseUuid(QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"));
 // 799,579,800.25 seconds after 2001-01-01 UTC.
 const QDateTime syncSchemaWhen(QDate(2026, 5, 4), QTime(9, 30, 0, 250), Qt::UTC);
-
-// The same JSON as Python writes it with sorted keys, no white space and no ASCII escaping:
-// the reference for the bytes a payload must have.
-QByteArray pythonCanonical(const QByteArray &json)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-            QStringLiteral("import json, sys; sys.stdout.buffer.write(json.dumps(json.loads(sys.stdin.buffer."
-                           "read()), sort_keys=True, separators=(',', ':'), ensure_ascii=False).encode())")});
-    python.write(json);
-    python.closeWriteChannel();
-    EXPECT_TRUE(python.waitForFinished(30000)) << python.errorString().toStdString();
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return python.readAllStandardOutput();
-}
 
 template<typename Record> QByteArray encoded(const Record &record)
 {
@@ -157,7 +141,7 @@ TEST(SyncSchema, WritesCanonicalBytes)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.bytes, QByteArray(c.expected)) << c.name;
-        EXPECT_EQ(pythonCanonical(c.bytes), c.bytes) << c.name;
+        EXPECT_EQ(test::pythonCanonicalJson(c.bytes), c.bytes) << c.name;
     }
 }
 
@@ -171,7 +155,7 @@ TEST(SyncSchema, EscapesOutsideTextAsTheReferenceWriterDoes)
     const ClaudeSnapshot snapshot(hostile, syncSchemaProject, hostile, ClaudeSnapshot::State::working, hostile, hostile,
         syncSchemaWhen, std::nullopt);
     const QByteArray bytes = encoded(snapshot);
-    EXPECT_EQ(pythonCanonical(bytes), bytes);
+    EXPECT_EQ(test::pythonCanonicalJson(bytes), bytes);
     expectRoundTrip(snapshot);
     // The same value always gives the same bytes.
     EXPECT_EQ(encoded(snapshot), bytes);
