@@ -1,7 +1,10 @@
 #include "QuorvelShared/Foundation/UuidText.h"
+#include "QuorvelShared/Sync/AppLink.h"
 #include "QuorvelShared/Sync/ClaudeAlert.h"
-#include "QuorvelShared/Sync/PhoneSync.h"
+#include "QuorvelShared/Sync/PhoneCommandProgress.h"
 #include "QuorvelShared/Sync/SyncSchema.h"
+#include "QuorvelShared/Sync/SyncedProjects.h"
+#include "QuorvelShared/Sync/WidgetReload.h"
 
 #include "support/QStringPrinter.h"
 

@@ -1,4 +1,4 @@
-#include "QuorvelShared/Sync/SyncedRecord.h"
+#include "QuorvelShared/Sync/SyncedProjects.h"
 
 #include "QuorvelShared/Foundation/StrictJson.h"
 
