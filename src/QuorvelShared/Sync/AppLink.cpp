@@ -14,7 +14,7 @@ const QString appLinkBoardHost = QStringLiteral("board");
 const QString appLinkNeedsYouHost = QStringLiteral("needs-you");
 const QString appLinkProjectHost = QStringLiteral("project");
 
-// The last component of a URL's path as Foundation gives it: trailing slashes do not count,
+// The last component of a URL's path, as links are read everywhere: trailing slashes do not count,
 // and percent-encoding is decoded.
 QString appLinkLastPathComponent(QStringView path)
 {
