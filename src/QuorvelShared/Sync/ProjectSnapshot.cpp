@@ -421,6 +421,25 @@ ProjectSnapshot ProjectSnapshot::withTextsCutTo(qsizetype maxBytes) const
 
 // ---- Payload ----
 
+QList<ProjectSnapshot> ProjectSnapshot::rankedForToday(
+    QList<ProjectSnapshot> snapshots, const QList<ProjectStatus> &statusOrder)
+{
+    const auto rank = [&statusOrder](ProjectStatus status) {
+        const qsizetype index = statusOrder.indexOf(status);
+        return index < 0 ? statusOrder.size() : index;
+    };
+    std::stable_sort(snapshots.begin(), snapshots.end(), [&rank](const ProjectSnapshot &a, const ProjectSnapshot &b) {
+        if (a.attentionScore != b.attentionScore)
+            return a.attentionScore > b.attentionScore;
+        const qsizetype aRank = rank(a.status);
+        const qsizetype bRank = rank(b.status);
+        if (aRank != bRank)
+            return aRank < bRank;
+        return a.updatedAt > b.updatedAt;
+    });
+    return snapshots;
+}
+
 QString ProjectSnapshot::recordName() const
 {
     return SyncSchema::projectRecordName(id);

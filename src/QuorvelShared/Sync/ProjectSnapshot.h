@@ -200,6 +200,12 @@ struct ProjectSnapshot {
     // form sent for the rare project whose texts make its payload too large (SyncRecord).
     ProjectSnapshot withTextsCutTo(qsizetype maxBytes) const;
 
+    // The phone's order of the Today projects: higher attentionScore first; between equal
+    // scores the status that stands earlier in `statusOrder` (a status not listed goes after
+    // every listed one), then the later updatedAt. Stable: full ties keep their order.
+    static QList<ProjectSnapshot> rankedForToday(
+        QList<ProjectSnapshot> snapshots, const QList<ProjectStatus> &statusOrder);
+
     // "project-" and the id in lower case.
     QString recordName() const;
     // The payload's fields (see SyncSchema); reading keeps the values as found, uncut.

@@ -22,6 +22,13 @@ SyncOverview::SyncOverview(QDateTime sentAt, QList<ProjectStatus> todayStatuses,
 {
 }
 
+bool SyncOverview::isStale(const QDateTime &now) const
+{
+    if (!sentAt.isValid())
+        return true;
+    return sentAt.msecsTo(now) > std::chrono::milliseconds(staleAfter).count();
+}
+
 QString SyncOverview::recordName() const
 {
     return SyncSchema::overviewName();

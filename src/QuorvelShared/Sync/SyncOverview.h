@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace quorvel {
@@ -26,6 +27,8 @@ struct SyncOverview {
         ProjectStatus::active, ProjectStatus::planning, ProjectStatus::paused, ProjectStatus::idea};
 
     static constexpr int currentFormatVersion = 1;
+    // After this long without a new overview the phone counts the desktop's data as old.
+    static constexpr std::chrono::seconds staleAfter {21600};
 
     int formatVersion = currentFormatVersion;
     QDateTime sentAt;
@@ -48,6 +51,10 @@ struct SyncOverview {
 
     // The agent a start command launches: startsAgent, or claude when absent.
     CodingAgent startedAgent() const { return startsAgent.value_or(CodingAgent::claude); }
+
+    // Whether at `now` the overview is more than staleAfter old (exactly staleAfter is not).
+    // An overview without a valid sentAt is of unknown age, and so stale.
+    bool isStale(const QDateTime &now) const;
 
     // "overview": there is only one.
     QString recordName() const;

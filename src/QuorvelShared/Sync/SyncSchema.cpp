@@ -263,4 +263,27 @@ std::optional<CodingAgent> readOptionalAgent(JsonReader &reader, const QString &
     return *agent;
 }
 
+std::optional<SyncedRecord> decodeRecord(const QString &type, const QString &name, const QByteArray &payload)
+{
+    if (type == projectType()) {
+        if (std::optional<ProjectSnapshot> project = decodeNamed<ProjectSnapshot>(name, payload))
+            return SyncedRecord {std::move(*project)};
+        return std::nullopt;
+    }
+    if (type == overviewType()) {
+        // The one overview record has a fixed name, so a payload under another is not read.
+        if (name != overviewName())
+            return std::nullopt;
+        if (Expected<SyncOverview, QString> overview = decode<SyncOverview>(payload))
+            return SyncedRecord {std::move(overview).value()};
+        return std::nullopt;
+    }
+    if (type == claudeType()) {
+        if (std::optional<ClaudeSnapshot> claude = decodeNamed<ClaudeSnapshot>(name, payload))
+            return SyncedRecord {std::move(*claude)};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace quorvel::SyncSchema

@@ -5,6 +5,7 @@
 #include "QuorvelShared/Foundation/StrictJson.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Sync/AlertSubscription.h"
+#include "QuorvelShared/Sync/SyncedRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -96,6 +97,13 @@ template<typename Record> std::optional<Record> decodeNamed(const QString &name,
         return std::nullopt;
     return std::move(record).value();
 }
+
+// The phone's reader of one fetched record: the project snapshot, overview or agent session
+// that a "Project", "Overview" or "Claude" record holds, under the reading rule for names
+// (the overview only under "overview"); type and name are compared exactly, case included.
+// Nothing for any other type ("Command" and "Alert" included), a payload that does not
+// decode, or a name that does not match; the reason is dropped. Never fails otherwise.
+std::optional<SyncedRecord> decodeRecord(const QString &type, const QString &name, const QByteArray &payload);
 
 // A payload larger than this is built again with its texts cut to `cutTextBytes` (see
 // cutToUtf8Bytes), which always fits the store's limit of 1 MB for a sealed record: one
