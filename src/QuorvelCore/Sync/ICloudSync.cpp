@@ -72,6 +72,38 @@ QList<SyncRecord> iCloudSyncFirstOfEachName(const QList<SyncRecord> &records)
     return kept;
 }
 
+// The records of `snapshots` in their order, taken from `built` where the snapshot is
+// unchanged; `built` then holds those of `snapshots` alone, and `hashes` each record's hash
+// by name. The first failure is the error.
+template<typename Snapshot, typename Key, typename Built, typename Build>
+Expected<QList<SyncRecord>, QString> iCloudSyncRecords(
+    const QList<Snapshot> &snapshots, QHash<Key, Built> &built, QHash<QString, QString> &hashes, Build build)
+{
+    QList<SyncRecord> records;
+    records.reserve(snapshots.size());
+    QHash<Key, Built> next;
+    next.reserve(snapshots.size());
+    for (const Snapshot &snapshot : snapshots) {
+        Built entry;
+        const auto known = built.constFind(snapshot.id);
+        if (known != built.cend() && known->snapshot == snapshot) {
+            entry = *known;
+        } else {
+            Expected<SyncRecord, QString> record = build(snapshot);
+            if (!record)
+                return unexpected(record.error());
+            entry = Built {snapshot, record.value(), SyncPlan::hash(record->payload)};
+        }
+        records.append(entry.record);
+        if (!hashes.contains(entry.record.name))
+            hashes.insert(entry.record.name, entry.hash);
+        if (!next.contains(snapshot.id))
+            next.insert(snapshot.id, std::move(entry));
+    }
+    built = std::move(next);
+    return records;
+}
+
 } // namespace
 
 QString ICloudSync::enabledKey()
@@ -291,18 +323,15 @@ QFuture<void> ICloudSync::send(const QList<ProjectSnapshot> &snapshots, const QL
             }
             const QMap<QString, QString> sent
                 = m_settings.stringMapValue(sentHashesKey()).value_or(QMap<QString, QString>());
-            QList<SyncRecord> records;
-            records.reserve(snapshots.size());
-            for (const ProjectSnapshot &snapshot : snapshots) {
-                Expected<SyncRecord, QString> record = SyncRecord::project(snapshot);
-                if (!record) {
-                    stop(Failed {record.error()});
-                    return;
-                }
-                records.append(std::move(record).value());
+            QHash<QString, QString> hashes;
+            const Expected<QList<SyncRecord>, QString> built
+                = iCloudSyncRecords(snapshots, m_projectRecords, hashes, &SyncRecord::project);
+            if (!built) {
+                stop(Failed {built.error()});
+                return;
             }
             // Two projects of one id would make every send write and count twice.
-            records = iCloudSyncFirstOfEachName(records);
+            const QList<SyncRecord> records = iCloudSyncFirstOfEachName(built.value());
             const qint64 projectCount = records.size();
             const SyncPlan plan = SyncPlan::make(records, sent);
 
@@ -321,6 +350,7 @@ QFuture<void> ICloudSync::send(const QList<ProjectSnapshot> &snapshots, const QL
                 return;
             }
             setState(Sending {});
+            hashes.insert(overview->name, SyncPlan::hash(overview->payload));
             QList<SyncRecord> saving {overview.value()};
             saving.append(plan.save);
 
@@ -331,7 +361,7 @@ QFuture<void> ICloudSync::send(const QList<ProjectSnapshot> &snapshots, const QL
                 for (const QString &name : plan.deleteNames)
                     newSent.remove(name);
                 for (const SyncRecord &saved : std::as_const(saving))
-                    newSent.insert(saved.name, SyncPlan::hash(saved.payload));
+                    newSent.insert(saved.name, hashes.value(saved.name));
                 m_settings.setStringMap(sentHashesKey(), newSent);
                 m_settings.setDate(lastSentKey(), now);
                 m_settings.setBool(sentAllowsCommandsKey(), allowsCommands);
@@ -394,30 +424,27 @@ void ICloudSync::runClaudePass()
     }
     const QList<ClaudeSnapshot> snapshots = *std::exchange(m_pendingClaudes, std::nullopt);
     const QMap<QString, QString> sent = m_settings.stringMapValue(sentClaudesKey()).value_or(QMap<QString, QString>());
-    QList<SyncRecord> records;
-    records.reserve(snapshots.size());
-    for (const ClaudeSnapshot &snapshot : snapshots) {
-        Expected<SyncRecord, QString> record = SyncRecord::claude(snapshot);
-        if (!record) {
-            setClaudeError(record.error());
-            runClaudePass();
-            return;
-        }
-        records.append(std::move(record).value());
+    QHash<QString, QString> hashes;
+    const Expected<QList<SyncRecord>, QString> records
+        = iCloudSyncRecords(snapshots, m_claudeRecords, hashes, &SyncRecord::claude);
+    if (!records) {
+        setClaudeError(records.error());
+        runClaudePass();
+        return;
     }
-    const SyncPlan plan = SyncPlan::make(iCloudSyncFirstOfEachName(records), sent);
+    const SyncPlan plan = SyncPlan::make(iCloudSyncFirstOfEachName(records.value()), sent);
 
     auto failed = [this](const SyncError &error) {
         setClaudeError(describe(error));
         runClaudePass();
     };
-    auto deleteEnded = [this, plan, sent] {
+    auto deleteEnded = [this, plan, sent, hashes] {
         if (m_enabled) {
             QMap<QString, QString> newSent = sent;
             for (const QString &name : plan.deleteNames)
                 newSent.remove(name);
             for (const SyncRecord &saved : plan.save)
-                newSent.insert(saved.name, SyncPlan::hash(saved.payload));
+                newSent.insert(saved.name, hashes.value(saved.name));
             m_settings.setStringMap(sentClaudesKey(), newSent);
             setClaudeError(std::nullopt);
         }

@@ -5,9 +5,11 @@
 #include "QuorvelShared/Agents/CodingAgent.h"
 #include "QuorvelShared/Projects/ProjectStatus.h"
 #include "QuorvelShared/Sync/ClaudeSnapshot.h"
+#include "QuorvelShared/Sync/ProjectSnapshot.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -23,7 +25,6 @@ namespace quorvel {
 
 class Settings;
 struct ClaudeAlert;
-struct ProjectSnapshot;
 
 // The sync service: the one object that writes what the sync folder should show (the Today
 // projects with an overview record, the running agent sessions, alerts) and that keeps the
@@ -174,6 +175,17 @@ private:
     // Finished when the claude loop ends.
     QList<std::shared_ptr<QPromise<void>>> m_claudeWaiters;
     std::optional<std::pair<bool, QDateTime>> m_alertsWanted;
+
+    // The records of the last send and pass by id, with the snapshot each was built from and its
+    // hash:
+    // equal snapshots give equal bytes, so an unchanged one is not encoded again.
+    template<typename Snapshot> struct Built {
+        Snapshot snapshot;
+        SyncRecord record;
+        QString hash;
+    };
+    QHash<QUuid, Built<ProjectSnapshot>> m_projectRecords;
+    QHash<QString, Built<ClaudeSnapshot>> m_claudeRecords;
 
     int m_writesInFlight = 0;
     QList<std::function<void()>> m_afterWrites;
