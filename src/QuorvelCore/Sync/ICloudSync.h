@@ -40,7 +40,10 @@ struct ClaudeAlert;
 //
 // Once sync is off no write starts; switching off waits for the writes in flight and then
 // deletes the whole zone. A deletion that failed stays pending (its keys still stored) and
-// is retried by retryPendingDeletion().
+// is retried by retryPendingDeletion(): creating the service touches no store, so the
+// application calls it once its window has painted.
+//
+// The futures are cancelled when the service goes first.
 class ICloudSync : public QObject {
     Q_OBJECT
 
