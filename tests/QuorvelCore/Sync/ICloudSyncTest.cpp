@@ -464,6 +464,28 @@ TEST(ICloudSync, SwitchingOffWaitsForTheWriteInFlightAndStartsNoOther)
     EXPECT_FALSE(gated.settings.contains(ICloudSync::sentHashesKey()));
 }
 
+TEST(ICloudSync, AnAgentPassHeldAtSwitchOffWritesNothingMore)
+{
+    ICloudSyncGated gated;
+    gated.sync->turnOn();
+    iCloudSyncAwait(gated.sync->setAllowsCommands(true));
+    iCloudSyncAwait(gated.sync->sendClaudes({iCloudSyncClaude(QStringLiteral("a"))}));
+
+    // The next pass saves b and would then delete a.
+    gated.database.calls.clear();
+    gated.database.holding = true;
+    const QFuture<void> pass = gated.sync->sendClaudes({iCloudSyncClaude(QStringLiteral("b"))});
+    const QFuture<void> off = gated.sync->turnOff();
+    EXPECT_EQ(gated.database.kinds(), QStringList {"save"});
+    gated.database.releaseAll();
+    ASSERT_TRUE(test::waitUntil([&] { return gated.database.held() == 1; }));
+    EXPECT_EQ(gated.database.kinds(), (QStringList {"save", "deleteAll"}));
+    gated.database.releaseAll();
+    iCloudSyncAwait(pass);
+    iCloudSyncAwait(off);
+    EXPECT_FALSE(gated.settings.contains(ICloudSync::sentClaudesKey()));
+}
+
 TEST(ICloudSync, AnAlertSavedAfterCommandsWentOffIsDeletedAgain)
 {
     ICloudSyncGated gated;
