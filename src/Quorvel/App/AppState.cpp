@@ -58,6 +58,7 @@ AppState::AppState(const Services &services, QObject *parent)
     : QObject(parent),
       m_library(services.library),
       m_gitHub(services.gitHub),
+      m_iPhoneSync(services.iPhoneSync),
       m_git(services.git),
       m_asyncGit(services.git),
       m_claudeHistory(services.claudeHistory),

@@ -15,6 +15,7 @@
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Launcher/LaunchApps.h"
+#include "QuorvelCore/Phone/PhoneCommandLogEntry.h"
 #include "QuorvelCore/Phone/RunningClaude.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 #include "QuorvelCore/Tasks/TaskRunRules.h"
@@ -47,6 +48,7 @@ class ClaudeAdviceStore;
 class ProcessRunning;
 class ClaudeUsageStore;
 class CodexHistory;
+class ICloudSync;
 class GitHubAccounts;
 class GitInspecting;
 class InsightsStore;
@@ -103,6 +105,9 @@ public:
         std::optional<AppUpdater::BuildValues> updateBuild;
         // The desktop's notifications, for the reminders; absent: nothing is scheduled.
         NotificationCenter *notifications = nullptr;
+        // Writes Today's projects and the agents into the sync folder; absent when no sync
+        // folder is set, and then nothing is written.
+        ICloudSync *iPhoneSync = nullptr;
     };
 
     using Clock = std::function<QDateTime()>;
@@ -133,6 +138,8 @@ public:
     VoiceInput &voice() const { return *m_voice; }
     Settings &defaults() const { return *m_defaults; }
     TaskRunner &taskRunner() const { return *m_taskRunner; }
+    // The sync service; absent when no sync folder is set.
+    ICloudSync *iPhoneSync() const { return m_iPhoneSync; }
     InsightsStore &insights() const { return *m_insights; }
     AppUpdater &updater() const { return *m_updater; }
     ClaudeAdviceStore &advice() const { return *m_advice; }
@@ -389,6 +396,13 @@ public:
     // call; three projects at a time. Never fails: a failure gives a smaller week.
     QFuture<QHash<QUuid, ProjectWeek>> loadWeeks(const QList<Project> &projects);
 
+    // The sync folder (AppStateSync.cpp): builds a snapshot of every Today project and hands
+    // them with the overview to the sync service. Does nothing without a service or while it
+    // is off. Overlapping calls share one build in flight and one queued after it.
+    QFuture<void> sendToIPhone();
+    // The commands from the sync folder handled in this run, newest first, at most 10.
+    const QList<PhoneCommandLogEntry> &phoneCommandLog() const { return m_phoneCommandLog; }
+
     // Planned tasks (AppStatePlannedTasks.cpp). A task's project: by identifier when the item
     // has one (no fallback to the name), else the first project of that name.
     std::optional<Project> project(const ClaudeAdvice::ScheduleItem &item) const;
@@ -492,6 +506,7 @@ public:
     QThreadPool &workers() const { return *m_workers; }
 
 signals:
+    void phoneCommandLogChanged();
     void selectionChanged();
     void settingsTabChanged();
     void alertChanged();
@@ -594,6 +609,8 @@ private:
 
     ProjectLibrary *m_library;
     GitHubAccounts *m_gitHub;
+    ICloudSync *m_iPhoneSync;
+    QList<PhoneCommandLogEntry> m_phoneCommandLog;
     std::shared_ptr<GitInspecting> m_git;
     // The same inspector, its runs on the Git pool.
     AsyncGit m_asyncGit;

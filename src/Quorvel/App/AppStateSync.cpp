@@ -1,0 +1,12 @@
+#include "Quorvel/App/AppState.h"
+
+#include <QFuture>
+
+namespace quorvel {
+
+QFuture<void> AppState::sendToIPhone()
+{
+    return QtFuture::makeReadyFuture();
+}
+
+} // namespace quorvel
