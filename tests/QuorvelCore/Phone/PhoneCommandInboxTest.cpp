@@ -323,6 +323,18 @@ TEST(PhoneCommandInbox, AStopDuringAReadDeliversNothingAndTheNextStartReadsEvery
     EXPECT_TRUE(handler.texts.isEmpty());
     EXPECT_EQ(phoneInboxTestStoredNames(folder).size(), 1);
 
+    // An inbox that goes during a read leaves its fetch cancelled and calls nothing.
+    auto gone
+        = std::make_unique<PhoneCommandInbox>(folder.database(), folder.settings(), std::nullopt, handler.handler());
+    gone->start();
+    QFuture<SyncResult> orphaned = gone->fetchChanges();
+    QFuture<SyncResult> orphanedQueued = gone->fetchChanges();
+    gone.reset();
+    EXPECT_TRUE(phoneInboxTestAwait(orphaned).isCanceled());
+    EXPECT_TRUE(phoneInboxTestAwait(orphanedQueued).isCanceled());
+    test::runEventLoop(100);
+    EXPECT_TRUE(handler.texts.isEmpty());
+
     inbox.start();
     EXPECT_TRUE(phoneInboxTestFetch(inbox));
     EXPECT_EQ(handler.texts, QStringList {QStringLiteral("a")});
