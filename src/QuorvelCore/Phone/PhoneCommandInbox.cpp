@@ -51,6 +51,11 @@ void PhoneCommandInbox::setRecordNameFilter(RecordNameFilter filter)
     m_filter = std::move(filter);
 }
 
+void PhoneCommandInbox::setPageSize(int pageSize)
+{
+    m_pageSize = std::max(pageSize, 1);
+}
+
 void PhoneCommandInbox::start()
 {
     m_started = true;
@@ -104,10 +109,12 @@ QFuture<SyncResult> PhoneCommandInbox::startRead()
 
 void PhoneCommandInbox::readPage(const std::shared_ptr<Read> &read)
 {
-    QFuture<Expected<SyncZoneChanges, SyncError>> page = m_database.zoneChanges(read->token);
+    QFuture<Expected<SyncZoneChanges, SyncError>> page = m_database.zoneChanges(read->token, m_pageSize);
     whenFinished(page, [this, read, page] {
         if (page.isCanceled() || page.resultCount() == 0) {
-            endRead(read, unexpected(SyncError {SyncError::internalError, QString(), QString()}));
+            endRead(read,
+                unexpected(SyncError {
+                    SyncError::internalError, QStringLiteral("The sync folder isn’t available."), QString()}));
             return;
         }
         const Expected<SyncZoneChanges, SyncError> changes = page.result();

@@ -69,6 +69,9 @@ public:
     // others stay in the zone for their own reader. No filter (the default) takes them all.
     void setRecordNameFilter(RecordNameFilter filter);
 
+    // How many records one request of a read asks the store for (400 unless set).
+    void setPageSize(int pageSize);
+
     std::optional<QString> stateFile() const { return m_stateFile; }
 
     // Starting an inbox that runs does nothing.
@@ -116,6 +119,7 @@ private:
     std::optional<QString> m_stateFile;
     Handler m_handler;
     RecordNameFilter m_filter;
+    int m_pageSize = 400;
 
     bool m_started = false;
     // Counts stops, so that a read begun before one never delivers or keeps its token.

@@ -276,6 +276,33 @@ TEST(PhoneCommandInbox, AMissingZoneIsQuietAndAnExpiredTokenFailsOnceThenReadsFr
     EXPECT_EQ(handler.texts, (QStringList {QStringLiteral("one"), QStringLiteral("two")}));
 }
 
+TEST(PhoneCommandInbox, GathersEveryPageIntoOneBatchAndDropsThemWhenALaterPageFails)
+{
+    SyncFolder folder;
+    QList<PhoneCommand> newestFirst;
+    for (int i = 5; i > 0; --i)
+        newestFirst.append(phoneInboxTestCommand(QString::number(i), i));
+    ASSERT_TRUE(folder.writeCommands(newestFirst));
+
+    PhoneInboxTestHandler handler;
+    PhoneCommandInbox inbox(folder.database(), folder.settings(), std::nullopt, handler.handler());
+    inbox.setPageSize(2);
+    inbox.start();
+    // The zone goes between the first page and the second: what the first page held is
+    // never handed over.
+    QFuture<SyncResult> fetched = inbox.fetchChanges();
+    QFuture<SyncResult> removed = folder.database().deleteAll();
+    EXPECT_TRUE(phoneInboxTestAwait(fetched).result());
+    EXPECT_TRUE(phoneInboxTestAwait(removed).result());
+    EXPECT_TRUE(handler.texts.isEmpty());
+
+    // One batch across three pages, in creation order.
+    ASSERT_TRUE(folder.writeCommands(newestFirst));
+    ASSERT_TRUE(phoneInboxTestFetch(inbox));
+    EXPECT_EQ(handler.texts, (QStringList {"1", "2", "3", "4", "5"}));
+    EXPECT_TRUE(phoneInboxTestStoredNames(folder).isEmpty());
+}
+
 TEST(PhoneCommandInbox, AFetchDuringAReadQueuesExactlyOneMore)
 {
     SyncFolder folder;
