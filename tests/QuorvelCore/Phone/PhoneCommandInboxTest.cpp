@@ -228,6 +228,24 @@ TEST(PhoneCommandInbox, ForgetsAHandledIdAfterFourDays)
     }
 }
 
+TEST(PhoneCommandInbox, TwoReceivingStepsAtOnceHandOverACommandOnce)
+{
+    SyncFolder folder;
+    PhoneInboxTestHandler handler;
+    handler.hold = true;
+    PhoneCommandInbox inbox(folder.database(), folder.settings(), std::nullopt, handler.handler());
+    const QList<SyncRecord> batch {SyncFolder::commandRecord(phoneInboxTestCommand(QStringLiteral("once")))};
+    // The second step starts while the first one's handler still runs.
+    QFuture<void> one = inbox.receive(batch, phoneInboxTestBase);
+    QFuture<void> two = inbox.receive(batch, phoneInboxTestBase);
+    EXPECT_TRUE(phoneInboxTestAwait(two).isFinished());
+    EXPECT_FALSE(one.isFinished());
+    ASSERT_EQ(handler.held.size(), 1);
+    handler.held.takeFirst()->finish();
+    phoneInboxTestAwait(one);
+    EXPECT_EQ(handler.texts, QStringList {QStringLiteral("once")});
+}
+
 TEST(PhoneCommandInbox, TakesOnlyTheCommandsItsFilterNames)
 {
     SyncFolder folder;
@@ -311,20 +329,22 @@ TEST(PhoneCommandInbox, AFetchDuringAReadQueuesExactlyOneMore)
     inbox.start();
     ASSERT_TRUE(folder.writeCommand(phoneInboxTestCommand(QStringLiteral("a"))));
 
+    // The first read holds on to its command while more is written and more fetches come.
+    handler.hold = true;
     QFuture<SyncResult> first = inbox.fetchChanges();
-    // The store answers in call order: this write lands after the first read's page. (Its
-    // future is waited for in the event loop: waitForFinished would run a queued operation
-    // on this thread, out of turn.)
+    ASSERT_TRUE(test::waitUntil([&] { return handler.held.size() == 1; }));
+    // Store futures are waited for in the event loop: waitForFinished would run a queued
+    // operation on this thread, out of turn.
     const QList<SyncRecord> b {SyncFolder::commandRecord(phoneInboxTestCommand(QStringLiteral("b")))};
     ASSERT_TRUE(phoneInboxTestAwait(folder.database().save(b)).result());
     QFuture<SyncResult> second = inbox.fetchChanges();
     QFuture<SyncResult> third = inbox.fetchChanges();
-    EXPECT_FALSE(second.isFinished());
+    handler.hold = false;
+    handler.held.takeFirst()->finish();
 
     EXPECT_TRUE(phoneInboxTestAwait(first).result());
-    ASSERT_FALSE(handler.texts.isEmpty());
     EXPECT_EQ(handler.texts.first(), QStringLiteral("a"));
-    // The queued read has begun by now, so this one is left to a later fetch.
+    // The queued read has asked the store by now, so this one is left to a later fetch.
     const QList<SyncRecord> c {SyncFolder::commandRecord(phoneInboxTestCommand(QStringLiteral("c")))};
     ASSERT_TRUE(phoneInboxTestAwait(folder.database().save(c)).result());
     EXPECT_TRUE(phoneInboxTestAwait(second).result());
