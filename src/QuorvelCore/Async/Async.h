@@ -4,8 +4,11 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QThreadPool>
 
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 // How pages call the blocking core (processes, Git, file scans) without ever waiting on
@@ -38,12 +41,32 @@ QThreadPool &diagramPool();
 // thread at low priority, since a search walks a whole project and is never urgent.
 QThreadPool &discoveryPool();
 
+// Runs `function` on `pool` and gives its result as a future, like QtConcurrent::run, except
+// that waiting on the future never runs the function on the waiting thread: Qt takes a
+// QtConcurrent task that has not started off its pool and runs it in waitForFinished(), which
+// would put it ahead of work queued before it. Work that must keep its order on a one-thread
+// pool (one database connection) runs through this.
+template<typename Function> auto runInTurn(QThreadPool &pool, Function function)
+{
+    using Result = std::invoke_result_t<Function &>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    pool.start([promise, function = std::move(function)]() mutable {
+        if constexpr (std::is_void_v<Result>)
+            function();
+        else
+            promise->addResult(function());
+        promise->finish();
+    });
+    return future;
+}
+
 // Calls `function` with the future's result (nothing for QFuture<void>) on the thread of
 // `context`, once the future has finished, unless `context` has been destroyed by then or
 // the future was cancelled: continueOn() without a continued future. Call it on the
 // context's own thread.
-template<typename T, typename Function>
-void onFinished(const QFuture<T> &future, QObject *context, Function &&function)
+template<typename T, typename Function> void onFinished(const QFuture<T> &future, QObject *context, Function &&function)
 {
     continueOn(context, future, std::forward<Function>(function));
 }

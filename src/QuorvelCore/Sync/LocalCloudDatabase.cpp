@@ -3,7 +3,7 @@
 #include "QuorvelCore/Sync/LocalCloudStore.h"
 #include "QuorvelShared/Sync/SyncSchema.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "QuorvelCore/Async/Async.h"
 
 #include <span>
 
@@ -55,7 +55,7 @@ QString LocalCloudDatabase::changeFeedName()
 
 template<typename Function> auto LocalCloudDatabase::onWorker(Function function)
 {
-    return QtConcurrent::run(&m_worker, [store = m_store, function = std::move(function)] { return function(*store); });
+    return async::runInTurn(m_worker, [store = m_store, function = std::move(function)] { return function(*store); });
 }
 
 QFuture<std::optional<QString>> LocalCloudDatabase::unavailableReason()

@@ -3,9 +3,11 @@
 #include "QuorvelCore/GitHub/KeychainCredentialStore.h"
 #include "QuorvelShared/Foundation/NumberText.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 #include <QUuid>
 #include <QtEndian>
 
@@ -20,6 +22,16 @@
 namespace quorvel {
 
 namespace {
+
+// Whether SQLite, or a step that failed with its error, said the file is locked by another.
+bool localCloudIsBusy(int result)
+{
+    return (result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED;
+}
+bool localCloudIsBusy(const SyncResult &result)
+{
+    return !result && result.error().code == SyncError::zoneBusy;
+}
 
 // The newest layout of records.sqlite this program reads and writes.
 constexpr qint64 localCloudSchemaVersion = 1;
@@ -296,8 +308,22 @@ SyncResult LocalCloudStore::open()
     sqlite3_busy_timeout(m_db, int(m_busyTimeout.count()));
     // Payloads run to tens of kilobytes: larger pages keep their overflow chains short (the
     // size only takes on a new, empty file).
-    result = sqlite3_exec(
-        m_db, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // While a new file is still in rollback mode, SQLite answers "busy" at once instead of
+    // waiting when two connections lay it out together (to avoid a deadlock between them):
+    // opening tries again until the busy time-out.
+    const QDeadlineTimer busyDeadline(m_busyTimeout);
+    const auto retryWhileBusy = [&busyDeadline](auto attempt) {
+        for (;;) {
+            auto outcome = attempt();
+            if (!localCloudIsBusy(outcome) || busyDeadline.hasExpired())
+                return outcome;
+            QThread::msleep(5);
+        }
+    };
+    result = retryWhileBusy([this] {
+        return sqlite3_exec(m_db, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+            nullptr, nullptr);
+    });
     if (result != SQLITE_OK)
         return fail(result);
 
@@ -362,7 +388,7 @@ SyncResult LocalCloudStore::open()
         return unexpected(localCloudError(SyncError::internalError, localCloudUnreadableText()));
     };
     // Statements and transactions are gone before a failure closes the connection.
-    if (SyncResult laid = layOut(); !laid) {
+    if (SyncResult laid = retryWhileBusy(layOut); !laid) {
         close();
         return laid;
     }

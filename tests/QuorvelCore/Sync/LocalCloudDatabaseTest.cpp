@@ -1,12 +1,12 @@
 #include "QuorvelCore/Sync/LocalCloudDatabase.h"
 
 #include "QuorvelShared/Sync/SyncSchema.h"
-#include "support/ChildProcess.h"
 #include "support/EventLoopWait.h"
 #include "support/SyncFolder.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +123,22 @@ TEST(LocalCloudDatabase, SavesInBatchesMakingTheZoneOnFirstUse)
     EXPECT_EQ(localCloudTestMode(folder.path() + "/records.sqlite"), 0600u);
     const QString sequence = localCloudTestSql(folder.path(), "SELECT value FROM meta WHERE key = 'sequence'");
     EXPECT_EQ(folder.dir().read("sync/change-feed"), (sequence + "\n").toLatin1());
+}
+
+TEST(LocalCloudDatabase, OperationsRunInTheOrderTheyWereAskedForEvenWhenALaterOneIsWaitedOn)
+{
+    SyncFolder folder;
+    LocalCloudDatabase &database = folder.database();
+    const QList<SyncRecord> records = localCloudTestRecords(450);
+    for (int round = 0; round < 3; ++round) {
+        QFuture<SyncResult> saved = database.save(records);
+        // Waiting on the read while the save still runs must not run the read first.
+        const auto last = SyncFolder::wait(database.record(records.last().name));
+        ASSERT_TRUE(last) << round << ": " << qPrintable(last.error().description);
+        EXPECT_EQ(last->payload, records.last().payload);
+        EXPECT_TRUE(SyncFolder::wait(saved));
+        ASSERT_TRUE(SyncFolder::wait(database.deleteAll()));
+    }
 }
 
 TEST(LocalCloudDatabase, DeletingWhatIsGoneSucceedsAndMissingRecordsAreUnknown)
@@ -271,8 +287,10 @@ TEST(LocalCloudDatabase, TwoStoresOnOneFolderShareOneKey)
     // Both write before either has a key: the first transaction makes it, the other takes it.
     QFuture<SyncResult> one = folder.database().save(localCloudTestRecords(50, "one-"));
     QFuture<SyncResult> two = second->save(localCloudTestRecords(50, "two-"));
-    EXPECT_TRUE(SyncFolder::wait(one));
-    EXPECT_TRUE(SyncFolder::wait(two));
+    const SyncResult oneSaved = SyncFolder::wait(one);
+    const SyncResult twoSaved = SyncFolder::wait(two);
+    EXPECT_TRUE(oneSaved) << (oneSaved ? "" : qPrintable(oneSaved.error().description));
+    EXPECT_TRUE(twoSaved) << (twoSaved ? "" : qPrintable(twoSaved.error().description));
 
     for (LocalCloudDatabase *reader : {&folder.database(), second.get()}) {
         const auto changes = SyncFolder::wait(reader->zoneChanges({}, 1000));
@@ -466,6 +484,28 @@ TEST(LocalCloudDatabase, TheFixtureWritesCommandsThatReadBackAsThePhoneWroteThem
     EXPECT_EQ(*decoded, command);
 }
 
+// The half of the next test that runs in a program of its own on a session bus without a
+// Secret Service (a forked copy of this program would wait for the keyring thread it no
+// longer has). It does nothing unless the test below starts it.
+TEST(LocalCloudDatabase, KeyringUnreachableChild)
+{
+    const QStringList folders = qEnvironmentVariable("QUORVEL_TEST_UNREACHABLE_KEYRING").split(QLatin1Char('|'));
+    if (folders.size() != 2)
+        return;
+    LocalCloudDatabase database(folders[0], SyncFolder::containerID());
+    EXPECT_EQ(SyncFolder::wait(database.unavailableReason()),
+        QStringLiteral("Your keyring is locked or unavailable. Quorvel will try again."));
+    const SyncResult saved = SyncFolder::wait(database.save(localCloudTestRecords(1)));
+    EXPECT_EQ(saved ? 0 : saved.error().code, SyncError::notAuthenticated);
+    // The first writer of a store without a key needs the keyring to make one.
+    LocalCloudDatabase empty(folders[1], SyncFolder::containerID());
+    const SyncResult first = SyncFolder::wait(empty.save(localCloudTestRecords(1)));
+    EXPECT_EQ(first ? 0 : first.error().code, SyncError::notAuthenticated);
+    const auto changes = SyncFolder::wait(empty.zoneChanges({}));
+    ASSERT_TRUE(changes);
+    EXPECT_TRUE(changes->records.isEmpty());
+}
+
 TEST(LocalCloudDatabase, AKeyringThatCannotBeReachedIsAFailureOfItsOwn)
 {
     SyncFolder folder;
@@ -475,29 +515,19 @@ TEST(LocalCloudDatabase, AKeyringThatCannotBeReachedIsAFailureOfItsOwn)
     SyncFolder fresh;
     ASSERT_TRUE(SyncFolder::wait(fresh.database().deleteAll()));
 
-    // A session bus without a Secret Service.
-    const int status = test::runInChildWithin(
-        [&] {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-            LocalCloudDatabase database(folder.path(), SyncFolder::containerID());
-            if (SyncFolder::wait(database.unavailableReason())
-                != QStringLiteral("Your keyring is locked or unavailable. Quorvel will try again."))
-                return 1;
-            const SyncResult saved = SyncFolder::wait(database.save(localCloudTestRecords(1)));
-            if (saved || saved.error().code != SyncError::notAuthenticated)
-                return 2;
-            // The first writer of a store without a key needs the keyring to make one.
-            LocalCloudDatabase empty(fresh.path(), SyncFolder::containerID());
-            const SyncResult first = SyncFolder::wait(empty.save(localCloudTestRecords(1)));
-            if (first || first.error().code != SyncError::notAuthenticated)
-                return 3;
-            const auto changes = SyncFolder::wait(empty.zoneChanges({}));
-            if (!changes || !changes->records.isEmpty())
-                return 4;
-            return 0;
-        },
-        60);
-    EXPECT_EQ(status, 0);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.insert(QStringLiteral("QUORVEL_TEST_UNREACHABLE_KEYRING"), folder.path() + "|" + fresh.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=LocalCloudDatabase.KeyringUnreachableChild")});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST(LocalCloudDatabase, AWriterWaitsForAnotherProgramsLock)
