@@ -1,19 +1,22 @@
 #include "Quorvel/Previews/MarkdownPreview.h"
 
-#include "Quorvel/MarkdownView/CodeBlock.h"
+#include "Quorvel/Diagrams/MermaidPicture.h"
 #include "Quorvel/Main/Spinner.h"
+#include "Quorvel/MarkdownView/CodeBlock.h"
 #include "Quorvel/MarkdownView/MarkdownText.h"
-#include "Quorvel/Style/PlainText.h"
-#include "Quorvel/Style/Style.h"
+#include "Quorvel/Previews/MarkdownPicture.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Files/ProjectFiles.h"
 #include "QuorvelShared/Markdown/MarkdownInline.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -28,7 +31,12 @@ constexpr int markdownPreviewMaxWidth = 900;
 } // namespace
 
 MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *parent)
-    : QWidget(parent), m_root(std::move(root)), m_openFile(std::move(openFile)), m_loading(new QWidget(this)), m_scroll(new QScrollArea(this)), m_column(nullptr)
+    : QWidget(parent)
+    , m_root(std::move(root))
+    , m_openFile(std::move(openFile))
+    , m_loading(new QWidget(this))
+    , m_scroll(new QScrollArea(this))
+    , m_column(nullptr)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -54,11 +62,17 @@ MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *paren
     pageLayout->addStretch(0);
     m_scroll->setWidget(page);
     m_scroll->hide();
+    // The view or the column changed size, or the view scrolled: other diagrams and
+    // pictures may have come near.
+    m_scroll->viewport()->installEventFilter(this);
+    column->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownPreview::queueWake);
     layout->addWidget(m_scroll);
 
     m_parse = new LoadCoalescer<QList<MarkdownPart>>(
         [this] {
-            return QtConcurrent::run(QThreadPool::globalInstance(), [text = m_text] { return MarkdownPart::parse(text); });
+            return QtConcurrent::run(
+                QThreadPool::globalInstance(), [text = m_text] { return MarkdownPart::parse(text); });
         },
         [this](const QList<MarkdownPart> &parts) { present(parts); }, this);
 }
@@ -67,7 +81,14 @@ MarkdownPreview::~MarkdownPreview() = default;
 
 void MarkdownPreview::setText(const QString &text, const QString &filePath)
 {
-    m_file = filePath;
+    if (filePath != m_file) {
+        m_file = filePath;
+        // Pictures are found from the Markdown file's folder.
+        for (QWidget *view : std::as_const(m_views)) {
+            if (auto *picture = qobject_cast<MarkdownPicture *>(view))
+                picture->setReference(picture->alt(), picture->source(), m_file);
+        }
+    }
     if (m_hasText && text == m_text)
         return;
     m_hasText = true;
@@ -102,7 +123,9 @@ void MarkdownPreview::present(const QList<MarkdownPart> &parts)
         QWidget *reuse = nullptr;
         if (before && i < before->size() && (*before)[i].value.index() == parts[i].value.index())
             reuse = m_views[i];
-        QWidget *view = viewFor(parts[i], reuse);
+        // An unchanged part keeps its view untouched: an edit of one paragraph lays out
+        // only that one again.
+        QWidget *view = reuse && (*before)[i] == parts[i] ? reuse : viewFor(parts[i], reuse);
         if (view != reuse)
             m_column->insertWidget(int(i), view);
         views.append(view);
@@ -115,7 +138,54 @@ void MarkdownPreview::present(const QList<MarkdownPart> &parts)
     m_parts = parts;
     m_loading->hide();
     m_scroll->show();
+    // Once the column has its new layout, the parts in view may draw and load.
+    queueWake();
     emit partsShown();
+}
+
+bool MarkdownPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        queueWake();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MarkdownPreview::queueWake()
+{
+    if (m_wakeQueued)
+        return;
+    m_wakeQueued = true;
+    QTimer::singleShot(0, this, &MarkdownPreview::wakePartsNearView);
+}
+
+void MarkdownPreview::wakePartsNearView()
+{
+    m_wakeQueued = false;
+    if (!m_scroll->isVisible())
+        return;
+    // Places from the column as laid out now, not as it stood before the last change: the
+    // preview's layout, the page inside the scroll area (sized by the column's height for
+    // its width) and then the column itself, each before they would have been on their own.
+    layout()->activate();
+    m_scroll->widget()->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    m_column->activate();
+    const QRect viewport = m_scroll->viewport()->rect();
+    const QRect near = viewport.adjusted(0, -viewport.height(), 0, viewport.height());
+    for (QWidget *view : std::as_const(m_views)) {
+        auto *diagram = qobject_cast<MermaidPicture *>(view);
+        auto *picture = qobject_cast<MarkdownPicture *>(view);
+        if (!(diagram && diagram->isDeferred()) && !(picture && picture->isDeferred()))
+            continue;
+        const int top = view->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
+        if (top > near.bottom() || top + view->height() < near.top())
+            continue;
+        if (diagram)
+            diagram->setDeferred(false);
+        else
+            picture->setDeferred(false);
+    }
 }
 
 QWidget *MarkdownPreview::viewFor(const MarkdownPart &part, QWidget *reuse)
@@ -140,15 +210,25 @@ QWidget *MarkdownPreview::viewFor(const MarkdownPart &part, QWidget *reuse)
     };
     if (const auto *code = part.as<MarkdownPart::Code>())
         return codeBlock(code->text, CodeLanguage::fromFenceName(code->language));
-    // Diagrams show their source until the preview draws them.
-    if (const auto *mermaid = part.as<MarkdownPart::Mermaid>())
-        return codeBlock(mermaid->text, CodeLanguage::plain);
-    // Pictures are named by their text; the preview never fetches them.
+    // A new diagram or picture waits until it comes near the visible area; one kept in
+    // place takes its new input at once.
+    if (const auto *mermaid = part.as<MarkdownPart::Mermaid>()) {
+        if (auto *diagram = qobject_cast<MermaidPicture *>(reuse)) {
+            diagram->setSource(mermaid->text);
+            return diagram;
+        }
+        auto *diagram = new MermaidPicture(mermaid->text, true, column);
+        diagram->setDeferred(true);
+        return diagram;
+    }
     const auto &image = *part.as<MarkdownPart::Image>();
-    QLabel *label = plainLabel(image.alt.isEmpty() ? image.source : image.alt, column);
-    makeSecondary(label);
-    label->setWordWrap(true);
-    return label;
+    if (auto *picture = qobject_cast<MarkdownPicture *>(reuse)) {
+        picture->setReference(image.alt, image.source, m_file);
+        return picture;
+    }
+    auto *picture = new MarkdownPicture(image.alt, image.source, m_file, m_root, column);
+    picture->setDeferred(true);
+    return picture;
 }
 
 } // namespace quorvel
