@@ -43,7 +43,8 @@ public:
     // The parsed document on screen; nothing before the first parse has ended.
     const std::optional<QList<MarkdownPart>> &parts() const { return m_parts; }
 
-    // The views of the parts on screen, in document order.
+    // The views of the parts in document order; null for a part far from the visible area,
+    // whose view is built once it comes near.
     const QList<QWidget *> &partViews() const { return m_views; }
 
 signals:
@@ -56,9 +57,15 @@ protected:
 private:
     void present(const QList<MarkdownPart> &parts);
     QWidget *viewFor(const MarkdownPart &part, QWidget *reuse);
+    // The width of the column's text now, or at its widest before it has a width.
+    int textWidth() const;
     void queueWake();
-    // Lets the diagrams and pictures within a viewport's height of the visible area start.
+    // Builds the views of the parts within a viewport's height of the visible area and lets
+    // their diagrams and pictures start.
     void wakePartsNearView();
+    // One round of it; whether a view was built.
+    bool buildPartsNearView();
+    void settleLayout();
 
     QString m_root;
     QString m_file;

@@ -176,7 +176,7 @@ TEST(MarkdownPreview, DrawsDiagramsAndPicturesAndKeepsThemAcrossEdits)
     EXPECT_TRUE(preview.parts()->first().as<MarkdownPart::Code>());
 }
 
-TEST(MarkdownPreview, DiagramsAndPicturesFarBelowWaitUntilScrolledNear)
+TEST(MarkdownPreview, PartsFarBelowAreBuiltOnlyOnceScrolledNear)
 {
     TempDir project;
     const QString readme = project.write(QStringLiteral("readme.md"), "");
@@ -192,19 +192,26 @@ TEST(MarkdownPreview, DiagramsAndPicturesFarBelowWaitUntilScrolledNear)
     preview.setText(text, readme);
     ASSERT_TRUE(waitUntil([&] { return preview.parts() && preview.parts()->size() == 4; }));
     auto *top = qobject_cast<MarkdownPicture *>(preview.partViews()[0]);
-    auto *mermaid = qobject_cast<MermaidPicture *>(preview.partViews()[2]);
-    auto *bottom = qobject_cast<MarkdownPicture *>(preview.partViews()[3]);
-    ASSERT_TRUE(top && mermaid && bottom);
+    ASSERT_TRUE(top);
     ASSERT_TRUE(waitUntil([&] { return top->found().has_value(); }));
     runEventLoop(100);
-    EXPECT_TRUE(mermaid->isDeferred());
-    EXPECT_EQ(mermaid->drawsStarted(), 0);
-    EXPECT_EQ(bottom->loadsStarted(), 0);
+    EXPECT_TRUE(preview.findChildren<MermaidPicture *>().isEmpty());
+    EXPECT_EQ(preview.findChildren<MarkdownPicture *>(), QList<MarkdownPicture *> {top});
 
     QScrollBar *bar = preview.findChild<QScrollArea *>()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(waitUntil([&] { return bottom->found() && mermaid->drawing(); }));
+    MermaidPicture *mermaid = nullptr;
+    MarkdownPicture *bottom = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        mermaid = qobject_cast<MermaidPicture *>(preview.partViews()[2]);
+        bottom = qobject_cast<MarkdownPicture *>(preview.partViews()[3]);
+        return mermaid && bottom && bottom->found() && mermaid->drawing();
+    }));
     EXPECT_TRUE(bottom->found()->picture);
+    EXPECT_TRUE(mermaid->drawing()->hasValue());
+    // What was shown at the bottom stays in view as the parts above it are built.
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+    EXPECT_TRUE(bottom->visibleRegion().boundingRect().height() > 0);
 }
 
 #include "MarkdownPreviewTest.moc"
