@@ -181,17 +181,37 @@ void MarkdownPreview::present(const QList<MarkdownPart> &parts)
         // only that one again.
         views[i] = (*before)[i] == parts[i] ? old : viewFor(parts[i], old);
     }
-    while (QLayoutItem *item = m_column->takeAt(m_column->count() - 1)) {
-        if (QWidget *widget = item->widget(); widget && !views.contains(widget))
-            delete widget;
-        delete item;
-    }
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (views[i])
-            m_column->addWidget(views[i]);
-        else
-            m_column->addSpacerItem(new QSpacerItem(
-                0, markdownPreviewEstimatedHeight(parts[i], measure), QSizePolicy::Minimum, QSizePolicy::Fixed));
+    const auto spacer = [&](qsizetype i) {
+        return new QSpacerItem(
+            0, markdownPreviewEstimatedHeight(parts[i], measure), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    };
+    if (before && before->size() == parts.size()) {
+        // The same number of parts (an edit within a paragraph, say): only the places whose
+        // view changed are replaced, so the column keeps what it knows of the others' sizes.
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (views[i] == m_views[i] && (views[i] || (*before)[i] == parts[i]))
+                continue;
+            QLayoutItem *item = m_column->takeAt(int(i));
+            if (QWidget *widget = item->widget(); widget && widget != views[i])
+                delete widget;
+            delete item;
+            if (views[i])
+                m_column->insertWidget(int(i), views[i]);
+            else
+                m_column->insertItem(int(i), spacer(i));
+        }
+    } else {
+        while (QLayoutItem *item = m_column->takeAt(m_column->count() - 1)) {
+            if (QWidget *widget = item->widget(); widget && !views.contains(widget))
+                delete widget;
+            delete item;
+        }
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (views[i])
+                m_column->addWidget(views[i]);
+            else
+                m_column->addItem(spacer(i));
+        }
     }
     m_views = views;
     m_parts = parts;
@@ -308,7 +328,13 @@ QWidget *MarkdownPreview::viewFor(const MarkdownPart &part, QWidget *reuse)
     QWidget *column = m_column->parentWidget();
     if (const auto *blocks = part.as<MarkdownPart::Blocks>()) {
         if (auto *text = qobject_cast<MarkdownText *>(reuse)) {
+            // Hidden while its block views are made, so they show with it at once instead of
+            // each laying out the column again on its own.
+            const bool shown = text->isVisible();
+            text->hide();
             text->setBlocks(blocks->blocks);
+            if (shown)
+                text->show();
             return text;
         }
         auto *text = new MarkdownText(blocks->blocks, MarkdownText::Style::document, true, column);
