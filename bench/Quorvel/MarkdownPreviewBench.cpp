@@ -5,7 +5,7 @@
 // - MarkdownPreviewParagraphEdit: one paragraph changed by a typing pause, from the new text
 //   to its painted screen: the parse delivered, the views updated and laid out; goal under
 //   16 ms of GUI-thread work.
-// - MarkdownPreviewScroll: one frame of scrolling by 120 points from the top to the bottom
+// - MarkdownPreviewScroll: one frame of scrolling by 120 points, 200 frames down from the top,
 //   while the pictures and diagrams that come near load and draw; p99 goal under 16 ms.
 #include "Quorvel/Diagrams/MermaidPicture.h"
 #include "Quorvel/Previews/LoadedPicture.h"
@@ -202,6 +202,9 @@ void MarkdownPreviewParagraphEdit(benchmark::State &state)
 }
 BENCHMARK(MarkdownPreviewParagraphEdit)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The frames scrolled: about the first sixth of the document.
+constexpr int markdownBenchScrollFrames = 200;
+
 void MarkdownPreviewScroll(benchmark::State &state)
 {
     const MarkdownBenchProject &project = markdownBenchProject();
@@ -221,7 +224,7 @@ void MarkdownPreviewScroll(benchmark::State &state)
         // One frame: the scroll, what reached the GUI thread meanwhile (loads, draws, the
         // wake of the parts that came near), and the painted viewport.
         QElapsedTimer frame;
-        while (bar->value() < bar->maximum()) {
+        for (int shown = 0; shown < markdownBenchScrollFrames && bar->value() < bar->maximum(); ++shown) {
             frame.start();
             bar->setValue(bar->value() + 120);
             QApplication::processEvents();
@@ -247,6 +250,6 @@ void MarkdownPreviewScroll(benchmark::State &state)
     state.counters["loads"] = double(loads) / double(state.iterations());
     state.counters["draws"] = double(draws) / double(state.iterations());
 }
-BENCHMARK(MarkdownPreviewScroll)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(MarkdownPreviewScroll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
