@@ -1,19 +1,24 @@
 #include "Quorvel/Previews/MarkdownPreview.h"
 
-#include "Quorvel/MarkdownView/CodeBlock.h"
+#include "Quorvel/Diagrams/MermaidPicture.h"
 #include "Quorvel/Main/Spinner.h"
+#include "Quorvel/MarkdownView/CodeBlock.h"
 #include "Quorvel/MarkdownView/MarkdownText.h"
-#include "Quorvel/Style/PlainText.h"
-#include "Quorvel/Style/Style.h"
+#include "Quorvel/Previews/MarkdownPicture.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Files/ProjectFiles.h"
 #include "QuorvelShared/Markdown/MarkdownInline.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,11 +29,63 @@ namespace {
 
 // The column with its margins is at most this wide and keeps to the leading edge.
 constexpr int markdownPreviewMaxWidth = 900;
+constexpr int markdownPreviewSideMargin = 24;
+
+// What a part's height is guessed from: the column's text width and the fonts of a document.
+struct MarkdownPreviewMeasure {
+    int width;
+    QFontMetrics text {MarkdownText::textFont(MarkdownText::Style::document)};
+    QFontMetrics code {MarkdownText::codeFont(MarkdownText::Style::document)};
+};
+
+// About how tall a part's view stands.
+int markdownPreviewEstimatedHeight(const MarkdownPart &part, const MarkdownPreviewMeasure &measure)
+{
+    const int width = measure.width;
+    const QFontMetrics &text = measure.text;
+    const QFontMetrics &code = measure.code;
+    const auto lines = [](const QString &content) { return int(content.count(u'\n')) + 1; };
+    const auto wrapped = [&](const QString &content) {
+        const qint64 advance = qint64(content.size()) * text.averageCharWidth();
+        return int(std::max<qint64>(1, (advance + width - 1) / std::max(1, width))) + int(content.count(u'\n'));
+    };
+    if (const auto *blocks = part.as<MarkdownPart::Blocks>()) {
+        int height = 0;
+        for (const MarkdownBlock &block : blocks->blocks) {
+            if (const auto *paragraph = block.as<MarkdownBlock::Paragraph>())
+                height += wrapped(paragraph->text) * text.lineSpacing() + 12;
+            else if (const auto *item = block.as<MarkdownBlock::ListItem>())
+                height += wrapped(item->text) * text.lineSpacing() + 6;
+            else if (const auto *quote = block.as<MarkdownBlock::Quote>())
+                height += wrapped(quote->text) * text.lineSpacing() + 12;
+            else if (const auto *fenced = block.as<MarkdownBlock::Code>())
+                height += lines(fenced->text) * code.lineSpacing() + 28;
+            else if (const auto *table = block.as<MarkdownBlock::Table>())
+                height += int(table->rows.size() + 1) * (text.lineSpacing() + 8) + 12;
+            else if (block.as<MarkdownBlock::Heading>())
+                height += 2 * text.lineSpacing() + 12;
+            else
+                height += 20;
+        }
+        return std::max(1, height);
+    }
+    if (const auto *fenced = part.as<MarkdownPart::Code>())
+        return lines(fenced->text) * code.lineSpacing() + 24;
+    // The busy indicators of a diagram and of a picture.
+    if (part.as<MarkdownPart::Mermaid>())
+        return 120;
+    return 80;
+}
 
 } // namespace
 
 MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *parent)
-    : QWidget(parent), m_root(std::move(root)), m_openFile(std::move(openFile)), m_loading(new QWidget(this)), m_scroll(new QScrollArea(this)), m_column(nullptr)
+    : QWidget(parent)
+    , m_root(std::move(root))
+    , m_openFile(std::move(openFile))
+    , m_loading(new QWidget(this))
+    , m_scroll(new QScrollArea(this))
+    , m_column(nullptr)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -39,7 +96,9 @@ MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *paren
     layout->addWidget(m_loading);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
+    // The page is as tall as the column's views stand, sized here: text views know their
+    // height only once they have their width, which the scroll area's own sizing misses.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget(m_scroll);
     auto *pageLayout = new QHBoxLayout(page);
@@ -54,11 +113,16 @@ MarkdownPreview::MarkdownPreview(QString root, OpenFile openFile, QWidget *paren
     pageLayout->addStretch(0);
     m_scroll->setWidget(page);
     m_scroll->hide();
+    // The view or the column changed size, or the view scrolled: other diagrams and
+    // pictures may have come near.
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownPreview::queueWake);
     layout->addWidget(m_scroll);
 
     m_parse = new LoadCoalescer<QList<MarkdownPart>>(
         [this] {
-            return QtConcurrent::run(QThreadPool::globalInstance(), [text = m_text] { return MarkdownPart::parse(text); });
+            return QtConcurrent::run(
+                QThreadPool::globalInstance(), [text = m_text] { return MarkdownPart::parse(text); });
         },
         [this](const QList<MarkdownPart> &parts) { present(parts); }, this);
 }
@@ -67,7 +131,14 @@ MarkdownPreview::~MarkdownPreview() = default;
 
 void MarkdownPreview::setText(const QString &text, const QString &filePath)
 {
-    m_file = filePath;
+    if (filePath != m_file) {
+        m_file = filePath;
+        // Pictures are found from the Markdown file's folder.
+        for (QWidget *view : std::as_const(m_views)) {
+            if (auto *picture = view ? qobject_cast<MarkdownPicture *>(view) : nullptr)
+                picture->setReference(picture->alt(), picture->source(), m_file);
+        }
+    }
     if (m_hasText && text == m_text)
         return;
     m_hasText = true;
@@ -95,27 +166,161 @@ MarkdownPreview::LinkOutcome MarkdownPreview::open(const QString &href)
 void MarkdownPreview::present(const QList<MarkdownPart> &parts)
 {
     // A part keeps its view where the new document has a part of the same kind at the same
-    // place, so code keeps its colouring while the text around it is edited.
+    // place, so code keeps its colouring and a picture its bitmap while the text around
+    // them is edited. A part without a view holds its place by a spacer of about its
+    // height; the views near the visible area are built at once, the rest as they come
+    // near. Spacers, not widgets: every widget shown lays out the whole column again.
     const std::optional<QList<MarkdownPart>> before = std::move(m_parts);
-    QList<QWidget *> views;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        QWidget *reuse = nullptr;
-        if (before && i < before->size() && (*before)[i].value.index() == parts[i].value.index())
-            reuse = m_views[i];
-        QWidget *view = viewFor(parts[i], reuse);
-        if (view != reuse)
-            m_column->insertWidget(int(i), view);
-        views.append(view);
+    const MarkdownPreviewMeasure measure {textWidth()};
+    QList<QWidget *> views(parts.size(), nullptr);
+    for (qsizetype i = 0; i < parts.size() && before && i < before->size(); ++i) {
+        QWidget *old = m_views[i];
+        if (!old || (*before)[i].value.index() != parts[i].value.index())
+            continue;
+        // An unchanged part keeps its view untouched: an edit of one paragraph lays out
+        // only that one again.
+        views[i] = (*before)[i] == parts[i] ? old : viewFor(parts[i], old);
     }
-    for (QWidget *old : std::as_const(m_views)) {
-        if (!views.contains(old))
-            delete old;
+    const auto spacer = [&](qsizetype i) {
+        return new QSpacerItem(
+            0, markdownPreviewEstimatedHeight(parts[i], measure), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    };
+    if (before && before->size() == parts.size()) {
+        // The same number of parts (an edit within a paragraph, say): only the places whose
+        // view changed are replaced, so the column keeps what it knows of the others' sizes.
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (views[i] == m_views[i] && (views[i] || (*before)[i] == parts[i]))
+                continue;
+            QLayoutItem *item = m_column->takeAt(int(i));
+            if (QWidget *widget = item->widget(); widget && widget != views[i])
+                delete widget;
+            delete item;
+            if (views[i])
+                m_column->insertWidget(int(i), views[i]);
+            else
+                m_column->insertItem(int(i), spacer(i));
+        }
+    } else {
+        while (QLayoutItem *item = m_column->takeAt(m_column->count() - 1)) {
+            if (QWidget *widget = item->widget(); widget && !views.contains(widget))
+                delete widget;
+            delete item;
+        }
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (views[i])
+                m_column->addWidget(views[i]);
+            else
+                m_column->addItem(spacer(i));
+        }
     }
     m_views = views;
     m_parts = parts;
     m_loading->hide();
     m_scroll->show();
+    // The parts in view are built before the first paint; once the column has its new
+    // layout, more may have come near.
+    wakePartsNearView();
     emit partsShown();
+}
+
+int MarkdownPreview::textWidth() const
+{
+    const int column = m_column->parentWidget()->width() - 2 * markdownPreviewSideMargin;
+    return column > 0 ? std::min(column, markdownPreviewMaxWidth - 2 * markdownPreviewSideMargin)
+                      : markdownPreviewMaxWidth - 2 * markdownPreviewSideMargin;
+}
+
+bool MarkdownPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // The viewport changed its size: the page is sized again, and other parts may have come
+    // near.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        queueWake();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MarkdownPreview::queueWake()
+{
+    if (m_wakeQueued)
+        return;
+    m_wakeQueued = true;
+    QTimer::singleShot(0, this, &MarkdownPreview::wakePartsNearView);
+}
+
+void MarkdownPreview::wakePartsNearView()
+{
+    m_wakeQueued = false;
+    if (!m_scroll->isVisible() || !m_parts)
+        return;
+    // Views built in one round may be shorter than their places, bringing more parts near;
+    // a few rounds fill the view.
+    for (int round = 0; round < 8 && buildPartsNearView(); ++round) { }
+}
+
+bool MarkdownPreview::buildPartsNearView()
+{
+    settleLayout();
+    QWidget *viewport = m_scroll->viewport();
+    QWidget *column = m_column->parentWidget();
+    const QRect shown = viewport->rect();
+    const QRect near = shown.adjusted(0, -shown.height(), 0, shown.height());
+    // How much taller the views built above the visible area are than their spacers: the
+    // view scrolls by as much, so what is shown stays in place.
+    int grownAbove = 0;
+    bool built = false;
+    for (qsizetype i = 0; i < m_views.size(); ++i) {
+        const QRect place = m_column->itemAt(int(i))->geometry();
+        const int top = column->mapTo(viewport, place.topLeft()).y();
+        const int bottom = top + place.height();
+        if (top > near.bottom() || bottom < near.top())
+            continue;
+        QWidget *view = m_views[i];
+        if (!view) {
+            view = viewFor((*m_parts)[i], nullptr);
+            delete m_column->takeAt(int(i));
+            m_column->insertWidget(int(i), view);
+            // Shown now, not on the layout's next turn, so it takes its place in this one.
+            view->show();
+            if (bottom <= 0) {
+                const int width = place.width();
+                const int height = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+                grownAbove += height - place.height();
+            }
+            m_views[i] = view;
+            built = true;
+        }
+        if (auto *diagram = qobject_cast<MermaidPicture *>(view))
+            diagram->setDeferred(false);
+        else if (auto *picture = qobject_cast<MarkdownPicture *>(view))
+            picture->setDeferred(false);
+    }
+    if (!built)
+        return false;
+    settleLayout();
+    if (grownAbove != 0) {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->setValue(bar->value() + grownAbove);
+    }
+    return true;
+}
+
+void MarkdownPreview::settleLayout()
+{
+    // The page takes the viewport's width, then the height the column's views ask for at
+    // that width (text views know their height only once they have their width).
+    layout()->activate();
+    QWidget *page = m_scroll->widget();
+    const int width = m_scroll->viewport()->width();
+    if (page->width() != width)
+        page->resize(width, page->height());
+    page->layout()->activate();
+    const int columnWidth = m_column->parentWidget()->width();
+    const int wanted = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(columnWidth)
+                                                     : m_column->totalSizeHint().height();
+    const QSize size(width, std::max(m_scroll->viewport()->height(), wanted));
+    if (page->size() != size)
+        page->resize(size);
+    page->layout()->activate();
 }
 
 QWidget *MarkdownPreview::viewFor(const MarkdownPart &part, QWidget *reuse)
@@ -123,7 +328,13 @@ QWidget *MarkdownPreview::viewFor(const MarkdownPart &part, QWidget *reuse)
     QWidget *column = m_column->parentWidget();
     if (const auto *blocks = part.as<MarkdownPart::Blocks>()) {
         if (auto *text = qobject_cast<MarkdownText *>(reuse)) {
+            // Hidden while its block views are made, so they show with it at once instead of
+            // each laying out the column again on its own.
+            const bool shown = text->isVisible();
+            text->hide();
             text->setBlocks(blocks->blocks);
+            if (shown)
+                text->show();
             return text;
         }
         auto *text = new MarkdownText(blocks->blocks, MarkdownText::Style::document, true, column);
@@ -140,15 +351,28 @@ QWidget *MarkdownPreview::viewFor(const MarkdownPart &part, QWidget *reuse)
     };
     if (const auto *code = part.as<MarkdownPart::Code>())
         return codeBlock(code->text, CodeLanguage::fromFenceName(code->language));
-    // Diagrams show their source until the preview draws them.
-    if (const auto *mermaid = part.as<MarkdownPart::Mermaid>())
-        return codeBlock(mermaid->text, CodeLanguage::plain);
-    // Pictures are named by their text; the preview never fetches them.
+    // A new diagram or picture waits until it comes near the visible area; one kept in
+    // place takes its new input at once.
+    if (const auto *mermaid = part.as<MarkdownPart::Mermaid>()) {
+        if (auto *diagram = qobject_cast<MermaidPicture *>(reuse)) {
+            diagram->setSource(mermaid->text);
+            return diagram;
+        }
+        auto *diagram = new MermaidPicture(mermaid->text, true, column);
+        diagram->setDeferred(true);
+        // A drawn diagram takes another height than its busy indicator.
+        connect(diagram, &MermaidPicture::drawingChanged, this, &MarkdownPreview::queueWake);
+        return diagram;
+    }
     const auto &image = *part.as<MarkdownPart::Image>();
-    QLabel *label = plainLabel(image.alt.isEmpty() ? image.source : image.alt, column);
-    makeSecondary(label);
-    label->setWordWrap(true);
-    return label;
+    if (auto *picture = qobject_cast<MarkdownPicture *>(reuse)) {
+        picture->setReference(image.alt, image.source, m_file);
+        return picture;
+    }
+    auto *picture = new MarkdownPicture(image.alt, image.source, m_file, m_root, column);
+    picture->setDeferred(true);
+    connect(picture, &MarkdownPicture::foundChanged, this, &MarkdownPreview::queueWake);
+    return picture;
 }
 
 } // namespace quorvel

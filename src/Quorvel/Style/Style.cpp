@@ -128,6 +128,8 @@ const QHash<QString, Symbol> &symbols()
          {QStringLiteral("image-x-generic"), svg(R"(<rect x="3" y="5" width="18" height="14" rx="2"/><circle cx="8.5" cy="10" r="1.6"/><path d="M3.5 17l5-5 4 4 3-3 5 5"/>)")}},
         {QStringLiteral("photo.badge.exclamationmark"),
          {QString(), svg(R"(<path d="M13 19H5a2 2 0 0 1-2-2V7a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v5"/><circle cx="8.5" cy="10" r="1.6"/><path d="M3.5 17l5-5 4 4 3-3"/><circle cx="18" cy="18" r="4.5" fill="currentColor"/><path d="M18 15.5v2.8M18 20.3v.1" stroke="white"/>)")}},
+        {QStringLiteral("globe"),
+         {QString(), svg(R"(<circle cx="12" cy="12" r="9"/><ellipse cx="12" cy="12" rx="3.8" ry="9"/><path d="M3 12h18M4.5 7h15M4.5 17h15"/>)")}},
         {QStringLiteral("archivebox"),
          {QStringLiteral("package-x-generic"), svg(R"(<rect x="3" y="4" width="18" height="5" rx="1"/><path d="M4.5 9v10a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V9M10 13h4"/>)")}},
         {QStringLiteral("lock.doc"),
