@@ -170,12 +170,15 @@ void IPhoneSettings::buildSections(QVBoxLayout *layout, ICloudSync &sync)
                        "message, the last 7 days, and GitHub pull requests and CI.\n\n"
                        "Everything is encrypted with a key in your keyring. Turning this off deletes it from the sync "
                        "folder.")));
+    auto *projectsBody = new QWidget;
+    auto *projectsColumn = new QVBoxLayout(projectsBody);
+    projectsColumn->setContentsMargins(0, 0, 0, 0);
     m_syncToggle = new QCheckBox(QStringLiteral("Write my projects to the sync folder"));
-    projects->addWide(m_syncToggle);
-    auto *statusHolder = new QWidget;
-    m_statusHolder = new QVBoxLayout(statusHolder);
+    projectsColumn->addWidget(m_syncToggle);
+    m_statusHolder = new QVBoxLayout;
     m_statusHolder->setContentsMargins(0, 0, 0, 0);
-    projects->addWide(statusHolder);
+    projectsColumn->addLayout(m_statusHolder);
+    projects->addWide(projectsBody);
     projects->setFooter(QStringLiteral("The projects Today shows, encrypted in your sync folder. Never your code."));
     layout->addWidget(projects);
 
@@ -188,17 +191,21 @@ void IPhoneSettings::buildSections(QVBoxLayout *layout, ICloudSync &sync)
                        "one. A command can never run other commands or answer Claude’s questions.\n\n"
                        "Also writes what each Claude here is doing, its session title, its question, and its last "
                        "reply, encrypted. Turning this off deletes them from the sync folder.")));
+    // One column of rows: the problem line's height follows its width, which the rows of a
+    // form would not give it.
+    auto *commandsBody = new QWidget;
+    auto *commandsColumn = new QVBoxLayout(commandsBody);
+    commandsColumn->setContentsMargins(0, 0, 0, 0);
     m_commandsToggle = new QCheckBox(QStringLiteral("Allow commands from the sync folder"));
-    commands->addWide(m_commandsToggle);
-    auto *problemHolder = new QWidget;
-    m_problemHolder = new QVBoxLayout(problemHolder);
+    commandsColumn->addWidget(m_commandsToggle);
+    m_problemHolder = new QVBoxLayout;
     m_problemHolder->setContentsMargins(0, 0, 0, 0);
-    commands->addWide(problemHolder);
-    auto *logHolder = new QWidget;
-    m_logHolder = new QVBoxLayout(logHolder);
+    commandsColumn->addLayout(m_problemHolder);
+    m_logHolder = new QVBoxLayout;
     m_logHolder->setContentsMargins(0, 0, 0, 0);
     m_logHolder->setSpacing(6);
-    commands->addWide(logHolder);
+    commandsColumn->addLayout(m_logHolder);
+    commands->addWide(commandsBody);
     commands->setFooter(
         QStringLiteral("Start Claude, resume, send a message, or add a task or reminder. Nothing else."));
     layout->addWidget(commands);
