@@ -233,18 +233,13 @@ void IPhoneSettings::buildSections(QVBoxLayout *layout, ICloudSync &sync)
     });
 
     connect(&sync, &ICloudSync::stateChanged, this, &IPhoneSettings::showStatus);
-    connect(&sync, &ICloudSync::enabledChanged, this, [this] {
+    // The commands switch and the problem line follow both switches.
+    const auto showSwitchesAndProblem = [this] {
         showSwitches();
         showProblem();
-    });
-    connect(&sync, &ICloudSync::allowsCommandsChanged, this, [this] {
-        showSwitches();
-        showProblem();
-    });
-    connect(&sync, &ICloudSync::commandsAllowedChanged, this, [this] {
-        showSwitches();
-        showProblem();
-    });
+    };
+    connect(&sync, &ICloudSync::enabledChanged, this, showSwitchesAndProblem);
+    connect(&sync, &ICloudSync::commandsAllowedChanged, this, showSwitchesAndProblem);
     connect(&sync, &ICloudSync::claudeErrorChanged, this, &IPhoneSettings::showProblem);
     connect(&m_state, &AppState::phoneCommandLogChanged, this, &IPhoneSettings::showLog);
 
