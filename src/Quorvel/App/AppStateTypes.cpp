@@ -25,7 +25,7 @@ QString title(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general: return QStringLiteral("General");
     case SettingsTab::pages: return QStringLiteral("Pages");
-    case SettingsTab::iPhone: return QStringLiteral("iPhone");
+    case SettingsTab::iPhone: return QStringLiteral("Sync");
     case SettingsTab::gitHub: return QStringLiteral("GitHub");
     }
     return {};
@@ -36,7 +36,7 @@ QString systemImage(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general: return QStringLiteral("gearshape");
     case SettingsTab::pages: return QStringLiteral("rectangle.3.group");
-    case SettingsTab::iPhone: return QStringLiteral("iphone");
+    case SettingsTab::iPhone: return QStringLiteral("folder");
     case SettingsTab::gitHub: return QStringLiteral("arrow.triangle.pull");
     }
     return {};
@@ -47,7 +47,7 @@ QString summary(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general: return QStringLiteral("Terminal, system tray, updates, and where your data is kept.");
     case SettingsTab::pages: return QStringLiteral("What projects, Today, and the Dashboard show.");
-    case SettingsTab::iPhone: return QStringLiteral("Your projects and Claude on Quorvel for iPhone.");
+    case SettingsTab::iPhone: return QStringLiteral("Your projects and agents in your sync folder, and commands from it.");
     case SettingsTab::gitHub: return QStringLiteral("GitHub accounts, and the repositories they share.");
     }
     return {};

@@ -92,7 +92,7 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
     auto *agent = new SettingsSection(new SettingsHeader(
         QStringLiteral("Coding agent"),
         QStringLiteral("The terminal’s Start Chat button (its arrow has both), Project › Start (Ctrl+Alt+C), task chat "
-                       "buttons, Smart Schedule’s tasks, and Start from the iPhone use this one. Setting up QUORVEL.md, "
+                       "buttons, Smart Schedule’s tasks, and Start commands from the sync folder use this one. Setting up QUORVEL.md, "
                        "pull request reviews, and reminders for Claude always use Claude. The first time Codex starts "
                        "from Quorvel, it asks you to trust Quorvel’s hooks once, so its tab can show what it’s "
                        "doing.")));
@@ -106,7 +106,7 @@ GeneralSettings::GeneralSettings(AppState &state, std::function<bool()> hasSyste
     });
     connect(&state, &AppState::codingAgentChanged, m_agent,
             [this] { m_agent->setCurrentIndex(m_agent->findData(m_state.codingAgent().program())); });
-    agent->rows()->addRow(QStringLiteral("Start buttons, tasks, and iPhone use"), m_agent);
+    agent->rows()->addRow(QStringLiteral("Start buttons, tasks, and sync commands use"), m_agent);
     layout->addWidget(agent);
 
     AppUpdater &updater = state.updater();

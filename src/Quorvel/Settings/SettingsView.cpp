@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Settings/GeneralSettings.h"
 #include "Quorvel/Settings/GitHubSettings.h"
+#include "Quorvel/Settings/IPhoneSettings.h"
 #include "Quorvel/Settings/PagesSettings.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "Quorvel/Style/Style.h"
@@ -16,26 +17,6 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
-
-namespace {
-
-// The pages of the two tabs whose content another part of the application owns: a
-// section that says what the page holds.
-QWidget *placeholderContent(const QString &header, const QString &text)
-{
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    auto *section = new SettingsSection(new SettingsHeader(header));
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    section->addWide(label);
-    layout->addWidget(section);
-    layout->addStretch();
-    return content;
-}
-
-} // namespace
 
 SettingsPage::SettingsPage(SettingsTab tab, QWidget *content, QWidget *parent)
     : QWidget(parent), m_tab(tab), m_content(content)
@@ -103,9 +84,7 @@ SettingsView::SettingsView(AppState &state, const Options &options, QWidget *par
             content = new PagesSettings(state);
             break;
         case SettingsTab::iPhone:
-            content = placeholderContent(QStringLiteral("Quorvel for iPhone"),
-                                         QStringLiteral("Sending your projects to Quorvel for iPhone needs a sync "
-                                                        "folder, and none is set up on this computer."));
+            content = new IPhoneSettings(state);
             break;
         case SettingsTab::gitHub:
             content = new GitHubSettings(state);

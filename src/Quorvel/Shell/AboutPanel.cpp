@@ -34,8 +34,8 @@ QStringList AboutPanel::credits()
     return {QStringLiteral("A home for your software projects."),
             QStringLiteral("Your projects, tasks, and ideas are kept on this computer. Quorvel has no accounts, "
                            "analytics, or tracking, and never copies or uploads your code. A summary of your projects "
-                           "leaves this computer only when you ask: to your own Claude Code for Smart Schedule, or to "
-                           "your private iCloud for iPhone. If you sign in with GitHub, it only reads your username and "
+                           "leaves this computer only when you ask: to your own Claude Code for Smart Schedule. Sync "
+                           "writes one, encrypted, only into a folder of yours. If you sign in with GitHub, it only reads your username and "
                            "the repositories you choose, with their pull requests, issues, and checks.")};
 }
 

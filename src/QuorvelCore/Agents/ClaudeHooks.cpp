@@ -127,7 +127,7 @@ QString ClaudeHooks::systemPrompt()
         "missing):",
         "- YYYY-MM-DD HH:MM text",
         "in local 24-hour time (run date to see the time now).",
-        "Quorvel notifies the user at that time on their computer, iPhone, and Apple Watch.",
+        "Quorvel notifies the user at that time on their computer.",
         "Start the text with Claude: for a message for you instead: at that time the user gets a Send to Claude "
         "button that starts a new Claude with it,",
         "such as - 2026-11-23 09:00 Claude: check if CI passed on the open pull request.",

@@ -1,4 +1,5 @@
 #include "Quorvel/Settings/GeneralSettings.h"
+#include "Quorvel/Settings/IPhoneSettings.h"
 #include "Quorvel/Settings/PagesSettings.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "Quorvel/Settings/SettingsView.h"
@@ -39,6 +40,11 @@ TEST(SettingsView, AFixedWindowWhoseListFollowsTheStateAndWritesOnlyChanges)
     EXPECT_EQ(view.windowTitle(), u"General"_qs);
     ASSERT_EQ(view.tabList().count(), 4);
     EXPECT_EQ(view.tabList().item(3)->text(), u"GitHub"_qs);
+    // The sync tab keeps its stored name.
+    EXPECT_EQ(view.tabList().item(2)->text(), u"Sync"_qs);
+    EXPECT_EQ(rawValue(SettingsTab::iPhone), u"iPhone"_qs);
+    EXPECT_EQ(summary(SettingsTab::iPhone), u"Your projects and agents in your sync folder, and commands from it."_qs);
+    ASSERT_NE(qobject_cast<IPhoneSettings *>(view.page(SettingsTab::iPhone)->content()), nullptr);
 
     QSignalSpy written(&state, &AppState::settingsTabChanged);
     view.tabList().setCurrentRow(0);
