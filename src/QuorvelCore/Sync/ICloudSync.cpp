@@ -273,6 +273,9 @@ QFuture<void> ICloudSync::deleteAllNow()
                 for (const QString &key : {sentHashesKey(), lastSentKey(), sentClaudesKey(), sentAllowsCommandsKey(),
                          sentStartsAgentKey(), sentAlertsKey()})
                     m_settings.remove(key);
+                // A failed switch-off shown before is over once the deletion went through.
+                if (!m_enabled)
+                    setState(Off {});
             } else if (!m_enabled) {
                 setState(Failed {turnOffFailureText(result.error())});
             }

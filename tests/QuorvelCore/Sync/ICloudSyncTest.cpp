@@ -570,6 +570,7 @@ TEST(ICloudSync, AFailedSwitchOffIsRetriedAfterARestartAndByTryAgain)
     EXPECT_EQ(gated.database.kinds(), (QStringList {"deleteAll", "deleteAll"}));
     EXPECT_FALSE(gated.sync->deletionPending());
     EXPECT_FALSE(gated.settings.contains(ICloudSync::lastSentKey()));
+    EXPECT_EQ(gated.sync->state(), ICloudSync::State(ICloudSync::Off {})) << "the failure shown before is over";
 
     gated.database.calls.clear();
     iCloudSyncAwait(gated.sync->retryPendingDeletion());
