@@ -4,6 +4,7 @@
 #include "AppStateFixture.h"
 
 #include "Quorvel/Shell/QuorvelApp.h"
+#include "Quorvel/Shell/QuorvelProcess.h"
 #include "QuorvelCore/Agents/TranscriptFixtures.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
 #include "QuorvelCore/Sync/LocalCloudDatabase.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,8 @@ TEST(AppStateSync, TheLoopSendsWhenNothingWasSentTheGenerationMovedOrFifteenMinu
     EXPECT_TRUE(pause.isActive());
     EXPECT_EQ(pause.delay(), std::chrono::seconds(10));
     EXPECT_EQ(state.iPhoneSendBuilds(), 0);
+    // An idle pass touches no store: the folder is not even made.
+    EXPECT_FALSE(QFileInfo::exists(synced.folder.path()));
     state.runIPhoneSync(); // once only
     EXPECT_EQ(pause.starts(), 1);
 
@@ -334,4 +338,50 @@ TEST(AppStateSync, WithoutTheSettingThereIsNoServiceAndNothingIsWritten)
     EXPECT_TRUE(state.sendToIPhone().isFinished());
     EXPECT_EQ(state.iPhoneSendBuilds(), 0);
     EXPECT_EQ(syncRecentSessions(state, fixture.library->projects().first().id), std::nullopt);
+}
+
+TEST(AppStateSync, TheApplicationWritesTodayIntoTheSyncFolderForAnotherProcessToRead)
+{
+    test::QuorvelHome home;
+    const QString container = home.root.filePath("sync");
+    QUuid projectID;
+    {
+        ProjectLibrary library(
+            LibraryStorage(home.dataFolder() + "/library.json"), FolderLocator {}, std::chrono::milliseconds(0));
+        projectID = library.addProject(home.root.mkdir("projects/alpha")).projectID;
+        library.updateProject(projectID, [](Project &project) { project.status = ProjectStatus::active; });
+        library.saveNow();
+    }
+    {
+        Settings settings(home.root.filePath("config/Quorvel/Quorvel.ini"));
+        settings.setString(ICloudEntitlements::containerKey(), container);
+        settings.setBool(ICloudSync::enabledKey(), true);
+        settings.sync();
+    }
+
+    const auto process = home.start();
+    const QString appID = QStringLiteral(QUORVEL_APP_ID_FOR_TESTS);
+    // Another store on the folder, as a second process would open it.
+    std::optional<ProjectSnapshot> read;
+    QDeadlineTimer deadline(60000);
+    while (!read && !deadline.hasExpired() && process->state() == QProcess::Running) {
+        QThread::msleep(200);
+        if (!QFileInfo::exists(container + "/" + LocalCloudDatabase::changeFeedName()))
+            continue;
+        LocalCloudDatabase other(container, appID);
+        const Expected<SyncStoredRecord, SyncError> record
+            = SyncFolder::wait(other.record(SyncSchema::projectRecordName(projectID)));
+        if (record && record->payload)
+            read = SyncSchema::decodeNamed<ProjectSnapshot>(record->name, *record->payload);
+    }
+    process->terminate();
+    process->waitForFinished(30000);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->id, projectID);
+
+    // The key leaves the session's keyring with the folder.
+    LocalCloudDatabase other(container, appID);
+    const Expected<QString, SyncError> id = SyncFolder::wait(other.storeID());
+    ASSERT_TRUE(id.hasValue());
+    KeychainCredentialStore(LocalCloudDatabase::keyringService(appID), *id).remove();
 }
