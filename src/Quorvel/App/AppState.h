@@ -81,7 +81,8 @@ struct LaunchError;
 // Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
 // applications (AppStateOutside.cpp), Today (AppStateToday.cpp), the week recap
 // (AppStateWeeks.cpp), scheduled tasks (AppStateTasks.cpp), reminders
-// (AppStateReminders.cpp) and quitting (AppStateQuit.cpp).
+// (AppStateReminders.cpp), the sync folder (AppStateSync.cpp) and quitting
+// (AppStateQuit.cpp).
 class AppState : public QObject {
     Q_OBJECT
 public:

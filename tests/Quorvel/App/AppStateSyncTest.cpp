@@ -6,6 +6,9 @@
 #include "Quorvel/Shell/QuorvelApp.h"
 #include "Quorvel/Shell/QuorvelProcess.h"
 #include "QuorvelCore/Agents/TranscriptFixtures.h"
+#include "QuorvelCore/GitHub/FakeGitHub.h"
+#include "QuorvelCore/GitHub/GitHubAccounts.h"
+#include "QuorvelCore/GitHub/GitHubTestSupport.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
 #include "QuorvelCore/Sync/LocalCloudDatabase.h"
 #include "QuorvelShared/Sync/SyncOverview.h"
@@ -17,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -151,6 +155,72 @@ TEST(AppStateSync, OverlappingSendsShareOneBuildInFlightAndOneQueued)
     // A call once all is over starts a build of its own.
     ASSERT_TRUE(finish(state.sendToIPhone()));
     EXPECT_EQ(state.iPhoneSendBuilds(), 3);
+}
+
+TEST(AppStateSync, SnapshotsAskGitHubForTheFirstLinkedRepositoryOnlyWhileSignedIn)
+{
+    test::StandIn standIn;
+    test::FakeGitHub gitHub {standIn.server};
+    test::FixedClock clock;
+    test::RecordingSleep sleep;
+    gitHub.route = [&](const auto &request, const QString &) {
+        if (request.path.startsWith("/repos/acme/broken/"))
+            return test::LoopbackHttpServer::Response::json(R"({"message":"boom"})", 500);
+        if (request.path.endsWith("/actions/runs"))
+            return test::LoopbackHttpServer::Response::json(R"({"workflow_runs":[]})");
+        return test::LoopbackHttpServer::Response::json("[]");
+    };
+    GitHubAccounts accounts({{QStringLiteral("Iv1.0123456789abcdef"), QStringLiteral("quorvel")}}, standIn.http,
+        std::make_shared<test::MemoryStore>(), sleep.function(), clock.function(),
+        GitHubHosts {standIn.base(), standIn.base()});
+    QSignalSpy ended(&accounts, &GitHubAccounts::signInEnded);
+    accounts.beginSignIn();
+    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_FALSE(accounts.logins().isEmpty());
+
+    AppStateFixture fixture;
+    ProjectLibrary &library = *fixture.library;
+    // Alpha links two repositories (its main folder's first), beta one whose fetch fails.
+    const QUuid alpha = addSyncProject(fixture, "alpha", ProjectStatus::active, "Alpha");
+    library.linkGitHubRepository(*GitHubRepository::make("acme", "first"), alpha);
+    const QUuid extra = library.addFolder(fixture.data.mkdir("alpha-docs"), alpha).id;
+    library.linkGitHubRepository(*GitHubRepository::make("acme", "second"), extra, alpha);
+    ASSERT_EQ(library.project(alpha)->linkedRepositories().size(), 2);
+    const QUuid beta = addSyncProject(fixture, "beta", ProjectStatus::active, "Beta");
+    library.linkGitHubRepository(*GitHubRepository::make("acme", "broken"), beta);
+    AppState &state = fixture.make();
+    state.setClock(clock.function());
+    const auto requestsTo = [&](const QString &repository) {
+        qsizetype count = 0;
+        for (const QString &path : {"/pulls", "/actions/runs", "/issues"})
+            count += standIn.server.requestsTo(("/repos/acme/" + repository + path).toUtf8()).size();
+        return count;
+    };
+
+    // Signed out: the linked repository without any activity, and nothing is asked.
+    const QFuture<QList<ProjectSnapshot>> signedOut = state.iPhoneSnapshots();
+    ASSERT_TRUE(finish(signedOut));
+    ASSERT_EQ(signedOut.result().size(), 2);
+    ASSERT_TRUE(signedOut.result()[0].gitHub);
+    EXPECT_EQ(signedOut.result()[0].gitHub->repository, "acme/first");
+    EXPECT_FALSE(signedOut.result()[0].gitHub->openPullRequestCount);
+    EXPECT_EQ(requestsTo("first") + requestsTo("broken"), 0);
+
+    state.setGitHub(&accounts);
+    const QFuture<QList<ProjectSnapshot>> signedIn = state.iPhoneSnapshots();
+    ASSERT_TRUE(finish(signedIn));
+    const QList<ProjectSnapshot> snapshots = signedIn.result();
+    ASSERT_EQ(snapshots.size(), 2);
+    ASSERT_TRUE(snapshots[0].gitHub);
+    EXPECT_EQ(snapshots[0].gitHub->repository, "acme/first");
+    EXPECT_EQ(snapshots[0].gitHub->openPullRequestCount, 0);
+    EXPECT_GT(requestsTo("first"), 0);
+    EXPECT_EQ(requestsTo("second"), 0);
+    // A failed fetch leaves only that snapshot without activity.
+    EXPECT_GT(requestsTo("broken"), 0);
+    ASSERT_TRUE(snapshots[1].gitHub);
+    EXPECT_FALSE(snapshots[1].gitHub->openPullRequestCount);
+    state.setGitHub(nullptr);
 }
 
 namespace {
