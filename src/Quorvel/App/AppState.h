@@ -10,6 +10,7 @@
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/TrashedChat.h"
 #include "QuorvelCore/Async/AsyncGit.h"
+#include "QuorvelCore/Async/RunCoalescer.h"
 #include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/GitHub/GitHubError.h"
 #include "QuorvelCore/Launcher/LaunchApps.h"
@@ -596,10 +597,9 @@ private:
     }
 
     void readSettings();
-    // The sync folder (AppStateSync.cpp): one build and send for the callers in `done`, the
-    // snapshot builds, and the loop's passes.
-    void startIPhoneSend(const std::shared_ptr<QPromise<void>> &done);
-    void iPhoneSendEnded(const std::shared_ptr<QPromise<void>> &done);
+    // The sync folder (AppStateSync.cpp): one build and send, calling `end` once it is over;
+    // the snapshot builds, and the loop's passes.
+    void sendIPhoneSnapshots(std::function<void()> end);
     struct IPhoneSnapshotBuild;
     void buildIPhoneSnapshot(const std::shared_ptr<IPhoneSnapshotBuild> &build);
     void passIPhoneSync();
@@ -651,9 +651,8 @@ private:
     GitHubAccounts *m_gitHub;
     ICloudSync *m_iPhoneSync;
     QList<PhoneCommandLogEntry> m_phoneCommandLog;
-    // Sends to the sync folder: whether a build runs, the promise of the one queued behind it.
-    bool m_iPhoneSending = false;
-    std::shared_ptr<QPromise<void>> m_queuedIPhoneSend;
+    // Sends to the sync folder: one at a time, one queued behind it.
+    std::unique_ptr<RunCoalescer> m_iPhoneSends;
     qint64 m_iPhoneSendBuilds = 0;
     // The sync loop's state, on its clock's seconds.
     struct IPhoneSyncLoop {

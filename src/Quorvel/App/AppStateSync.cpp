@@ -5,6 +5,7 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Agents/ClaudeAlertRules.h"
 #include "QuorvelCore/Agents/CodexHistory.h"
+#include "QuorvelCore/Async/RunCoalescer.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
@@ -63,47 +64,30 @@ QFuture<void> AppState::sendToIPhone()
 {
     if (!m_iPhoneSync || !m_iPhoneSync->isEnabled())
         return QtFuture::makeReadyFuture();
-    if (m_iPhoneSending) {
-        // Every call during a build shares the one build that follows it.
-        if (!m_queuedIPhoneSend) {
-            m_queuedIPhoneSend = std::make_shared<QPromise<void>>();
-            m_queuedIPhoneSend->start();
-        }
-        return m_queuedIPhoneSend->future();
-    }
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    startIPhoneSend(done);
-    return done->future();
+    if (!m_iPhoneSends)
+        m_iPhoneSends
+            = std::make_unique<RunCoalescer>([this](RunCoalescer::End end) { sendIPhoneSnapshots(std::move(end)); });
+    return m_iPhoneSends->request();
 }
 
-void AppState::startIPhoneSend(const std::shared_ptr<QPromise<void>> &done)
+void AppState::sendIPhoneSnapshots(std::function<void()> end)
 {
     // Sync may have gone off while this send waited in the queue.
     if (!m_iPhoneSync || !m_iPhoneSync->isEnabled()) {
-        iPhoneSendEnded(done);
+        end();
         return;
     }
-    m_iPhoneSending = true;
     ++m_iPhoneSendBuilds;
-    appStateSyncWhenEnded(iPhoneSnapshots(), this, [this, done](std::optional<QList<ProjectSnapshot>> snapshots) {
+    appStateSyncWhenEnded(iPhoneSnapshots(), this, [this, end](std::optional<QList<ProjectSnapshot>> snapshots) {
         if (!snapshots || !m_iPhoneSync || !m_iPhoneSync->isEnabled()) {
-            iPhoneSendEnded(done);
+            end();
             return;
         }
         // The overview's inputs as they are now, after the build.
         const QFuture<void> sent = m_iPhoneSync->send(
             *snapshots, m_pageLayout.todayStatusOrder(), m_iPhoneSync->commandsAllowed(), m_codingAgent, now());
-        appStateSyncWhenEnded(sent, this, [this, done] { iPhoneSendEnded(done); });
+        appStateSyncWhenEnded(sent, this, end);
     });
-}
-
-void AppState::iPhoneSendEnded(const std::shared_ptr<QPromise<void>> &done)
-{
-    m_iPhoneSending = false;
-    done->finish();
-    if (std::shared_ptr<QPromise<void>> queued = std::exchange(m_queuedIPhoneSend, nullptr))
-        startIPhoneSend(queued);
 }
 
 QFuture<QList<ProjectSnapshot>> AppState::iPhoneSnapshots()

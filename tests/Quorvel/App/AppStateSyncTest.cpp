@@ -129,6 +129,40 @@ TEST(AppStateSync, SendsEachTodayProjectOnceAndTheOverviewForAnotherStoreToRead)
     EXPECT_EQ(overview->todayStatuses, state.pageLayout().todayStatusOrder());
 }
 
+TEST(AppStateSync, SharedRunsServeEveryRequestOnceAndCancelWhatIsOwedWhenGone)
+{
+    QList<RunCoalescer::End> ends;
+    auto runs = std::make_unique<RunCoalescer>([&](RunCoalescer::End end) { ends.append(std::move(end)); });
+    const QFuture<void> first = runs->request();
+    const QFuture<void> second = runs->request();
+    const QFuture<void> third = runs->request();
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(runs->isRunning());
+
+    // The first run's end, called twice, starts the one queued run once.
+    const RunCoalescer::End firstEnd = ends.first();
+    firstEnd();
+    firstEnd();
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_FALSE(second.isFinished());
+    ASSERT_EQ(ends.size(), 2);
+    ends.last()();
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_TRUE(third.isFinished());
+    EXPECT_FALSE(runs->isRunning());
+
+    // Gone while a run goes and one is queued: the queued one is cancelled, and the running
+    // one's late end finishes only its own future.
+    const QFuture<void> running = runs->request();
+    const QFuture<void> queued = runs->request();
+    const RunCoalescer::End lateEnd = ends.last();
+    ends.clear();
+    runs.reset();
+    lateEnd();
+    EXPECT_TRUE(queued.isCanceled());
+    EXPECT_TRUE(running.isFinished());
+}
+
 TEST(AppStateSync, OverlappingSendsShareOneBuildInFlightAndOneQueued)
 {
     SyncedState synced;
