@@ -10,11 +10,12 @@
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/TrashedChat.h"
 #include "QuorvelCore/Async/AsyncGit.h"
+#include "QuorvelCore/Async/RunCoalescer.h"
 #include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/GitHub/GitHubError.h"
+#include "QuorvelCore/Launcher/LaunchApps.h"
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
-#include "QuorvelCore/Launcher/LaunchApps.h"
 #include "QuorvelCore/Phone/PhoneCommandLogEntry.h"
 #include "QuorvelCore/Phone/RunningClaude.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
@@ -22,8 +23,10 @@
 #include "QuorvelCore/Terminal/TerminalTheme.h"
 #include "QuorvelShared/Agents/CodingAgent.h"
 #include "QuorvelShared/Analysis/WeekRecap.h"
+#include "QuorvelShared/Foundation/DebounceTimer.h"
 #include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
+#include "QuorvelShared/Sync/ProjectSnapshot.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -79,7 +82,8 @@ struct LaunchError;
 // Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
 // applications (AppStateOutside.cpp), Today (AppStateToday.cpp), the week recap
 // (AppStateWeeks.cpp), scheduled tasks (AppStateTasks.cpp), reminders
-// (AppStateReminders.cpp) and quitting (AppStateQuit.cpp).
+// (AppStateReminders.cpp), the sync folder (AppStateSync.cpp) and quitting
+// (AppStateQuit.cpp).
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -400,6 +404,36 @@ public:
     // them with the overview to the sync service. Does nothing without a service or while it
     // is off. Overlapping calls share one build in flight and one queued after it.
     QFuture<void> sendToIPhone();
+    // The snapshots sendToIPhone() sends: one per Today project in library order (a project
+    // whose id an earlier one has is left out), after loading Today's pulses and the weeks,
+    // from the caches Today fills: the last scan, the pulse's Git state and tag, the week,
+    // the first linked repository's GitHub activity while an account is signed in, and the
+    // recent agent sessions. Never fails; cancelled only when the state goes first.
+    QFuture<QList<ProjectSnapshot>> iPhoneSnapshots();
+    // How many snapshot builds sendToIPhone() has started in this run.
+    qint64 iPhoneSendBuilds() const { return m_iPhoneSendBuilds; }
+    // The project's newest agent sessions for the sync folder: those of Claude Code, then
+    // those of Codex, of its usable folders, newest first (Claude Code first on equal times),
+    // the first ProjectSnapshot::maxRecentSessions of them, less any that is not a record.
+    // The histories are read on the worker pool. Nothing unless commands are allowed.
+    QFuture<std::optional<QList<ProjectSnapshot::RecentSession>>> recentSessions(const Project &project);
+
+    // The sync loop, started once the window has painted and running for the life of the
+    // state; does nothing without a sync service. Every pass makes the command inbox follow
+    // the switches, fetches commands at most once a minute, and, while sync is on, sends
+    // Today when nothing was sent yet, when `refreshGeneration` moved, or when
+    // iPhoneResendSeconds have passed since the loop's last send. The next pass comes
+    // iPhoneSyncPassSeconds after one ends, counted on the boot clock, which runs on during
+    // a suspend. An idle pass touches neither the store nor the keyring.
+    void runIPhoneSync();
+    static constexpr qint64 iPhoneSyncPassSeconds = 10;
+    static constexpr qint64 iPhoneFetchSeconds = 60;
+    static constexpr qint64 iPhoneResendSeconds = 900;
+    // Starts or stops the command inbox as the switches say; called by every loop pass.
+    void updatePhoneCommands();
+    // Tests: the loop's clock in seconds and the timer of its pauses, before runIPhoneSync();
+    // by default the boot clock and a BootClockTimer.
+    void setIPhoneSyncClock(std::function<double()> seconds, std::unique_ptr<DebounceTimer> timer);
     // The commands from the sync folder handled in this run, newest first, at most 10.
     const QList<PhoneCommandLogEntry> &phoneCommandLog() const { return m_phoneCommandLog; }
 
@@ -563,6 +597,12 @@ private:
     }
 
     void readSettings();
+    // The sync folder (AppStateSync.cpp): one build and send, calling `end` once it is over;
+    // the snapshot builds, and the loop's passes.
+    void sendIPhoneSnapshots(std::function<void()> end);
+    struct IPhoneSnapshotBuild;
+    void buildIPhoneSnapshot(const std::shared_ptr<IPhoneSnapshotBuild> &build);
+    void passIPhoneSync();
     void setTodayPulse(const QUuid &projectID, const TodayPulse &pulse);
     struct TodayLoad;
     void startTodayLoad(const std::shared_ptr<QPromise<void>> &done);
@@ -611,6 +651,20 @@ private:
     GitHubAccounts *m_gitHub;
     ICloudSync *m_iPhoneSync;
     QList<PhoneCommandLogEntry> m_phoneCommandLog;
+    // Sends to the sync folder: one at a time, one queued behind it.
+    std::unique_ptr<RunCoalescer> m_iPhoneSends;
+    qint64 m_iPhoneSendBuilds = 0;
+    // The sync loop's state, on its clock's seconds.
+    struct IPhoneSyncLoop {
+        std::function<double()> seconds;
+        std::unique_ptr<DebounceTimer> timer;
+        bool running = false;
+        double lastFetch = 0;
+        double lastSend = 0;
+        bool nothingSent = true;
+        qint64 lastSentGeneration = 0;
+    };
+    IPhoneSyncLoop m_iPhoneSyncLoop;
     std::shared_ptr<GitInspecting> m_git;
     // The same inspector, its runs on the Git pool.
     AsyncGit m_asyncGit;

@@ -1,6 +1,8 @@
 #include "Quorvel/Shell/QuorvelApp.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/BuildValues.h"
+#include "Quorvel/GitHub/GitHubAppSettings.h"
 #include "Quorvel/Main/ContentView.h"
 #include "Quorvel/Settings/SettingsView.h"
 #include "Quorvel/Shell/AboutPanel.h"
@@ -13,11 +15,10 @@
 #include "Quorvel/Update/UpdateWindows.h"
 #include "Quorvel/Update/Updater.h"
 #include "Quorvel/Workspace/ProjectCommands.h"
-#include "QuorvelCore/App/InstanceLock.h"
-#include "Quorvel/GitHub/GitHubAppSettings.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/ClaudeHooks.h"
 #include "QuorvelCore/Agents/CodexHistory.h"
+#include "QuorvelCore/App/InstanceLock.h"
 #include "QuorvelCore/Git/GitInspector.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/GitHub/KeychainCredentialStore.h"
@@ -27,6 +28,9 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Notifications/FreedesktopNotificationCenter.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelCore/Sync/ICloudEntitlements.h"
+#include "QuorvelCore/Sync/ICloudSync.h"
+#include "QuorvelCore/Sync/LocalCloudDatabase.h"
 #include "QuorvelCore/Terminal/TerminalPaste.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
 #include "QuorvelShared/Foundation/Settings.h"
@@ -101,6 +105,10 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
         notificationOptions.dataFolder = *folder;
     m_notifications = std::make_unique<FreedesktopNotificationCenter>(std::move(notificationOptions));
     services.notifications = m_notifications.get();
+    // The sync folder's service, only when the settings name a folder; its store is first
+    // touched after the first paint.
+    m_sync = makeSync(*m_settings);
+    services.iPhoneSync = m_sync.service.get();
     m_state = std::make_unique<AppState>(services);
     // The answers of the reminders' notifications go to the state from the start.
     m_state->setUpReminders();
@@ -159,6 +167,11 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
                 // notification's answer is in place before any answer can come.
                 m_notifications->start();
                 makeGitHubAccounts();
+                // The sync folder: a switch-off that failed in an earlier run is retried,
+                // and the loop that keeps the folder current starts.
+                if (m_sync.service)
+                    m_sync.service->retryPendingDeletion();
+                m_state->runIPhoneSync();
                 m_tray = new TrayToday(
                     *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
                     [this] { return hasSystemTray(); }, this);
@@ -200,6 +213,18 @@ QuorvelApp::~QuorvelApp()
     delete m_activation;
     m_window.reset();
     m_state->setGitHub(nullptr);
+}
+
+QuorvelApp::Sync QuorvelApp::makeSync(Settings &settings)
+{
+    Sync sync;
+    const ICloudEntitlements entitlements(QString::fromLatin1(build::appID), settings);
+    const std::optional<QString> folder = entitlements.container();
+    if (!folder)
+        return sync;
+    sync.database = std::make_unique<LocalCloudDatabase>(*folder, entitlements.containerID());
+    sync.service = std::make_unique<ICloudSync>(*sync.database, settings);
+    return sync;
 }
 
 void QuorvelApp::makeGitHubAccounts()

@@ -20,6 +20,8 @@ class CodexHistory;
 class GitHubAccounts;
 class ContentView;
 class GitInspecting;
+class ICloudSync;
+class LocalCloudDatabase;
 class MainWindow;
 class ProcessRunning;
 class ProjectLauncher;
@@ -81,6 +83,15 @@ public:
     // the handshake. Call once the application object exists.
     static void connectSessionBusEarly();
 
+    // The record store of the sync folder and the sync service over it, both absent when
+    // the settings name no sync folder. Making them touches no file and no keyring.
+    struct Sync {
+        std::unique_ptr<LocalCloudDatabase> database;
+        std::unique_ptr<ICloudSync> service;
+    };
+    // `settings` must outlive what is made.
+    static Sync makeSync(Settings &settings);
+
 private:
     bool hasSystemTray() const;
     void makeGitHubAccounts();
@@ -95,6 +106,8 @@ private:
     std::unique_ptr<ProjectLauncher> m_launcher;
     // Outlives the state, whose reminders use it.
     std::unique_ptr<FreedesktopNotificationCenter> m_notifications;
+    // Outlives the state, which holds the service.
+    Sync m_sync;
     std::unique_ptr<AppState> m_state;
     QNetworkAccessManager *m_gitHubSession = nullptr;
     std::unique_ptr<GitHubAccounts> m_gitHub;

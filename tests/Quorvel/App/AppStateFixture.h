@@ -57,6 +57,8 @@ struct AppStateFixture {
     ClaudeAdviceStore *advice = nullptr;
     // The Git service the state uses; absent: the real inspector.
     std::shared_ptr<GitInspecting> git;
+    // The sync service the state holds; absent: no sync folder.
+    ICloudSync *iPhoneSync = nullptr;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
@@ -73,6 +75,7 @@ struct AppStateFixture {
         services.launcher = launcher;
         services.claudeUsage = claudeUsage;
         services.advice = advice;
+        services.iPhoneSync = iPhoneSync;
         FreedesktopNotificationCenter::Options notificationOptions;
         notificationOptions.appID = QStringLiteral("io.github.quorvel.Test");
         notificationOptions.dataFolder = data.filePath("notifications");
