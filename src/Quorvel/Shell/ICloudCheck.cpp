@@ -170,16 +170,24 @@ Expected<IcloudCheckSample, QString> icloudCheckMakeSample(const QString &runID,
     return sample;
 }
 
-// Whether any of the store's files holds `payload` as it is: a value stored unsealed.
-bool icloudCheckStoredInTheClear(const QString &folder, const QByteArray &payload)
+// The first record whose payload, as it is, one of the store's files holds: a value stored
+// unsealed. The files are read once for all records.
+std::optional<SyncRecord> icloudCheckStoredInTheClear(const QString &folder, const QList<SyncRecord> &records)
 {
+    QList<QByteArray> files;
     for (const char *suffix : {"", "-wal", "-journal"}) {
-        const Expected<QByteArray, FileReadError> bytes
+        Expected<QByteArray, FileReadError> bytes
             = readRegularFile(folder + QStringLiteral("/records.sqlite") + QLatin1String(suffix), 256LL * 1024 * 1024);
-        if (bytes && bytes->contains(payload))
-            return true;
+        if (bytes)
+            files.append(std::move(bytes).value());
     }
-    return false;
+    for (const SyncRecord &record : records) {
+        for (const QByteArray &file : files) {
+            if (file.contains(record.payload))
+                return record;
+        }
+    }
+    return std::nullopt;
 }
 
 // What step 4 keeps on the application's thread: a throw-away settings file, the inbox on
@@ -313,10 +321,8 @@ int run()
                     if (stored->type != record.type || stored->payload != record.payload)
                         throw StepError(CheckError {record.type + QStringLiteral(" came back different")});
                 }
-                for (const SyncRecord &record : sample.records) {
-                    if (icloudCheckStoredInTheClear(*folder, record.payload))
-                        throw StepError(CheckError {record.type + QStringLiteral(" was stored unencrypted")});
-                }
+                if (const std::optional<SyncRecord> clear = icloudCheckStoredInTheClear(*folder, sample.records))
+                    throw StepError(CheckError {clear->type + QStringLiteral(" was stored unencrypted")});
             }},
         {QStringLiteral("Read the command with the command inbox, as Quorvel does, and delete it"),
             [&] { icloudCheckReadCommand(sample.command, database); }},
