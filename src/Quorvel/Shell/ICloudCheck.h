@@ -33,7 +33,7 @@ int run();
 
 // Makes the QCoreApplication (no display needed), runs the check while the main thread
 // serves the event loop, and ends the process with its status. SIGTERM, SIGINT and SIGHUP
-// stop the check at its next wait, which fails the step after cleaning up.
+// stop the check before its next step or during a pause: that step fails after cleaning up.
 [[noreturn]] void runAndExit(int argc, char *argv[]);
 
 // The text shown after a failed step's name.
