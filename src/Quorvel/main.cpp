@@ -1,5 +1,6 @@
 #include "Quorvel/BuildValues.h"
 #include "Quorvel/Previews/LoadedPicture.h"
+#include "Quorvel/Shell/ICloudCheck.h"
 #include "Quorvel/Shell/LaunchMode.h"
 #include "Quorvel/Shell/LogoMark.h"
 #include "Quorvel/Shell/QuitSignals.h"
@@ -22,8 +23,7 @@ int main(int argc, char *argv[])
 
     switch (quorvel::chooseMode(quorvel::rawArguments(argc, argv))) {
     case quorvel::LaunchMode::iCloudCheck:
-        std::fputs("quorvel: --icloud-check is not available in this build yet.\n", stderr);
-        return 1;
+        quorvel::ICloudCheck::runAndExit(argc, argv);
     case quorvel::LaunchMode::phoneCommand:
         std::fputs("quorvel: --phone-command is not available in this build yet.\n", stderr);
         return 1;

@@ -43,15 +43,19 @@ TEST(StartUp, ChoosesTheModeFromWholeArguments)
         EXPECT_EQ(chooseMode(c.arguments), c.mode) << c.arguments.join(' ').constData();
 }
 
-TEST(StartUp, CommandLineModesSayTheyAreMissingWithoutAWindowOrLock)
+TEST(StartUp, CommandLineModesRunWithoutAWindowOrLock)
 {
+    // Without a sync folder the self-test says so on standard output; no display is needed.
+    const QByteArray noSyncFolder = "Quorvel sync check\n\u2717 No sync folder is set.\n"
+                                    "  Set sync.container to a private folder of yours (README \u203a Sync folder).\n";
     const struct {
         QStringList arguments;
+        QByteArray output;
         QByteArray message;
     } cases[] = {
-        {{"--icloud-check"}, "quorvel: --icloud-check is not available in this build yet.\n"},
-        {{"--phone-command", "claudes"}, "quorvel: --phone-command is not available in this build yet.\n"},
-        {{"--phone-command", "--icloud-check"}, "quorvel: --icloud-check is not available in this build yet.\n"},
+        {{"--icloud-check"}, noSyncFolder, ""},
+        {{"--phone-command", "claudes"}, "", "quorvel: --phone-command is not available in this build yet.\n"},
+        {{"--phone-command", "--icloud-check"}, noSyncFolder, ""},
     };
     for (const auto &c : cases) {
         QuorvelHome home;
@@ -60,6 +64,7 @@ TEST(StartUp, CommandLineModesSayTheyAreMissingWithoutAWindowOrLock)
         auto process = home.start(c.arguments, noDisplay);
         ASSERT_TRUE(process->waitForFinished(30000));
         EXPECT_EQ(process->exitCode(), 1);
+        EXPECT_EQ(process->readAllStandardOutput(), c.output);
         EXPECT_EQ(process->readAllStandardError(), c.message);
         EXPECT_FALSE(QFile::exists(home.dataFolder() + "/instance.lock"));
     }
