@@ -605,7 +605,7 @@ private:
     void passIPhoneSync();
     void setTodayPulse(const QUuid &projectID, const TodayPulse &pulse);
     struct TodayLoad;
-    void startTodayLoad(const std::shared_ptr<QPromise<void>> &done);
+    void startTodayLoad(RunCoalescer::End end);
     void loadTodayProject(const std::shared_ptr<TodayLoad> &load, const Project &project);
     void todayProjectLoaded(const std::shared_ptr<TodayLoad> &load, const QUuid &projectID, const TodayPulse &pulse);
     void scanTodayProjects(const std::shared_ptr<TodayLoad> &load, qsizetype from);
@@ -706,8 +706,7 @@ private:
     QHash<QUuid, TodayPulse> m_todayPulses;
     // Today's loads: whether one runs, the promise of the one queued behind it, the number
     // of the newest begun, and the load each stored pulse came from.
-    bool m_todayLoading = false;
-    std::shared_ptr<QPromise<void>> m_queuedTodayLoad;
+    std::unique_ptr<RunCoalescer> m_todayLoads;
     quint64 m_todayLoadGeneration = 0;
     QHash<QUuid, quint64> m_todayPulseGenerations;
     SmartScheduleLoop *m_smartScheduleLoop = nullptr;

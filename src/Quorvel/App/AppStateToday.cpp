@@ -103,30 +103,21 @@ struct AppState::TodayLoad {
     QList<Project> projects;
     qsizetype started = 0;
     qsizetype finished = 0;
-    std::shared_ptr<QPromise<void>> done;
+    RunCoalescer::End end;
 };
 
 QFuture<void> AppState::loadToday()
 {
-    if (m_todayLoading) {
-        if (!m_queuedTodayLoad) {
-            m_queuedTodayLoad = std::make_shared<QPromise<void>>();
-            m_queuedTodayLoad->start();
-        }
-        return m_queuedTodayLoad->future();
-    }
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    startTodayLoad(done);
-    return done->future();
+    if (!m_todayLoads)
+        m_todayLoads = std::make_unique<RunCoalescer>([this](RunCoalescer::End end) { startTodayLoad(std::move(end)); });
+    return m_todayLoads->request();
 }
 
-void AppState::startTodayLoad(const std::shared_ptr<QPromise<void>> &done)
+void AppState::startTodayLoad(RunCoalescer::End end)
 {
-    m_todayLoading = true;
     auto load = std::make_shared<TodayLoad>();
     load->generation = ++m_todayLoadGeneration;
-    load->done = done;
+    load->end = std::move(end);
     for (const Project &project : todayProjects()) {
         if (isFolderUsable(project.id))
             load->projects.append(project);
@@ -203,11 +194,8 @@ void AppState::scanTodayProjects(const std::shared_ptr<TodayLoad> &load, qsizety
 
 void AppState::todayLoadEnded(const std::shared_ptr<TodayLoad> &load)
 {
-    m_todayLoading = false;
-    load->done->finish();
     // The calls made during this load share the one that follows it.
-    if (std::shared_ptr<QPromise<void>> queued = std::exchange(m_queuedTodayLoad, nullptr))
-        startTodayLoad(queued);
+    load->end();
 }
 
 } // namespace quorvel

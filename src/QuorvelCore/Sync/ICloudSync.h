@@ -106,6 +106,8 @@ public:
 
     // Sync is off, yet records that an earlier switch-off failed to delete may remain.
     bool deletionPending() const;
+    // A deletion of the zone runs (a retry asked for meanwhile starts no second one).
+    bool isDeleting() const { return m_deletions > 0; }
 
     // Switches sync on and sets the state to sending; sends nothing itself.
     void turnOn();

@@ -23,7 +23,7 @@ namespace quorvel {
 // the object goes.
 class Settings {
 public:
-    // The user's settings file (~/.config/Quorvel/Quorvel.conf).
+    // The user's settings file (~/.config/Quorvel/Quorvel.ini).
     Settings();
     // Settings kept in the INI file at `iniFilePath` (for tests and tools).
     explicit Settings(const QString &iniFilePath);

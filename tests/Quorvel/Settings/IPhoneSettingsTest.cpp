@@ -238,14 +238,15 @@ TEST(IPhoneSettings, FailuresShowWithTryAgainAndAFailedSwitchOffIsRetried)
     // Sync is off, so Try Again deletes again rather than send: still refused...
     iPhoneSettingsStatusButton(page)->click();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(test::waitUntil([&] { return iPhoneSettingsStatusText(page) == failed; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.sync->isDeleting(); }));
+    EXPECT_EQ(iPhoneSettingsStatusText(page), failed);
     EXPECT_TRUE(rig.sync->deletionPending());
 
     // ...until the folder is private again.
     ASSERT_TRUE(QFile::setPermissions(rig.folder.path(), priv));
     iPhoneSettingsStatusButton(page)->click();
     ASSERT_TRUE(test::waitUntil([&] { return !rig.sync->deletionPending(); }));
-    // The service may keep its failure; with nothing left to delete the page shows none.
+    // With nothing left to delete the failure is over.
     ASSERT_TRUE(test::waitUntil([&] { return page.statusLine() == nullptr; }));
     const auto changes = SyncFolder::wait(rig.folder.database().zoneChanges({}, 100));
     EXPECT_TRUE(!changes || changes->records.isEmpty());
