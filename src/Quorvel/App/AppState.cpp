@@ -16,6 +16,8 @@
 #include "QuorvelCore/Launcher/DesktopWorkspace.h"
 #include "QuorvelCore/Launcher/ProjectLauncher.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Agents/ClaudeAlertRules.h"
+#include "QuorvelCore/Phone/PhoneCommandInbox.h"
 #include "QuorvelShared/Foundation/Settings.h"
 #include "QuorvelCore/Text/LocalizedSearch.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -59,6 +61,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_library(services.library),
       m_gitHub(services.gitHub),
       m_iPhoneSync(services.iPhoneSync),
+      m_syncDatabase(services.syncDatabase),
+      m_questionAlertDelay(ClaudeAlertRules::questionDelay),
       m_git(services.git),
       m_asyncGit(services.git),
       m_claudeHistory(services.claudeHistory),
@@ -93,7 +97,7 @@ AppState::AppState(const Services &services, QObject *parent)
     const QPointer<AppState> self(this);
     m_terminals->onClaudeChange = [self] {
         if (self)
-            emit self->claudesChanged();
+            self->onClaudesChanged();
     };
 }
 

@@ -17,6 +17,7 @@
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Phone/PhoneCommandLogEntry.h"
+#include "QuorvelCore/Phone/PhoneMessageQueue.h"
 #include "QuorvelCore/Phone/RunningClaude.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
 #include "QuorvelCore/Tasks/TaskRunRules.h"
@@ -26,6 +27,9 @@
 #include "QuorvelShared/Foundation/DebounceTimer.h"
 #include "QuorvelShared/GitHub/GitHubActivity.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
+#include "QuorvelShared/Sync/ClaudeAlert.h"
+#include "QuorvelShared/Sync/ClaudeSnapshot.h"
+#include "QuorvelShared/Sync/PhoneCommand.h"
 #include "QuorvelShared/Sync/ProjectSnapshot.h"
 
 #include <QDateTime>
@@ -37,11 +41,13 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QThreadPool;
+class QTimer;
 template<typename T> class QPromise;
 
 namespace quorvel {
@@ -57,6 +63,8 @@ class GitInspecting;
 class InsightsStore;
 class NotificationCenter;
 class ProjectLauncher;
+class PhoneCommandInbox;
+class LocalCloudDatabase;
 class ProjectLibrary;
 class ReminderNotifications;
 class Settings;
@@ -82,8 +90,9 @@ struct LaunchError;
 // Trash (AppStateTrash.cpp), project-file actions (AppStateProjectFile.cpp), outside
 // applications (AppStateOutside.cpp), Today (AppStateToday.cpp), the week recap
 // (AppStateWeeks.cpp), scheduled tasks (AppStateTasks.cpp), reminders
-// (AppStateReminders.cpp), the sync folder (AppStateSync.cpp) and quitting
-// (AppStateQuit.cpp).
+// (AppStateReminders.cpp), the sync folder (AppStateSync.cpp), commands from it
+// (AppStatePhoneCommands.cpp), the agents sent to it (AppStateClaudes.cpp), its command
+// inbox (AppStatePhoneInbox.cpp) and quitting (AppStateQuit.cpp).
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -112,6 +121,9 @@ public:
         // Writes Today's projects and the agents into the sync folder; absent when no sync
         // folder is set, and then nothing is written.
         ICloudSync *iPhoneSync = nullptr;
+        // The record store under that service, from which the command inbox reads; absent
+        // with it.
+        LocalCloudDatabase *syncDatabase = nullptr;
     };
 
     using Clock = std::function<QDateTime()>;
@@ -436,6 +448,36 @@ public:
     void setIPhoneSyncClock(std::function<double()> seconds, std::unique_ptr<DebounceTimer> timer);
     // The commands from the sync folder handled in this run, newest first, at most 10.
     const QList<PhoneCommandLogEntry> &phoneCommandLog() const { return m_phoneCommandLog; }
+    static constexpr qsizetype phoneCommandLogLength = 10;
+
+    // Commands from the sync folder (AppStatePhoneCommands.cpp): names the command, decides
+    // it by the rules against this moment's Today, agents and switches, carries the decision
+    // out and writes one log entry. Waits only to gather a project's sessions for a resume,
+    // for the forced rescan of addTask and snoozeReminder, and for the send after addTask.
+    QFuture<void> handle(const PhoneCommand &command);
+    // The messages waiting for a busy agent.
+    const PhoneMessageQueue &phoneMessages() const { return m_phoneMessages; }
+
+    // The agents for the sync folder (AppStateClaudes.cpp), after every change of an agent's
+    // state in the tabs: delivers waiting messages, rescans projects of finished agents,
+    // advances the scheduled tasks, and, while commands are allowed, sends the agents of
+    // Today's projects and raises done and needs-you alerts while the user is away. Emits
+    // claudesChanged at its end.
+    void onClaudesChanged();
+    // The agent snapshots of the latest pass in which commands were allowed, by session id.
+    const QHash<QString, ClaudeSnapshot> &sentClaudes() const { return m_sentClaudes; }
+    // The sessions whose needs-you alert waits out its delay.
+    QStringList pendingQuestionAlerts() const { return m_pendingQuestionAlerts.keys(); }
+    // Tests: whether the user is away (UserPresence::isAway by default), and the delay of a
+    // needs-you alert (ClaudeAlertRules::questionDelay by default).
+    void setUserPresence(std::function<bool()> isAway) { m_isAway = std::move(isAway); }
+    void setQuestionAlertDelay(std::chrono::milliseconds delay) { m_questionAlertDelay = delay; }
+
+    // The running command inbox (AppStatePhoneInbox.cpp); none while commands are off.
+    PhoneCommandInbox *phoneInbox() const { return m_phoneInbox.get(); }
+    // Where the inbox's state file lives: "PhoneCommandInbox.json" beside the library
+    // file; nothing when the data folder is unknown.
+    static std::optional<QString> phoneInboxStateFile();
 
     // Planned tasks (AppStatePlannedTasks.cpp). A task's project: by identifier when the item
     // has one (no fallback to the name), else the first project of that name.
@@ -597,6 +639,12 @@ private:
     }
 
     void readSettings();
+    // Commands from the sync folder: one log entry, newest first, the eleventh dropped.
+    void logPhoneCommand(const QString &summary, const QString &outcome, bool ran);
+    // The agents for the sync folder (AppStateClaudes.cpp).
+    std::optional<QString> claudeTitle(const QString &sessionID, CodingAgent agent, const Project &project);
+    void alert(ClaudeAlert::Kind kind, const QString &sessionID);
+    void sendAlert(ClaudeAlert::Kind kind, const QString &sessionID);
     // The sync folder (AppStateSync.cpp): one build and send, calling `end` once it is over;
     // the snapshot builds, and the loop's passes.
     void sendIPhoneSnapshots(std::function<void()> end);
@@ -650,7 +698,17 @@ private:
     ProjectLibrary *m_library;
     GitHubAccounts *m_gitHub;
     ICloudSync *m_iPhoneSync;
+    LocalCloudDatabase *m_syncDatabase;
     QList<PhoneCommandLogEntry> m_phoneCommandLog;
+    PhoneMessageQueue m_phoneMessages;
+    std::unique_ptr<PhoneCommandInbox> m_phoneInbox;
+    QHash<QString, ClaudeSnapshot> m_sentClaudes;
+    // One single-shot timer per session, owned by the state.
+    QHash<QString, QTimer *> m_pendingQuestionAlerts;
+    // Titles found for sessions; grows for the life of the process.
+    QHash<QString, QString> m_claudeTitles;
+    std::function<bool()> m_isAway;
+    std::chrono::milliseconds m_questionAlertDelay;
     // Sends to the sync folder: one at a time, one queued behind it.
     std::unique_ptr<RunCoalescer> m_iPhoneSends;
     qint64 m_iPhoneSendBuilds = 0;
