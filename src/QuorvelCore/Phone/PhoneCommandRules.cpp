@@ -210,37 +210,36 @@ PhoneCommandDecisionValue decide(const PhoneCommand &command, const Context &con
 
 QString cleaned(const QString &text)
 {
-    QString kept;
-    kept.reserve(text.size());
+    // Nothing grows: each unit is kept, dropped or (a CR) turned into a LF.
     const qsizetype size = text.size();
+    QString kept(size, Qt::Uninitialized);
+    const QChar *in = text.constData();
+    QChar *out = kept.data();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
+        const char16_t unit = in[i].unicode();
         if (unit == u'\r') {
             // CR LF and a lone CR both become one LF.
-            kept += u'\n';
-            if (i + 1 < size && text[i + 1] == u'\n')
+            *out++ = u'\n';
+            if (i + 1 < size && in[i + 1] == u'\n')
                 ++i;
             continue;
         }
-        if (unit == u'\t' || unit == u'\n') {
-            kept += QChar(unit);
+        if ((unit >= 0x20 && unit < 0x7F) || unit == u'\t' || unit == u'\n') {
+            *out++ = QChar(unit);
             continue;
         }
-        if (unit >= 0x20 && unit < 0x7F) {
-            kept += QChar(unit);
-            continue;
-        }
-        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(unit, text[i + 1].unicode()) : char32_t(unit);
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < size && in[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(unit, in[i + 1].unicode()) : char32_t(unit);
         const int8_t type = u_charType(UChar32(c));
         if (type != U_CONTROL_CHAR && type != U_FORMAT_CHAR) {
-            kept += QChar(unit);
+            *out++ = QChar(unit);
             if (pair)
-                kept += text[i + 1];
+                *out++ = in[i + 1];
         }
         if (pair)
             ++i;
     }
+    kept.truncate(out - kept.constData());
     return trimmedWithLineBreaks(kept);
 }
 
