@@ -206,9 +206,10 @@ QFuture<void> AppState::handle(const PhoneCommand &command)
             afterEnd(this, scanInsights(currentProject(*project), true),
                 [this, project, key = snooze->key, date = snooze->date, log, fileName] {
                     const Project current = currentProject(*project);
-                    const std::optional<ProjectInsights> insights = m_insights->insights(current);
-                    const QList<Reminder> reminders
-                        = insights && insights->file ? insights->file->upcomingReminders() : QList<Reminder>();
+                    // The file itself decides: a rescan asked for while another one of the
+                    // project runs ends at once, before the cache has read the file again.
+                    const std::optional<QuorvelFile> file = QuorvelFileOnDisk::read(current.folderPath);
+                    const QList<Reminder> reminders = file ? file->upcomingReminders() : QList<Reminder>();
                     const bool present = std::any_of(reminders.begin(), reminders.end(),
                         [&](const Reminder &reminder) { return reminder.key == key; });
                     if (!present) {

@@ -396,3 +396,16 @@ TEST(AppStatePhoneCommands, RemindersAreAddedRemovedMovedAndSentToClaude)
     expectEntry(fixture.handle(fixture.command(Action::sendReminder, moved)), "Reminder sent to Claude in Alpha",
         QStringLiteral("The reminder is gone, or Claude can’t be started in this project."), false);
 }
+
+TEST(AppStatePhoneCommands, AStateThatGoesDuringAWaitEndsTheCommandQuietly)
+{
+    for (const Action action : {Action::resume, Action::addTask, Action::snoozeReminder}) {
+        HandleFixture fixture;
+        const QFuture<void> handled = fixture.state().handle(fixture.command(
+            action, QStringLiteral("2030-01-02 09:00 Call the bank"), uuidText(QUuid::createUuid()),
+            QDateTime(QDate(2030, 1, 4), QTime(9, 0), Qt::UTC)));
+        fixture.app.state.reset();
+        ASSERT_TRUE(finish(handled));
+        EXPECT_TRUE(handled.isCanceled());
+    }
+}
