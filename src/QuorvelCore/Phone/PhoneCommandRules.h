@@ -111,11 +111,14 @@ inline constexpr qsizetype maxTaskLength = 200;
 // How far a reminder's time may lie before now, and after it (366 days); both inclusive.
 inline constexpr qint64 reminderSecondsBefore = 86400;
 inline constexpr qint64 reminderSecondsAfter = 31622400;
+// Marks a reminder for the agent, in any letter case, at the start of its text.
+inline constexpr QLatin1String claudePrefix{"claude:"};
 
 PhoneCommandDecisionValue decide(const PhoneCommand &command, const Context &context);
 
 // A message as an agent gets it: CR LF and lone CR become LF; control and format characters
 // (Cc, Cf) are dropped but tab and line feed; white space and line breaks trimmed at both ends.
+// Linear in the text's length.
 QString cleaned(const QString &text);
 
 // The date when it lies within a day before `now` and 366 days after it, both ends included.
