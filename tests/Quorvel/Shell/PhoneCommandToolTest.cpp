@@ -207,6 +207,36 @@ TEST(PhoneCommandTool, FindsProjectsByIdThenByNameIgnoringCaseOnly)
                                   + QString::fromUtf16(u"\u201d in the library."));
 }
 
+TEST(PhoneCommandTool, AFolderOthersCanOpenIsNeitherReadNorWritten)
+{
+    InProcessTool tool;
+    writeLibrary(tool.libraryFile(), {toolProject(QStringLiteral("Alpha"))});
+    ASSERT_TRUE(QDir().mkpath(tool.folder.path()));
+    ASSERT_TRUE(QFile::setPermissions(tool.folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadOther | QFile::ExeOther));
+    const struct {
+        QStringList arguments;
+        QString failure;
+    } cases[] = {
+        {{"claudes"}, QStringLiteral("Couldn\u2019t read the sync folder: ")},
+        {{"clean"}, QStringLiteral("Couldn\u2019t read the sync folder: ")},
+        {{"alerts"}, QStringLiteral("Couldn\u2019t read the sync folder: ")},
+        {{"send", "Alpha", "Hello"}, QStringLiteral("Couldn\u2019t read the sync folder: ")},
+        {{"start", "Alpha"}, QStringLiteral("Couldn\u2019t save the command: ")},
+        {{"alert", "Alpha"}, QStringLiteral("Couldn\u2019t save the alert: ")},
+        {{"subscribe"}, QStringLiteral("Couldn\u2019t save the subscription: ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const ToolRun run = tool.run(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        ASSERT_EQ(run.lines.size(), 1);
+        EXPECT_TRUE(run.lines[0].startsWith(c.failure)) << run.lines[0].toStdString();
+        EXPECT_GT(run.lines[0].size(), c.failure.size());
+    }
+    EXPECT_FALSE(QFile::exists(tool.folder.path() + QStringLiteral("/records.sqlite")));
+}
+
 // The real quorvel over a sync folder of the test's own and a library.json in its data
 // folder, with a store object of the test's on the folder under the application's id.
 struct ToolHome {
