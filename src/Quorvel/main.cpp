@@ -3,6 +3,7 @@
 #include "Quorvel/Shell/ICloudCheck.h"
 #include "Quorvel/Shell/LaunchMode.h"
 #include "Quorvel/Shell/LogoMark.h"
+#include "Quorvel/Shell/PhoneCommandTool.h"
 #include "Quorvel/Shell/QuitSignals.h"
 #include "Quorvel/Shell/QuorvelApp.h"
 #include "Quorvel/Style/Style.h"
@@ -25,8 +26,7 @@ int main(int argc, char *argv[])
     case quorvel::LaunchMode::iCloudCheck:
         quorvel::ICloudCheck::runAndExit(argc, argv);
     case quorvel::LaunchMode::phoneCommand:
-        std::fputs("quorvel: --phone-command is not available in this build yet.\n", stderr);
-        return 1;
+        quorvel::PhoneCommandTool::runAndExit(argc, argv);
     case quorvel::LaunchMode::windowed:
         break;
     }

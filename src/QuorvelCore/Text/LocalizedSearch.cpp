@@ -1,5 +1,7 @@
 #include "QuorvelCore/Text/LocalizedSearch.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
+
 #include <unicode/coll.h>
 #include <unicode/stsearch.h>
 #include <unicode/unistr.h>
@@ -13,8 +15,9 @@ icu::UnicodeString unicodeText(const QString &text)
     return icu::UnicodeString(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
 }
 
-// A collator comparing base letters only: case and diacritics make no difference.
-std::unique_ptr<icu::Collator> primaryCollator(const QLocale &locale)
+// A collator of the locale (the root's when the locale has none) at `strength`, with
+// decomposed and precomposed forms of a letter comparing alike.
+std::unique_ptr<icu::Collator> collatorAt(const QLocale &locale, icu::Collator::ECollationStrength strength)
 {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray name = locale.name().toLatin1();
@@ -25,8 +28,7 @@ std::unique_ptr<icu::Collator> primaryCollator(const QLocale &locale)
         if (U_FAILURE(status))
             return nullptr;
     }
-    collator->setStrength(icu::Collator::PRIMARY);
-    // Decomposed and precomposed forms of a letter compare alike.
+    collator->setStrength(strength);
     collator->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
     return collator;
 }
@@ -46,7 +48,8 @@ LocalizedSearch::LocalizedSearch(const QString &needle, const QLocale &locale)
     m_engine->needle = needle;
     if (needle.isEmpty())
         return;
-    m_engine->collator = primaryCollator(locale);
+    // Base letters only: case and diacritics make no difference.
+    m_engine->collator = collatorAt(locale, icu::Collator::PRIMARY);
     if (!m_engine->collator)
         return;
     auto *rules = dynamic_cast<icu::RuleBasedCollator *>(m_engine->collator.get());
@@ -81,6 +84,28 @@ bool LocalizedSearch::foundIn(const QString &haystack) const
 bool LocalizedSearch::contains(const QString &haystack, const QString &needle)
 {
     return LocalizedSearch(needle).foundIn(haystack);
+}
+
+struct LocalizedCaseInsensitiveEquality::Engine {
+    // Secondary strength: base letters and diacritics count, case does not.
+    std::unique_ptr<icu::Collator> collator;
+};
+
+LocalizedCaseInsensitiveEquality::LocalizedCaseInsensitiveEquality(const QLocale &locale)
+    : m_engine(std::make_unique<Engine>())
+{
+    m_engine->collator = collatorAt(locale, icu::Collator::SECONDARY);
+}
+
+LocalizedCaseInsensitiveEquality::~LocalizedCaseInsensitiveEquality() = default;
+
+bool LocalizedCaseInsensitiveEquality::operator()(const QString &a, const QString &b) const
+{
+    if (!m_engine->collator) // no collation data: the one case folding, composition ignored
+        return caseFolded(canonicalKey(a)) == caseFolded(canonicalKey(b));
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult order = m_engine->collator->compare(unicodeText(a), unicodeText(b), status);
+    return U_SUCCESS(status) && order == UCOL_EQUAL;
 }
 
 } // namespace quorvel

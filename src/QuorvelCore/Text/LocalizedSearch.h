@@ -30,4 +30,23 @@ private:
     std::unique_ptr<Engine> m_engine;
 };
 
+// Tells whether two texts are equal the way a person reading them sees it in a locale (the
+// user's by default): letter case makes no difference, diacritics and letters do ("Notes"
+// equals "NOTES", not "Notés"), and decomposed and precomposed forms are equal. Only
+// equality is asked, never an order. Built once and asked about many pairs; one object is
+// used by one thread at a time.
+class LocalizedCaseInsensitiveEquality {
+public:
+    explicit LocalizedCaseInsensitiveEquality(const QLocale &locale = QLocale());
+    ~LocalizedCaseInsensitiveEquality();
+    LocalizedCaseInsensitiveEquality(const LocalizedCaseInsensitiveEquality &) = delete;
+    LocalizedCaseInsensitiveEquality &operator=(const LocalizedCaseInsensitiveEquality &) = delete;
+
+    bool operator()(const QString &a, const QString &b) const;
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> m_engine;
+};
+
 } // namespace quorvel

@@ -129,6 +129,37 @@ QString lineBreaksAsSpaces(const QString &text)
     return line;
 }
 
+QString printableText(const QString &text)
+{
+    const auto isBidiControl = [](char32_t c) {
+        return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+               || (c >= 0x2066 && c <= 0x2069);
+    };
+    QString printable;
+    printable.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                printable += text[i];
+                printable += text[++i];
+            } else {
+                printable += QChar(QChar::ReplacementCharacter);
+            }
+            continue;
+        }
+        if (isLineBreak(unit) || unit == u'\t') {
+            printable += QLatin1Char(' ');
+            if (unit == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+        } else if (unit >= 0x20 && (unit < 0x7F || unit > 0x9F) && !isBidiControl(unit)) {
+            printable += text[i];
+        }
+    }
+    return printable;
+}
+
 bool isTrimSpaceOrLineBreak(char32_t c)
 {
     return isTrimSpace(c) || isLineBreak(c);

@@ -64,6 +64,13 @@ bool isLineBreak(char32_t c);
 // U+2028 as well as at LF, and eliding keeps them).
 QString lineBreaksAsSpaces(const QString &text);
 
+// Outside text made safe to print on a terminal, on one line: every line break (a CR LF
+// pair as one) and every tab becomes one space; every other C0 control, DEL, every C1
+// control and every bidirectional control (U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069) is dropped, so no escape sequence reaches the terminal and no text is
+// shown reordered. An unpaired surrogate becomes U+FFFD. Everything else stays as it is.
+QString printableText(const QString &text);
+
 // A trim space or a line break.
 bool isTrimSpaceOrLineBreak(char32_t c);
 

@@ -45,7 +45,8 @@ TEST(StartUp, ChoosesTheModeFromWholeArguments)
 
 TEST(StartUp, CommandLineModesRunWithoutAWindowOrLock)
 {
-    // Without a sync folder the self-test says so on standard output; no display is needed.
+    // Without a sync folder the self-test and the phone-command tool say so on standard
+    // output; no display is needed.
     const QByteArray noSyncFolder = "Quorvel sync check\n\u2717 No sync folder is set.\n"
                                     "  Set sync.container to a private folder of yours (README \u203a Sync folder).\n";
     const struct {
@@ -54,7 +55,9 @@ TEST(StartUp, CommandLineModesRunWithoutAWindowOrLock)
         QByteArray message;
     } cases[] = {
         {{"--icloud-check"}, noSyncFolder, ""},
-        {{"--phone-command", "claudes"}, "", "quorvel: --phone-command is not available in this build yet.\n"},
+        {{"--phone-command", "claudes"},
+            "No sync folder is set. Set sync.container to a private folder of yours (README \u203a Sync folder).\n",
+            ""},
         {{"--phone-command", "--icloud-check"}, noSyncFolder, ""},
     };
     for (const auto &c : cases) {

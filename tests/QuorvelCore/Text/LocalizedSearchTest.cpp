@@ -40,3 +40,28 @@ TEST(LocalizedSearch, OneSearchServesManyTexts)
     EXPECT_FALSE(search.foundIn(QStringLiteral("nothing here")));
     EXPECT_TRUE(search.foundIn(QStringLiteral("RESUME")));
 }
+
+TEST(LocalizedSearch, EqualityIgnoresCaseButNotDiacritics)
+{
+    struct Case {
+        const char16_t *a;
+        const char16_t *b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"Notes", u"NOTES", true},
+        {u"\u00C5ngstr\u00F6m", u"\u00E5NGSTRO\u0308M", true}, // decomposed ö, other case
+        {u"Notes", u"Not\u00E9s", false},
+        {u"Notes", u"Notes ", false},
+        {u"Notes", u"Note", false},
+        {u"", u"", true},
+    };
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Swedish)}) {
+        const LocalizedCaseInsensitiveEquality equal(locale);
+        for (const Case &c : cases) {
+            const QString a = QString::fromUtf16(c.a);
+            const QString b = QString::fromUtf16(c.b);
+            EXPECT_EQ(equal(a, b), c.equal) << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}

@@ -260,6 +260,29 @@ TEST(TextRules, ControlCharactersAreCcAndCf)
     EXPECT_TRUE(hasControlCharacters(u(u"a\u0085")));
 }
 
+TEST(TextRules, PrintableTextDropsWhatDrivesATerminal)
+{
+    struct Case {
+        QString text, printable;
+    };
+    const Case cases[] = {
+        {u(u"Caf\u00E9 \U0001F1E9\U0001F1EA \U0001F469\u200D\U0001F4BB soft\u00ADhyphen"),
+            u(u"Caf\u00E9 \U0001F1E9\U0001F1EA \U0001F469\u200D\U0001F4BB soft\u00ADhyphen")},
+        {u(u"a\tb\nc\r\nd\re\u000Bf\u000Cg"), u(u"a b c d e f g")},
+        {u(u"line\u2028sep\u2029par\u0085nel"), u(u"line sep par nel")},
+        // Window title (OSC 0), clipboard (OSC 52), colours and a CSI written as one C1 code.
+        {u(u"\u001B]0;owned\u0007title"), u(u"]0;ownedtitle")},
+        {u(u"\u001B]52;c;SGVsbG8=\u001B\\ok"), u(u"]52;c;SGVsbG8=\\ok")},
+        {u(u"\u001B[31mred\u001B[0m \u009B2Jx"), u(u"[31mred[0m 2Jx")},
+        {QString(QChar(0)) + u(u"a\u007Fb\u0080\u009Fc\u0008"), u(u"abc")},
+        {u(u"\u202Eevil\u202C \u2066x\u2069\u200E\u200F\u061Cy"), u(u"evil xy")},
+        {QString(QChar(0xD800)) + u(u"a") + QString(QChar(0xDC00)), u(u"\uFFFDa\uFFFD")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(printableText(c.text), c.printable) << c.text.toStdString();
+}
+
 TEST(TextRules, CodePointsJoinSurrogatePairs)
 {
     EXPECT_EQ(codePoints(u(u"a\U0001F600")), (std::u32string{U'a', U'\U0001F600'}));
