@@ -707,6 +707,9 @@ private:
     QHash<QString, QTimer *> m_pendingQuestionAlerts;
     // Titles found for sessions; grows for the life of the process.
     QHash<QString, QString> m_claudeTitles;
+    // Sessions whose title is being looked up off the GUI thread: one lookup per session at
+    // a time.
+    QSet<QString> m_claudeTitleLookups;
     std::function<bool()> m_isAway;
     std::chrono::milliseconds m_questionAlertDelay;
     // Sends to the sync folder: one at a time, one queued behind it.

@@ -8,6 +8,7 @@
 #include "QuorvelCore/Async/RunCoalescer.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelCore/Phone/PhoneCommandInbox.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
 #include "QuorvelShared/Foundation/ClockTimer.h"
 
@@ -189,11 +190,6 @@ QFuture<std::optional<QList<ProjectSnapshot::RecentSession>>> AppState::recentSe
     });
 }
 
-void AppState::updatePhoneCommands()
-{
-    // Without a command inbox there is nothing to start or stop.
-}
-
 void AppState::setIPhoneSyncClock(std::function<double()> seconds, std::unique_ptr<DebounceTimer> timer)
 {
     m_iPhoneSyncLoop.seconds = std::move(seconds);
@@ -221,27 +217,37 @@ void AppState::runIPhoneSync()
 
 void AppState::passIPhoneSync()
 {
+    // The send, after any fetch.
+    const auto send = [this] {
+        IPhoneSyncLoop &loop = m_iPhoneSyncLoop;
+        auto pause = [this] { m_iPhoneSyncLoop.timer->start(std::chrono::seconds(iPhoneSyncPassSeconds)); };
+        const double sinceSend = loop.seconds() - loop.lastSend;
+        if (!m_iPhoneSync->isEnabled()) {
+            pause();
+            return;
+        }
+        const qint64 generation = m_refreshGeneration;
+        if (!loop.nothingSent && generation == loop.lastSentGeneration && sinceSend < double(iPhoneResendSeconds)) {
+            pause();
+            return;
+        }
+        loop.lastSentGeneration = generation;
+        loop.lastSend = loop.seconds();
+        appStateSyncWhenEnded(sendToIPhone(), this, [this, pause] {
+            m_iPhoneSyncLoop.nothingSent = false;
+            pause();
+        });
+    };
     IPhoneSyncLoop &loop = m_iPhoneSyncLoop;
-    auto pause = [this] { m_iPhoneSyncLoop.timer->start(std::chrono::seconds(iPhoneSyncPassSeconds)); };
     updatePhoneCommands();
-    // Commands are fetched here, at most every iPhoneFetchSeconds, once an inbox exists.
-
-    const double sinceSend = loop.seconds() - loop.lastSend;
-    if (!m_iPhoneSync->isEnabled()) {
-        pause();
+    // Commands are fetched here, at most every iPhoneFetchSeconds, once an inbox exists; the
+    // rest of the pass waits for the fetch, whose failure is dropped.
+    if (m_phoneInbox && loop.seconds() - loop.lastFetch >= double(iPhoneFetchSeconds)) {
+        loop.lastFetch = loop.seconds();
+        appStateSyncWhenEnded(m_phoneInbox->fetchChanges(), this, [send](const auto &) { send(); });
         return;
     }
-    const qint64 generation = m_refreshGeneration;
-    if (!loop.nothingSent && generation == loop.lastSentGeneration && sinceSend < double(iPhoneResendSeconds)) {
-        pause();
-        return;
-    }
-    loop.lastSentGeneration = generation;
-    loop.lastSend = loop.seconds();
-    appStateSyncWhenEnded(sendToIPhone(), this, [this, pause] {
-        m_iPhoneSyncLoop.nothingSent = false;
-        pause();
-    });
+    send();
 }
 
 } // namespace quorvel

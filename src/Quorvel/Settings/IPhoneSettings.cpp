@@ -229,7 +229,11 @@ void IPhoneSettings::buildSections(QVBoxLayout *layout, ICloudSync &sync)
             return;
         // The overview tells the new setting once the service has it.
         AppState *state = &m_state;
-        continueOn(state, sync->setAllowsCommands(on), [state] { state->sendToIPhone(); });
+        continueOn(state, sync->setAllowsCommands(on), [state] {
+            // The command inbox starts or stops at once, not at the loop's next pass.
+            state->updatePhoneCommands();
+            state->sendToIPhone();
+        });
     });
 
     connect(&sync, &ICloudSync::stateChanged, this, &IPhoneSettings::showStatus);

@@ -28,6 +28,7 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Notifications/FreedesktopNotificationCenter.h"
 #include "QuorvelCore/Process/SystemProcessRunner.h"
+#include "QuorvelCore/Phone/PhoneCommandInbox.h"
 #include "QuorvelCore/Sync/ICloudEntitlements.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
 #include "QuorvelCore/Sync/LocalCloudDatabase.h"
@@ -109,17 +110,12 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     // touched after the first paint.
     m_sync = makeSync(*m_settings);
     services.iPhoneSync = m_sync.service.get();
+    services.syncDatabase = m_sync.database.get();
     m_state = std::make_unique<AppState>(services);
     // The answers of the reminders' notifications go to the state from the start.
     m_state->setUpReminders();
     // Automatic planning runs for the life of the process, its first cycle at once.
     m_state->runSmartSchedule();
-    // Every change of an agent's state in a tab lets the scheduled tasks move on: a run
-    // that finished frees its project, and the next waiting task starts.
-    connect(m_state.get(), &AppState::claudesChanged, m_state.get(), &AppState::advanceTasks);
-    // An agent that has just finished may have written reminders into its project's file.
-    connect(m_state.get(), &AppState::claudesChanged, m_state.get(),
-            [state = m_state.get()] { state->rescanProjectsOfFinishedClaudes(state->terminals().runningClaudes()); });
 
     // Pictures pasted into terminals more than a week ago, deleted in the background.
     QThreadPool::globalInstance()->start([now = QDateTime::currentDateTimeUtc()] {
@@ -130,8 +126,11 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     // The quit question holds the state weakly, like every process-wide hook.
     QPointer<AppState> state(m_state.get());
     m_delegate->confirmQuit = [state] { return state ? state->confirmQuit() : true; };
-    // Without a phone inbox a wake-up from the phone has nothing to fetch.
-    m_delegate->onRemoteNotification = [] {};
+    // A change in the sync folder's records: the running command inbox reads it.
+    m_delegate->onRemoteNotification = [state] {
+        if (state && state->phoneInbox())
+            state->phoneInbox()->fetchChanges();
+    };
     m_delegate->openSettings = [this] { openSettings(); };
 
     ProjectLibrary *library = m_library.get();

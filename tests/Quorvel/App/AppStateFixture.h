@@ -59,6 +59,10 @@ struct AppStateFixture {
     std::shared_ptr<GitInspecting> git;
     // The sync service the state holds; absent: no sync folder.
     ICloudSync *iPhoneSync = nullptr;
+    // The record store under it, which the command inbox reads.
+    LocalCloudDatabase *syncDatabase = nullptr;
+    // The agents' hooks folder of the state's terminals; absent: the agents report nothing.
+    std::optional<QString> hooksFolder;
 
     // Builds the state; settings written before this are what it reads.
     AppState &make()
@@ -76,6 +80,8 @@ struct AppStateFixture {
         services.claudeUsage = claudeUsage;
         services.advice = advice;
         services.iPhoneSync = iPhoneSync;
+        services.syncDatabase = syncDatabase;
+        services.hooksFolder = hooksFolder;
         FreedesktopNotificationCenter::Options notificationOptions;
         notificationOptions.appID = QStringLiteral("io.github.quorvel.Test");
         notificationOptions.dataFolder = data.filePath("notifications");
