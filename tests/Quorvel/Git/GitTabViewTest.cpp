@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::test::AppStateFixture;
 
 namespace {
 
