@@ -428,9 +428,10 @@ bool TerminalSessions::paste(const QString &message, const QUuid &tabID)
     state->activity = ClaudeActivity::working();
     emit claudeChanged();
     const QPointer<ProjectTerminalView> target(view);
-    QTimer::singleShot(pasteReturnDelayMilliseconds, this, [target] {
+    QTimer::singleShot(pasteReturnDelayMilliseconds, this, [this, target] {
         if (target)
             target->send(QByteArray("\r"));
+        callClaudeChange();
     });
     return true;
 }

@@ -324,7 +324,7 @@ TEST_P(PhoneCommandsEndToEnd, StartSendAndChatReachTheAgentsInTheShellsTabs)
 // Once, in one shell: resuming a Claude Code and a Codex session of the project's histories,
 // a task for QUORVEL.md, a command ten minutes old, and the tool's own subcommands: the agents
 // in the folder, the alert subscription, an alert of its own, the done alert the application
-// writes while the user is away, and cleaning up.
+// writes when a message's turn ends while the user is away, and cleaning up.
 TEST(PhoneCommandsEndToEndOnce, ResumeTaskAlertsAndCleaningUp)
 {
     EndToEnd run(QStringLiteral("/bin/dash"));
@@ -398,15 +398,14 @@ TEST(PhoneCommandsEndToEndOnce, ResumeTaskAlertsAndCleaningUp)
         ": “Atlas: Claude needs your permission to use Bash”. quorvel --phone-command alerts lists it.")))
         << alerted.lines[0].toStdString();
 
+    // While the user is away, a message from the folder keeps the resumed agent busy, and
+    // the folder sees it working; once it is done, the application writes a done alert.
     screenSaver.setIdleSeconds(600);
-    expectLogged(run.command({QStringLiteral("chat"), projectName, QStringLiteral("Tidy the README")}),
-        "Claude about a task" + inAtlas, QStringLiteral("Started in a new terminal tab, with the task."), true);
-    ASSERT_TRUE(run.programs.next());
-    const QString chat = run.waitForNewSession({claudeSession, codexSession});
-    ASSERT_FALSE(chat.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return run.agents.isWorking(chat); }));
-    ASSERT_TRUE(run.waitForSentState(chat, ClaudeSnapshot::State::working));
-    run.agents.finishTurn(chat);
+    expectLogged(run.command({QStringLiteral("send"), projectName, QStringLiteral("Tidy the README"), claudeSession}),
+        "Message to Claude" + inAtlas, QStringLiteral("Pasted into Claude."), true);
+    ASSERT_TRUE(waitUntil([&] { return run.agents.isWorking(claudeSession); }));
+    ASSERT_TRUE(run.waitForSentState(claudeSession, ClaudeSnapshot::State::working));
+    run.agents.finishTurn(claudeSession);
     ASSERT_TRUE(waitUntil([&] { return run.records(SyncSchema::alertType()).size() == 2; }));
 
     const QList<SyncStoredRecord> alerts = run.records(SyncSchema::alertType());
