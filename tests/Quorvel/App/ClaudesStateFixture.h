@@ -111,6 +111,9 @@ struct ClaudesState {
         QList<SyncStoredRecord> records;
         const auto other = folder.openAgain();
         const Expected<SyncZoneChanges, SyncError> changes = SyncFolder::wait(other->zoneChanges({}));
+        // Nothing written yet: the zone is made by the first save.
+        if (!changes && changes.error().code == SyncError::zoneNotFound)
+            return records;
         EXPECT_TRUE(changes.hasValue());
         if (changes)
             for (const SyncStoredRecord &record : changes->records)
