@@ -1,7 +1,7 @@
 #include "Quorvel/Shell/ICloudCheck.h"
 
 #include "Quorvel/BuildValues.h"
-#include "Quorvel/Shell/QuitSignals.h"
+#include "Quorvel/Shell/WindowlessRun.h"
 #include "QuorvelCore/Phone/PhoneCommandInbox.h"
 #include "QuorvelCore/Sync/ICloudEntitlements.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 #include <chrono>
@@ -357,24 +356,7 @@ int run()
 
 void runAndExit(int argc, char *argv[])
 {
-    int status = 1;
-    {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
-        QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
-        QuitSignals quitSignals;
-        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { icloudCheckRequestStop(); });
-        std::unique_ptr<QThread> check(QThread::create([&status, &app] {
-            status = run();
-            QMetaObject::invokeMethod(
-                &app, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
-        }));
-        check->start();
-        app.exec();
-        check->wait();
-    }
-    std::fflush(stdout);
-    std::exit(status);
+    runWindowlessAndExit(argc, argv, [] { return run(); }, [] { icloudCheckRequestStop(); });
 }
 
 } // namespace quorvel::ICloudCheck

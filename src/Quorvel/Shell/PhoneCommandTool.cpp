@@ -1,7 +1,7 @@
 #include "Quorvel/Shell/PhoneCommandTool.h"
 
 #include "Quorvel/BuildValues.h"
-#include "Quorvel/Shell/QuitSignals.h"
+#include "Quorvel/Shell/WindowlessRun.h"
 #include "QuorvelCore/Library/LibraryStorage.h"
 #include "QuorvelCore/Sync/ICloudEntitlements.h"
 #include "QuorvelCore/Sync/ICloudSync.h"
@@ -15,9 +15,6 @@
 #include "QuorvelShared/Sync/PhoneCommand.h"
 #include "QuorvelShared/Sync/SyncSchema.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
 
 #include <algorithm>
 #include <charconv>
@@ -505,28 +502,11 @@ void runAndExit(int argc, char *argv[])
             after = argument == QLatin1String("--phone-command");
     }
 
-    int status = 1;
-    {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
-        QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
-        QuitSignals quitSignals;
-        // A store write cut short is rolled back by the store itself; nothing is half written.
-        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] {
-            std::fflush(stdout);
-            std::_Exit(1);
-        });
-        std::unique_ptr<QThread> tool(QThread::create([&status, &app, &arguments] {
-            status = run(arguments);
-            QMetaObject::invokeMethod(
-                &app, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
-        }));
-        tool->start();
-        app.exec();
-        tool->wait();
-    }
-    std::fflush(stdout);
-    std::exit(status);
+    // A store write cut short is rolled back by the store itself; nothing is half written.
+    runWindowlessAndExit(argc, argv, [&arguments] { return run(arguments); }, [] {
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
 }
 
 } // namespace quorvel::PhoneCommandTool
