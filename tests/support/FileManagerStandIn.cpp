@@ -3,37 +3,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quorvel::test {
-
-FileManagerNameLock::FileManagerNameLock()
-{
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/quorvel-test-FileManager1.lock"));
-    m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_descriptor < 0)
-        qFatal("The file manager's test lock %s cannot be opened", path.constData());
-    while (::flock(m_descriptor, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            qFatal("The file manager's test lock %s cannot be taken", path.constData());
-    }
-}
-
-FileManagerNameLock::~FileManagerNameLock()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-}
 
 namespace {
 

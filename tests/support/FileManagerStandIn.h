@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BusNameLock.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QList>
@@ -10,19 +12,10 @@
 
 namespace quorvel::test {
 
-// Whether a test may own org.freedesktop.FileManager1 on the session bus, or count on
-// nobody answering there. Test processes run in parallel on one private bus
-// (scripts/private-session), so each takes this lock, a file in the session's runtime
-// folder, for as long as it owns the name or needs it free. Blocks until it is free.
-class FileManagerNameLock {
+// Held while a test owns org.freedesktop.FileManager1 on the session bus, or counts on nobody answering there.
+class FileManagerNameLock : public BusNameLock {
 public:
-    FileManagerNameLock();
-    ~FileManagerNameLock();
-    FileManagerNameLock(const FileManagerNameLock &) = delete;
-    FileManagerNameLock &operator=(const FileManagerNameLock &) = delete;
-
-private:
-    int m_descriptor = -1;
+    FileManagerNameLock() : BusNameLock(QStringLiteral("FileManager1")) {}
 };
 
 // A file manager on the session bus as a desktop offers one: it owns

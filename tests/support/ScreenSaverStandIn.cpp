@@ -1,35 +1,8 @@
 #include "support/ScreenSaverStandIn.h"
 
-#include <QDir>
-#include <QFile>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quorvel::test {
-
-ScreenSaverNameLock::ScreenSaverNameLock()
-{
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/quorvel-test-ScreenSaver.lock"));
-    m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_descriptor < 0)
-        qFatal("The screen saver's test lock %s cannot be opened", path.constData());
-    while (::flock(m_descriptor, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            qFatal("The screen saver's test lock %s cannot be taken", path.constData());
-    }
-}
-
-ScreenSaverNameLock::~ScreenSaverNameLock()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-}
 
 namespace {
 

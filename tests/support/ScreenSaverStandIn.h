@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BusNameLock.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -9,19 +11,10 @@
 
 namespace quorvel::test {
 
-// Whether a test may own org.freedesktop.ScreenSaver on the session bus, or count on nobody
-// answering there: test processes share one private bus (scripts/private-session), so each
-// holds this lock, a file in the session's runtime folder, while it owns the name or needs it
-// free. Blocks until it is free.
-class ScreenSaverNameLock {
+// Held while a test owns org.freedesktop.ScreenSaver on the session bus, or counts on nobody answering there.
+class ScreenSaverNameLock : public BusNameLock {
 public:
-    ScreenSaverNameLock();
-    ~ScreenSaverNameLock();
-    ScreenSaverNameLock(const ScreenSaverNameLock &) = delete;
-    ScreenSaverNameLock &operator=(const ScreenSaverNameLock &) = delete;
-
-private:
-    int m_descriptor = -1;
+    ScreenSaverNameLock() : BusNameLock(QStringLiteral("ScreenSaver")) {}
 };
 
 // The values a screen-saver stand-in answers with, shared with its thread.
