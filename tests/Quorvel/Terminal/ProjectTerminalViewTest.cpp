@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
@@ -72,9 +73,17 @@ struct RecordingTerminal {
     }
 };
 
+// The process's open descriptors with what each points at, less the listing's own.
 QStringList openDescriptors()
 {
-    return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    QStringList open;
+    for (const QString &descriptor :
+        QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QString target = QFile::symLinkTarget("/proc/self/fd/" + descriptor);
+        if (!target.isEmpty())
+            open << descriptor + " → " + target;
+    }
+    return open;
 }
 
 bool hasChildren()
@@ -354,6 +363,9 @@ TEST(ProjectTerminalView, ClosingAHundredTerminalsWhileTheyPrintLeavesNothingBeh
         QImage shot(first.size(), QImage::Format_RGB32);
         first.render(&shot);
     }
+    // Qt's pool threads (images are converted on them) hold a descriptor each while they
+    // live: they are let go before each count.
+    QThreadPool::globalInstance()->waitForDone();
     const QStringList descriptorsBefore = openDescriptors();
     std::vector<std::unique_ptr<ProjectTerminalView>> views;
     for (int i = 0; i < 100; ++i) {
@@ -361,11 +373,14 @@ TEST(ProjectTerminalView, ClosingAHundredTerminalsWhileTheyPrintLeavesNothingBeh
         view->resize(300, 120);
         if (i % 10 == 0)
             view->show();
-        // Bursts of output five times a second: a hundred programs printing as fast as
-        // they can would only measure how the machine shares its cores.
-        ASSERT_TRUE(view->startProcess("/bin/sh",
-            {"-c", QString("while :; do seq -f 'tab %1 %%g' 300; sleep 0.2; done").arg(i)}, {"PATH=/usr/bin:/bin"},
-            "sh", "/"));
+        // Bursts of output twice a second, from builtins only: a hundred programs
+        // printing as fast as they can, or starting processes for every burst, would only
+        // measure how the machine shares its cores.
+        ASSERT_TRUE(view->startProcess("/bin/bash",
+            {"--norc", "-c",
+                QString("while :; do printf 'tab %1 %s\\n' {1..300}; read -r -t 0.5 _; done")
+                    .arg(i)},
+            {"PATH=/usr/bin:/bin"}, "bash", "/"));
         views.push_back(std::move(view));
     }
     // The shown ones paint what their programs print.
@@ -388,9 +403,14 @@ TEST(ProjectTerminalView, ClosingAHundredTerminalsWhileTheyPrintLeavesNothingBeh
     views.clear();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(waitUntil([] { return !hasChildren(); }, 5000)) << "every program is reaped";
-    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == descriptorsBefore; }, 5000))
-        << descriptorsBefore.join(" ").toStdString() << " / " << openDescriptors().join(" ").toStdString() << " "
-        << QFile::symLinkTarget("/proc/self/fd/" + openDescriptors().last()).toStdString();
+    const auto openedSince = [&] {
+        QThreadPool::globalInstance()->waitForDone();
+        QStringList opened = openDescriptors();
+        opened.removeIf([&](const QString &descriptor) { return descriptorsBefore.contains(descriptor); });
+        return opened;
+    };
+    EXPECT_TRUE(waitUntil([&] { return openedSince().isEmpty(); }, 5000))
+        << "still open: " << openedSince().join(", ").toStdString();
 }
 
 namespace {

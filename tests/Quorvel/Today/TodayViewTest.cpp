@@ -403,10 +403,12 @@ TEST(TodayView, MakesCardsOnlyNearTheViewport)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         EXPECT_EQ(cards.at(i)->entry().project.name, page.ranked().at(i).project.name);
         EXPECT_GE(cards.at(i)->height(), 150);
-        if (i >= 2)
+        if (i >= 2) {
             EXPECT_GE(cards.at(i)->y(), cards.at(i - 2)->geometry().bottom() + 12);
-        if (i % 2 == 1)
+        }
+        if (i % 2 == 1) {
             EXPECT_EQ(cards.at(i)->y(), cards.at(i - 1)->y());
+        }
     }
 
     // Scrolling makes more, down to the end.
