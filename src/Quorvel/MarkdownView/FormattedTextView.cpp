@@ -1,5 +1,7 @@
 #include "Quorvel/MarkdownView/FormattedTextView.h"
 
+#include <QEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QtMath>
@@ -20,6 +22,7 @@ FormattedTextView::FormattedTextView(QWidget *parent) : QTextBrowser(parent)
     document()->setUndoRedoEnabled(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setSelectable(true);
+    connect(document(), &QTextDocument::contentsChanged, this, &FormattedTextView::forgetHeights);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         emit linkActivated(url.toString(QUrl::FullyEncoded));
     });
@@ -35,6 +38,7 @@ void FormattedTextView::setSelectable(bool selectable)
 void FormattedTextView::setWraps(bool wraps)
 {
     m_wraps = wraps;
+    forgetHeights();
     setLineWrapMode(wraps ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     setSizePolicy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
@@ -42,18 +46,39 @@ void FormattedTextView::setWraps(bool wraps)
 
 int FormattedTextView::heightForWidth(int width) const
 {
+    const int wrapWidth = m_wraps ? qMax(1, width) : -1;
+    for (const MeasuredHeight &measured : m_heights) {
+        if (measured.width == wrapWidth)
+            return measured.height;
+    }
+    // A view in place gets its document back at its own width; one not yet given a place
+    // keeps it at the width asked for, which is mostly the width it gets next, so that its
+    // own layout then finds the work done.
     QTextDocument *text = document();
     const qreal before = text->textWidth();
-    text->setTextWidth(m_wraps ? qMax(1, width) : -1);
-    const qreal height = text->size().height();
-    text->setTextWidth(before);
-    return qCeil(height);
+    text->setTextWidth(wrapWidth);
+    const int height = qCeil(text->size().height());
+    if (before != qreal(wrapWidth) && testAttribute(Qt::WA_Resized) && before == qreal(viewport()->width()))
+        text->setTextWidth(before);
+    m_heights[m_nextHeight] = {wrapWidth, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
+void FormattedTextView::forgetHeights()
+{
+    m_heights.fill({});
 }
 
 QSize FormattedTextView::sizeHint() const
 {
     const int width = qCeil(document()->idealWidth());
-    return {width, heightForWidth(m_wraps ? qMax(width, this->width()) : width)};
+    if (!m_wraps)
+        return {width, heightForWidth(width)};
+    // As tall as at the width the document is laid out for now: any other width would lay
+    // it out again.
+    const qreal laidOut = document()->textWidth();
+    return {width, heightForWidth(laidOut > 0 ? qCeil(laidOut) : qMax(width, this->width()))};
 }
 
 QSize FormattedTextView::minimumSizeHint() const
@@ -68,9 +93,24 @@ QVariant FormattedTextView::loadResource(int, const QUrl &)
     return {};
 }
 
+void FormattedTextView::changeEvent(QEvent *event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetHeights();
+}
+
 void FormattedTextView::resizeEvent(QResizeEvent *event)
 {
-    QTextBrowser::resizeEvent(event);
+    // Measured at this width before it was placed, the document is laid out for it already:
+    // the text edit hears of a height change only, which lays nothing out again.
+    if (m_wraps && event->oldSize().width() != event->size().width()
+        && document()->textWidth() == qreal(viewport()->width())) {
+        QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextBrowser::resizeEvent(&heightOnly);
+    } else {
+        QTextBrowser::resizeEvent(event);
+    }
     if (heightForWidth(width()) != height())
         updateGeometry();
 }

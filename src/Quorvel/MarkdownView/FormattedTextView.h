@@ -2,6 +2,8 @@
 
 #include <QTextBrowser>
 
+#include <array>
+
 namespace quorvel {
 
 // A read-only view of a document that its owner builds with text cursors and formats:
@@ -30,8 +32,20 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void forgetHeights();
+
+    // The heights last measured, with the widths they were measured at (-1 without
+    // wrapping): a column asks every view again whenever any of them changes, often at
+    // more than one width, and laying out a document is what costs.
+    struct MeasuredHeight {
+        int width = -2;
+        int height = 0;
+    };
+    mutable std::array<MeasuredHeight, 4> m_heights;
+    mutable size_t m_nextHeight = 0;
     bool m_wraps = true;
 };
 

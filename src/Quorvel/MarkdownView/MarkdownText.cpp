@@ -106,8 +106,38 @@ void MarkdownText::setBlocks(QList<MarkdownBlock> blocks)
 {
     if (blocks == m_blocks)
         return;
+    // A paragraph typed into is drawn again alone: the other blocks keep their views and
+    // what the layout knows of their heights.
+    if (replaceChangedBlocks(blocks)) {
+        m_blocks = std::move(blocks);
+        return;
+    }
     m_blocks = std::move(blocks);
     rebuild();
+}
+
+bool MarkdownText::replaceChangedBlocks(const QList<MarkdownBlock> &blocks)
+{
+    if (blocks.size() != m_blocks.size() || m_blockViews.size() != m_blocks.size())
+        return false;
+    // The gaps of the reply style follow the kinds of neighbouring blocks.
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].value.index() != m_blocks[i].value.index())
+            return false;
+    }
+    m_rebuilding = true;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks[i] == m_blocks[i])
+            continue;
+        QWidget *old = m_blockViews[i];
+        m_textViews.removeIf([old](FormattedTextView *view) { return view == old || old->isAncestorOf(view); });
+        QWidget *view = viewFor(blocks[i]);
+        delete m_column->replaceWidget(old, view);
+        delete old;
+        m_blockViews[i] = view;
+    }
+    m_rebuilding = false;
+    return true;
 }
 
 void MarkdownText::setSelectable(bool selectable)
@@ -251,6 +281,7 @@ void MarkdownText::rebuild()
 {
     m_rebuilding = true;
     m_textViews.clear();
+    m_blockViews.clear();
     clearLayout(m_column);
     const MarkdownBlock *previous = nullptr;
     for (const MarkdownBlock &block : std::as_const(m_blocks)) {
@@ -258,7 +289,8 @@ void MarkdownText::rebuild()
             if (const int padding = replyTopPadding(previous, block); padding > 0)
                 m_column->addSpacing(padding);
         }
-        m_column->addWidget(viewFor(block));
+        m_blockViews.append(viewFor(block));
+        m_column->addWidget(m_blockViews.last());
         previous = &block;
     }
     m_rebuilding = false;

@@ -66,6 +66,9 @@ protected:
 
 private:
     void rebuild();
+    // Draws the blocks that changed, where each keeps its kind and place; false when the
+    // column has to be built again.
+    bool replaceChangedBlocks(const QList<MarkdownBlock> &blocks);
     QWidget *viewFor(const MarkdownBlock &block);
     FormattedTextView *textView(const QString &markdown, const QFont &font, const QColor &color = QColor());
     QWidget *listItemView(const MarkdownBlock::ListItem &item);
@@ -79,6 +82,8 @@ private:
     QColor m_tint;
     QVBoxLayout *m_column;
     QList<FormattedTextView *> m_textViews;
+    // The view of each block, in order.
+    QList<QWidget *> m_blockViews;
     bool m_rebuilding = false;
 };
 

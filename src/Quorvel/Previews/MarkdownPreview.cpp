@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -30,6 +31,9 @@ namespace {
 // The column with its margins is at most this wide and keeps to the leading edge.
 constexpr int markdownPreviewMaxWidth = 900;
 constexpr int markdownPreviewSideMargin = 24;
+// How long one turn of the event loop may spend building views of parts near the visible
+// area but not on it, so that scrolling keeps its frame rate.
+constexpr qint64 markdownPreviewBuildBudgetMilliseconds = 4;
 
 // What a part's height is guessed from: the column's text width and the fonts of a document.
 struct MarkdownPreviewMeasure {
@@ -254,10 +258,19 @@ void MarkdownPreview::wakePartsNearView()
         return;
     // Views built in one round may be shorter than their places, bringing more parts near;
     // a few rounds fill the view.
-    for (int round = 0; round < 8 && buildPartsNearView(); ++round) { }
+    QElapsedTimer turn;
+    turn.start();
+    BuildRound built;
+    for (int round = 0; round < 8; ++round) {
+        built = buildPartsNearView(turn);
+        if (!built.built)
+            break;
+    }
+    if (built.waiting)
+        queueWake();
 }
 
-bool MarkdownPreview::buildPartsNearView()
+MarkdownPreview::BuildRound MarkdownPreview::buildPartsNearView(const QElapsedTimer &turn)
 {
     settleLayout();
     QWidget *viewport = m_scroll->viewport();
@@ -267,7 +280,7 @@ bool MarkdownPreview::buildPartsNearView()
     // How much taller the views built above the visible area are than their spacers: the
     // view scrolls by as much, so what is shown stays in place.
     int grownAbove = 0;
-    bool built = false;
+    BuildRound round;
     for (qsizetype i = 0; i < m_views.size(); ++i) {
         const QRect place = m_column->itemAt(int(i))->geometry();
         const int top = column->mapTo(viewport, place.topLeft()).y();
@@ -275,6 +288,11 @@ bool MarkdownPreview::buildPartsNearView()
         if (top > near.bottom() || bottom < near.top())
             continue;
         QWidget *view = m_views[i];
+        const bool onScreen = top <= shown.bottom() && bottom >= shown.top();
+        if (!view && !onScreen && turn.elapsed() >= markdownPreviewBuildBudgetMilliseconds) {
+            round.waiting = true;
+            continue;
+        }
         if (!view) {
             view = viewFor((*m_parts)[i], nullptr);
             delete m_column->takeAt(int(i));
@@ -287,21 +305,21 @@ bool MarkdownPreview::buildPartsNearView()
                 grownAbove += height - place.height();
             }
             m_views[i] = view;
-            built = true;
+            round.built = true;
         }
         if (auto *diagram = qobject_cast<MermaidPicture *>(view))
             diagram->setDeferred(false);
         else if (auto *picture = qobject_cast<MarkdownPicture *>(view))
             picture->setDeferred(false);
     }
-    if (!built)
-        return false;
+    if (!round.built)
+        return round;
     settleLayout();
     if (grownAbove != 0) {
         QScrollBar *bar = m_scroll->verticalScrollBar();
         bar->setValue(bar->value() + grownAbove);
     }
-    return true;
+    return round;
 }
 
 void MarkdownPreview::settleLayout()

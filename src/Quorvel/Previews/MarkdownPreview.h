@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QElapsedTimer;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -61,10 +62,15 @@ private:
     int textWidth() const;
     void queueWake();
     // Builds the views of the parts within a viewport's height of the visible area and lets
-    // their diagrams and pictures start.
+    // their diagrams and pictures start: those on screen at once, the others as far as one
+    // turn of the event loop allows, the rest on the next turn.
     void wakePartsNearView();
-    // One round of it; whether a view was built.
-    bool buildPartsNearView();
+    // One round of it: whether a view was built, and whether near parts still wait.
+    struct BuildRound {
+        bool built = false;
+        bool waiting = false;
+    };
+    BuildRound buildPartsNearView(const QElapsedTimer &turn);
     void settleLayout();
 
     QString m_root;

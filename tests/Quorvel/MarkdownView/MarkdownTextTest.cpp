@@ -281,3 +281,80 @@ TEST(MarkdownText, AClickedLinkOnlyReachesTheHandler)
     EXPECT_TRUE(text->source().isEmpty());
     EXPECT_EQ(text->document()->toPlainText(), QStringLiteral("Open the guide now"));
 }
+
+// An edit within blocks draws only the blocks that changed; the column stays in order with
+// its gaps. A block that changes its kind builds the column again.
+TEST(MarkdownText, AnEditRedrawsOnlyTheBlocksThatChanged)
+{
+    const QString longText = QStringLiteral("Now a paragraph long enough to wrap a few times in a narrow column of text.");
+    MarkdownText view({markdownParagraph(QStringLiteral("first")), markdownItem(QStringLiteral("one")),
+                          markdownParagraph(QStringLiteral("short"))},
+        Style::reply, false);
+    view.setSelectable(true);
+    view.resize(240, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto children = [&] { return view.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly); };
+    const QList<QWidget *> before = children();
+    ASSERT_EQ(before.size(), 3);
+
+    view.setBlocks({markdownParagraph(QStringLiteral("first")), markdownItem(QStringLiteral("one")),
+        markdownParagraph(longText)});
+    QCoreApplication::processEvents();
+    const QList<QWidget *> after = children();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+    EXPECT_EQ(markdownViewTexts(view), QStringLiteral("first|one|") + longText);
+    auto *edited = qobject_cast<FormattedTextView *>(after[2]);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(edited->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(edited->isVisible());
+    EXPECT_EQ(edited->width(), 240);
+    EXPECT_EQ(edited->height(), qCeil(edited->document()->size().height()));
+    EXPECT_GT(edited->height(), 2 * QFontMetrics(MarkdownText::textFont(Style::reply)).height());
+    EXPECT_EQ(edited->y() - after[1]->geometry().bottom() - 1,
+        MarkdownText::replyTopPadding(&view.blocks()[1], view.blocks()[2]));
+
+    // The item becomes a heading: other gaps, so every block is drawn anew.
+    view.setBlocks({markdownParagraph(QStringLiteral("first")), MarkdownBlock::Heading{2, QStringLiteral("one")},
+        markdownParagraph(longText)});
+    QCoreApplication::processEvents();
+    const QList<QWidget *> rebuilt = children();
+    ASSERT_EQ(rebuilt.size(), 3);
+    EXPECT_FALSE(rebuilt.contains(after[0]));
+    EXPECT_EQ(markdownViewTexts(view), QStringLiteral("first|one|") + longText);
+}
+
+// The height a text view gives for a width follows its text and font, and a view measured
+// at other widths before it was placed draws at its own width.
+TEST(FormattedTextView, HeightsFollowTheTextAndTheViewDrawsAtItsWidth)
+{
+    QWidget window;
+    auto *view = new FormattedTextView(&window);
+    view->setPlainText(QStringLiteral("short"));
+    const int oneLine = view->heightForWidth(200);
+    view->setPlainText(QStringLiteral("A text long enough to wrap a few times at two hundred points of width."));
+    const int wrapped = view->heightForWidth(200);
+    EXPECT_GT(wrapped, oneLine);
+    EXPECT_GT(view->heightForWidth(100), wrapped);
+    EXPECT_EQ(view->heightForWidth(200), wrapped);
+    QFont larger = view->font();
+    larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() * 2 : 30);
+    view->setFont(larger);
+    EXPECT_GT(view->heightForWidth(200), wrapped);
+
+    // Measured at two widths, then placed at a third.
+    const int placed = view->heightForWidth(300);
+    view->heightForWidth(120);
+    view->setGeometry(0, 0, 300, placed);
+    window.resize(400, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(view->document()->textWidth(), qreal(view->viewport()->width()));
+    EXPECT_EQ(placed, qCeil(view->document()->size().height()));
+    // Measured at another width once in place, it keeps drawing at its own.
+    view->heightForWidth(150);
+    EXPECT_EQ(view->document()->textWidth(), qreal(view->viewport()->width()));
+}
