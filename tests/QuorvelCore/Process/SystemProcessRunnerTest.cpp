@@ -372,8 +372,10 @@ TEST(SystemProcessRunnerTest, EndRunsEndsEveryRunOfThatRunnerAndKillsWhatIgnores
     SystemProcessRunner runner;
     SystemProcessRunner copy = runner;
     SystemProcessRunner other;
-    const auto script = [&](const QString &name, const QString &rest) {
-        return QStringList{QStringLiteral("-c"), QStringLiteral("touch '%1'; %2").arg(dir.filePath(name), rest)};
+    // The file says the script is under way, once what comes before it is done.
+    const auto script = [&](const QString &name, const QString &rest, const QString &before = {}) {
+        return QStringList{
+            QStringLiteral("-c"), QStringLiteral("%1touch '%2'; %3").arg(before, dir.filePath(name), rest)};
     };
     // A pool of its own: the global one has only as many threads as cores, and on two
     // cores the third run would wait for the first. Made last, it is ended (and waits for
@@ -382,7 +384,7 @@ TEST(SystemProcessRunnerTest, EndRunsEndsEveryRunOfThatRunnerAndKillsWhatIgnores
     pool.setMaxThreadCount(3);
     auto polite = QtConcurrent::run(&pool, [&] { return runner.run(sh, script("polite", "sleep 60"), {}, root, 120); });
     auto stubborn = QtConcurrent::run(&pool, [&, copy]() mutable {
-        return copy.run(sh, script("stubborn", "trap '' TERM; sleep 60"), {}, root, QByteArray("input"), 120);
+        return copy.run(sh, script("stubborn", "sleep 60", "trap '' TERM; "), {}, root, QByteArray("input"), 120);
     });
     auto untouched =
         QtConcurrent::run(&pool, [&] { return other.run(sh, script("other", "sleep 2; exit 5"), {}, root, 120); });
