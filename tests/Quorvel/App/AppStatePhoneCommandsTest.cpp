@@ -61,16 +61,9 @@ struct HandleFixture {
         hooks = ClaudeHooks::prepareHooksFolder(app.data.mkdir("hooks"));
         EXPECT_TRUE(hooks);
 
-        AppState::Services services;
-        services.library = app.library.get();
-        services.git = std::make_shared<GitInspector>(
-            std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = app.settings.get();
-        services.claudeHistory = app.claudeHistory.get();
-        services.codexHistory = app.codexHistory.get();
-        services.iPhoneSync = sync.get();
-        services.hooksFolder = hooks;
-        app.state = std::make_unique<AppState>(services);
+        app.iPhoneSync = sync.get();
+        app.hooksFolder = hooks;
+        app.make();
         state().setClock([] { return handleNow(); });
 
         app.data.write("alpha/QUORVEL.md",

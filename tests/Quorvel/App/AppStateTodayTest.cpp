@@ -264,7 +264,7 @@ private:
 struct HeldTodayLoad {
     AppStateFixture fixture;
     std::shared_ptr<HeldTodayGit> git = std::make_shared<HeldTodayGit>();
-    std::unique_ptr<AppState> state;
+    AppState *state = nullptr;
     QList<QUuid> ids;
     QStringList folders;
 
@@ -274,18 +274,13 @@ struct HeldTodayLoad {
             folders.append(fixture.data.mkdir(QStringLiteral("p%1").arg(i)));
             ids.append(fixture.library->addProject(folders.last()).projectID);
         }
-        AppState::Services services;
-        services.library = fixture.library.get();
-        services.git = git;
-        services.defaults = fixture.settings.get();
-        services.claudeHistory = fixture.claudeHistory.get();
-        services.codexHistory = fixture.codexHistory.get();
-        state = std::make_unique<AppState>(services);
+        fixture.git = git;
+        state = &fixture.make();
     }
     ~HeldTodayLoad()
     {
         git->releaseAll();
-        state.reset();
+        fixture.state.reset();
     }
     int ahead(int project) const
     {

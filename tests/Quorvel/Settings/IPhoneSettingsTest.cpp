@@ -62,29 +62,28 @@ struct IPhoneSettingsRig {
     SyncFolder folder;
     std::unique_ptr<LocalCloudDatabase> database;
     std::unique_ptr<ICloudSync> sync;
-    std::unique_ptr<AppState> state;
+    AppState *state = nullptr;
     QList<PhoneCommandLogEntry> log;
     std::unique_ptr<IPhoneSettings> page;
 
     IPhoneSettingsRig() { restart(); }
+    // The state goes before the service it holds.
+    ~IPhoneSettingsRig()
+    {
+        page.reset();
+        fixture.state.reset();
+    }
 
     // A new store object and service on the folder, and a new state and page over them.
     void restart()
     {
         page.reset();
-        state.reset();
+        fixture.state.reset();
         sync.reset();
         database = folder.openAgain();
         sync = std::make_unique<ICloudSync>(*database, *fixture.settings);
-        AppState::Services services;
-        services.library = fixture.library.get();
-        services.git = std::make_shared<GitInspector>(
-            std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = fixture.settings.get();
-        services.claudeHistory = fixture.claudeHistory.get();
-        services.codexHistory = fixture.codexHistory.get();
-        services.iPhoneSync = sync.get();
-        state = std::make_unique<AppState>(services);
+        fixture.iPhoneSync = sync.get();
+        state = &fixture.make();
         page = std::make_unique<IPhoneSettings>(*state, [this] { return log; });
         page->resize(480, 600);
         page->show();

@@ -153,8 +153,6 @@ public:
         services.codexHistory = &m_codexHistory;
         services.hooksFolder = ClaudeHooks::prepareHooksFolder();
         m_state = std::make_unique<AppState>(services);
-        // As in the application: an agent's change advances the runner.
-        QObject::connect(m_state.get(), &AppState::claudesChanged, m_state.get(), &AppState::advanceTasks);
         m_state->taskRunner().setLoopInterval(std::chrono::hours(1));
         // What the state starts on its own at first (descriptors it opens once) is done
         // before anyone takes a census.

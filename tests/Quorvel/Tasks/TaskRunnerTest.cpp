@@ -490,7 +490,7 @@ struct RunnerShellFixture {
     EnvironmentGuard environment;
     StubPrograms programs;
     QString release;
-    std::unique_ptr<AppState> state;
+    AppState *state = nullptr;
 
     explicit RunnerShellFixture(const QString &shell)
         : programs(app.data, environment, {"claude"})
@@ -504,23 +504,14 @@ struct RunnerShellFixture {
         app.data.write("bin/claude", script.toUtf8());
         QFile::setPermissions(programs.bin + "/claude", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        AppState::Services services;
-        services.library = app.library.get();
-        services.git = std::make_shared<GitInspector>(
-            std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = app.settings.get();
-        services.claudeHistory = app.claudeHistory.get();
-        services.codexHistory = app.codexHistory.get();
-        services.hooksFolder = ClaudeHooks::prepareHooksFolder();
-        state = std::make_unique<AppState>(services);
-        // As in the application: an agent's change advances the runner.
-        QObject::connect(state.get(), &AppState::claudesChanged, state.get(), &AppState::advanceTasks);
+        app.hooksFolder = ClaudeHooks::prepareHooksFolder();
+        state = &app.make();
         state->taskRunner().setLoopInterval(1h);
     }
     ~RunnerShellFixture()
     {
         QFile(release).open(QIODevice::WriteOnly);
-        state.reset();
+        app.state.reset();
     }
 
     RunItem addProject(const QString &name, const QString &task, const QByteArray &file = {})
