@@ -10,6 +10,7 @@
 #include "QuorvelShared/Foundation/Settings.h"
 
 #include "support/EventLoopWait.h"
+#include "support/ManualDebounceTimer.h"
 #include "support/ManualWallClock.h"
 #include "support/TempDir.h"
 
@@ -94,6 +95,30 @@ struct AppStateFixture {
         services.notifications = notifications.get();
         state = std::make_unique<AppState>(services);
         return *state;
+    }
+};
+
+// The state's sync loop on a clock the test sets, its pauses on a timer the test fires;
+// set before runIPhoneSync().
+struct SyncLoopClock {
+    double seconds = 1000;
+    ManualDebounceTimer *pause = nullptr;
+
+    explicit SyncLoopClock(AppState &state)
+    {
+        auto timer = std::make_unique<ManualDebounceTimer>();
+        pause = timer.get();
+        state.setIPhoneSyncClock([this] { return seconds; }, std::move(timer));
+    }
+    SyncLoopClock(const SyncLoopClock &) = delete;
+    SyncLoopClock &operator=(const SyncLoopClock &) = delete;
+
+    // A pass at the given second: the pause runs out, and the pass ends with the next one.
+    bool passAt(double at)
+    {
+        seconds = at;
+        pause->fire();
+        return waitUntil([this] { return pause->isActive(); });
     }
 };
 

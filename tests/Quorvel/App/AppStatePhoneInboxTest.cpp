@@ -144,15 +144,9 @@ TEST(AppStatePhoneInbox, TheLoopFetchesAMinuteAfterItStarted)
     ClaudesState claudes;
     AppState &state = claudes.make();
     ASSERT_FALSE(AppDelegate::shared()) << "no wake-ups here: only the loop fetches";
-    double seconds = 1000;
-    auto timer = std::make_unique<test::ManualDebounceTimer>();
-    test::ManualDebounceTimer &pause = *timer;
-    state.setIPhoneSyncClock([&seconds] { return seconds; }, std::move(timer));
-    auto passAt = [&](double at) {
-        seconds = at;
-        pause.fire();
-        EXPECT_TRUE(waitUntil([&] { return pause.isActive(); }));
-    };
+    test::SyncLoopClock clock(state);
+    test::ManualDebounceTimer &pause = *clock.pause;
+    const auto passAt = [&](double at) { EXPECT_TRUE(clock.passAt(at)); };
     state.runIPhoneSync();
     ASSERT_TRUE(waitUntil([&] { return pause.isActive(); }));
     ASSERT_TRUE(state.phoneInbox()) << "the pass starts the inbox";

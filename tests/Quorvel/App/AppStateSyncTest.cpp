@@ -62,15 +62,6 @@ struct SyncedState {
     }
 };
 
-// Runs the event loop until `done` holds (at most 30 s).
-bool syncWaitFor(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 } // namespace
 
 TEST(AppStateSync, SendsEachTodayProjectOnceAndTheOverviewForAnotherStoreToRead)
@@ -352,16 +343,9 @@ TEST(AppStateSync, TheLoopSendsWhenNothingWasSentTheGenerationMovedOrFifteenMinu
 {
     SyncedState synced;
     AppState &state = synced.fixture.make();
-    double seconds = 1000;
-    auto timer = std::make_unique<test::ManualDebounceTimer>();
-    test::ManualDebounceTimer &pause = *timer;
-    state.setIPhoneSyncClock([&seconds] { return seconds; }, std::move(timer));
-    // A pass at the given second: the timer runs out, and the pass ends with the next pause.
-    auto passAt = [&](double at) {
-        seconds = at;
-        pause.fire();
-        EXPECT_TRUE(syncWaitFor([&] { return pause.isActive(); }));
-    };
+    test::SyncLoopClock clock(state);
+    test::ManualDebounceTimer &pause = *clock.pause;
+    const auto passAt = [&](double at) { EXPECT_TRUE(clock.passAt(at)); };
 
     // Sync off at launch: the loop runs, sends nothing.
     state.runIPhoneSync();
