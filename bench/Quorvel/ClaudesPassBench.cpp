@@ -7,6 +7,7 @@
 // what looking those five up in the pass itself would cost: the same growing transcripts read
 // through the history's cache, and "TitleReadCold" one transcript read whole, as on the first
 // lookup after a start.
+#include "Quorvel/BenchServices.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
@@ -109,13 +110,7 @@ struct ClaudesBench {
                     + QByteArray::number(i) + R"( of the importer"}})" + "\n");
             }
         }
-        AppState::Services services;
-        services.library = &library;
-        services.git = std::make_shared<GitInspector>(
-            std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = &settings;
-        services.claudeHistory = &claudeHistory;
-        services.codexHistory = &codexHistory;
+        AppState::Services services = bench::benchServices(library, settings, claudeHistory, codexHistory);
         services.iPhoneSync = sync.get();
         services.syncDatabase = database.get();
         services.hooksFolder = ClaudeHooks::prepareHooksFolder(data.filePath(QStringLiteral("app")));

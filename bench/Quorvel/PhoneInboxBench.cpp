@@ -4,6 +4,7 @@
 // the running inbox, and the inbox hands the command over. Timed from the start of the save
 // to the moment the inbox marks the command handled, right before it calls the handler;
 // goal: median under 0.5 s.
+#include "Quorvel/BenchServices.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Shell/AppDelegate.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
@@ -46,13 +47,7 @@ void PhoneCommandSaveToHandler(benchmark::State &state)
     const QString folder = data.filePath(QStringLiteral("sync"));
     LocalCloudDatabase database(folder, container);
     ICloudSync sync(database, settings);
-    AppState::Services services;
-    services.library = &library;
-    services.git
-        = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-    services.defaults = &settings;
-    services.claudeHistory = &claudeHistory;
-    services.codexHistory = &codexHistory;
+    AppState::Services services = bench::benchServices(library, settings, claudeHistory, codexHistory);
     services.iPhoneSync = &sync;
     services.syncDatabase = &database;
     auto app = std::make_unique<AppState>(services);

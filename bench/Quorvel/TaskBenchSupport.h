@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorvel/BenchServices.h"
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
 #include "QuorvelCore/Advice/SmartSchedule.h"
@@ -49,14 +50,7 @@ struct TaskBenchProjects {
             scanned.file = file(task, false);
             scans.insert(library.project(id)->folderPath, scanned);
         }
-        AppState::Services services;
-        services.library = &library;
-        services.git = std::make_shared<GitInspector>(
-            std::make_shared<SystemProcessRunner>(), QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = &settings;
-        services.claudeHistory = &claudeHistory;
-        services.codexHistory = &codexHistory;
-        state = std::make_unique<AppState>(services);
+        state = std::make_unique<AppState>(benchServices(library, settings, claudeHistory, codexHistory));
         state->setClock([this] { return now; });
         state->insights().setByPath(scans);
     }

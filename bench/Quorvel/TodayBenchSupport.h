@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorvel/BenchServices.h"
 #include "Quorvel/App/AppState.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
 #include "QuorvelCore/Agents/CodexHistory.h"
@@ -57,14 +58,7 @@ struct TodayAppState {
     {
         for (const QString &folder : folders)
             library.addProject(folder);
-        AppState::Services services;
-        services.library = &library;
-        services.git = std::make_shared<GitInspector>(std::make_shared<SystemProcessRunner>(),
-                                                      QStringLiteral("/usr/bin/git"), 10);
-        services.defaults = &settings;
-        services.claudeHistory = &claudeHistory;
-        services.codexHistory = &codexHistory;
-        state = std::make_unique<AppState>(services);
+        state = std::make_unique<AppState>(benchServices(library, settings, claudeHistory, codexHistory));
         QCoreApplication::processEvents();
     }
 };
