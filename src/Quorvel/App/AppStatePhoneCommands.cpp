@@ -88,10 +88,7 @@ void afterEnd(AppState *state, const QFuture<void> &future, std::function<void()
 
 QFuture<void> AppState::handle(const PhoneCommand &command)
 {
-    const QList<Project> &projects = m_library->projects();
-    const auto found = std::find_if(
-        projects.begin(), projects.end(), [&](const Project &project) { return project.id == command.projectID; });
-    const std::optional<Project> project = found != projects.end() ? std::optional(*found) : std::nullopt;
+    const std::optional<Project> project = m_library->project(command.projectID);
     const QString summary = summaryPrefix(command.action) + (project ? project->name : QStringLiteral("an unknown project"));
 
     // Finished when the command has been carried out; cancelled when the state goes first.
