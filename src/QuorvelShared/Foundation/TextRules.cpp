@@ -160,6 +160,60 @@ QString printableText(const QString &text)
     return printable;
 }
 
+QString isolatedText(const QString &text)
+{
+    const auto isDirectionControl = [](char32_t c) {
+        return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    const auto needsIsolation = [&](char32_t c) {
+        if (c < 0x0590)
+            return false;
+        const QChar::Direction direction = QChar::direction(c);
+        return isDirectionControl(c) || direction == QChar::DirR || direction == QChar::DirAL
+               || direction == QChar::DirAN;
+    };
+    const qsizetype size = text.size();
+    bool needed = false;
+    for (qsizetype i = 0; i < size && !needed; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            needed = needsIsolation(QChar::surrogateToUcs4(unit, text[++i].unicode()));
+            continue;
+        }
+        needed = needsIsolation(unit);
+    }
+    if (!needed)
+        return text;
+    QString shown;
+    shown.reserve(size + 2);
+    shown += QChar(0x2068);
+    for (const QChar c : text) {
+        if (isDirectionControl(c.unicode()))
+            shown += QStringLiteral("\u27E8U+") + QString::number(c.unicode(), 16).toUpper() + QChar(0x27E9);
+        else
+            shown += c;
+    }
+    shown += QChar(0x2069);
+    return shown;
+}
+
+QString endedSentence(const QString &text)
+{
+    const QString sentence = trimmedWithLineBreaks(text);
+    const auto isClosing = [](char16_t c) {
+        return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == 0x2019 || c == 0x201D || c == 0x00BB;
+    };
+    const auto isEnd = [](char16_t c) {
+        return c == u'.' || c == u'!' || c == u'?' || c == 0x2026 || c == 0x3002 || c == 0xFF01 || c == 0xFF1F;
+    };
+    qsizetype last = sentence.size() - 1;
+    while (last >= 0 && isClosing(sentence[last].unicode()))
+        --last;
+    if (sentence.isEmpty() || (last >= 0 && isEnd(sentence[last].unicode())))
+        return sentence;
+    return sentence + QLatin1Char('.');
+}
+
 bool isTrimSpaceOrLineBreak(char32_t c)
 {
     return isTrimSpace(c) || isLineBreak(c);

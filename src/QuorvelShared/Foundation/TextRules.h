@@ -71,6 +71,20 @@ QString lineBreaksAsSpaces(const QString &text);
 // shown reordered. An unpaired surrogate becomes U+FFFD. Everything else stays as it is.
 QString printableText(const QString &text);
 
+// Outside text as a label, row or tooltip shows it: every embedding, override and isolate
+// control (U+202A..U+202E, U+2066..U+2069) shown as a visible mark such as "⟨U+202E⟩", and
+// the whole laid out as an isolated run of its own (between U+2068 FIRST STRONG ISOLATE and
+// U+2069 POP DIRECTIONAL ISOLATE), so a name or task cannot reorder itself or what stands
+// around it. A text without such controls and without right-to-left letters or Arabic digits
+// lays out the same either way and is given back as it is. Only for showing: never stored.
+QString isolatedText(const QString &text);
+
+// A text that another sentence follows, such as a message from another program before our
+// own advice: trimmed of white space and line breaks, with a full stop added when it does
+// not already end a sentence (".", "!", "?", "…", also before closing quotes or brackets).
+// The empty text stays empty.
+QString endedSentence(const QString &text);
+
 // A trim space or a line break.
 bool isTrimSpaceOrLineBreak(char32_t c);
 

@@ -283,6 +283,49 @@ TEST(TextRules, PrintableTextDropsWhatDrivesATerminal)
         EXPECT_EQ(printableText(c.text), c.printable) << c.text.toStdString();
 }
 
+TEST(TextRules, IsolatedTextShowsDirectionControlsAndIsolatesRightToLeftText)
+{
+    const QString fsi(QChar(0x2068));
+    const QString pdi(QChar(0x2069));
+    struct Case {
+        QString text, shown;
+    };
+    const Case cases[] = {
+        // Left-to-right text lays out the same either way: given back untouched.
+        {u(u"Write the intro (v2, 50%) \u00E9\U0001F600"), u(u"Write the intro (v2, 50%) \u00E9\U0001F600")},
+        {QString(), QString()},
+        {u(u"\u202Etxt.exe\u200F right-to-left task"), fsi + u(u"\u27E8U+202E\u27E9txt.exe\u200F right-to-left task") + pdi},
+        {u(u"idea \u202Aa\u202Bb\u202Cc\u202Dd\u2066e\u2067f\u2068g\u2069"),
+         fsi + u(u"idea \u27E8U+202A\u27E9a\u27E8U+202B\u27E9b\u27E8U+202C\u27E9c\u27E8U+202D\u27E9d"
+                 u"\u27E8U+2066\u27E9e\u27E8U+2067\u27E9f\u27E8U+2068\u27E9g\u27E8U+2069\u27E9") + pdi},
+        // Hebrew, Arabic letters and digits, and a right-to-left letter above U+FFFF.
+        {u(u"\u05E9\u05DC\u05D5\u05DD 1"), fsi + u(u"\u05E9\u05DC\u05D5\u05DD 1") + pdi},
+        {u(u"v\u0661"), fsi + u(u"v\u0661") + pdi},
+        {u(u"a\U00010900"), fsi + u(u"a\U00010900") + pdi},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isolatedText(c.text), c.shown) << c.text.toStdString();
+}
+
+TEST(TextRules, EndedSentenceAddsAStopOnlyWhereOneIsMissing)
+{
+    const struct {
+        const char *text, *ended;
+    } cases[] = {
+        {"Please run /login", "Please run /login."},
+        {"Busy \n", "Busy."},
+        {"Done.", "Done."},
+        {"Really?", "Really?"},
+        {"Stop!\u201D", "Stop!\u201D"},
+        {"(see the log.)", "(see the log.)"},
+        {"Wait\u2026", "Wait\u2026"},
+        {"It said \"no\"", "It said \"no\"."},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(endedSentence(QString::fromUtf8(c.text)), QString::fromUtf8(c.ended)) << c.text;
+}
+
 TEST(TextRules, CodePointsJoinSurrogatePairs)
 {
     EXPECT_EQ(codePoints(u(u"a\U0001F600")), (std::u32string{U'a', U'\U0001F600'}));
