@@ -8,6 +8,7 @@
 #include "QuorvelShared/Projects/ProjectName.h"
 #include "QuorvelShared/Projects/ProjectVersion.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTimeZone>
 
@@ -122,6 +123,60 @@ QString QuorvelFile::StatusWriteError::recoverySuggestion() const
 
 namespace {
 
+// The inside of a double-quoted front-matter value read as YAML reads it: a backslash
+// starts an escape (\" a quote, \\ a backslash, \t a tab, \u00E9 an "é" and the others).
+// An escape YAML does not know stays as it is written.
+QString unescapedDoubleQuoted(const QString &inside)
+{
+    if (!inside.contains(u'\\'))
+        return inside;
+    QString text;
+    text.reserve(inside.size());
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        const QChar c = inside[i];
+        if (c != u'\\' || i + 1 == inside.size()) {
+            text += c;
+            continue;
+        }
+        const char16_t escape = inside[i + 1].unicode();
+        const auto hexDigits = [&]() -> int {
+            switch (escape) {
+            case u'x': return 2;
+            case u'u': return 4;
+            case u'U': return 8;
+            default: return 0;
+            }
+        }();
+        if (hexDigits > 0) {
+            const QStringView digits = QStringView(inside).mid(i + 2, hexDigits);
+            const bool hex = digits.size() == hexDigits && std::all_of(digits.begin(), digits.end(), [](QChar d) {
+                return (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F');
+            });
+            const uint code = hex ? digits.toUInt(nullptr, 16) : 0;
+            if (hex && code <= 0x10FFFF && !QChar::isSurrogate(code)) {
+                const char32_t scalar = code;
+                text += QString::fromUcs4(&scalar, 1);
+                i += 1 + hexDigits;
+            } else {
+                text += c;
+            }
+            continue;
+        }
+        static const QHash<char16_t, char16_t> simple{
+            {u'0', 0x00}, {u'a', 0x07}, {u'b', 0x08}, {u't', 0x09}, {u'\t', 0x09}, {u'n', 0x0A},
+            {u'v', 0x0B}, {u'f', 0x0C}, {u'r', 0x0D}, {u'e', 0x1B}, {u' ', 0x20}, {u'"', 0x22},
+            {u'/', 0x2F}, {u'\\', 0x5C}, {u'N', 0x85}, {u'_', 0xA0}, {u'L', 0x2028}, {u'P', 0x2029}};
+        const auto found = simple.constFind(escape);
+        if (found == simple.constEnd()) {
+            text += c;
+            continue;
+        }
+        text += QChar(*found);
+        ++i;
+    }
+    return text;
+}
+
 // Applies one front-matter line (untrimmed) to the file being read.
 void readFrontMatterLine(QuorvelFile &file, const QString &rawLine)
 {
@@ -136,7 +191,13 @@ void readFrontMatterLine(QuorvelFile &file, const QString &rawLine)
     QString value = trimmed(line.mid(colon + 1));
     if (value.size() > 1 && value.front() == value.back()
         && (value.front() == u'"' || value.front() == u'\'')) {
+        // Inside single quotes YAML writes a quote as two; inside double quotes it escapes.
+        const bool doubleQuoted = value.front() == u'"';
         value = value.mid(1, value.size() - 2);
+        if (doubleQuoted)
+            value = unescapedDoubleQuoted(value);
+        else
+            value.replace(QStringLiteral("''"), QStringLiteral("'"));
     }
 
     if (key == u"name") {
@@ -201,6 +262,9 @@ QuorvelFile readLines(const QStringList &lines, const std::optional<QDateTime> &
                     if (found && !seen.contains(*found)) {
                         seen.insert(*found);
                         collected.append(std::move(*found));
+                    } else if (!found && QuorvelFile::isReminderLine(line)
+                               && (!bounded || file.unreadableReminders.size() < QuorvelFile::maxReminders)) {
+                        file.unreadableReminders.append(line);
                     }
                 }
                 return;

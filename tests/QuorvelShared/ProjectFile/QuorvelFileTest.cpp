@@ -78,6 +78,24 @@ TEST(QuorvelFileTest, FrontMatterEdgeCases)
     EXPECT_EQ(parse(""), QuorvelFile());
 }
 
+TEST(QuorvelFileTest, QuotedNamesReadTheirEscapesAsYamlDoes)
+{
+    const struct {
+        const char *line;
+        std::optional<QString> name;
+    } cases[] = {
+        {R"(name: "Hostile \"Quotes\"")", u"Hostile \"Quotes\""_qs},
+        {R"(name: "C:\\Tools\/x \u00E9\x21 \U0001F600")", QString::fromUtf8("C:\\Tools/x \u00E9! \U0001F600")},
+        {R"(name: 'Bob''s \"app\"')", uR"(Bob's \"app\")"_qs},
+        // Unknown or cut-off escapes stay as written; a backslash at the end stays too.
+        {R"(name: "a\q \u12 \uD800 b\")", uR"(a\q \u12 \uD800 b\)"_qs},
+        // An escape that makes a control character gives a name the rules reject.
+        {R"(name: "two\nlines")", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parse((std::string("---\n") + c.line + "\n---\n").c_str()).name, c.name) << c.line;
+}
+
 TEST(QuorvelFileTest, HeadingNames)
 {
     struct Case {
