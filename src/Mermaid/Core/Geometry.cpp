@@ -31,6 +31,19 @@ QPointF borderIntersection(const QRectF &rect, QPointF towards)
     return {centre.x() + s * dx, centre.y() + s * dy};
 }
 
+QPointF diamondIntersection(const QRectF &rect, QPointF towards)
+{
+    const QPointF centre = rect.center();
+    const double dx = towards.x() - centre.x();
+    const double dy = towards.y() - centre.y();
+    // The diamond's sides are |x| / (w / 2) + |y| / (h / 2) = 1 about its centre.
+    const double reach = std::abs(dx) / std::max(rect.width() / 2, 0.0001)
+        + std::abs(dy) / std::max(rect.height() / 2, 0.0001);
+    if (reach == 0)
+        return centre;
+    return {centre.x() + dx / reach, centre.y() + dy / reach};
+}
+
 QRectF unitedRect(const std::optional<QRectF> &a, const QRectF &b)
 {
     const QRectF nb = b.normalized();

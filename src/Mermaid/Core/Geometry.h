@@ -14,6 +14,8 @@ namespace mermaid {
 // (the line is extended outwards when the point lies inside); the centre itself when the point is
 // the centre. A line through a corner leaves through the left or right side.
 QPointF borderIntersection(const QRectF &rect, QPointF towards);
+// The same for the diamond whose corners are the midpoints of the rectangle's sides.
+QPointF diamondIntersection(const QRectF &rect, QPointF towards);
 
 // A laid-out route from one box to another: the layout's points (the boxes' centres when it
 // gave fewer than two), with the first moved onto `from`'s border and the last onto `to`'s.

@@ -100,6 +100,9 @@ QHash<QString, QPointF> assignCoordinates(std::vector<PositionedNode> &nodes, co
 // route's edgeIndex is the routed edge's originalIndex.
 std::vector<EdgeRoute> buildRoutes(const std::vector<RoutedEdge> &routedEdges, const std::vector<PositionedNode> &nodes,
                                    const QHash<QString, QPointF> &virtualPoints);
+// The point where the line from the node's centre towards `towards` leaves the node's outline:
+// the diamond of a decision or a choice, the box of every other shape.
+QPointF outlineIntersection(const PositionedNode &node, QPointF towards);
 // The point halfway along the polyline.
 QPointF midpoint(const std::vector<QPointF> &points);
 // The five-point loop out of the node's right side and onto its top.

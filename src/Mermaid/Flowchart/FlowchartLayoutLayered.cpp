@@ -218,8 +218,8 @@ PositionedFlowchart layout(const FlowchartAST &chart)
         const auto to = placed.constFind(edge.to);
         if (from == placed.constEnd() || to == placed.constEnd())
             continue;
-        const QRectF fromRect = result.nodes[*from].rect;
-        const QRectF toRect = result.nodes[*to].rect;
+        const PositionedNode &fromNode = result.nodes[*from];
+        const PositionedNode &toNode = result.nodes[*to];
         EdgeRoute route;
         if (edge.from == edge.to) {
             route = FlowchartLayout::makeSelfLoop(result.nodes[*from], edge);
@@ -232,11 +232,12 @@ PositionedFlowchart layout(const FlowchartAST &chart)
             for (const LayeredEdgeLabel::Point &point : label->points)
                 route.points.emplace_back(point.x, point.y);
             if (route.points.size() < 2) {
-                const QPointF start = borderIntersection(fromRect, toRect.center());
-                route.points = {start, borderIntersection(toRect, start)};
+                const QPointF start = FlowchartLayout::outlineIntersection(fromNode, toNode.rect.center());
+                route.points = {start, FlowchartLayout::outlineIntersection(toNode, start)};
             } else {
-                route.points.front() = borderIntersection(fromRect, route.points[1]);
-                route.points.back() = borderIntersection(toRect, route.points[route.points.size() - 2]);
+                route.points.front() = FlowchartLayout::outlineIntersection(fromNode, route.points[1]);
+                route.points.back()
+                    = FlowchartLayout::outlineIntersection(toNode, route.points[route.points.size() - 2]);
             }
             if (hasText(edge.label)) {
                 route.labelPoint = QPointF(label->x, label->y);

@@ -47,10 +47,8 @@ std::vector<EdgeRoute> buildRoutes(const std::vector<RoutedEdge> &routedEdges, c
         }
         if (edge.reversed)
             std::reverse(points.begin(), points.end());
-        const QRectF source = nodes[index.value(edge.sourceID)].rect;
-        const QRectF target = nodes[index.value(edge.targetID)].rect;
-        points.front() = borderIntersection(source, points[1]);
-        points.back() = borderIntersection(target, points[points.size() - 2]);
+        points.front() = outlineIntersection(nodes[index.value(edge.sourceID)], points[1]);
+        points.back() = outlineIntersection(nodes[index.value(edge.targetID)], points[points.size() - 2]);
         EdgeRoute route{edge.sourceID, edge.targetID, points, edge.kind, edge.arrowStart, edge.arrowEnd, edge.label,
                         std::nullopt, QSizeF(0, 0), edge.originalIndex};
         if (hasText(edge.label)) {
@@ -60,6 +58,15 @@ std::vector<EdgeRoute> buildRoutes(const std::vector<RoutedEdge> &routedEdges, c
         routes.push_back(std::move(route));
     }
     return routes;
+}
+
+QPointF outlineIntersection(const PositionedNode &node, QPointF towards)
+{
+    // A diamond's sides cut well inside its box away from the four corners: ends clipped to
+    // the box would stop short of the drawn outline.
+    if (node.shape == FlowNodeShape::rhombus || node.shape == FlowNodeShape::stateChoice)
+        return diamondIntersection(node.rect, towards);
+    return borderIntersection(node.rect, towards);
 }
 
 QPointF midpoint(const std::vector<QPointF> &points)

@@ -52,7 +52,34 @@ void expectInsideMargins(const PositionedFlowchart &chart)
     EXPECT_LE(bounds->bottom(), chart.size.height() - 16 + 1e-6);
 }
 
+// How far the point lies from the outline of the diamond drawn in the box.
+double distanceFromDiamond(const QRectF &box, QPointF point)
+{
+    const double a = box.width() / 2;
+    const double b = box.height() / 2;
+    const double reach = std::abs(point.x() - box.center().x()) / a + std::abs(point.y() - box.center().y()) / b;
+    return std::abs(reach - 1) / std::hypot(1 / a, 1 / b);
+}
+
 } // namespace
+
+// Edges that leave or enter a decision at a slant end on its slanted sides, not on its box.
+TEST_F(FlowchartLayoutLayeredTest, EdgesMeetADecisionOnItsDiamondInBothLayouts)
+{
+    for (const char *direction : {"LR", "TB", "RL"}) {
+        const QString source
+            = QStringLiteral("flowchart %1\nIn --> D{Decide}\nD -->|yes| A\nD -->|no| B\nD --> C").arg(direction);
+        const FlowchartAST chart = FlowchartParser::parse(source);
+        for (const PositionedFlowchart &placed : {FlowchartLayoutLayered::layout(chart), FlowchartLayout::layout(chart)}) {
+            const QRectF decision = nodeNamed(placed, "D").rect;
+            ASSERT_EQ(placed.edges.size(), 4u);
+            for (const EdgeRoute &route : placed.edges) {
+                const QPointF end = route.from == u"D" ? route.points.front() : route.points.back();
+                EXPECT_LE(distanceFromDiamond(decision, end), 1) << direction << " " << route.to.toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(FlowchartLayoutLayeredTest, NodesKeepTheirSizesAndEdgesEndOnTheirBorders)
 {
