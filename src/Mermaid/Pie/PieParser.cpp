@@ -11,9 +11,10 @@ namespace mermaid::PieParser {
 
 namespace {
 
+// Spaces of every kind (no-break, ideographic, …) and the tab.
 QString pieParserTrimmed(const QString &text)
 {
-    return quorvel::trimmedBy(text, quorvel::isSpaceOrTab);
+    return quorvel::trimmed(text);
 }
 
 // The length in UTF-16 units of the text's first characters when they spell `keyword` in

@@ -35,6 +35,8 @@ TEST(PieParserTest, HeadersTitlesAndSlicesReadAsWritten)
         {"pie title Pets\nDogs : 386\nCats : 85\nRats : 15", "Pets | 'Dogs'=386, 'Cats'=85, 'Rats'=15"},
         // Blank lines, spaces and tabs before the header; any letter case.
         {"\n  \n\tPIE\n  A: 1\t", "- | 'A'=1"},
+        // Every Unicode space separator trims as the space and the tab do.
+        {"\u00a0pie\n\u3000Dogs\u00a0:\u00a07\u3000\n\u2003\"Cats\"\u2003:\u20038", "- | 'Dogs'=7, 'Cats'=8"},
         {"Pie showData\nA : 1", "- | 'A'=1"},
         {"pie showData title Pets", "Pets | "},
         {"pie SHOWDATA", "- | "},
