@@ -49,6 +49,13 @@ const FontSpec &sequenceRendererNumberFont()
     return spec;
 }
 
+// The space around the drawing, and the narrowest actor box.
+constexpr double sequenceRendererMargin = 16;
+constexpr double sequenceRendererLeastActorWidth = 60;
+// How far a message's number stands from the sender's lifeline: clear of an activation bar,
+// which reaches 5 to either side.
+constexpr double sequenceRendererNumberInset = 8;
+
 TextMeasure::Block sequenceRendererMeasure(const QString &text, const FontSpec &spec)
 {
     return TextMeasure::layout(text, spec, std::nullopt, TextMeasure::diagramLineSpacing);
@@ -73,6 +80,18 @@ double sequenceRendererTabWidth(GroupKind kind)
 {
     return std::max(
         TextMeasure::measureLine(sequenceRendererKeyword(kind), sequenceRendererKeywordFont()).width + 14, 50.0);
+}
+
+// The left and right edges of the group frames: 8 outside the outermost actor boxes, or, in a
+// diagram without actors, around the place of a first, narrowest column.
+std::pair<double, double> sequenceRendererFrameSides(
+    const QStringList &actorIDs, const QHash<QString, double> &x, const QHash<QString, double> &actorWidth)
+{
+    const bool placed = std::any_of(actorIDs.cbegin(), actorIDs.cend(),
+        [&](const QString &id) { return x.contains(id) && actorWidth.contains(id); });
+    if (!placed)
+        return {sequenceRendererMargin - 8, sequenceRendererMargin + sequenceRendererLeastActorWidth + 8};
+    return {leftBoundary(actorIDs, x, actorWidth) - 8, rightBoundary(actorIDs, x, actorWidth) + 8};
 }
 
 QStringList sequenceRendererActorIDs(const SequenceAST &ast)
@@ -101,6 +120,13 @@ void sequenceRendererRaiseGaps(std::vector<double> &gaps, int a, int b, double n
 double collectConstraints(const SequenceAST &ast, std::vector<double> &gaps)
 {
     double leftExtent = 0;
+    struct Span {
+        int from;
+        int to;
+        double need;
+    };
+    std::vector<Span> spans;
+    int messages = 0;
     std::vector<const SequenceStatement *> pending;
     for (const SequenceStatement &statement : ast.statements)
         pending.push_back(&statement);
@@ -108,11 +134,12 @@ double collectConstraints(const SequenceAST &ast, std::vector<double> &gaps)
         const SequenceStatement *statement = pending.back();
         pending.pop_back();
         if (const auto *message = std::get_if<SequenceMessage>(&statement->value)) {
+            ++messages;
             const int from = ast.actorIndex.value(message->fromID, -1);
             const int to = ast.actorIndex.value(message->toID, -1);
             if (from >= 0 && to >= 0 && from != to)
-                sequenceRendererRaiseGaps(gaps, from, to,
-                    sequenceRendererMeasure(message->text, sequenceRendererTextFont()).size.width() + 16);
+                spans.push_back(
+                    {from, to, sequenceRendererMeasure(message->text, sequenceRendererTextFont()).size.width() + 16});
         } else if (const auto *note = std::get_if<SequenceNote>(&statement->value)) {
             const SequenceNotePlacement &placement = note->placement;
             if (placement.kind == SequenceNotePlacement::Kind::leftOf) {
@@ -130,6 +157,17 @@ double collectConstraints(const SequenceAST &ast, std::vector<double> &gaps)
             for (const SequenceStatement &child : *list)
                 pending.push_back(&child);
     }
+    // A numbered message's text, centred between the lifelines, keeps clear of the number at
+    // either end, sized for the highest number.
+    double numberRoom = 0;
+    if (ast.autonumber && messages > 0)
+        numberRoom = 2
+            * (sequenceRendererNumberInset
+                + TextMeasure::measureLine(QString::number(messages) + QLatin1Char('.'), sequenceRendererNumberFont())
+                      .width
+                + 4);
+    for (const Span &span : spans)
+        sequenceRendererRaiseGaps(gaps, span.from, span.to, span.need + numberRoom);
     return leftExtent;
 }
 
@@ -395,11 +433,12 @@ Layout layout(const SequenceAST &ast)
     Layout out;
     for (const SequenceActor &actor : ast.actors)
         out.actorWidth.insert(actor.id,
-            std::max(sequenceRendererMeasure(actor.label, sequenceRendererActorFont()).size.width() + 28, 60.0));
+            std::max(sequenceRendererMeasure(actor.label, sequenceRendererActorFont()).size.width() + 28,
+                sequenceRendererLeastActorWidth));
 
     std::vector<double> gaps(ast.actors.empty() ? 0 : ast.actors.size() - 1, 60.0);
     const double leftExtent = collectConstraints(ast, gaps);
-    const double leftMargin = 16 + leftExtent;
+    const double leftMargin = sequenceRendererMargin + leftExtent;
 
     for (size_t i = 0; i < ast.actors.size(); ++i) {
         const QString &id = ast.actors[i].id;
@@ -460,7 +499,8 @@ Layout layout(const SequenceAST &ast)
             right = std::max(right, *centre + 8 + line.width + 8);
     }
     if (!out.groups.empty()) {
-        const double frameLeft = leftBoundary(sequenceRendererActorIDs(ast), out.x, out.actorWidth) - 8;
+        const auto [frameLeft, frameRight] = sequenceRendererFrameSides(sequenceRendererActorIDs(ast), out.x, out.actorWidth);
+        right = std::max(right, frameRight + 8);
         for (const LGroup &group : out.groups) {
             if (!group.label.isEmpty())
                 right = std::max(right,
@@ -521,7 +561,8 @@ std::vector<MermaidElement> renderMessage(
             sequenceRendererTextFont(), palette.signalTextColor, TextAnchor::middle});
     if (message.number) {
         const bool rightwards = tx > fx;
-        elements.push_back(TextElement {number, QPointF(rightwards ? fx + 4 : fx - 4, ly - 4),
+        const double inset = sequenceRendererNumberInset;
+        elements.push_back(TextElement {number, QPointF(rightwards ? fx + inset : fx - inset, ly - 4),
             sequenceRendererNumberFont(), palette.signalTextColor, rightwards ? TextAnchor::start : TextAnchor::end});
     }
     return elements;
@@ -539,8 +580,7 @@ MermaidScene render(const SequenceAST &ast, MermaidTheme theme)
     scene.backgroundColor = palette.background;
     std::vector<MermaidElement> &elements = scene.elements;
 
-    const double left = leftBoundary(ids, placed.x, placed.actorWidth) - 8;
-    const double right = rightBoundary(ids, placed.x, placed.actorWidth) + 8;
+    const auto [left, right] = sequenceRendererFrameSides(ids, placed.x, placed.actorWidth);
     const auto framed = sequenceRendererStroke(palette.signalColor, 1, std::vector<double> {2, 2});
     for (const LGroup &group : placed.groups) {
         elements.push_back(RectElement {QRectF(left, group.top, right - left, group.bottom - group.top), 0, framed});

@@ -225,7 +225,7 @@ TEST_F(SequenceRendererTest, MessagesDrawTheirLineHeadTextAndNumber)
     EXPECT_EQ(std::get<TextElement>(left[2]).origin, QPointF(86, 116.5));
     const auto &number = std::get<TextElement>(left[3]);
     EXPECT_EQ(number.text, QStringLiteral("3."));
-    EXPECT_EQ(number.origin, QPointF(122, 125));
+    EXPECT_EQ(number.origin, QPointF(118, 125)) << "clear of an activation bar on B";
     EXPECT_EQ(number.anchor, TextAnchor::end);
 
     // A self message loops 40 right and 18 down, its head pointing left at the lifeline, its
@@ -250,6 +250,39 @@ TEST_F(SequenceRendererTest, MessagesDrawTheirLineHeadTextAndNumber)
     EXPECT_EQ(std::get<TextElement>(self[4]).origin, QPointF(40, 116));
 
     EXPECT_TRUE(renderMessage(message("A", "Z", SequenceArrowHead::open, "x"), palette, x).empty());
+}
+
+// Each number stands beside its sender's lifeline, clear of the activation bar there and of
+// the message's text, which the columns widen to keep centred between the numbers.
+TEST_F(SequenceRendererTest, MessageNumbersKeepClearOfTheirTextAndTheActivationBars)
+{
+    fixed.widths.insert(QStringLiteral("charge(42, 19.99 EUR)"), 210);
+    const SequenceAST ast = parsed("autonumber\nparticipant C\nparticipant S\nC->>+S: charge(42, 19.99 EUR)\n"
+                                   "S-->>C: charge(42, 19.99 EUR)\nS-->>-C: ok\nS->>S: x");
+    const MermaidScene scene = render(ast, MermaidTheme::defaultTheme);
+    std::vector<QRectF> numbers;
+    std::vector<QRectF> texts;
+    std::vector<QRectF> bars;
+    for (const MermaidElement &element : scene.elements) {
+        if (const auto *t = std::get_if<TextElement>(&element)) {
+            const double width = fixed.measureLine(t->text, t->font).width;
+            const double left = t->anchor == TextAnchor::start ? t->origin.x()
+                : t->anchor == TextAnchor::middle              ? t->origin.x() - width / 2
+                                                               : t->origin.x() - width;
+            const QRectF box(left, t->origin.y() - 16.5, width, 23);
+            (t->text.endsWith(u'.') ? numbers : texts).push_back(box);
+        } else if (const auto *rect = std::get_if<RectElement>(&element); rect && rect->rect.width() == 10) {
+            bars.push_back(rect->rect);
+        }
+    }
+    ASSERT_EQ(numbers.size(), 4u);
+    ASSERT_FALSE(bars.empty());
+    for (const QRectF &number : numbers) {
+        for (const QRectF &text : texts)
+            EXPECT_FALSE(number.intersects(text)) << number.x() << " on " << text.x();
+        for (const QRectF &bar : bars)
+            EXPECT_FALSE(number.intersects(bar)) << number.x() << " on the bar at " << bar.x();
+    }
 }
 
 TEST_F(SequenceRendererTest, NotesStandBesideOrOverTheirActors)
@@ -300,6 +333,9 @@ TEST_F(SequenceRendererTest, EveryTextAndNoteStaysInsideThePicture)
         {"participant A\nNote over: long", 46, 260},
         // Narrow notes keep the usual numbers.
         {"participant A\nNote over A: x", 46, 108},
+        // Frames without a single actor stand where the first column would.
+        {"loop long\nend", 0, 294},
+        {"alt\nelse\nend", 0, 108},
     };
     for (const Case &c : cases) {
         const SequenceAST ast = parsed(c.body);
@@ -318,6 +354,9 @@ TEST_F(SequenceRendererTest, EveryTextAndNoteStaysInsideThePicture)
                     : t->anchor == TextAnchor::middle ? t->origin.x() - width / 2
                                                       : t->origin.x() - width;
                 right = left + width;
+            } else if (const std::optional<QRectF> bounds = std::get<PathElement>(element).path.bounds()) {
+                left = bounds->left();
+                right = bounds->right();
             } else {
                 continue;
             }
