@@ -379,7 +379,17 @@ void TerminalState::execute(char32_t control)
         int column = m_column + 1;
         while (column < right && !m_tabStops[std::size_t(column)])
             ++column;
-        m_column = std::min(column, right);
+        column = std::min(column, right);
+        // The empty cells a tab passes over are part of the line, as spaces: a line that
+        // wraps at a narrower width and back keeps its gap instead of losing it as
+        // trailing blanks. Text already there stays.
+        TerminalRow &row = m_screen.row(m_row);
+        for (int cell = m_column; cell < column && cell < int(row.cells.size()); ++cell) {
+            TerminalPackedCell &packed = row.cells[std::size_t(cell)];
+            if (packed.code == 0 && packed.width == 1)
+                packed.code = U' ';
+        }
+        m_column = column;
         m_pendingWrap = false;
         m_screen.markDamaged();
         break;

@@ -347,6 +347,33 @@ TEST(TerminalState, ScreensAndTheScrollback)
     EXPECT_EQ(switching.text(0, 0, 0, 9), "");
 }
 
+// The cells a tab passed over belong to the line: narrowing the screen wraps them like
+// text, and widening it back gives the gap back, on screen and in the scrollback.
+TEST(TerminalState, TabGapsSurviveANarrowerScreenAndBack)
+{
+    const struct {
+        const char *name;
+        QByteArray output;
+        int rows;
+    } cases[] = {
+        {"on the screen", "\tm", 4},
+        {"in the scrollback", "\tm\r\nnext\r\n$ ", 2},
+        {"a tab over text keeps the text", "abcdefgh\rab\tm", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSurface surface(c.rows, 17);
+        surface.feed(c.output);
+        const QString before = surface.text(-surface.scrollbackSize(), 0, surface.rows() - 1, 16);
+        surface.resize(c.rows, 5);
+        surface.resize(c.rows, 17);
+        EXPECT_EQ(surface.text(-surface.scrollbackSize(), 0, surface.rows() - 1, 16), before);
+        EXPECT_TRUE(before.startsWith(c.output.startsWith("abc") ? QStringLiteral("abcdefghm")
+                                                                 : QStringLiteral("        m")))
+            << before.toStdString();
+    }
+}
+
 // After a resize the program starts from the whole screen: margins, tab stops every eight
 // columns, no pending wrap, saved cursors inside the new size, and every row to repaint.
 TEST(TerminalState, AResizeStartsFromTheWholeScreen)
