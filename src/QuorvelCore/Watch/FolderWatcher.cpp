@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -38,6 +41,10 @@ constexpr int maximumRefFolders = 2000;
 
 constexpr uint32_t folderEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM
                                   | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+// Watching single files: their writes are counted once the writer closes them, so a busy log
+// file open beside them for appending never wakes the watching.
+constexpr uint32_t fileEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
+                                | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // The folder with its symbolic links resolved, or its cleaned absolute path when that fails.
 QString resolvedRoot(const QString &folder)
@@ -96,6 +103,8 @@ struct FolderWatcher::Private {
     std::thread thread;
     QTimer *timer = nullptr;
     QStringList roots;
+    // With fileChanges: the files changed since the last `filesChanged`.
+    QSet<QString> changedFiles;
     bool ready = false;
     bool finished = false;
 };
@@ -132,16 +141,32 @@ struct FolderWatcher::State {
     std::shared_ptr<Link> link;
     FileDescriptor inotify;
     QStringList roots;
+    // Watching single files: per root, the names of its watched files, each with the paths
+    // they were given as; and those changed since the last report.
+    bool filesOnly = false;
+    QList<QHash<QString, QStringList>> files;
+    QSet<QString> changedFiles;
     QHash<int, QList<Watched>> watched;
     // Ref folders watched per root: one more for each watch added, one less for each that
     // goes (deleted, pruned, moved away), so that refs coming and going never use it up.
     std::vector<int> refFolderCount;
     bool finished = false;
 
+    uint32_t events() const { return filesOnly ? fileEvents : folderEvents; }
+
+    // Every watched file of the root counts as changed (its folder went or came).
+    void rootChanged(int root)
+    {
+        for (const QStringList &given : std::as_const(files[root])) {
+            for (const QString &path : given)
+                changedFiles.insert(path);
+        }
+    }
+
     // Adds one folder's watch; false only when the system refuses more watches.
     bool addWatch(const Watched &entry)
     {
-        const int wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(entry.path).constData(), folderEvents | IN_DONT_FOLLOW);
+        const int wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(entry.path).constData(), events() | IN_DONT_FOLLOW);
         if (wd < 0)
             return errno != ENOSPC && errno != ENOMEM;
         QList<Watched> &entries = watched[wd];
@@ -252,10 +277,10 @@ struct FolderWatcher::State {
         const QString &path = roots[root];
         // A folder above that appears or goes while this runs is looked at again, a few times.
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const int rootWatch = ::inotify_add_watch(inotify.get(), QFile::encodeName(path).constData(), folderEvents);
+            const int rootWatch = ::inotify_add_watch(inotify.get(), QFile::encodeName(path).constData(), events());
             if (rootWatch >= 0) {
                 watched[rootWatch].append({root, path, Kind::folder, {}, {}});
-                return watchGitFolders(root);
+                return filesOnly || watchGitFolders(root);
             }
             if (errno == ENOSPC || errno == ENOMEM)
                 return false;
@@ -264,7 +289,7 @@ struct FolderWatcher::State {
             QString parent = parentOf(child);
             int wd = -1;
             while (parent != child) {
-                wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(parent).constData(), folderEvents);
+                wd = ::inotify_add_watch(inotify.get(), QFile::encodeName(parent).constData(), events());
                 if (wd >= 0)
                     break;
                 if (errno == ENOSPC || errno == ENOMEM)
@@ -331,12 +356,25 @@ struct FolderWatcher::State {
 
     // Sets up every watch, tells the watcher, then reads events until the watcher goes or
     // the watching can go on no more.
-    void run(const QStringList &folders)
+    void run(const QStringList &paths)
     {
-        for (const QString &folder : folders) {
+        for (const QString &path : paths) {
+            QString folder = path;
+            QString name;
+            if (filesOnly) {
+                const QString file = QDir::cleanPath(QDir(path).absolutePath());
+                folder = parentOf(file);
+                name = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+            }
             const QString root = resolvedRoot(folder);
-            if (!roots.contains(root))
+            qsizetype index = roots.indexOf(root);
+            if (index < 0) {
+                index = roots.size();
                 roots.append(root);
+                files.emplaceBack();
+            }
+            if (filesOnly && !name.isEmpty())
+                files[index][name].append(path);
         }
         refFolderCount.assign(size_t(roots.size()), 0);
         inotify = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -376,8 +414,9 @@ struct FolderWatcher::State {
             if (finished)
                 return;
             if (relevant) {
-                link->post([](FolderWatcher &watcher) {
+                link->post([changed = std::exchange(changedFiles, {})](FolderWatcher &watcher) {
                     Private &d = *watcher.m_private;
+                    d.changedFiles.unite(changed);
                     if (!d.finished && !d.timer->isActive())
                         d.timer->start();
                 });
@@ -422,7 +461,17 @@ struct FolderWatcher::State {
                     if (entry.path == roots[entry.root] && gone) {
                         // The root itself was deleted or moved away: wait for it again.
                         relevant = true;
+                        rootChanged(entry.root);
                         reattach.insert(entry.root);
+                        continue;
+                    }
+                    if (filesOnly) {
+                        const auto file = files[entry.root].constFind(name);
+                        if (!name.isEmpty() && file != files[entry.root].cend()) {
+                            relevant = true;
+                            for (const QString &path : *file)
+                                changedFiles.insert(path);
+                        }
                         continue;
                     }
                     if (changesGitFolders(entry, name, event->mask, roots[entry.root]))
@@ -460,8 +509,10 @@ struct FolderWatcher::State {
         }
         if (overflowed) {
             relevant = true;
-            for (int root = 0; root < roots.size(); ++root)
+            for (int root = 0; root < roots.size(); ++root) {
+                rootChanged(root);
                 reattach.insert(root);
+            }
         }
         for (const int root : std::as_const(reattach)) {
             const bool wasWatched = isWatched(root);
@@ -471,8 +522,10 @@ struct FolderWatcher::State {
                 return false;
             }
             // A root that appeared (or came back) has new entries to look at.
-            if (isWatched(root) != wasWatched)
+            if (isWatched(root) != wasWatched) {
                 relevant = true;
+                rootChanged(root);
+            }
         }
         return relevant;
     }
@@ -485,7 +538,12 @@ std::unique_ptr<FolderWatcher> FolderWatcher::changes(const QString &folder, dou
 
 std::unique_ptr<FolderWatcher> FolderWatcher::changes(const QStringList &folders, double latencySeconds)
 {
-    return std::unique_ptr<FolderWatcher>(new FolderWatcher(folders, latencySeconds));
+    return std::unique_ptr<FolderWatcher>(new FolderWatcher(folders, false, latencySeconds));
+}
+
+std::unique_ptr<FolderWatcher> FolderWatcher::fileChanges(const QStringList &files, double latencySeconds)
+{
+    return std::unique_ptr<FolderWatcher>(new FolderWatcher(files, true, latencySeconds));
 }
 
 bool FolderWatcher::isRelevant(const QString &path, const QString &root)
@@ -503,29 +561,45 @@ bool FolderWatcher::isRelevant(const QString &path, const QString &root)
     return !rest.startsWith(u'.');
 }
 
-FolderWatcher::FolderWatcher(const QStringList &folders, double latencySeconds)
+FolderWatcher::FolderWatcher(const QStringList &paths, bool filesOnly, double latencySeconds)
     : m_private(std::make_unique<Private>())
 {
     Private &d = *m_private;
-    for (const QString &folder : folders)
-        d.roots.append(QDir::cleanPath(folder));
+    for (const QString &path : paths) {
+        const QString cleaned = QDir::cleanPath(path);
+        d.roots.append(filesOnly ? QFileInfo(cleaned).path() : cleaned);
+    }
     d.timer = new QTimer(this);
     d.timer->setSingleShot(true);
     const double milliseconds = std::isfinite(latencySeconds) ? latencySeconds * 1000.0 : 0.0;
     d.timer->setInterval(int(std::clamp(milliseconds, 0.0, double(INT_MAX))));
-    connect(d.timer, &QTimer::timeout, this, &FolderWatcher::changed);
+    connect(d.timer, &QTimer::timeout, this, [this] {
+        Private &d = *m_private;
+        if (!d.changedFiles.isEmpty()) {
+            QStringList files(d.changedFiles.cbegin(), d.changedFiles.cend());
+            d.changedFiles.clear();
+            files.sort();
+            // The consumer may drop the watcher on hearing of its files.
+            const QPointer<FolderWatcher> self(this);
+            emit filesChanged(files);
+            if (!self)
+                return;
+        }
+        emit changed();
+    });
 
     d.link = std::make_shared<Link>();
     d.link->owner = this;
     d.link->wake = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (d.link->wake.isOpen()) {
         try {
-            d.thread = std::thread([link = d.link, folders] {
+            d.thread = std::thread([link = d.link, paths, filesOnly] {
                 ::pthread_setname_np(::pthread_self(), "folder-watcher");
                 {
                     State state;
                     state.link = link;
-                    state.run(folders);
+                    state.filesOnly = filesOnly;
+                    state.run(paths);
                 }
                 const std::lock_guard lock(link->mutex);
                 link->hasEnded = true;

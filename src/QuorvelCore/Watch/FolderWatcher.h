@@ -34,6 +34,12 @@ public:
     // Watches one folder, or several with one merged signal.
     static std::unique_ptr<FolderWatcher> changes(const QString &folder, double latencySeconds);
     static std::unique_ptr<FolderWatcher> changes(const QStringList &folders, double latencySeconds);
+    // Watches single files, each through its folder alone (nothing below it, nothing of
+    // Git), so that a file replaced by a rename, as editors save, stays watched and each
+    // file costs one watch. A change is the file written, made, replaced, moved away or
+    // deleted, or its folder going or coming; other entries of the folder do not count.
+    // `filesChanged` names the files of each merged change, as given, before `changed`.
+    static std::unique_ptr<FolderWatcher> fileChanges(const QStringList &files, double latencySeconds);
 
     // Whether a change at `path` matters for the folder `root` (both absolute, no trailing
     // slash). Pure.
@@ -48,18 +54,20 @@ public:
     bool isFinished() const;
 
     // The folders watched, each with its symbolic links resolved once ready; until then,
-    // the folders as given.
+    // the folders as given (with fileChanges, the files' folders).
     QStringList roots() const;
 
 signals:
     void changed();
+    // With fileChanges: the files that changed in the merged window, sorted.
+    void filesChanged(const QStringList &files);
     // The watches are in place; emitted once, from the event loop.
     void ready();
     // The watching ended by itself (the system refused it); emitted once, from the event loop.
     void finished();
 
 private:
-    FolderWatcher(const QStringList &folders, double latencySeconds);
+    FolderWatcher(const QStringList &paths, bool filesOnly, double latencySeconds);
 
     struct Link;
     struct Private;

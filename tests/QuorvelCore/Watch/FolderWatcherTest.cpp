@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <cstddef>
 #include <mutex>
 #include <thread>
@@ -390,6 +392,100 @@ TEST(FolderWatcherTest, SeveralFoldersShareOneSignalAndLinksAreResolved)
     EXPECT_TRUE(nextChange(spy));
     first.write(QStringLiteral("a.txt"), "a");
     EXPECT_TRUE(nextChange(spy));
+}
+
+// Starts watching single files and waits until the watches are in place.
+std::unique_ptr<FolderWatcher> watchingFiles(const QStringList &files)
+{
+    auto watcher = FolderWatcher::fileChanges(files, latency);
+    QSignalSpy ready(watcher.get(), &FolderWatcher::ready);
+    EXPECT_TRUE(ready.wait(arrivalMilliseconds));
+    return watcher;
+}
+
+// The files named by the next merged change (none when nothing arrives).
+QStringList nextFiles(QSignalSpy &spy)
+{
+    if (spy.isEmpty() && !spy.wait(arrivalMilliseconds))
+        return {};
+    QTest::qWait(int(latency * 1000) * 4);
+    QStringList files;
+    for (const QList<QVariant> &arguments : std::as_const(spy))
+        files += arguments.at(0).toStringList();
+    spy.clear();
+    files.removeDuplicates();
+    return files;
+}
+
+// The inotify watches the process holds, over all its inotify descriptors.
+int inotifyWatchCount()
+{
+    int count = 0;
+    const QDir info(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString &fd : info.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        QFile file(info.filePath(fd));
+        if (file.open(QIODevice::ReadOnly))
+            count += int(file.readAll().count("inotify wd:"));
+    }
+    return count;
+}
+
+TEST(FolderWatcherTest, WatchedFilesAreNamedWhenWrittenReplacedOrDeletedAndNothingElseCounts)
+{
+    TempGitRepository repository;
+    repository.write(QStringLiteral("QUORVEL.md"), "first\n");
+    repository.commitAll(QStringLiteral("first"));
+    TempDir other;
+    const QString file = repository.dir().filePath(QStringLiteral("QUORVEL.md"));
+    // Its folder is not there yet.
+    const QString later = other.filePath(QStringLiteral("later/QUORVEL.md"));
+    const auto watcher = watchingFiles({file, later});
+    QSignalSpy spy(watcher.get(), &FolderWatcher::filesChanged);
+
+    // Other entries of the folder, the name deeper down and Git's refs do not count.
+    repository.write(QStringLiteral("README.md"), "x");
+    repository.write(QStringLiteral("sub/QUORVEL.md"), "x");
+    repository.commitAll(QStringLiteral("second"));
+    EXPECT_TRUE(quiet(spy));
+
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        QStringList files;
+    } cases[] = {
+        {"written in place", [&] { append(file, "more\n"); }, {file}},
+        {"saved through a temporary file renamed over it",
+         [&] {
+             repository.write(QStringLiteral(".QUORVEL.md.swp"), "saved\n");
+             ASSERT_TRUE(::rename(QFile::encodeName(repository.dir().filePath(QStringLiteral(".QUORVEL.md.swp"))),
+                                  QFile::encodeName(file)) == 0);
+         },
+         {file}},
+        {"written again after the rename", [&] { append(file, "again\n"); }, {file}},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(file)); }, {file}},
+        {"its folder made", [&] { other.mkdir(QStringLiteral("later")); }, {later}},
+        {"made in the new folder", [&] { other.write(QStringLiteral("later/QUORVEL.md"), "new\n"); }, {later}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_EQ(nextFiles(spy), c.files);
+    }
+}
+
+TEST(FolderWatcherTest, EachWatchedFileCostsOneWatchWhateverItsFolderHolds)
+{
+    std::vector<std::unique_ptr<TempGitRepository>> repositories;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        auto &repository = repositories.emplace_back(std::make_unique<TempGitRepository>());
+        repository->write(QStringLiteral("src/deep/a.c"), "a");
+        repository->commitAll(QStringLiteral("first"));
+        files.append(repository->dir().filePath(QStringLiteral("QUORVEL.md")));
+    }
+    const int before = inotifyWatchCount();
+    const auto watcher = watchingFiles(files);
+    EXPECT_EQ(inotifyWatchCount() - before, 3);
 }
 
 int openDescriptorCount()
