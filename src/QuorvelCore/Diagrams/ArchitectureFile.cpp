@@ -1,10 +1,16 @@
 #include "QuorvelCore/Diagrams/ArchitectureFile.h"
 
 #include "QuorvelCore/Analysis/ProjectScanner.h"
+#include "QuorvelShared/Foundation/FileRead.h"
+#include "QuorvelShared/Foundation/SystemError.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quorvel {
 
@@ -18,6 +24,15 @@ QStringView architectureFileTrimmed(QStringView line)
     return trimmedBy(line, isTrimSpace);
 }
 
+// The diagram kinds Claude may use: every kind the Diagrams tab draws, so that an update keeps
+// the pie, gitGraph, journey and architecture blocks a file already holds.
+QString architectureFileKindsSentence()
+{
+    return QStringLiteral("Only use sequenceDiagram, flowchart, classDiagram, stateDiagram, erDiagram, pie, gitGraph, "
+                          "journey, and architecture-beta, and do not use semicolons or angle brackets in diagram "
+                          "text.");
+}
+
 // The length of the run of `c` at the start of `text`.
 qsizetype architectureFileRunLength(QStringView text, QChar c)
 {
@@ -27,10 +42,27 @@ qsizetype architectureFileRunLength(QStringView text, QChar c)
     return length;
 }
 
+// Why the entry at `path` gives no text: the system's words where it has some. Empty for an
+// entry gone since the folder was listed, which is no file at all.
+QString architectureFileReadFailure(const FileReadError &error, const QString &path)
+{
+    switch (error.kind) {
+    case FileReadError::Kind::missing: return {};
+    case FileReadError::Kind::symbolicLink: return QStringLiteral("The file is a symbolic link.");
+    case FileReadError::Kind::notRegularFile:
+        return QFileInfo(path).isDir() ? systemErrorText(EISDIR) : QStringLiteral("This isn’t a regular file.");
+    case FileReadError::Kind::tooLarge: return systemErrorText(EFBIG);
+    case FileReadError::Kind::unreadable: break;
+    }
+    return error.text.isEmpty() ? QStringLiteral("The file can’t be read.") : error.text;
+}
+
 } // namespace
 
-std::optional<QList<ArchitectureFile::Diagram>> ArchitectureFile::read(const QString &folderPath)
+std::optional<QList<ArchitectureFile::Diagram>> ArchitectureFile::read(const QString &folderPath, QString *unreadable)
 {
+    if (unreadable)
+        unreadable->clear();
     const QStringList names
         = QDir(folderPath)
               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -48,10 +80,22 @@ std::optional<QList<ArchitectureFile::Diagram>> ArchitectureFile::read(const QSt
     }
     if (!chosen)
         return std::nullopt;
-    const std::optional<QString> text = ProjectScanner::readText(folderPath + QLatin1Char('/') + *chosen);
-    if (!text)
+    const QString path = folderPath + QLatin1Char('/') + *chosen;
+    // The shared text read rule, step by step, so that a file that is there but can't be
+    // read says why instead of passing for a missing one.
+    const Expected<QByteArray, FileReadError> bytes
+        = readRegularFile(path, ProjectScanner::maxFileSize);
+    if (!bytes) {
+        if (unreadable)
+            *unreadable = architectureFileReadFailure(bytes.error(), path);
         return std::nullopt;
-    return diagrams(*text);
+    }
+    if (std::memchr(bytes->constData(), 0, size_t(std::min(bytes->size(), ProjectScanner::binaryCheckLength)))) {
+        if (unreadable)
+            *unreadable = QStringLiteral("The file isn’t text.");
+        return std::nullopt;
+    }
+    return diagrams(decodeUtf8Repairing(*bytes));
 }
 
 QList<ArchitectureFile::Diagram> ArchitectureFile::diagrams(const QString &text)
@@ -130,8 +174,7 @@ const QString &ArchitectureFile::setupPrompt()
         QStringLiteral("Only show what the code really does. Do not invent steps."),
         QStringLiteral("You may also add a flowchart of the overall structure or an erDiagram of stored data if it "
                        "helps."),
-        QStringLiteral("Only use sequenceDiagram, flowchart, classDiagram, stateDiagram, and erDiagram, and do not "
-                       "use semicolons or angle brackets in diagram text."),
+        architectureFileKindsSentence(),
         QStringLiteral("Then add a short section to CLAUDE.md (create it if it is missing) that tells Claude to "
                        "update the diagrams in ARCHITECTURE.md"),
         QStringLiteral("whenever a change alters how one of these flows works."),
@@ -147,8 +190,7 @@ const QString &ArchitectureFile::updatePrompt()
                        "exist."),
         QStringLiteral("Keep the same format, one ## section with a short sentence and a diagram for each flow."),
         QStringLiteral("Only show what the code really does. Do not invent steps."),
-        QStringLiteral("Only use sequenceDiagram, flowchart, classDiagram, stateDiagram, and erDiagram, and do not "
-                       "use semicolons or angle brackets in diagram text."),
+        architectureFileKindsSentence(),
         QStringLiteral("If CLAUDE.md does not yet tell Claude to keep the diagrams in ARCHITECTURE.md up to date, add "
                        "a short section that does."),
     }.join(QLatin1Char(' '));

@@ -42,8 +42,10 @@ public:
     // exactly `fileName` or, failing that, the first in code-point order whose name is equal
     // once lower-cased, read by the shared text read rule. None when the folder cannot be
     // listed, no entry matches, or the read gives nothing (a link, a folder, a file over
-    // 1,000,000 bytes or with a NUL byte early on).
-    static std::optional<QList<Diagram>> read(const QString &folderPath);
+    // 1,000,000 bytes or with a NUL byte early on). When an entry matches but the read gives
+    // nothing, `unreadable` (when given) receives why, as one sentence or the system's own
+    // words ("Permission denied"); otherwise it is left empty.
+    static std::optional<QList<Diagram>> read(const QString &folderPath, QString *unreadable = nullptr);
 
     // The Mermaid blocks of the text, in order, at most `maxDiagrams`. Pure, one pass.
     static QList<Diagram> diagrams(const QString &text);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quorvel;
 
 // Callers put the prompts between single quotes as one shell word, unescaped.
@@ -17,6 +19,21 @@ TEST(ArchitectureFile, PromptsAreOneLineWithoutQuotes)
         EXPECT_FALSE(prompt->contains(QStringLiteral("  ")));
     }
     EXPECT_TRUE(ArchitectureFile::setupPrompt().endsWith(u"whenever a change alters how one of these flows works."));
+}
+
+// Claude keeps only the kinds a prompt allows: each kind the Diagrams tab draws is named, so
+// that an update does not drop a file's pie or gitGraph blocks.
+TEST(ArchitectureFile, PromptsAllowEveryKindTheDiagramsTabDraws)
+{
+    const QStringList drawn {"sequenceDiagram", "flowchart", "classDiagram", "stateDiagram", "erDiagram", "pie",
+        "gitGraph", "journey", "architecture-beta"};
+    for (const QString *prompt : {&ArchitectureFile::setupPrompt(), &ArchitectureFile::updatePrompt()}) {
+        const qsizetype start = prompt->indexOf(u"Only use ");
+        ASSERT_GE(start, 0);
+        const QString allowed = prompt->mid(start, prompt->indexOf(u" text.", start) - start);
+        for (const QString &kind : drawn)
+            EXPECT_TRUE(allowed.contains(kind + u',')) << qPrintable(kind) << " in " << qPrintable(allowed);
+    }
 }
 
 namespace {
@@ -124,6 +141,43 @@ TEST(ArchitectureFile, ReadFindsTheFileInTheFolderOrGivesNone)
         const test::TempDir dir;
         dir.mkdir("ARCHITECTURE.md");
         EXPECT_EQ(ArchitectureFile::read(dir.path()), std::nullopt) << "a folder of that name";
+    }
+}
+
+// A file that is there but gives no text says why, so that it never passes for a missing one.
+TEST(ArchitectureFile, ReadSaysWhyAFileThatIsThereCannotBeRead)
+{
+    const struct {
+        const char *what;
+        std::function<void(const test::TempDir &)> make;
+        QString reason;
+    } cases[] = {
+        {"no file", [](const test::TempDir &) {}, ""},
+        {"a readable file", [](const test::TempDir &dir) { dir.write("ARCHITECTURE.md", "# T"); }, ""},
+        {"a folder", [](const test::TempDir &dir) { dir.mkdir("Architecture.md"); }, "Is a directory"},
+        {"a looping link",
+            [](const test::TempDir &dir) {
+                test::TempDir::makeLink(dir.filePath("ARCHITECTURE.md"), dir.filePath("ARCHITECTURE.md"));
+            },
+            "The file is a symbolic link."},
+        {"a dangling link",
+            [](const test::TempDir &dir) {
+                test::TempDir::makeLink(dir.filePath("absent.md"), dir.filePath("ARCHITECTURE.md"));
+            },
+            "The file is a symbolic link."},
+        {"a NUL byte early on",
+            [](const test::TempDir &dir) { dir.write("ARCHITECTURE.md", QByteArray("# T\0x", 5)); },
+            "The file isn’t text."},
+        {"over the size limit",
+            [](const test::TempDir &dir) { dir.write("ARCHITECTURE.md", QByteArray(1'000'001, 'x')); },
+            "File too large"},
+    };
+    for (const auto &c : cases) {
+        const test::TempDir dir;
+        c.make(dir);
+        QString reason = "unset";
+        ArchitectureFile::read(dir.path(), &reason);
+        EXPECT_EQ(reason, c.reason) << c.what;
     }
 }
 
