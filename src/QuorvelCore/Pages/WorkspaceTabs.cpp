@@ -101,7 +101,7 @@ QString detail(WorkspaceTab tab)
     case WorkspaceTab::code: return QStringLiteral("Browse and edit the project’s files");
     case WorkspaceTab::claude: return QStringLiteral("Claude Code and Codex chats in this project");
     case WorkspaceTab::gitHub: return QStringLiteral("Commits, pull requests, issues, and CI");
-    case WorkspaceTab::diagrams: return QStringLiteral("Sequence diagrams from ARCHITECTURE.md");
+    case WorkspaceTab::diagrams: return QStringLiteral("Mermaid diagrams from ARCHITECTURE.md");
     case WorkspaceTab::database: return QStringLiteral("Tables from SQL, Prisma, and Entity Framework files");
     }
     return {};
