@@ -136,7 +136,8 @@ PhoneCommandDecisionValue decideTaskChat(const PhoneCommand &command)
         = command.section ? QuorvelFile::sectionFromRawValue(*command.section) : std::nullopt;
     if (!section)
         return refusal(u"The task’s section isn’t valid.");
-    if (!command.text || !hasAtMost(*command.text, maxRawTextLength))
+    // Only the trimmed task is held to a length, so blanks around it never refuse a chat.
+    if (!command.text)
         return taskTextRefusal();
     const QString text = trimmedBy(*command.text, isSpaceOrTab);
     if (!quorvel::TaskChat::prompt(text, *section))
@@ -160,8 +161,8 @@ PhoneCommandDecisionValue decideAddReminder(const PhoneCommand &command, const Q
     if (!accepted)
         return reminderTextRefusal();
     // The text becomes an agent's first prompt when the reminder is sent to one.
-    if (startsAsCommand(*accepted))
-        return refusal(u"The reminder can’t start with “!” or “/”.");
+    if (Reminder::startsAsCommand(*accepted))
+        return Refuse{Reminder::startsAsCommandMessage()};
     return AddReminder{command.projectID, Reminder(*date, *accepted, toClaude)};
 }
 

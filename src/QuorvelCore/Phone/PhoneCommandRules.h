@@ -104,7 +104,7 @@ struct Context {
     std::function<QSet<QString>(const QUuid &projectID)> resumableSessions;
 };
 
-// The longest task, reminder or reminder-key text looked at, in characters.
+// The longest text looked at for a new task, a reminder or a reminder key, in characters.
 inline constexpr qsizetype maxRawTextLength = 400;
 // The longest task or reminder text accepted, in characters.
 inline constexpr qsizetype maxTaskLength = 200;

@@ -157,6 +157,17 @@ std::optional<QString> Reminder::newText(const QString &text)
     return QuorvelFile::newTaskText(cleaned);
 }
 
+bool Reminder::startsAsCommand(const QString &text)
+{
+    const QString start = trimmed(text);
+    return start.startsWith(u'!') || start.startsWith(u'/');
+}
+
+QString Reminder::startsAsCommandMessage()
+{
+    return QStringLiteral("The reminder can’t start with “!” or “/”.");
+}
+
 bool Reminder::isOverdue(const QDateTime &now) const
 {
     return date <= now;

@@ -66,6 +66,12 @@ struct Reminder {
     // reads back unchanged from a reminder line.
     static std::optional<QString> newText(const QString &text);
 
+    // Whether the text, blanks trimmed, begins with "!" or "/": an agent given it as its
+    // first prompt would take it as a shell or a slash command.
+    static bool startsAsCommand(const QString &text);
+    // What the user is told when a reminder can't go to an agent for that reason.
+    static QString startsAsCommandMessage();
+
     // Due at or before `now`.
     bool isOverdue(const QDateTime &now) const;
     // The later of the reminder's date and `now`, plus snoozeInterval.

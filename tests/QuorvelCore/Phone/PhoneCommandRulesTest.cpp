@@ -215,6 +215,12 @@ TEST(PhoneCommandRulesTest, TheFirstFailingRuleDecides)
             {.action = Action::taskChat, .text = rulesTestRepeated(QStringLiteral("é"), 201),
                 .section = QStringLiteral("done")},
             Refuse{taskText}},
+        {"chat padded beyond 400 characters",
+            {.action = Action::taskChat,
+                .text = rulesTestRepeated(QStringLiteral(" "), 300) + rulesTestRepeated(QStringLiteral("a"), 200),
+                .section = QStringLiteral("next")},
+            PhoneCommandDecision::TaskChat{
+                rulesTestProject, rulesTestRepeated(QStringLiteral("a"), 200), QuorvelFile::Section::next}},
         {"chat trimmed of spaces and tabs",
             {.action = Action::taskChat, .text = QStringLiteral("\t a task "), .section = QStringLiteral("blocked")},
             PhoneCommandDecision::TaskChat{rulesTestProject, QStringLiteral("a task"), QuorvelFile::Section::blocked}},
