@@ -52,7 +52,9 @@ QString label(const QDateTime &date, const QDateTime &now, const QTimeZone &zone
 {
     if (!date.isValid())
         return {};
-    const qint64 days = zonedTime(now, zone).date().daysTo(zonedTime(date, zone).date());
+    const QDate today = zonedTime(now, zone).date();
+    const QDate day = zonedTime(date, zone).date();
+    const qint64 days = today.daysTo(day);
     const auto withTime = [&](QLatin1StringView day) -> QString { return day + shortTime(date, zone, locale); };
     switch (days) {
     case 0:
@@ -62,7 +64,8 @@ QString label(const QDateTime &date, const QDateTime &now, const QTimeZone &zone
     case -1:
         return withTime(QLatin1StringView("Yesterday "));
     default:
-        return formattedDate(date, "EEEdMMMjmm", zone, locale);
+        // A day of another year names it: a year ahead or long past reads as one of this year's.
+        return formattedDate(date, day.year() == today.year() ? "EEEdMMMjmm" : "EEEdMMMyjmm", zone, locale);
     }
 }
 

@@ -32,7 +32,8 @@ QDateTime tomorrowMorning(const QDateTime &now, const QTimeZone &zone);
 // "Tomorrow, 9:00" and "Next Monday, 9:00" (a week ahead on a Monday).
 QList<Choice> quickChoices(const QDateTime &now, const QTimeZone &zone);
 // "Today ", "Tomorrow " or "Yesterday " and the short time; otherwise the locale's
-// arrangement of weekday, day, month, hour and minute, never with a year.
+// arrangement of weekday, day, month, hour and minute, with the year for a day of another
+// year than now's.
 QString label(const QDateTime &date, const QDateTime &now, const QTimeZone &zone,
               const char *locale = nullptr);
 

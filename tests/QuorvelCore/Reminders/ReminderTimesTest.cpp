@@ -122,8 +122,10 @@ TEST(ReminderTimes, LabelsNameTheNearDaysAndElseTheLocalesDate)
         {"Europe/Berlin", "de_DE", "2024-03-31T23:59:00+02:00", "2024-04-01T00:00:00+02:00", u"Tomorrow 00:00"_qs},
         {"Europe/Berlin", "en_US", "2024-03-31T10:00:00+02:00", "2024-04-02T11:00:00+02:00", u"Tue, Apr 2, 11:00\u202FAM"_qs},
         {"Europe/Berlin", "de_DE", "2024-03-31T10:00:00+02:00", "2024-03-29T11:00:00+01:00", u"Fr., 29. März, 11:00"_qs},
-        // No year, not even for a date in another one.
-        {"Europe/Berlin", "de_DE", "2024-10-27T12:00:00+01:00", "2025-01-06T09:00:00+01:00", u"Mo., 6. Jan., 09:00"_qs},
+        // A day of another year names the year, ahead or long past.
+        {"Europe/Berlin", "de_DE", "2024-10-27T12:00:00+01:00", "2025-01-06T09:00:00+01:00", u"Mo., 6. Jan. 2025, 09:00"_qs},
+        {"Europe/Berlin", "en_US", "2026-12-18T12:00:00+01:00", "1999-01-01T00:00:00+01:00", u"Fri, Jan 1, 1999, 12:00\u202FAM"_qs},
+        {"Europe/Berlin", "en_US", "2026-12-18T12:00:00+01:00", "2026-01-01T00:00:00+01:00", u"Thu, Jan 1, 12:00\u202FAM"_qs},
         // Santiago's Sunday starts at 01:00; 23:30 on Saturday is yesterday.
         {"America/Santiago", "en_US", "2024-09-08T01:30:00-03:00", "2024-09-07T23:30:00-04:00", u"Yesterday 11:30\u202FPM"_qs},
         {"America/Santiago", "de_DE", "2024-09-07T23:30:00-04:00", "2024-09-08T01:00:00-03:00", u"Tomorrow 01:00"_qs},
