@@ -55,7 +55,20 @@ QString LocalCloudDatabase::changeFeedName()
 
 template<typename Function> auto LocalCloudDatabase::onWorker(Function function)
 {
-    return async::runInTurn(m_worker, [store = m_store, function = std::move(function)] { return function(*store); });
+    m_calls.fetchAndAddOrdered(1);
+    // The destructor waits for the worker, so `this` outlives every call.
+    return async::runInTurn(m_worker, [this, store = m_store, function = std::move(function)] {
+        auto result = function(*store);
+        // The last call of a run leaves the folder at rest; a call made meanwhile opens it again.
+        if (m_calls.fetchAndSubOrdered(1) == 1)
+            store->rest();
+        return result;
+    });
+}
+
+QString LocalCloudDatabase::notPrivateText()
+{
+    return QStringLiteral("The sync folder isn’t private to you on this computer.");
 }
 
 QFuture<std::optional<QString>> LocalCloudDatabase::unavailableReason()

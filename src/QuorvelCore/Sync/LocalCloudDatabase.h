@@ -3,6 +3,7 @@
 #include "QuorvelCore/Sync/SyncDatabase.h"
 #include "QuorvelShared/Sync/AlertSubscription.h"
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
@@ -47,9 +48,11 @@ struct SyncZoneChanges {
 // keyring, made by the first writer; the store keeps only the key's fingerprint.
 //
 // The folder must be the user's own, not a link, closed to group and others (made so when
-// missing); anything else leaves the store unavailable and nothing is written there.
-// After each write the file change-feed in the folder is rewritten in place with the new
-// change sequence, so another process can watch it.
+// missing), checked again at every call; anything else leaves the store unavailable and
+// nothing is read or written there. After each write the log is folded into the file, and
+// the connection closes whenever no call waits, so the folder at rest holds records.sqlite
+// and the change-feed alone. After each write the file change-feed in the folder is
+// rewritten in place with the new change sequence, so another process can watch it.
 //
 // Each object owns one worker thread with its own connection; operations run there one
 // after another, in call order, and their futures finish there.
@@ -74,6 +77,8 @@ public:
     static constexpr qsizetype maxSealedPayloadSize = 1024 * 1024;
 
     QString folder() const { return m_folder; }
+    // The sentence of every call refused because the folder or its file is open to others.
+    static QString notPrivateText();
 
     QFuture<std::optional<QString>> unavailableReason() override;
     QFuture<SyncResult> save(const QList<SyncRecord> &records) override;
@@ -106,6 +111,8 @@ private:
     QString m_folder;
     std::shared_ptr<LocalCloudStore> m_store;
     QThreadPool m_worker;
+    // Calls made and not yet over.
+    QAtomicInt m_calls;
 };
 
 } // namespace quorvel

@@ -46,7 +46,7 @@ constexpr char localCloudFingerprintContext[] = "Quorvel sync folder key fingerp
 
 QString localCloudNotPrivateText()
 {
-    return QStringLiteral("The sync folder isn’t private to you on this computer.");
+    return LocalCloudDatabase::notPrivateText();
 }
 
 QString localCloudKeyringText()
@@ -212,9 +212,7 @@ LocalCloudStore::~LocalCloudStore()
 
 void LocalCloudStore::close()
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    rest();
     if (m_key)
         sodium_free(m_key);
     m_key = nullptr;
@@ -244,10 +242,49 @@ SyncResult LocalCloudStore::execute(const char *sql)
     return {};
 }
 
+SyncResult LocalCloudStore::stillPrivate() const
+{
+    // Someone may open the folder to others while the connection is up: every use checks
+    // again, so nothing is read or written there once it isn't private.
+    struct stat info { };
+    for (const auto &[path, directory] :
+        {std::pair(m_folder, true), std::pair(QDir(m_folder).filePath(QStringLiteral("records.sqlite")), false)}) {
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return unexpected(localCloudError(SyncError::internalError, localCloudUnreadableText()));
+        if (!localCloudIsPrivate(info, directory))
+            return unexpected(localCloudError(SyncError::internalError, localCloudNotPrivateText()));
+    }
+    return {};
+}
+
+void LocalCloudStore::rest()
+{
+    // The last connection to close folds the log into the file and removes it and the
+    // shared-memory file, so an idle folder holds the store's file alone. The key stays.
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void LocalCloudStore::foldLog()
+{
+    // Without waiting: while another program reads, the log is folded at a later write or
+    // when the last connection closes.
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, int(m_busyTimeout.count()));
+}
+
 SyncResult LocalCloudStore::open()
 {
-    if (m_db)
-        return {};
+    if (m_db) {
+        struct stat info { };
+        const QByteArray databasePath = QFile::encodeName(QDir(m_folder).filePath(QStringLiteral("records.sqlite")));
+        if (::lstat(databasePath.constData(), &info) == 0 || errno != ENOENT)
+            return stillPrivate();
+        // The file went away under the connection: it is made again below.
+        rest();
+    }
     static const bool sodiumReady = ::sodium_init() >= 0;
     if (!sodiumReady)
         return unexpected(localCloudError(SyncError::internalError, localCloudUnreadableText()));
@@ -518,6 +555,7 @@ SyncResult LocalCloudStore::commitWrite(Transaction &transaction, qint64 sequenc
     result = transaction.commit();
     if (result != SQLITE_OK)
         return unexpected(sqliteError(result));
+    foldLog();
     writeChangeFeed(sequence);
     return {};
 }
@@ -861,6 +899,7 @@ SyncResult LocalCloudStore::saveSubscription(const AlertSubscription &subscripti
         result = transaction.commit();
     if (result != SQLITE_OK)
         return unexpected(sqliteError(result));
+    foldLog();
     return {};
 }
 
@@ -880,6 +919,7 @@ SyncResult LocalCloudStore::deleteSubscription(const QString &id)
         return unexpected(localCloudError(SyncError::unknownItem, QStringLiteral("The subscription doesn’t exist.")));
     if ((result = transaction.commit()) != SQLITE_OK)
         return unexpected(sqliteError(result));
+    foldLog();
     return {};
 }
 

@@ -15,7 +15,8 @@ namespace quorvel {
 
 // The synchronous side of LocalCloudDatabase: one SQLite connection and the sealing key,
 // used from one thread at a time. The connection is opened on first use and opened again
-// after a failure to open, so a folder made private later is taken up.
+// after a failure to open or a rest, so a folder made private later is taken up; while it is
+// open, every call checks again that the folder is private.
 class LocalCloudStore {
 public:
     LocalCloudStore(QString folder, QString keyringService, std::chrono::milliseconds busyTimeout);
@@ -43,12 +44,20 @@ public:
 
     QList<int> committedSaveBatches() const;
 
+    // Closes the connection, keeping the key: the next call opens it again. Called when no
+    // call waits, so that the folder at rest holds records.sqlite without its log.
+    void rest();
+
 private:
     class Statement;
     class Transaction;
 
     SyncResult open();
+    // The folder and the file are still the user's own and closed to others.
+    SyncResult stillPrivate() const;
     void close();
+    // Folds the write-ahead log into the file and empties it, after each committed write.
+    void foldLog();
     SyncError sqliteError(int result) const;
     SyncResult execute(const char *sql);
     // Makes sure the loaded key is the one whose fingerprint the store holds, making and

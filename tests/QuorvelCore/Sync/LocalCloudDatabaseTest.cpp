@@ -410,6 +410,70 @@ TEST(LocalCloudDatabase, RefusesFoldersThatArentPrivateAndWritesNothing)
     }
 }
 
+TEST(LocalCloudDatabase, AFolderOpenedToOthersInUseIsRefusedUntilPrivateAgain)
+{
+    SyncFolder folder;
+    LocalCloudDatabase &database = folder.database();
+    const QList<SyncRecord> first = localCloudTestRecords(2);
+    ASSERT_TRUE(SyncFolder::wait(database.save(first)));
+    const QString path = folder.path();
+    const std::pair<QString, mode_t> openings[] = {{path, 0755}, {path + "/records.sqlite", 0640}};
+    for (const auto &[opened, mode] : openings) {
+        SCOPED_TRACE(opened.toStdString());
+        const mode_t before = localCloudTestMode(opened);
+        // Calls queued behind a slow one keep the connection of the first open.
+        QFuture<SyncResult> held = database.save(localCloudTestRecords(400, "held-", 20000));
+        ASSERT_EQ(::chmod(QFile::encodeName(opened).constData(), mode), 0);
+        EXPECT_EQ(SyncFolder::wait(database.unavailableReason()), localCloudTestNotPrivate);
+        const SyncResult saved = SyncFolder::wait(database.save(localCloudTestRecords(1, "later-")));
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().description, localCloudTestNotPrivate);
+        EXPECT_FALSE(SyncFolder::wait(database.deleteRecords({first[0].name})));
+        EXPECT_FALSE(SyncFolder::wait(database.deleteAll()));
+        EXPECT_FALSE(SyncFolder::wait(database.zoneChanges({})));
+        SyncFolder::wait(held);
+        ASSERT_EQ(::chmod(QFile::encodeName(opened).constData(), before), 0);
+
+        EXPECT_EQ(SyncFolder::wait(database.record("later-0")).error().code, SyncError::unknownItem);
+        EXPECT_TRUE(SyncFolder::wait(database.record(first[0].name)));
+    }
+    EXPECT_TRUE(SyncFolder::wait(database.save(localCloudTestRecords(1, "later-"))));
+}
+
+TEST(LocalCloudDatabase, AtRestTheFolderHoldsTheStoreWithoutItsLog)
+{
+    SyncFolder folder;
+    LocalCloudDatabase &database = folder.database();
+    const QStringList atRest {QStringLiteral("change-feed"), QStringLiteral("records.sqlite")};
+    const auto listing = [&] { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const QList<SyncRecord> records = localCloudTestRecords(300, "project-", 20000);
+    ASSERT_TRUE(SyncFolder::wait(database.save(records)));
+    EXPECT_EQ(listing(), atRest);
+    ASSERT_TRUE(SyncFolder::wait(database.deleteRecords({records[0].name})));
+    EXPECT_EQ(listing(), atRest);
+
+    // While another program keeps the file open, the log is emptied after each write, and
+    // both read what the other wrote.
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-interactive"), folder.path() + "/records.sqlite"});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("SELECT 'n=' || count(*) FROM records;\n");
+    QByteArray output;
+    ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("n=299"); }, 10000));
+    ASSERT_TRUE(SyncFolder::wait(database.save(localCloudTestRecords(50, "more-", 20000))));
+    EXPECT_EQ(QFileInfo(folder.path() + "/records.sqlite-wal").size(), 0);
+    other.write("SELECT 'n=' || count(*) FROM records;\n");
+    ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("n=349"); }, 10000));
+    other.write(".quit\n");
+    other.closeWriteChannel();
+    EXPECT_TRUE(other.waitForFinished(10000));
+
+    const auto changes = SyncFolder::wait(folder.openAgain()->zoneChanges({}, 1000));
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->records.size(), 349);
+    EXPECT_EQ(listing(), atRest);
+}
+
 TEST(LocalCloudDatabase, AStoreItCannotReadIsUnavailableAndLeftAlone)
 {
     struct Case {
