@@ -238,6 +238,8 @@ void ICloudSync::whenWritesEnd(std::function<void()> then)
 
 void ICloudSync::turnOn()
 {
+    // Ends the Off: a deletion still waiting for its writes belongs to it and is dropped.
+    ++m_switchOns;
     m_settings.setBool(enabledKey(), true);
     setEnabled(true);
     setState(Sending {});
@@ -266,7 +268,18 @@ QFuture<void> ICloudSync::deleteAllNow()
     ++m_deletions;
     // A write that lands after the zone was deleted would make it again, with records that
     // nothing deletes; the store's own order is not relied on for that.
-    whenWritesEnd([this, done] {
+    whenWritesEnd([this, done, switchOns = m_switchOns] {
+        // Sync went on again meanwhile: what those writes left is what was sent, and the
+        // send that follows builds on it.
+        if (switchOns != m_switchOns) {
+            --m_deletions;
+            // Commands went off with that Off: their records go as switching them off removes them.
+            if (m_allowsCommands)
+                done->finish();
+            else
+                continueOn(this, deleteCommandRecords(), [done] { done->finish(); });
+            return;
+        }
         iCloudSyncOn(this, m_database.deleteAll(), iCloudSyncCancelledWrite(), [this, done](const SyncResult &result) {
             --m_deletions;
             if (result) {
@@ -292,6 +305,11 @@ QFuture<void> ICloudSync::setAllowsCommands(bool on)
     setAllowsCommandsValue(value);
     if (value)
         return iCloudSyncFinished();
+    return deleteCommandRecords();
+}
+
+QFuture<void> ICloudSync::deleteCommandRecords()
+{
     ICloudSyncDone done = iCloudSyncDone();
     continueOn(this, sendClaudes({}, true),
         [this, done] { continueOn(this, deleteAlerts(std::nullopt), [done] { done->finish(); }); });

@@ -39,9 +39,9 @@ struct ClaudeAlert;
 // only when the value really changed.
 //
 // Once sync is off no write starts; switching off waits for the writes in flight and then
-// deletes the whole zone. A deletion that failed stays pending (its keys still stored) and
-// is retried by retryPendingDeletion(): creating the service touches no store, so the
-// application calls it once its window has painted.
+// deletes the whole zone, unless sync was switched on again by then. A deletion that failed
+// stays pending (its keys still stored) and is retried by retryPendingDeletion(): creating
+// the service touches no store, so the application calls it once its window has painted.
 //
 // The futures are cancelled when the service goes first.
 class ICloudSync : public QObject {
@@ -112,7 +112,8 @@ public:
     // Switches sync on and sets the state to sending; sends nothing itself.
     void turnOn();
     // Switches sync and commands off, then deletes the zone once the writes in flight are
-    // over; on success forgets what was sent, on failure the state says so.
+    // over (not when sync is on again by then); on success forgets what was sent, on failure
+    // the state says so.
     QFuture<void> turnOff();
     // Commands can only be allowed while sync is on. Switching them off deletes every
     // agent-session and alert record written.
@@ -159,6 +160,8 @@ private:
     void whenWritesEnd(std::function<void()> then);
 
     QFuture<void> deleteAllNow();
+    // Deletes every agent-session and alert record written.
+    QFuture<void> deleteCommandRecords();
     QFuture<void> sendClaudes(const QList<ClaudeSnapshot> &snapshots, bool evenWhenOff);
     void runClaudePass();
     void wantsAlerts(const QDateTime &now, std::function<void(bool)> then);
@@ -175,6 +178,8 @@ private:
 
     bool m_sending = false;
     int m_deletions = 0;
+    // Counts turnOn() calls, so that a deletion waiting for writes knows its Off has ended.
+    quint64 m_switchOns = 0;
     bool m_sendingClaudes = false;
     std::optional<QList<ClaudeSnapshot>> m_pendingClaudes;
     // Finished when the claude loop ends.

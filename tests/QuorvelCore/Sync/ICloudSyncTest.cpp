@@ -11,6 +11,7 @@
 #include "support/SyncFolder.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -462,6 +463,84 @@ TEST(ICloudSync, SwitchingOffWaitsForTheWriteInFlightAndStartsNoOther)
     EXPECT_EQ(gated.sync->state(), ICloudSync::State(ICloudSync::Off {}));
     EXPECT_FALSE(gated.sync->deletionPending());
     EXPECT_FALSE(gated.settings.contains(ICloudSync::sentHashesKey()));
+}
+
+TEST(ICloudSync, SwitchingOnAgainBeforeTheWritesEndKeepsWhatTheyWrite)
+{
+    ICloudSyncGated gated;
+    gated.sync->turnOn();
+    iCloudSyncAwait(gated.sync->setAllowsCommands(true));
+    iCloudSyncAwait(iCloudSyncSend(*gated.sync, {iCloudSyncProject(1)}, iCloudSyncNoon));
+    iCloudSyncAwait(gated.sync->sendClaudes({iCloudSyncClaude(QStringLiteral("a"))}));
+
+    // A send is writing when sync goes off and on again.
+    gated.database.calls.clear();
+    gated.database.holding = true;
+    const QFuture<void> send
+        = iCloudSyncSend(*gated.sync, {iCloudSyncProject(1, QStringLiteral("New"))}, iCloudSyncNoon.addSecs(5));
+    gated.database.releaseOne();
+    ASSERT_TRUE(test::waitUntil([&] { return gated.database.held() == 1; }));
+    const QFuture<void> off = gated.sync->turnOff();
+    gated.sync->turnOn();
+    gated.database.holding = false;
+    gated.database.releaseAll();
+    iCloudSyncAwait(send);
+    iCloudSyncAwait(off);
+
+    // The send's records stay and are remembered; the deletion of that Off never ran, but
+    // the agent records go, commands being off now.
+    EXPECT_EQ(gated.sync->state(), ICloudSync::State(ICloudSync::Sent {iCloudSyncNoon.addSecs(5), 1}));
+    EXPECT_FALSE(gated.database.kinds().contains(QStringLiteral("deleteAll")))
+        << gated.database.kinds().join(u' ').toStdString();
+    EXPECT_EQ(gated.database.calls.last().kind, QStringLiteral("delete"));
+    EXPECT_EQ(gated.database.calls.last().names, QStringList {SyncSchema::claudeRecordName(QStringLiteral("a"))});
+    EXPECT_EQ(gated.settings.stringMapValue(ICloudSync::sentHashesKey())->keys(),
+        (QStringList {QStringLiteral("overview"), iCloudSyncProject(1).recordName()}));
+    const std::optional<QMap<QString, QString>> claudes = gated.settings.stringMapValue(ICloudSync::sentClaudesKey());
+    ASSERT_TRUE(claudes.has_value());
+    EXPECT_TRUE(claudes->isEmpty());
+    EXPECT_FALSE(gated.sync->isDeleting());
+
+    // Off again: this Off's deletion runs.
+    iCloudSyncAwait(gated.sync->turnOff());
+    EXPECT_EQ(gated.database.calls.last().kind, QStringLiteral("deleteAll"));
+    EXPECT_FALSE(gated.settings.contains(ICloudSync::sentHashesKey()));
+}
+
+TEST(ICloudSync, AFolderOpenedToOthersWhileRunningIsRefusedUntilItIsPrivateAgain)
+{
+    SyncFolder folder;
+    ICloudSync sync(folder.database(), folder.settings());
+    sync.turnOn();
+    iCloudSyncAwait(sync.setAllowsCommands(true));
+    iCloudSyncAwait(iCloudSyncSend(sync, {iCloudSyncProject(1)}, iCloudSyncNoon));
+    ASSERT_EQ(sync.state(), ICloudSync::State(ICloudSync::Sent {iCloudSyncNoon, 1}));
+    const QString notPrivate = LocalCloudDatabase::notPrivateText();
+
+    const QString path = folder.path();
+    for (const QString &opened : {path, path + QStringLiteral("/records.sqlite")}) {
+        SCOPED_TRACE(opened.toStdString());
+        const QFile::Permissions before = QFile::permissions(opened);
+        ASSERT_TRUE(QFile::setPermissions(opened, before | QFile::ReadOther | QFile::ReadGroup));
+        iCloudSyncAwait(iCloudSyncSend(sync, {iCloudSyncProject(1, QStringLiteral("Renamed"))}, iCloudSyncNoon));
+        EXPECT_EQ(sync.state(), ICloudSync::State(ICloudSync::Unavailable {notPrivate}));
+        iCloudSyncAwait(sync.sendClaudes({iCloudSyncClaude(QStringLiteral("s-1"))}));
+        EXPECT_EQ(sync.claudeError(), notPrivate);
+        ASSERT_TRUE(QFile::setPermissions(opened, before));
+
+        // Nothing was written meanwhile.
+        const auto stored = SyncFolder::wait(folder.database().record(iCloudSyncProject(1).recordName()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(SyncRecord::decode<ProjectSnapshot>(stored->payload.value_or(QByteArray()))->name, "<b>x</b>");
+        EXPECT_EQ(iCloudSyncStored(folder).size(), 2);
+    }
+
+    // Private again: the next send writes.
+    iCloudSyncAwait(iCloudSyncSend(sync, {iCloudSyncProject(1, QStringLiteral("Renamed"))}, iCloudSyncNoon.addSecs(1)));
+    EXPECT_EQ(sync.state(), ICloudSync::State(ICloudSync::Sent {iCloudSyncNoon.addSecs(1), 1}));
+    const auto stored = SyncFolder::wait(folder.database().record(iCloudSyncProject(1).recordName()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(SyncRecord::decode<ProjectSnapshot>(stored->payload.value_or(QByteArray()))->name, "Renamed");
 }
 
 TEST(ICloudSync, AnAgentPassHeldAtSwitchOffWritesNothingMore)
