@@ -4,6 +4,7 @@
 #include "QuorvelShared/Sync/SyncSchema.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace quorvel {
@@ -125,8 +126,14 @@ PhoneCommand PhoneCommand::fromPayload(JsonReader &reader)
     command.sessionID = reader.optionalString(QStringLiteral("sessionID"));
     command.text = reader.optionalString(QStringLiteral("text"));
     command.section = reader.optionalString(QStringLiteral("section"));
-    command.date = SyncSchema::readOptionalDate(reader, QStringLiteral("date"));
-    command.createdAt = SyncSchema::readDate(reader, QStringLiteral("createdAt"));
+    bool beyond = false;
+    command.date = SyncSchema::readOptionalDateWithin(reader, QStringLiteral("date"), beyond);
+    command.createdAt = SyncSchema::readDateWithin(reader, QStringLiteral("createdAt"), beyond);
+    // A date no calendar here holds comes from no writer this program knows: the command
+    // reads as one of a newer format, which the desktop refuses and logs, rather than as
+    // no command at all, which would be deleted unseen.
+    if (beyond)
+        command.formatVersion = std::numeric_limits<int>::max();
     return command;
 }
 

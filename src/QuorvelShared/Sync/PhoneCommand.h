@@ -75,6 +75,8 @@ struct PhoneCommand {
     QString recordName() const;
     // The payload's fields (see SyncSchema).
     QJsonObject payload() const;
+    // A format version beyond an int, or a date beyond those a QDateTime holds (kept as the
+    // nearest one held), reads as a command of the largest format version.
     static PhoneCommand fromPayload(JsonReader &reader);
 
     friend bool operator==(const PhoneCommand &, const PhoneCommand &) = default;

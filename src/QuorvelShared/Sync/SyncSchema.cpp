@@ -214,6 +214,14 @@ QJsonValue dateValue(const QDateTime &date)
 int readFormatVersion(JsonReader &reader)
 {
     const QString key = QStringLiteral("formatVersion");
+    // A whole number beyond an int, of whatever size, comes from no writer this program
+    // knows: it reads as the largest version, which the desktop refuses as a newer one.
+    if (const QJsonValue value = reader.object().value(key); value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number)
+            && (number > double(std::numeric_limits<int>::max()) || number < double(std::numeric_limits<int>::min())))
+            return std::numeric_limits<int>::max();
+    }
     const qint64 version = reader.requiredInt64(key);
     if (version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max()) {
         reader.fail(key, QStringLiteral("expected a format version, found %1").arg(version));
@@ -233,6 +241,38 @@ std::optional<QDateTime> syncSchemaDate(JsonReader &reader, const QString &key, 
 }
 
 } // namespace
+
+namespace {
+
+// The farthest a date reaches either way from the reference date in dateFromReferenceSeconds.
+constexpr double syncSchemaFarthestSeconds = 8.64e12;
+
+// The date of `seconds`, or the nearest one a QDateTime holds, setting `beyond`.
+QDateTime syncSchemaDateWithin(double seconds, bool &beyond)
+{
+    if (std::optional<QDateTime> date = dateFromReferenceSeconds(seconds))
+        return *date;
+    beyond = true;
+    return dateFromReferenceSeconds(std::copysign(syncSchemaFarthestSeconds, seconds)).value_or(QDateTime());
+}
+
+} // namespace
+
+QDateTime readDateWithin(JsonReader &reader, const QString &key, bool &beyond)
+{
+    const double seconds = reader.requiredDouble(key);
+    if (!reader.ok())
+        return {};
+    return syncSchemaDateWithin(seconds, beyond);
+}
+
+std::optional<QDateTime> readOptionalDateWithin(JsonReader &reader, const QString &key, bool &beyond)
+{
+    const std::optional<double> seconds = reader.optionalDouble(key);
+    if (!seconds)
+        return std::nullopt;
+    return syncSchemaDateWithin(*seconds, beyond);
+}
 
 QDateTime readDate(JsonReader &reader, const QString &key)
 {

@@ -137,11 +137,15 @@ template<typename T> void insertPresent(QJsonObject &object, const QString &key,
         object.insert(key, *value);
 }
 
-// "formatVersion": any integer that fits.
+// "formatVersion": any integer; one beyond an int reads as the largest int.
 int readFormatVersion(JsonReader &reader);
 // A date written by dateValue; a number beyond the dates a QDateTime holds fails.
 QDateTime readDate(JsonReader &reader, const QString &key);
 std::optional<QDateTime> readOptionalDate(JsonReader &reader, const QString &key);
+// The same, but a number beyond those dates reads as the nearest one held and sets `beyond`
+// (left alone otherwise).
+QDateTime readDateWithin(JsonReader &reader, const QString &key, bool &beyond);
+std::optional<QDateTime> readOptionalDateWithin(JsonReader &reader, const QString &key, bool &beyond);
 // An optional coding agent: any string other than "codex" reads as claude; a value that is
 // not a string fails.
 std::optional<CodingAgent> readOptionalAgent(JsonReader &reader, const QString &key);

@@ -1,14 +1,22 @@
 #include "QuorvelCore/Sync/SyncRecord.h"
 
+#include "QuorvelCore/Phone/PhoneCommandInbox.h"
+#include "QuorvelCore/Phone/PhoneCommandRules.h"
+
 #include "QuorvelShared/Foundation/UuidText.h"
 #include "QuorvelShared/Sync/ClaudeAlert.h"
 #include "QuorvelShared/Sync/ClaudeSnapshot.h"
+#include "QuorvelShared/Sync/PhoneCommand.h"
 #include "QuorvelShared/Sync/ProjectSnapshot.h"
 #include "QuorvelShared/Sync/SyncOverview.h"
 
 #include "support/QStringPrinter.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace quorvel;
 
@@ -135,4 +143,49 @@ TEST(SyncRecord, APayloadTooLargeIsBuiltAgainWithItsTextsCut)
     const QString longReply(ClaudeSnapshot::maxReplyLength, u'x');
     const Expected<SyncRecord, QString> plain = SyncRecord::claude(syncRecordClaude(longReply));
     EXPECT_EQ(SyncRecord::decode<ClaudeSnapshot>(plain->payload).valueOr(ClaudeSnapshot()).lastReply, longReply);
+}
+
+TEST(SyncRecord, ACommandBeyondWhatThisProgramHoldsIsRefusedAsANewerOne)
+{
+    const PhoneCommand command(*parseUuid(QStringLiteral("3C4D5E6F-7A8B-4C9D-8E0F-1A2B3C4D5E6F")),
+        PhoneCommand::Action::addReminder, syncRecordProject, std::nullopt, QStringLiteral("Call back"), std::nullopt,
+        syncRecordWhen.addDays(1), syncRecordWhen);
+    const QJsonObject written = command.payload();
+    const struct {
+        const char *what;
+        QString key;
+        double value;
+    } cases[] = {
+        {"a format version beyond 32 bits", QStringLiteral("formatVersion"), 4294967297.0},
+        {"a format version far below", QStringLiteral("formatVersion"), -1e20},
+        {"a creation time beyond the calendar", QStringLiteral("createdAt"), 1e300},
+        {"a reminder time before any calendar", QStringLiteral("date"), -1e300},
+    };
+    PhoneCommandRules::Context context;
+    context.isAllowed = true;
+    context.now = syncRecordWhen;
+    context.projectIDs = {syncRecordProject};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject object = written;
+        object.insert(c.key, c.value);
+        const SyncRecord record {
+            command.recordName(), SyncSchema::commandType(), QJsonDocument(object).toJson(QJsonDocument::Compact)};
+        // The inbox hands it over rather than deleting it unread...
+        const PhoneCommandInbox::Sorted sorted = PhoneCommandInbox::sort({record});
+        EXPECT_EQ(sorted.namesToDelete, QStringList {record.name});
+        ASSERT_EQ(sorted.commands.size(), 1);
+        const PhoneCommand &read = sorted.commands.first();
+        EXPECT_EQ(read.formatVersion, std::numeric_limits<int>::max());
+        EXPECT_EQ(read.id, command.id);
+        EXPECT_EQ(read.text, command.text);
+        // ...and the rules refuse it, with the sentence the log shows.
+        EXPECT_EQ(PhoneCommandRules::decide(read, context),
+            PhoneCommandDecisionValue(
+                PhoneCommandDecision::Refuse {QStringLiteral("This command needs a newer Quorvel on this computer.")}));
+        // What it reads as is written and read again alike.
+        const Expected<QByteArray, QString> again = SyncSchema::encode(read);
+        ASSERT_TRUE(again.hasValue());
+        EXPECT_EQ(SyncSchema::decode<PhoneCommand>(*again).valueOr(PhoneCommand()), read);
+    }
 }

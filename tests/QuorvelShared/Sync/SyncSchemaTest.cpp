@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace quorvel;
 
@@ -215,7 +216,6 @@ TEST(SyncSchema, DecodingIsStrictAboutRequiredFieldsAndKinds)
         {"no createdAt", commandKind, changed(command, "createdAt", QJsonValue::Undefined)},
         {"null id", commandKind, changed(command, "id", QJsonValue::Null)},
         {"fractional formatVersion", commandKind, changed(command, "formatVersion", 1.5)},
-        {"huge formatVersion", commandKind, changed(command, "formatVersion", 4294967297.0)},
         {"formatVersion as text", commandKind, changed(command, "formatVersion", "1")},
         {"unknown action", commandKind, changed(command, "action", "reboot")},
         {"action in another case", commandKind, changed(command, "action", "Start")},
@@ -223,13 +223,13 @@ TEST(SyncSchema, DecodingIsStrictAboutRequiredFieldsAndKinds)
         {"projectID with braces", commandKind, changed(command, "projectID", "{6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f}")},
         {"projectID not a UUID", commandKind, changed(command, "projectID", "6f1c2d3e")},
         {"date as ISO text", commandKind, changed(command, "date", "2026-05-04T09:30:00Z")},
-        {"date beyond any calendar", commandKind, changed(command, "createdAt", 1e300)},
         {"text as a number", commandKind, changed(command, "text", 3)},
         {"unknown state", snapshotKind, changed(snapshot, "state", "sleeping")},
         {"session id as a number", snapshotKind, changed(snapshot, "id", 7)},
         {"agent as a number", snapshotKind, changed(snapshot, "agent", 1)},
         {"null updatedAt", snapshotKind, changed(snapshot, "updatedAt", QJsonValue::Null)},
         {"title as an object", snapshotKind, changed(snapshot, "title", QJsonObject())},
+        {"date beyond any calendar", snapshotKind, changed(snapshot, "updatedAt", 1e300)},
         {"unknown kind", alertKind, changed(alert, "kind", "info")},
         {"no projectName", alertKind, changed(alert, "projectName", QJsonValue::Undefined)},
         {"agent as true", alertKind, changed(alert, "agent", true)},
@@ -266,6 +266,14 @@ TEST(SyncSchema, DecodingToleratesWhatLaterVersionsAndOtherWritersMayAdd)
     const auto decoded = SyncSchema::decode<ClaudeSnapshot>(QJsonDocument(object).toJson());
     ASSERT_TRUE(decoded.hasValue()) << decoded.error().toStdString();
     EXPECT_EQ(decoded->formatVersion, 2);
+    // A version beyond an int reads as the largest one.
+    for (const double huge : {4294967297.0, -4294967297.0, 1e30}) {
+        object.insert("formatVersion", huge);
+        const auto beyond = SyncSchema::decode<ClaudeSnapshot>(QJsonDocument(object).toJson());
+        ASSERT_TRUE(beyond.hasValue()) << huge;
+        EXPECT_EQ(beyond->formatVersion, std::numeric_limits<int>::max()) << huge;
+    }
+    object.insert("formatVersion", 2);
     EXPECT_EQ(decoded->question, std::nullopt);
     EXPECT_EQ(decoded->agent, CodingAgent::claude);
     EXPECT_EQ(decoded->projectID, syncSchemaProject);
