@@ -4,6 +4,7 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Board/AddTaskBar.h"
 #include "Quorvel/Board/ScheduledTaskRow.h"
+#include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Tasks/TaskRunner.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
