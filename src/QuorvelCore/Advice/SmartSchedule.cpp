@@ -208,8 +208,9 @@ QList<ScheduleItem> scheduleItems(const QList<SchedulePick> &picks, const QHash<
 {
     QList<ScheduleItem> items;
     for (const SchedulePick &pick : picks) {
-        // Only spaces and tabs are trimmed: "T3\n" or "T3." names no task.
-        const auto entry = tasks.constFind(trimmedBy(pick.task, isSpaceOrTab).toUpper());
+        // Spaces are trimmed, a no-break space as well, but line breaks are not: "T3\n" or
+        // "T3." names no task.
+        const auto entry = tasks.constFind(trimmed(pick.task).toUpper());
         if (entry == tasks.constEnd())
             continue;
         const ProjectBrief &brief = entry->brief;

@@ -281,8 +281,9 @@ TEST(ScheduleAnswer, PicksBecomePlanItems)
         {R"({"today":[{"task":" t3\t","reasons":[]},{"task":"T03","reasons":[]},{"task":"T1.","reasons":[]},{"task":"T2","reasons":[]},{"task":"T9","reasons":[]},{"task":"T3","reasons":[]},{"task":"T1","reasons":[]},{"task":"T4","reasons":[]}],)"
          R"("week":[{"task":"T3","reasons":[]},{"task":"T4","reasons":[]}],"extra":true})",
          Plan{{item("T3"), item("T2"), item("T1")}, {}}},
+        // Every space separator is trimmed (a no-break space too), line breaks are not.
         {R"({"today":[{"task":"\nT1","reasons":[]}],"week":[]})", Plan{}},
-        {R"({"today":[{"task":"T1\u00a0","reasons":[]}],"week":[]})", Plan{}},
+        {R"({"today":[{"task":"\u00a0T1\u2003","reasons":[]}],"week":[]})", Plan{{item("T1")}, {}}},
         // Reasons: trimmed with line breaks, blank ones dropped, three kept, 200 characters each.
         {R"({"today":[{"task":"T2","reasons":["  ","\n first \n","second","","third","fourth"]}],"week":[]})",
          Plan{{item("T2", {"first", "second", "third"})}, {}}},
