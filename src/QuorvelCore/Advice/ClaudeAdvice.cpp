@@ -88,6 +88,14 @@ QString waitingReason(const QString &task)
             if (found >= 0)
                 end = std::min(end, found);
         }
+        // A phrase in brackets, "Deploy (waiting for the account)", ends at the bracket
+        // that closes around it; brackets opened after the phrase stay whole.
+        for (qsizetype i = 0, depth = 0; i < end; ++i) {
+            if (rest[i] == u'(')
+                ++depth;
+            else if (rest[i] == u')' && depth-- == 0)
+                end = i;
+        }
         rest = trimmedBy(rest.left(end), isTrimSpaceOrFullStop);
         if (!rest.isEmpty())
             reason = rest;

@@ -79,6 +79,9 @@ TEST(ClaudeAdvice, WaitingReasons)
         {"Waiting on\tAna", "Waiting on\tAna"}, // the phrase ends with a space
         {"Waiting on \u00A0Ana . .", "Ana"},
         {"Blocked by legal", "Blocked by legal"},
+        // The phrase in brackets ends at the bracket that closes it; a pair after it stays.
+        {"Deploy to staging (waiting for the server account)", "the server account"},
+        {"Ship (waiting on API(s) v2.) then tell", "API(s) v2"},
         {sixty, sixty},
         {sixty + "y", QString(59, QLatin1Char('x')) + QChar(0x2026)},
         {"Waiting on " + QString(58, QLatin1Char('a')) + " bc", QString(58, QLatin1Char('a')) + QChar(0x2026)},
