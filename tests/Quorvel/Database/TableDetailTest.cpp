@@ -3,6 +3,7 @@
 #include "Quorvel/Diagrams/MermaidPicture.h"
 #include "Quorvel/Style/Style.h"
 
+#include "support/OneAdvance.h"
 #include "support/QStringPrinter.h"
 #include "support/WidgetParts.h"
 
@@ -131,8 +132,7 @@ TEST(TableDetail, ShowsEachColumnWithItsKeyTypeRequirementAndTarget)
     EXPECT_EQ(emailName->font().weight(), QFont::Normal);
     EXPECT_TRUE(tableDetailIsSecondary(tableDetailCell(users, 3, 2)));
     EXPECT_FALSE(tableDetailIsSecondary(tableDetailCell(users, 2, 2)));
-    EXPECT_TRUE(qobject_cast<QLabel *>(tableDetailCell(users, 3, 1))->font().fixedPitch()
-        || QFontInfo(qobject_cast<QLabel *>(tableDetailCell(users, 3, 1))->font()).fixedPitch());
+    EXPECT_TRUE(test::glyphsShareOneAdvance(qobject_cast<QLabel *>(tableDetailCell(users, 3, 1))->font()));
     EXPECT_TRUE(qobject_cast<QLabel *>(tableDetailCell(users, 2, 0)->findChild<QLabel *>())->textInteractionFlags()
         & Qt::TextSelectableByMouse);
 }

@@ -3,6 +3,7 @@
 #include "Quorvel/MarkdownView/FormattedTextView.h"
 #include "Quorvel/MarkdownView/MarkdownText.h"
 
+#include "support/OneAdvance.h"
 #include "support/QStringPrinter.h"
 
 #include <QFontInfo>
@@ -183,7 +184,7 @@ TEST(MarkdownText, InlineCodeUsesTheStylesMonospacedFont)
                 continue;
             found = true;
             EXPECT_EQ(format.font().pixelSize(), pixelSize);
-            EXPECT_TRUE(QFontInfo(format.font()).fixedPitch());
+            EXPECT_TRUE(test::glyphsShareOneAdvance(format.font()));
             EXPECT_EQ(format.fontWeight(), QFont::Bold);
             EXPECT_TRUE(format.background().style() != Qt::NoBrush);
         }
