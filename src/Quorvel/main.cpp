@@ -27,6 +27,12 @@ int main(int argc, char *argv[])
         quorvel::ICloudCheck::runAndExit(argc, argv);
     case quorvel::LaunchMode::phoneCommand:
         quorvel::PhoneCommandTool::runAndExit(argc, argv);
+    case quorvel::LaunchMode::version:
+        std::printf("Quorvel %s\n", quorvel::build::version);
+        return 0;
+    case quorvel::LaunchMode::help:
+        std::fputs(quorvel::commandLineUsage().constData(), stdout);
+        return 0;
     case quorvel::LaunchMode::windowed:
         break;
     }

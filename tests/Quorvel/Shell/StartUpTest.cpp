@@ -37,6 +37,12 @@ TEST(StartUp, ChoosesTheModeFromWholeArguments)
         {{"quorvel", "--ICLOUD-CHECK"}, LaunchMode::windowed},
         {{"quorvel", "-icloud-check"}, LaunchMode::windowed},
         {{"--phone-command"}, LaunchMode::phoneCommand},
+        {{"quorvel", "--version"}, LaunchMode::version},
+        {{"quorvel", "--help"}, LaunchMode::help},
+        {{"quorvel", "-h"}, LaunchMode::help},
+        {{"quorvel", "--help", "--version"}, LaunchMode::version},
+        {{"quorvel", "--phone-command", "--help"}, LaunchMode::phoneCommand},
+        {{"quorvel", "--Version"}, LaunchMode::windowed},
         {{}, LaunchMode::windowed},
     };
     for (const auto &c : cases)
@@ -70,6 +76,32 @@ TEST(StartUp, CommandLineModesRunWithoutAWindowOrLock)
         EXPECT_EQ(process->readAllStandardOutput(), c.output);
         EXPECT_EQ(process->readAllStandardError(), c.message);
         EXPECT_FALSE(QFile::exists(home.dataFolder() + "/instance.lock"));
+    }
+}
+
+// As command-line programs do: print and end, with no window, no lock and no data folder.
+TEST(StartUp, VersionAndHelpPrintAndEnd)
+{
+    const struct {
+        QStringList arguments;
+        QByteArray start;
+    } cases[] = {
+        {{"--version"}, "Quorvel " + QByteArray(QUORVEL_VERSION_FOR_TESTS) + "\n"},
+        {{"--help"}, "Usage: quorvel "},
+        {{"-h"}, "Usage: quorvel "},
+    };
+    for (const auto &c : cases) {
+        QuorvelHome home;
+        QProcessEnvironment noDisplay;
+        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+        auto process = home.start(c.arguments, noDisplay);
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+        const QByteArray output = process->readAllStandardOutput();
+        EXPECT_TRUE(output.startsWith(c.start)) << output.constData();
+        EXPECT_EQ(process->readAllStandardError(), "");
+        EXPECT_FALSE(QDir(home.dataFolder()).exists());
     }
 }
 
