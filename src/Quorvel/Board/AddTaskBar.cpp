@@ -42,7 +42,7 @@ QList<AddTaskBarEntry> addTaskBarEntries(const QList<Project> &offered, bool has
     if (!hasChoice)
         entries.append({QUuid(), QStringLiteral("Choose a Project")});
     for (const Project &project : offered)
-        entries.append({project.id, project.name.isEmpty() ? QStringLiteral("Untitled Project") : project.name});
+        entries.append({project.id, project.name.isEmpty() ? QStringLiteral("Untitled Project") : isolatedText(project.name)});
     return entries;
 }
 
@@ -267,7 +267,7 @@ void AddTaskBar::showAddButton()
 
 void AddTaskBar::showProblem()
 {
-    m_problemText->setText(m_problem.value_or(QString()));
+    m_problemText->setText(isolatedText(m_problem.value_or(QString())));
     const QColor orange = namedColor(NamedColor::orange, palette());
     setTextColor(m_problemText, orange);
     const int size = m_problemText->fontMetrics().height();

@@ -12,6 +12,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Foundation/UuidText.h"
 
 #include <QComboBox>
@@ -144,7 +145,7 @@ void BoardView::showPicker()
     items.reserve(m_entries.size());
     for (const BoardEntry &entry : std::as_const(m_entries))
         items.append({entry.project.id,
-                      entry.project.name.isEmpty() ? QStringLiteral("Untitled Project") : entry.project.name});
+                      entry.project.name.isEmpty() ? QStringLiteral("Untitled Project") : isolatedText(entry.project.name)});
     if (items != m_pickerItems || m_projectPicker->count() == 0) {
         m_pickerItems = std::move(items);
         const QSignalBlocker blocker(m_projectPicker);

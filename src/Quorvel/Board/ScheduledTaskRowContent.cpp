@@ -1,5 +1,7 @@
 #include "Quorvel/Board/ScheduledTaskRowContent.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
+
 namespace quorvel::ScheduledTaskRowContent {
 
 namespace {
@@ -111,15 +113,19 @@ Look look(const std::optional<int> &number, const ClaudeAdvice::ScheduleItem &it
 {
     Look shown;
     shown.mark = leadingMark(number, status);
-    shown.project = item.project;
-    shown.task = item.task;
+    // The plan's names, tasks and reasons come from project files and from Claude: their
+    // direction controls show and each lays out on its own.
+    const QString project = isolatedText(item.project);
+    shown.project = project;
+    shown.task = isolatedText(item.task);
     shown.taskIsDone = status == TaskRunStatus::done;
     shown.addedByYou = item.addedByYou.value_or(false);
-    shown.reasons = item.reasons.join(QLatin1Char('\n'));
+    for (const QString &reason : item.reasons)
+        shown.reasons += (shown.reasons.isEmpty() ? QString() : QStringLiteral("\n")) + isolatedText(reason);
     shown.status = statusLine(status);
     if (problem)
-        shown.problem = QStringLiteral("Can’t start: ") + *problem;
-    shown.buttons = buttons(status, item.project, facts);
+        shown.problem = QStringLiteral("Can’t start: ") + isolatedText(*problem);
+    shown.buttons = buttons(status, project, facts);
     shown.hasMenu = inToday.has_value();
     return shown;
 }

@@ -10,6 +10,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,7 +83,7 @@ QWidget *ClaudeAnswersSections::status(ClaudeAdvice::Kind kind, const std::optio
     }
     // A problem comes before the time of the last answer.
     if (const std::optional<QString> problem = advice.problem(kind)) {
-        m_problem = plainLabel(*problem, line);
+        m_problem = plainLabel(isolatedText(*problem), line);
         const QColor orange = namedColor(NamedColor::orange, palette());
         layout->addWidget(claudeSymbolLine(QStringLiteral("exclamationmark.triangle.fill"), orange, orange, m_problem,
                                            line),

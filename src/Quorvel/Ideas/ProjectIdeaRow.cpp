@@ -21,8 +21,9 @@ ProjectIdeaRow::ProjectIdeaRow(const ClaudeAdvice::ProjectIdea &idea, ProjectLib
     layout->setContentsMargins(0, 2, 0, 2);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
+    // Claude's texts show their direction controls and each lays out on its own.
     const auto selectable = [this](const QString &text) {
-        QLabel *label = plainLabel(text, this);
+        QLabel *label = plainLabel(isolatedText(text), this);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;

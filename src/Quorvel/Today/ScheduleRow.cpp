@@ -5,6 +5,7 @@
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Today/BulletText.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -128,12 +129,15 @@ void ScheduleRow::refresh()
 
     m_nameLink->setVisible(m_look.nameIsLink);
     m_name->setVisible(!m_look.nameIsLink);
-    m_nameLink->setText(mnemonicSafe(item.project));
-    m_nameLink->setToolTip(plainToolTip(QStringLiteral("Open ") + item.project));
+    // The plan's names, tasks and reasons come from project files and from Claude: their
+    // direction controls show and each lays out on its own.
+    const QString name = isolatedText(item.project);
+    m_nameLink->setText(mnemonicSafe(name));
+    m_nameLink->setToolTip(plainToolTip(QStringLiteral("Open ") + name));
     setTextColor(m_nameLink, palette.color(QPalette::Link));
-    m_name->setText(item.project);
+    m_name->setText(name);
 
-    m_task->setText(item.task);
+    m_task->setText(isolatedText(item.task));
     QFont taskFont = m_task->font();
     taskFont.setStrikeOut(m_look.struck);
     m_task->setFont(taskFont);
@@ -147,7 +151,7 @@ void ScheduleRow::refresh()
     }
     if (m_look.showsReasons)
         for (const QString &reason : item.reasons) {
-            auto *bullet = new BulletText(reason, m_textColumn);
+            auto *bullet = new BulletText(isolatedText(reason), m_textColumn);
             m_reasons->addWidget(bullet);
             // Shown at once, also in a row already on screen.
             bullet->show();

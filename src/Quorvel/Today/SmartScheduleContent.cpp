@@ -1,5 +1,7 @@
 #include "Quorvel/Today/SmartScheduleContent.h"
 
+#include "QuorvelShared/Foundation/TextRules.h"
+
 namespace quorvel::SmartScheduleContent {
 
 QString weekTitle(const ClaudeAdviceStore::Schedule &schedule)
@@ -40,7 +42,7 @@ Content content(const ClaudeAdviceStore::Schedule &schedule, bool todayIsDone, b
     for (qsizetype i = 0; i < plan.week.size(); ++i)
         result.week.append(Row{int(todayCount + i + 1), plan.week.at(i), false, false});
     for (const ClaudeAdvice::Waiting &waiting : schedule.waiting)
-        result.waiting << waiting.project + QStringLiteral(": ") + waiting.reason;
+        result.waiting << isolatedText(waiting.project) + QStringLiteral(": ") + isolatedText(waiting.reason);
     return result;
 }
 
@@ -77,7 +79,7 @@ RowLook rowLook(const Row &row, bool projectFound, ScheduleTaskState state, Task
                 bool folderUsable)
 {
     const bool open = state == ScheduleTaskState::open;
-    const QString &project = row.item.project;
+    const QString project = isolatedText(row.item.project);
     RowLook look;
     look.mark = state == ScheduleTaskState::done ? RowLook::Mark::done
         : open                                   ? RowLook::Mark::openNumber
@@ -86,7 +88,8 @@ RowLook rowLook(const Row &row, bool projectFound, ScheduleTaskState state, Task
     look.nameIsLink = projectFound;
     look.showsReasons = row.showsReasons && open;
     if (!row.showsReasons)
-        look.textToolTip = row.item.reasons.join(QLatin1Char('\n'));
+        for (const QString &reason : row.item.reasons)
+            look.textToolTip += (look.textToolTip.isEmpty() ? QString() : QStringLiteral("\n")) + isolatedText(reason);
     if (!projectFound || !open || !folderUsable)
         return look;
     look.control = controlFor(runStatus, row.isNext);

@@ -4,6 +4,7 @@
 #include "QuorvelCore/Analysis/ProjectInsights.h"
 #include "QuorvelCore/Pages/PageLayout.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/Git/GitSnapshot.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 #include "QuorvelShared/Projects/ProjectVersion.h"
@@ -50,7 +51,7 @@ bool isFact(LineKind kind)
 
 QString gitSummary(const GitSnapshot &snapshot)
 {
-    const QString name = snapshot.branch.value_or(QStringLiteral("detached"));
+    const QString name = snapshot.branch ? isolatedText(*snapshot.branch) : QStringLiteral("detached");
     const qsizetype changed = snapshot.changedFiles.size();
     if (changed == 0)
         return name + todayCardSeparator + QStringLiteral("no changes");
@@ -92,7 +93,9 @@ Content content(const TodayEntry &entry, const TodayPulse *pulse, const ProjectI
     const QuorvelFile *file = todayCardFile(insights);
 
     Content content;
-    content.title = projectDisplayName(project);
+    // Text from the project's files and Git is shown with its direction controls visible and
+    // laid out on its own, so it cannot reorder the card's own words.
+    content.title = isolatedText(projectDisplayName(project));
     content.status = project.status;
     content.hasMinimumHeight = layout.hiddenTodayDetails.empty();
     if (usable)
@@ -103,17 +106,17 @@ Content content(const TodayEntry &entry, const TodayPulse *pulse, const ProjectI
     if (layout.shows(TodayDetail::description)) {
         const QString text = insights && insights->description ? *insights->description : project.summary;
         if (!text.isEmpty())
-            lines.append({LineKind::description, text, {}, ColorRole::secondary, ColorRole::secondary});
+            lines.append({LineKind::description, isolatedText(text), {}, ColorRole::secondary, ColorRole::secondary});
     }
     if (layout.shows(TodayDetail::attention)) {
         for (const QString &reason :
             entry.attention.reasons.first(std::min(todayCardMaxReasons, entry.attention.reasons.size())))
-            lines.append({LineKind::attention, reason, QStringLiteral("exclamationmark.circle.fill"), ColorRole::orange,
+            lines.append({LineKind::attention, isolatedText(reason), QStringLiteral("exclamationmark.circle.fill"), ColorRole::orange,
                 ColorRole::primary});
     }
     if (layout.shows(TodayDetail::nextStep)) {
         if (const std::optional<NextStep> step = nextStep(pulse, insights, now, zone, locale))
-            lines.append({LineKind::nextStep, step->title, QStringLiteral("arrow.right.circle.fill"), ColorRole::accent,
+            lines.append({LineKind::nextStep, isolatedText(step->title), QStringLiteral("arrow.right.circle.fill"), ColorRole::accent,
                 ColorRole::primary});
     }
     if (layout.shows(TodayDetail::reminder) && file) {
@@ -121,7 +124,7 @@ Content content(const TodayEntry &entry, const TodayPulse *pulse, const ProjectI
         if (!reminders.isEmpty()) {
             const Reminder &reminder = reminders.first();
             lines.append({LineKind::reminder,
-                relativeDate(reminder.date, now, zone, locale) + todayCardSeparator + reminder.text,
+                relativeDate(reminder.date, now, zone, locale) + todayCardSeparator + isolatedText(reminder.text),
                 reminder.toClaude ? QStringLiteral("sparkles") : QStringLiteral("bell"),
                 reminder.date <= now ? ColorRole::orange : ColorRole::secondary, ColorRole::primary});
             content.changesWithTime = true;

@@ -166,4 +166,11 @@ TEST(ScheduledTaskRowContentTest, LookShowsItemMarkAndProblem)
         EXPECT_EQ(shown.addedByYou, c.shows);
         EXPECT_TRUE(shown.reasons.isEmpty());
     }
+
+    // Direction controls in the task and its reasons show as marks, each text on its own.
+    item.task = QString::fromUtf8("\u202Etxt.exe task");
+    item.reasons = {QString::fromUtf8("due \u2067soon"), QStringLiteral("plain")};
+    shown = look(1, item, true, TaskRunStatus::notStarted, std::nullopt, facts);
+    EXPECT_EQ(shown.task, QString::fromUtf8("\u2068\u27E8U+202E\u27E9txt.exe task\u2069"));
+    EXPECT_EQ(shown.reasons, QString::fromUtf8("\u2068due \u27E8U+2067\u27E9soon\u2069\nplain"));
 }

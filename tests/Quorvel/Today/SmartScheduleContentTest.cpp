@@ -125,6 +125,12 @@ TEST(SmartScheduleContentTest, EmptyPlanDoneNoteAndWaitingList)
     EXPECT_TRUE(onlyWaiting.week.isEmpty());
     EXPECT_EQ(onlyWaiting.waiting, (QStringList{QStringLiteral("P0: review"), QStringLiteral("P1: review")}));
 
+    // A project's name and its reason each lay out on their own, with direction controls shown.
+    ClaudeAdviceStore::Schedule spoofed = contentSchedule(0, 0, 0);
+    spoofed.waiting = {{QString::fromUtf8("\u05D0\u05D1"), QString::fromUtf8("the account \u202Elive")}};
+    EXPECT_EQ(SmartScheduleContent::content(spoofed, false, false, allDone).waiting,
+              QStringList{QString::fromUtf8("\u2068\u05D0\u05D1\u2069: \u2068the account \u27E8U+202E\u27E9live\u2069")});
+
     const auto nothing = SmartScheduleContent::content(contentSchedule(0, 0, 0), false, false, allDone);
     EXPECT_TRUE(nothing.planIsEmpty);
     EXPECT_FALSE(nothing.weekTitle);

@@ -284,6 +284,14 @@ TEST(TodayCardLines, TitleStartAndHeight)
     // A session, or a reminder, changes the card as time goes by.
     inputs.pulseToFill().lastSession = ClaudeSession {};
     EXPECT_TRUE(inputs.content().changesWithTime);
+
+    // The name and the description show their direction controls and lay out on their own.
+    inputs.entry.project.name = QString::fromUtf8("\u202Etxt.exe");
+    inputs.entry.project.summary = QString::fromUtf8("\u05D0 1");
+    content = inputs.content();
+    EXPECT_EQ(content.title, QString::fromUtf8("\u2068\u27E8U+202E\u27E9txt.exe\u2069"));
+    ASSERT_FALSE(content.lines.isEmpty());
+    EXPECT_EQ(content.lines.first().text, QString::fromUtf8("\u2068\u05D0 1\u2069"));
 }
 
 } // namespace
