@@ -54,7 +54,8 @@ QString unreadableAnswerText() { return QStringLiteral("Claude’s answer couldn
 QString problemText(const ClaudeCLIError &error)
 {
     const QString recovery = error.recoverySuggestion();
-    return recovery.isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + recovery;
+    // Claude's own text may end without a stop; ours then starts a sentence of its own.
+    return recovery.isEmpty() ? error.message() : endedSentence(error.message()) + QLatin1Char(' ') + recovery;
 }
 
 // One gathering of briefs, carried from step to step.

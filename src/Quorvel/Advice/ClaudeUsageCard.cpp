@@ -29,10 +29,10 @@ constexpr int usageBarHeight = 6;
 
 QString problemWording(const ClaudeCLIError &problem, bool showsNumbers)
 {
-    QString text = problem.message();
-    if (showsNumbers)
-        text += QStringLiteral(" Showing the last numbers.");
-    return text;
+    if (!showsNumbers)
+        return problem.message();
+    // Claude's own text may end without a stop; ours then starts a sentence of its own.
+    return endedSentence(problem.message()) + QStringLiteral(" Showing the last numbers.");
 }
 
 } // namespace

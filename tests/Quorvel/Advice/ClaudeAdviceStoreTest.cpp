@@ -510,7 +510,7 @@ TEST(ClaudeAdviceStore, AFailedRequestKeepsTheAnswersAndTheFileAndSaysWhatWentWr
     } failures[] = {
         {"time-out", unexpected(ProcessRunError::timedOut()), "Claude took too long to answer. Try again in a moment."},
         {"claude reports an error", reportedError,
-         "Credit balance is too low Check that Claude Code works in the terminal (type claude), then try again."},
+         "Credit balance is too low. Check that Claude Code works in the terminal (type claude), then try again."},
         {"valid JSON of the wrong shape", claudeAnswered(R"({"plans":[]})"), "Claude’s answer couldn’t be read."},
     };
     for (const Kind kind : ClaudeAdvice::allKinds) {

@@ -344,6 +344,8 @@ TEST(ClaudeUsageCard, TellsTheProblemOfTheLastCheck)
         {"a failure alone", false, Kind::failed, QStringLiteral("Rate limited")},
         {"a time-out after a reading", true, Kind::timedOut,
          QStringLiteral("Claude took too long to answer. Showing the last numbers.")},
+        // Claude's own text without a stop gets one before ours.
+        {"a failure after a reading", true, Kind::failed, QStringLiteral("Rate limited. Showing the last numbers.")},
         {"an unreadable answer after a reading", true, Kind::unreadableAnswer,
          QStringLiteral("Claude’s answer couldn’t be read. Showing the last numbers.")},
     };

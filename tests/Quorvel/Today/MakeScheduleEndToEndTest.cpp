@@ -221,7 +221,7 @@ TEST(MakeScheduleEndToEndTest, AClaudeThatFailsLeavesTheProblemInOrangeAndTheBut
     ASSERT_TRUE(widgetPartShows(card, "problem"));
     const QLabel *problem = widgetPart<QLabel>(card, "problem");
     EXPECT_EQ(problem->text(),
-        QString::fromUtf8("Invalid API key \u00B7 Please run /login Check that Claude Code works "
+        QString::fromUtf8("Invalid API key \u00B7 Please run /login. Check that Claude Code works "
                           "in the terminal (type claude), then try again."));
     EXPECT_EQ(problem->palette().color(QPalette::WindowText), namedColor(NamedColor::orange, card.palette()));
     EXPECT_EQ(problem->textFormat(), Qt::PlainText);
