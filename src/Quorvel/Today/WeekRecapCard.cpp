@@ -1,5 +1,6 @@
 #include "Quorvel/Today/WeekRecapCard.h"
 
+#include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/AdaptiveGrid.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
@@ -12,6 +13,8 @@
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -108,7 +111,7 @@ QString weekRecapAlso(const QList<WeekRecapRow> &rows, const char *locale)
         return {};
     QStringList names;
     for (qsizetype index = recapTileLimit; index < rows.size(); ++index)
-        names.append(rows[index].project.name);
+        names.append(isolatedText(rows[index].project.name));
     return QStringLiteral("Also: ") + formattedList(names, ListKind::conjunction, locale);
 }
 
@@ -233,8 +236,10 @@ public:
     {
         m_project = project;
         m_week = week;
-        m_name->setName(projectDisplayName(project));
-        m_name->setToolTip(plainToolTip(QStringLiteral("Open ") + project.name));
+        // Names, releases and tasks come from the projects: their direction controls show and
+        // each lays out on its own.
+        m_name->setName(isolatedText(projectDisplayName(project)));
+        m_name->setToolTip(plainToolTip(QStringLiteral("Open ") + isolatedText(project.name)));
         m_summary->setText(weekRecapSummary(week));
         const qsizetype extra = week.finishedTasks.size() - recapTaskLimit;
         m_more->setText(extra > 0 ? QStringLiteral("and %1 more").arg(extra) : QString());
@@ -249,7 +254,7 @@ public:
         m_release->setVisible(m_week.release.has_value());
         if (m_week.release) {
             m_release->setLine(QStringLiteral("shippingbox.fill"), palette.color(QPalette::Highlight),
-                               QStringLiteral("Released ") + *m_week.release);
+                               QStringLiteral("Released ") + isolatedText(*m_week.release));
             setTextColor(m_release->textLabel(), palette.color(QPalette::Highlight));
         }
         for (int index = 0; index < m_tasks.size(); ++index) {
@@ -257,7 +262,7 @@ public:
             m_tasks[index]->setVisible(shown);
             if (shown)
                 m_tasks[index]->setLine(QStringLiteral("checkmark.circle.fill"), namedColor(NamedColor::green, palette),
-                                        m_week.finishedTasks[index]);
+                                        isolatedText(m_week.finishedTasks[index]));
         }
         m_name->setColor(palette.color(QPalette::WindowText));
         setTextColor(m_summary, secondaryTextColor(palette));
@@ -363,6 +368,8 @@ WeekRecapCard::WeekRecapCard(AppState &state, Loader loader, QWidget *parent)
         m_update->request();
     });
     connect(&m_state, &AppState::refreshGenerationChanged, this, [this] { loadIfChanged(); });
+    connect(&m_state.insights(), &InsightsStore::byPathChanged, this, [this] { loadIfTasksChanged(); });
+    loadIfTasksChanged();
 
     restyle();
     showWeeks();
@@ -381,6 +388,35 @@ void WeekRecapCard::loadIfChanged()
         return;
     m_requestedIdentity = identity;
     m_load->request();
+}
+
+void WeekRecapCard::loadIfTasksChanged()
+{
+    bool changed = false;
+    const InsightsStore &insights = m_state.insights();
+    for (const Project &project : weekRecapProjects(m_state.library().projects())) {
+        const auto found = insights.byPath().constFind(project.folderPath);
+        if (found == insights.byPath().constEnd() || !found->file)
+            continue;
+        QStringList done;
+        for (const QuorvelFile::Section section : QuorvelFile::allSections())
+            for (const QuorvelFile::Item &item : found->file->items(section))
+                if (item.isDone)
+                    done.append(item.text);
+        // A file seen for the first time is what a load reads from the disk anyway.
+        const auto seen = m_doneSeen.find(project.folderPath);
+        if (seen == m_doneSeen.end())
+            m_doneSeen.insert(project.folderPath, done);
+        else if (*seen != done) {
+            *seen = done;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    // Asked again when shown, even for the same folders and generation.
+    m_requestedIdentity.reset();
+    loadIfChanged();
 }
 
 void WeekRecapCard::showWeeks()

@@ -90,6 +90,9 @@ protected:
 private:
     // Starts a load when what it would cover differs from the last one asked for.
     void loadIfChanged();
+    // Loads again when a project's checked-off tasks, as the scans and edits tell them,
+    // differ from the last ones seen: a task ticked off on the Board counts at once.
+    void loadIfTasksChanged();
     void showWeeks();
     void restyle();
 
@@ -99,6 +102,8 @@ private:
     CoalescedUpdate *m_update;
     std::optional<Weeks> m_weeks;
     std::optional<QString> m_requestedIdentity;
+    // Per main folder, the checked-off tasks of its parsed QUORVEL.md last seen.
+    QHash<QString, QStringList> m_doneSeen;
 
     QLabel *m_headerIcon;
     QLabel *m_title;

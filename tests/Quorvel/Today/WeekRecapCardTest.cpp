@@ -5,7 +5,9 @@
 
 #include "../App/AppStateFixture.h"
 
+#include "Quorvel/Analysis/InsightsStore.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -334,6 +336,38 @@ TEST(WeekRecapCard, LoadsOneAtATimeAndKeepsTheNewestResult)
     ASSERT_EQ(fixture.loads.asked.size(), 3);
     fixture.card.reset();
     fixture.loads.finish(2, {{project, recapWeek(9)}});
+}
+
+TEST(WeekRecapCard, LoadsAgainWhenATaskIsCheckedOffOrReopened)
+{
+    RecapCardFixture fixture;
+    const QUuid id = fixture.add("p");
+    const QString folder = fixture.app.library->project(id)->folderPath;
+    const auto parsed = [](const char *text) { return QuorvelFile::parse(QString::fromUtf8(text)); };
+    fixture.show();
+    ASSERT_EQ(fixture.loads.asked.size(), 1);
+    fixture.loads.finish(0, {});
+
+    // The first scan of the file tells nothing the load did not read from the disk.
+    fixture.state.insights().modifyByPath([&](QHash<QString, ProjectInsights> &byPath) {
+        byPath[folder].file = parsed("## Now\n- [ ] Ship\n");
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.loads.asked.size(), 1);
+
+    // Ticked off (on the Board, say): the file as edited reaches the store, and the card loads.
+    fixture.state.insights().setFile(folder, parsed("## Now\n- [x] Ship\n"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fixture.loads.asked.size(), 2);
+    fixture.loads.finish(1, {});
+
+    // Another scan with the same tasks asks for nothing; reopening the task does.
+    fixture.state.insights().setFile(folder, parsed("## Now\n- [x] Ship\n\n## Next\n- [ ] More\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.loads.asked.size(), 2);
+    fixture.state.insights().setFile(folder, parsed("## Now\n- [ ] Ship\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.loads.asked.size(), 3);
 }
 
 TEST(WeekRecapCard, MenuHidesTheCardForGoodOrOpensThePagesSettings)
