@@ -9,6 +9,7 @@
 #include "Quorvel/Style/WrappedLines.h"
 #include "QuorvelCore/Board/BoardDrag.h"
 #include "QuorvelCore/Tasks/TaskRunRules.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,9 +46,16 @@ constexpr qreal boardCardBadgeIndent = 20;
 constexpr int boardCardMaxLines = 4;
 constexpr int boardCardDragWidth = 240;
 
+// The task and the project's name as the card shows them: their direction controls show and
+// each lays out on its own, so a task cannot read reversed.
 QString boardCardProjectName(const BoardCard &card)
 {
-    return card.project.name.isEmpty() ? QStringLiteral("Untitled Project") : card.project.name;
+    return card.project.name.isEmpty() ? QStringLiteral("Untitled Project") : isolatedText(card.project.name);
+}
+
+QString boardCardText(const BoardCard &card)
+{
+    return isolatedText(card.item.text);
 }
 
 // The fonts and measures every card shares, made again when the application's font changes.
@@ -123,7 +131,7 @@ BoardCardView::Layout boardCardLayout(const BoardCard &card, int width, const st
     const qreal textLeft = left + boardCardSymbol + boardCardSpacing;
     const qreal textWidth = boardCardTextWidth(card, width);
 
-    layout.lines = wrappedLines(card.item.text, layout.textFont, textWidth, boardCardMaxLines);
+    layout.lines = wrappedLines(boardCardText(card), layout.textFont, textWidth, boardCardMaxLines);
     layout.drawnLines.reserve(layout.lines.size());
     for (const QString &line : std::as_const(layout.lines)) {
         QStaticText drawn(line);
@@ -304,9 +312,10 @@ int BoardCardView::heightFor(const BoardCard &card, int width)
     const qreal room = boardCardTextWidth(card, width);
     const BoardCardFonts &fonts = boardCardFonts();
     // A text that fits on one line needs no line breaking.
-    if (!card.item.text.contains(QChar::LineSeparator) && fonts.textMetrics.horizontalAdvance(card.item.text) < room - 1)
+    const QString text = boardCardText(card);
+    if (!text.contains(QChar::LineSeparator) && fonts.textMetrics.horizontalAdvance(text) < room - 1)
         return boardCardHeight(1);
-    return boardCardHeight(int(wrappedLines(card.item.text, fonts.text, room, boardCardMaxLines).size()));
+    return boardCardHeight(int(wrappedLines(text, fonts.text, room, boardCardMaxLines).size()));
 }
 
 int BoardCardView::estimatedHeightFor(const BoardCard &card, int width)
@@ -450,7 +459,7 @@ QString BoardCardView::toolTipOf(Area area) const
     case Area::card:
         break;
     }
-    return m_card.item.text;
+    return boardCardText(m_card);
 }
 
 QMenu *BoardCardView::scheduleMenu(QWidget *parent) const
@@ -784,6 +793,14 @@ void BoardCardView::setTargeted(bool targeted)
 void BoardCardView::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData() || !BoardDrag::mayHoldRecord(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // A task of another project lands at the end of the column's section in its own file,
+    // not before this card: the card shows no drop line for it and leaves the drag to the
+    // column, whose outline tells where it goes.
+    const std::optional<BoardMove> move = BoardMove::read(BoardMove::droppedTexts(*event->mimeData()), m_state.library());
+    if (move && move->project.id != m_card.project.id) {
         event->ignore();
         return;
     }

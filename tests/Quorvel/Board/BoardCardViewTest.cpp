@@ -428,7 +428,8 @@ TEST(BoardCardViewTest, TheFaceAreasTakeTheirOwnClicksAndHelp)
 }
 
 // Drops of synthetic drag events on real files: within the project before the card, from
-// another project to the end of the card's section in its own file, onto itself to the end;
+// another project (left to the column) to the end of the card's section in its own file,
+// onto itself to the end;
 // refused drops change no byte.
 TEST(BoardCardViewTest, DropsMoveTasksOnDiskAndRefusedOnesChangeNothing)
 {
@@ -455,10 +456,15 @@ TEST(BoardCardViewTest, DropsMoveTasksOnDiskAndRefusedOnesChangeNothing)
     f.settle();
     EXPECT_EQ(blockedOf(f.atlas), (QStringList {"Plan the launch", "Wait for review"}));
 
-    // Another project's card: the end of that section in the task's own file; the card's
-    // file is untouched. Plain text holding a record is read too.
+    // Another project's card shows no drop line: the task would not land before it, so the
+    // drag is left to the column. A drop handed to the card goes to the end of that section
+    // in the task's own file; the card's file is untouched. Plain text holding a record is
+    // read too.
     const QByteArray zephyrBefore = f.file(f.zephyr);
-    EXPECT_TRUE(dropOnCard(parts, *plainTextDrag(BoardDrag {f.atlas, "next", "Fix the build"}.dragText())));
+    const QString foreign = BoardDrag {f.atlas, "next", "Fix the build"}.dragText();
+    EXPECT_FALSE(dropOnCard(parts, *plainTextDrag(foreign)));
+    EXPECT_FALSE(parts.face().dropIndicatorShows);
+    EXPECT_TRUE(parts.drop({foreign}));
     f.settle();
     EXPECT_EQ(blockedOf(f.atlas), (QStringList {"Plan the launch", "Wait for review", "Fix the build"}));
     EXPECT_TRUE(f.parsed(f.atlas).next.isEmpty());
@@ -556,6 +562,14 @@ TEST(BoardCardViewTest, HeightGrowsWithTheTextUpToFourLines)
     card.item.isDone = true;
     view.setCard(card);
     EXPECT_EQ(view.face().markSymbol, "checkmark.circle.fill");
+
+    // Direction controls show as marks and the task and name lay out on their own.
+    card.item.text = QString::fromUtf8("\u202Etxt.exe right-to-left task");
+    card.project.name = QString::fromUtf8("\u05D0\u05D8\u05DC\u05E1");
+    view.setCard(card);
+    EXPECT_EQ(view.face().lines.join(QString()),
+              QString::fromUtf8("\u2068\u27E8U+202E\u27E9txt.exe right-to-left task\u2069"));
+    EXPECT_EQ(view.face().projectBadge, QString::fromUtf8("\u2068\u05D0\u05D8\u05DC\u05E1\u2069"));
 }
 
 // "Start <agent>" and the chat reach the agent in the project's main folder: the start
