@@ -65,9 +65,13 @@ InboxIdeaRow::InboxIdeaRow(const InboxIdea &idea, AppState &state, QWidget *pare
     m_notes->setPlaceholderText(QStringLiteral("Add notes"));
     m_notes->setAccessibleName(QStringLiteral("Notes"));
     m_notes->document()->setDocumentMargin(0);
-    m_notes->setPlainText(idea.details);
+    showNotes(idea.details);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_notes->toPlainText();
+        if (m_fillingNotes || text == m_notesShown)
+            return;
+        m_notesSource = text;
+        m_notesShown = text;
         if (text != field(Field::details))
             setField(Field::details, text);
     });
@@ -103,6 +107,19 @@ void InboxIdeaRow::setField(Field which, const QString &text)
         m_idea.id, [which, &text](InboxIdea &idea) { (which == Field::title ? idea.title : idea.details) = text; });
 }
 
+void InboxIdeaRow::showNotes(const QString &details)
+{
+    const int position = m_notes->textCursor().position();
+    m_fillingNotes = true;
+    m_notes->setPlainText(details);
+    m_fillingNotes = false;
+    m_notesSource = details;
+    m_notesShown = m_notes->toPlainText();
+    QTextCursor cursor = m_notes->textCursor();
+    cursor.setPosition(std::min(position, int(m_notesShown.size())));
+    m_notes->setTextCursor(cursor);
+}
+
 void InboxIdeaRow::refresh()
 {
     const QList<InboxIdea> &inbox = m_state.library().inbox();
@@ -117,14 +134,8 @@ void InboxIdeaRow::refresh()
         m_title->setText(m_idea.title);
         m_title->setCursorPosition(std::min(cursor, int(m_idea.title.size())));
     }
-    if (m_notes->toPlainText() != m_idea.details) {
-        QTextCursor cursor = m_notes->textCursor();
-        const int position = cursor.position();
-        m_notes->setPlainText(m_idea.details);
-        cursor = m_notes->textCursor();
-        cursor.setPosition(std::min(position, int(m_idea.details.size())));
-        m_notes->setTextCursor(cursor);
-    }
+    if (m_idea.details != m_notesSource)
+        showNotes(m_idea.details);
     m_date->setText(formattedDate(m_idea.createdAt, "yMMMd", QTimeZone::systemTimeZone()));
 }
 

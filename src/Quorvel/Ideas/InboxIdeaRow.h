@@ -40,7 +40,16 @@ public:
     void refresh();
 
 private:
+    // Fills the notes field with the stored notes, keeping the cursor's position.
+    void showNotes(const QString &details);
+
     InboxIdea m_idea;
+    // The notes as stored when the field was last filled or written, and the field's text
+    // then: a plain text field shows a no-break space as a space and U+2028 as a new line,
+    // so only a text that differs from what the field was given is the user's edit.
+    QString m_notesSource;
+    QString m_notesShown;
+    bool m_fillingNotes = false;
     AppState &m_state;
     QLineEdit *m_title;
     GrowingTextEdit *m_notes;

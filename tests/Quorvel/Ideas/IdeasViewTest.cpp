@@ -221,6 +221,29 @@ TEST(IdeasView, InboxRowsWriteEachKeystrokeAndKeepTheCursorAcrossUpdates)
     EXPECT_EQ(page.subtitle()->text(), "2 ideas");
 }
 
+TEST(IdeasView, NotesTheFieldShowsDifferentlyAreKeptUntilTheUserEditsThem)
+{
+    IdeasFixture fixture;
+    fixture.make();
+    const QString notes = QString::fromUtf8("two\u00A0words\u2028next line\r\nlast");
+    fixture.library->addInboxIdea("Odd spaces", notes);
+    IdeasView &page = fixture.show();
+    ASSERT_EQ(page.inboxRows().size(), 1);
+    fixture.library->addInboxIdea("Another", "");
+    fixture.library->updateInboxIdea(page.inboxRows().first()->ideaID(), [](InboxIdea &idea) { idea.title = "Changed"; });
+    fixture.settle();
+    ASSERT_EQ(page.inboxRows().size(), 2);
+    EXPECT_EQ(fixture.library->inbox().last().details, notes);
+
+    // The user's own edit writes what the field shows.
+    InboxIdeaRow *row = page.inboxRows().last();
+    row->notesField()->setFocus();
+    row->notesField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(row->notesField(), "!");
+    EXPECT_EQ(fixture.library->inbox().last().details, row->notesField()->toPlainText());
+    EXPECT_TRUE(fixture.library->inbox().last().details.endsWith("last!"));
+}
+
 TEST(IdeasView, AGoneIdeasRowReadsItsOwnCopyAndWritesNothing)
 {
     IdeasFixture fixture;
@@ -370,6 +393,17 @@ TEST(IdeasView, AddingAClaudeIdeaTurnsItsRowIntoSaved)
     // Renaming the inbox idea brings the button back.
     fixture.library->updateInboxIdea(fixture.library->inbox().first().id, [](InboxIdea &i) { i.title = "Sky"; });
     EXPECT_TRUE(row.addButton()->isVisible());
+
+    // An override in Claude's text shows as a mark and cannot turn the words around; what
+    // is saved keeps Claude's characters.
+    const QString spoofed = QString::fromUtf8("Tide \u202Eevil\u202C");
+    ProjectIdeaRow shown({spoofed, "Charts the sea.", "Why not."}, *fixture.library);
+    const QList<QLabel *> texts = shown.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](QLabel *label) {
+        return label->text() == QString::fromUtf8("\u2068Tide \u27E8U+202E\u27E9evil\u27E8U+202C\u27E9\u2069");
+    }));
+    shown.addButton()->click();
+    EXPECT_EQ(fixture.library->inbox().first().title, spoofed);
 }
 
 TEST(IdeasView, BeforeAnyAnswerClaudesSectionIntroducesTheAskClaudeMenu)
