@@ -14,6 +14,7 @@
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
 #include "QuorvelShared/Foundation/Settings.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -276,7 +277,7 @@ void SmartScheduleCard::rebuild()
     m_planning->setVisible(running);
     m_problem->setVisible(!running && problem.has_value());
     if (problem)
-        m_problemText->setText(*problem);
+        m_problemText->setText(isolatedText(*problem));
     m_introduction->setVisible(!running && !schedule && !problem);
     m_plan->setVisible(!running && schedule.has_value());
 
@@ -293,7 +294,12 @@ void SmartScheduleCard::rebuild()
 ScheduleRow *SmartScheduleCard::rowFor(const SmartScheduleContent::Row &row, QHash<QString, ScheduleRow *> &old,
                                        QWidget *parent)
 {
-    const QString key = (row.showsReasons ? QStringLiteral("today|") : QStringLiteral("week|")) + row.item.id();
+    // A task the stored plan holds twice gets a row of its own each time, so no row is
+    // left out of the table (and on screen) when the plan is drawn again.
+    const QString id = (row.showsReasons ? QStringLiteral("today|") : QStringLiteral("week|")) + row.item.id();
+    QString key = id;
+    for (int occurrence = 1; m_rows.contains(key); ++occurrence)
+        key = id + QLatin1Char('\n') + QString::number(occurrence);
     ScheduleRow *widget = old.take(key);
     if (widget)
         widget->setRow(row);

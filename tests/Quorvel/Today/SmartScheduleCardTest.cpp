@@ -306,3 +306,25 @@ TEST(SmartScheduleCardTest, TodayFinishedShowsTheNoteAndLetsTheStorePlanOnlyWhen
                   QString::fromUtf8("Today\u2019s tasks are done. Press Plan Again for more."));
     }
 }
+
+TEST(SmartScheduleCardTest, ATaskPlannedTwiceKeepsOneRowPerEntryAcrossRebuilds)
+{
+    ScheduleCardFixture fixture;
+    ClaudeAdviceStore::Schedule schedule;
+    schedule.askedAt = ClaudeAnswersFile::distantPast();
+    schedule.plan.today = {cardItem("Ghost", "one"), cardItem("Ghost", "one"), cardItem("Ghost", "two")};
+    ClaudeAnswersFile::save(fixture.answersPath(), {schedule, std::nullopt});
+    AppState &state = fixture.make();
+    SmartScheduleCard card(state);
+    card.show();
+    const QList<QPair<QString, QString>> expected{{"1", "one"}, {"2", "one"}, {"3", "two"}};
+    EXPECT_EQ(scheduleRowsOf(card, "today"), expected);
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        PageLayout layout = state.pageLayout();
+        layout.smartScheduleAutomatic = !layout.smartScheduleAutomatic;
+        state.setPageLayout(layout);
+        card.flush();
+        EXPECT_EQ(scheduleRowsOf(card, "today"), expected);
+        EXPECT_EQ(card.findChildren<ScheduleRow *>().size(), 3);
+    }
+}
