@@ -138,6 +138,79 @@ private:
     QList<Row> m_rows;
 };
 
+// The sentences about files and folders that could not be read or were read around a
+// mistake, each in orange beside a warning symbol and selectable, the first few of them and
+// then how many more; hidden while there are none.
+class DatabaseProblemList : public QWidget {
+public:
+    static constexpr int shown = 5;
+
+    explicit DatabaseProblemList(QWidget *parent)
+        : QWidget(parent)
+        , m_layout(new QVBoxLayout(this))
+    {
+        setObjectName(QStringLiteral("databaseProblems"));
+        m_layout->setContentsMargins(16, 8, 16, 8);
+        m_layout->setSpacing(4);
+        hide();
+    }
+
+    void setProblems(const QStringList &problems)
+    {
+        if (problems == m_problems)
+            return;
+        m_problems = problems;
+        for (QWidget *row : std::as_const(m_rows))
+            delete row;
+        m_rows.clear();
+        m_labels.clear();
+        QStringList lines = problems.mid(0, shown);
+        if (problems.size() > shown)
+            lines.append(DatabaseView::tr("%n more files or folders have problems.", nullptr, int(problems.size() - shown)));
+        for (const QString &line : std::as_const(lines)) {
+            auto *row = new QWidget(this);
+            auto *layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(6);
+            auto *symbol = new QLabel(row);
+            layout->addWidget(symbol, 0, Qt::AlignTop);
+            QLabel *text = plainLabel(line, row);
+            text->setObjectName(QStringLiteral("databaseProblem"));
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            layout->addWidget(text, 1);
+            m_layout->addWidget(row);
+            m_rows.append(row);
+            m_labels.append(std::pair<QLabel *, QLabel *>(symbol, text));
+        }
+        recolour();
+        setVisible(!problems.isEmpty());
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            recolour();
+    }
+
+private:
+    void recolour()
+    {
+        const QColor orange = namedColor(NamedColor::orange, palette());
+        for (const auto &[symbol, text] : std::as_const(m_labels)) {
+            setSymbolPixmap(symbol, QStringLiteral("exclamationmark.triangle"), orange);
+            setTextColor(text, orange);
+        }
+    }
+
+    QVBoxLayout *m_layout;
+    QStringList m_problems;
+    QList<QWidget *> m_rows;
+    QList<std::pair<QLabel *, QLabel *>> m_labels;
+};
+
 namespace {
 
 // Paints the list's rows as a sidebar does: "All Tables" with its symbol, the heading in
@@ -250,7 +323,7 @@ DatabaseView::DatabaseView(AppState &state, const Project &, const ProjectFolder
     : QWidget(parent)
     , m_state(state)
     , m_folder(folder)
-    , m_find([](const QString &path, const std::atomic<bool> *stop) { return DatabaseSchemas::find(path, stop); })
+    , m_find([](const QString &path, const std::atomic<bool> *stop) { return DatabaseSchemas::search(path, stop); })
     , m_stop(std::make_shared<std::atomic<bool>>(false))
 {
     m_pages = new QStackedLayout(this);
@@ -265,7 +338,13 @@ DatabaseView::DatabaseView(AppState &state, const Project &, const ProjectFolder
            "and Entity Framework model snapshots."),
         this);
     m_emptyPage->setObjectName(QStringLiteral("databaseEmpty"));
-    m_pages->addWidget(m_emptyPage);
+    m_emptyHolder = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(m_emptyHolder);
+    emptyColumn->setContentsMargins(0, 0, 0, 20);
+    emptyColumn->addWidget(m_emptyPage, 1);
+    m_emptyProblems = new DatabaseProblemList(m_emptyHolder);
+    emptyColumn->addWidget(m_emptyProblems, 0, Qt::AlignHCenter);
+    m_pages->addWidget(m_emptyHolder);
 
     m_schemaPage = makeSchemaPage();
     m_pages->addWidget(m_schemaPage);
@@ -275,13 +354,13 @@ DatabaseView::DatabaseView(AppState &state, const Project &, const ProjectFolder
     // own (another folder gets another page), so a raised generation asks for one more
     // search, which follows the running one and comes no sooner than the spacing after it
     // began. Only the last search started delivers.
-    m_searches = new LoadCoalescer<QList<DatabaseSchema>>(
+    m_searches = new LoadCoalescer<DatabaseSchemas::Found>(
         [this] {
             ++m_searchesStarted;
             return QtConcurrent::run(&async::discoveryPool(),
                 [find = m_find, path = m_folder.path, stop = m_stop] { return find(path, stop.get()); });
         },
-        [this](const QList<DatabaseSchema> &schemas) { showSchemas(schemas); }, this);
+        [this](const DatabaseSchemas::Found &found) { showSchemas(found); }, this);
     m_searches->setSpacing(searchSpacing);
     connect(&m_state, &AppState::refreshGenerationChanged, this, [this] {
         if (m_started)
@@ -350,6 +429,8 @@ QWidget *DatabaseView::makeSchemaPage()
     layout->setSpacing(0);
     layout->addWidget(makeHeader(page));
     layout->addWidget(new DividerLine(page));
+    m_schemaProblems = new DatabaseProblemList(page);
+    layout->addWidget(m_schemaProblems);
 
     m_splitter = new QSplitter(Qt::Horizontal, page);
     m_splitter->setObjectName(QStringLiteral("databaseSplit"));
@@ -483,6 +564,7 @@ QWidget *DatabaseView::makeDetailPane(QWidget *parent)
     makeSecondary(explanation);
     overview->addWidget(explanation);
     m_overviewPicture = new MermaidPicture(QString(), m_state.diagramsFitWidth(), m_overview);
+    m_overviewPicture->setMinimumFitScale(smallestReadableScale);
     m_overviewPicture->setAccessibleName(tr("All tables"));
     overview->addWidget(m_overviewPicture);
 
@@ -510,13 +592,17 @@ void DatabaseView::changeEvent(QEvent *event)
     }
 }
 
-void DatabaseView::showSchemas(const QList<DatabaseSchema> &schemas)
+void DatabaseView::showSchemas(const DatabaseSchemas::Found &found)
 {
+    const QList<DatabaseSchema> &schemas = found.schemas;
     m_schemas = schemas;
+    m_problems = found.problems;
+    m_emptyProblems->setProblems(m_problems);
+    m_schemaProblems->setProblems(m_problems);
     if (schemas.isEmpty()) {
         m_shown.reset();
         m_links.clear();
-        m_pages->setCurrentWidget(m_emptyPage);
+        m_pages->setCurrentWidget(m_emptyHolder);
         emit schemasChanged();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Database/DatabaseSchema.h"
+#include "QuorvelCore/Database/DatabaseSchemas.h"
 #include "QuorvelShared/Projects/Project.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ class QVBoxLayout;
 namespace quorvel {
 
 class AppState;
+class DatabaseProblemList;
 class DatabaseTableListModel;
 class ElidedLabel;
 class MermaidPicture;
@@ -44,8 +46,13 @@ class UnavailablePage;
 class DatabaseView : public QWidget {
     Q_OBJECT
 public:
-    // Searches a folder for its schemas, ending early once `stop` is set; any thread.
-    using Find = std::function<QList<DatabaseSchema>(const QString &folder, const std::atomic<bool> *stop)>;
+    // Searches a folder for its schemas and the problems met, ending early once `stop` is set;
+    // any thread.
+    using Find = std::function<DatabaseSchemas::Found(const QString &folder, const std::atomic<bool> *stop)>;
+
+    // Below this scale the overview of all tables is too small to read: Fit Width then shows
+    // it at this scale, scrolling sideways.
+    static constexpr double smallestReadableScale = 0.5;
 
     // Searches started by a refresh begin at least this far apart.
     static constexpr std::chrono::milliseconds searchSpacing {1000};
@@ -70,6 +77,9 @@ public:
 
     // The last search's result; none before the first has ended.
     const std::optional<QList<DatabaseSchema>> &schemas() const { return m_schemas; }
+    // The sentences about the files and folders of the last search that could not be read or
+    // were read around a mistake, shown above the tables or under "No database found".
+    const QStringList &problems() const { return m_problems; }
     const DatabaseSchema *schema() const;
     const std::optional<QString> &schemaName() const { return m_schemaName; }
     const std::optional<QString> &tableName() const { return m_tableName; }
@@ -107,7 +117,7 @@ private:
     QWidget *makeTablePane(QWidget *parent);
     QWidget *makeDetailPane(QWidget *parent);
     void startSearching();
-    void showSchemas(const QList<DatabaseSchema> &schemas);
+    void showSchemas(const DatabaseSchemas::Found &found);
     // Everything worked out from the current source: its links, the summary, the overview's
     // text, the list; only when the source's value changed unless `force`.
     void applySchema(bool force);
@@ -123,11 +133,12 @@ private:
     Find m_find;
     // Raised when the page goes; the search running then stops at it.
     std::shared_ptr<std::atomic<bool>> m_stop;
-    LoadCoalescer<QList<DatabaseSchema>> *m_searches;
+    LoadCoalescer<DatabaseSchemas::Found> *m_searches;
     bool m_started = false;
     int m_searchesStarted = 0;
 
     std::optional<QList<DatabaseSchema>> m_schemas;
+    QStringList m_problems;
     std::optional<QString> m_schemaName;
     std::optional<QString> m_tableName;
     QString m_search;
@@ -140,7 +151,11 @@ private:
 
     QStackedLayout *m_pages;
     QWidget *m_progressPage;
+    QWidget *m_emptyHolder;
     UnavailablePage *m_emptyPage;
+    // The problems, under the placeholder and above the tables.
+    DatabaseProblemList *m_emptyProblems;
+    DatabaseProblemList *m_schemaProblems = nullptr;
     QWidget *m_schemaPage;
     ElidedLabel *m_sourceName = nullptr;
     QComboBox *m_sourcePicker = nullptr;

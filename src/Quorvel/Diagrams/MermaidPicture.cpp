@@ -45,7 +45,16 @@ public:
     }
 
     QSize sizeHint() const override { return pointSize(); }
-    QSize minimumSizeHint() const override { return m_fits ? QSize(1, 1) : pointSize(); }
+    QSize minimumSizeHint() const override
+    {
+        return m_fits ? QSize(qMax(1, qCeil(m_size.width() * m_minimumScale)), 1) : pointSize();
+    }
+    // With `fits`, never narrower than the picture at this scale.
+    void setMinimumScale(double scale)
+    {
+        m_minimumScale = scale;
+        updateGeometry();
+    }
     bool hasHeightForWidth() const override { return m_fits; }
     int heightForWidth(int width) const override { return qMax(1, qCeil(shownWidth(width) * aspect())); }
 
@@ -60,12 +69,58 @@ protected:
 
 private:
     QSize pointSize() const { return QSize(qMax(1, qCeil(m_size.width())), qMax(1, qCeil(m_size.height()))); }
-    double shownWidth(int available) const { return std::min<double>(available, m_size.width()); }
+    double shownWidth(int available) const
+    {
+        return std::max(std::min<double>(available, m_size.width()), m_size.width() * m_minimumScale);
+    }
     double aspect() const { return m_size.height() / m_size.width(); }
 
     QImage m_image;
     QSizeF m_size;
     bool m_fits;
+    double m_minimumScale = 0;
+};
+
+// A fitted picture that keeps a smallest scale: as wide as the width offered but never
+// narrower than that scale, scrolling sideways when it is, and as tall as the picture shown
+// (and the scroll bar under it).
+class DiagramFitScroll : public QScrollArea {
+public:
+    DiagramFitScroll(DiagramBitmapView *bitmap, QWidget *parent)
+        : QScrollArea(parent)
+        , m_bitmap(bitmap)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setBackgroundRole(QPalette::NoRole);
+        viewport()->setAutoFillBackground(false);
+        setWidgetResizable(true);
+        setWidget(bitmap);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight()
+    {
+        const int smallest = m_bitmap->minimumSizeHint().width();
+        const int shown = std::max(width(), smallest);
+        const int tall = m_bitmap->heightForWidth(shown)
+            + (smallest > width() ? horizontalScrollBar()->sizeHint().height() : 0);
+        if (minimumHeight() != tall || maximumHeight() != tall)
+            setFixedHeight(tall);
+    }
+
+    DiagramBitmapView *m_bitmap;
 };
 
 // The rounded background behind a failed diagram's source.
@@ -143,6 +198,15 @@ void MermaidPicture::setFitsWidth(bool fits)
     if (fits == m_fitsWidth)
         return;
     m_fitsWidth = fits;
+    if (m_drawing && m_drawing->hasValue())
+        showContent();
+}
+
+void MermaidPicture::setMinimumFitScale(double scale)
+{
+    if (scale == m_minimumFitScale)
+        return;
+    m_minimumFitScale = scale;
     if (m_drawing && m_drawing->hasValue())
         showContent();
 }
@@ -236,6 +300,12 @@ QWidget *MermaidPicture::pictureContent(const DiagramImage &image)
     auto *bitmap = new DiagramBitmapView(image, m_fitsWidth, nullptr);
     bitmap->setObjectName(QStringLiteral("diagramBitmap"));
     bitmap->setAccessibleName(tr("Diagram"));
+    if (m_fitsWidth && m_minimumFitScale > 0) {
+        bitmap->setMinimumScale(m_minimumFitScale);
+        auto *scroll = new DiagramFitScroll(bitmap, this);
+        scroll->setObjectName(QStringLiteral("diagramFitScroll"));
+        return scroll;
+    }
     if (m_fitsWidth) {
         bitmap->setParent(this);
         return bitmap;

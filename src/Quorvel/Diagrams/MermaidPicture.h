@@ -36,6 +36,10 @@ public:
     void setFitsWidth(bool fits);
     bool isDeferred() const { return m_deferred; }
     void setDeferred(bool deferred);
+    // With Fit Width, a picture that the width offered would shrink below this scale shows
+    // at this scale instead and scrolls sideways; 0 (the default) shrinks it all the way.
+    double minimumFitScale() const { return m_minimumFitScale; }
+    void setMinimumFitScale(double scale);
 
     // The result shown: none before the first draw has ended.
     const std::optional<Result> &drawing() const { return m_drawing; }
@@ -76,6 +80,7 @@ private:
     QString m_source;
     bool m_fitsWidth;
     bool m_deferred = false;
+    double m_minimumFitScale = 0;
     Draw m_draw = &DiagramImage::draw;
     std::optional<Result> m_drawing;
     QString m_drawnIdentity;

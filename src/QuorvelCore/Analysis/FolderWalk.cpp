@@ -1,6 +1,7 @@
 #include "QuorvelCore/Analysis/FolderWalk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,11 +28,14 @@ struct FolderWalkFrame {
 
 // The folder's entries sorted by name bytes, or nothing when it cannot be listed. The folder
 // is read whole and closed at once, so a walk keeps no folder open while it goes deeper.
-std::optional<std::vector<FolderWalkItem>> folderWalkList(const QByteArray &path)
+std::optional<std::vector<FolderWalkItem>> folderWalkList(const QByteArray &path, int *error = nullptr)
 {
     DIR *directory = ::opendir(path.constData());
-    if (!directory)
+    if (!directory) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
     const int directoryFd = ::dirfd(directory);
     std::vector<FolderWalkItem> entries;
     while (const dirent *item = ::readdir(directory)) {
@@ -61,7 +65,7 @@ FolderWalk::Kind folderWalkKind(unsigned char type)
 
 } // namespace
 
-bool FolderWalk::walk(const QByteArray &root, const std::function<Step(const Entry &)> &visit)
+bool FolderWalk::walk(const QByteArray &root, const std::function<Step(const Entry &)> &visit, const Unlisted &unlisted)
 {
     QByteArray base = root;
     while (base.size() > 1 && base.endsWith('/'))
@@ -69,9 +73,13 @@ bool FolderWalk::walk(const QByteArray &root, const std::function<Step(const Ent
     if (base.isEmpty())
         return false;
     const QByteArray prefix = base == "/" ? base : base + '/';
-    std::optional<std::vector<FolderWalkItem>> top = folderWalkList(base);
-    if (!top)
+    int error = 0;
+    std::optional<std::vector<FolderWalkItem>> top = folderWalkList(base, &error);
+    if (!top) {
+        if (unlisted)
+            unlisted(QByteArray(), error);
         return false;
+    }
 
     std::vector<FolderWalkFrame> stack;
     stack.push_back(FolderWalkFrame {QByteArray(), std::move(*top)});
@@ -91,9 +99,11 @@ bool FolderWalk::walk(const QByteArray &root, const std::function<Step(const Ent
         if (step == Step::stop)
             break;
         if (step == Step::next && entry.kind == Kind::folder) {
-            if (auto entries = folderWalkList(entry.path))
+            if (auto entries = folderWalkList(entry.path, &error))
                 stack.push_back(
                     FolderWalkFrame {std::move(entry.relative), std::move(*entries)}); // `frame` is stale now
+            else if (unlisted)
+                unlisted(entry.relative, error);
         }
     }
     return true;

@@ -32,8 +32,13 @@ public:
 
     FolderWalk() = delete;
 
+    // Told of a folder that cannot be listed, by its path relative to the walked folder (empty
+    // for the walked folder itself), with the system's error number.
+    using Unlisted = std::function<void(const QByteArray &relative, int error)>;
+
     // Visits every entry under root; false when root itself cannot be listed.
-    static bool walk(const QByteArray &root, const std::function<Step(const Entry &)> &visit);
+    static bool walk(
+        const QByteArray &root, const std::function<Step(const Entry &)> &visit, const Unlisted &unlisted = {});
 };
 
 } // namespace quorvel

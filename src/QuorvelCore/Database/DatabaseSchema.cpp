@@ -61,20 +61,35 @@ QList<DatabaseSchema::Link> databaseSchemaLinks(
     // Equal links come from tables of one name: each name has its own small set of the links
     // written so far, which keeps the sets small and the hashing local.
     QHash<QString, QSet<DatabaseSchema::Link>> seenByTable;
+    QList<DatabaseSchema::Link> tableLinks;
+    // A key of several columns: the position in tableLinks of its link.
+    QHash<int, qsizetype> byKey;
     for (const DatabaseSchema::Table &table : tables) {
-        QSet<DatabaseSchema::Link> *seen = nullptr;
+        tableLinks.clear();
+        byKey.clear();
         for (const DatabaseSchema::Column &column : table.columns) {
             if (!column.references)
                 continue;
-            if (!seen) {
-                seen = &seenByTable[canonicalKey(table.name)];
-                seen->reserve(table.columns.size());
-            }
             const qsizetype found = index.find(*column.references);
-            DatabaseSchema::Link link {
-                table.name, column.name, found >= 0 ? tables[found].name : *column.references, column.isRequired};
-            if (!seen->contains(link)) {
-                seen->insert(link);
+            const QString &to = found >= 0 ? tables[found].name : *column.references;
+            if (column.foreignKey != 0) {
+                const auto key = byKey.constFind(column.foreignKey);
+                if (key != byKey.constEnd() && tableLinks[*key].to == to) {
+                    DatabaseSchema::Link &link = tableLinks[*key];
+                    link.column += QStringLiteral(", ") + column.name;
+                    link.isRequired = link.isRequired && column.isRequired;
+                    continue;
+                }
+                byKey.insert(column.foreignKey, tableLinks.size());
+            }
+            tableLinks.append(DatabaseSchema::Link {table.name, column.name, to, column.isRequired});
+        }
+        if (tableLinks.isEmpty())
+            continue;
+        QSet<DatabaseSchema::Link> &seen = seenByTable[canonicalKey(table.name)];
+        for (DatabaseSchema::Link &link : tableLinks) {
+            if (!seen.contains(link)) {
+                seen.insert(link);
                 links.append(std::move(link));
             }
         }
@@ -91,6 +106,82 @@ bool isAsciiLetterOrDigit(QChar c)
 bool isCleanLineBreak(char32_t first)
 {
     return (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
+}
+
+bool databaseSchemaOneLine(const QString &text)
+{
+    // The diagram text is cut into lines at carriage returns as well as line feeds.
+    return !text.contains(u'\n') && !text.contains(u'\r');
+}
+
+// Whether the diagram reader would take a line of these characters for a relationship: a
+// two-character mark, a run of two or more "-" or ".", and another mark.
+bool databaseSchemaHoldsConnector(const QStringList &chars)
+{
+    static const QSet<QString> left {QStringLiteral("|o"), QStringLiteral("||"), QStringLiteral("}o"),
+        QStringLiteral("}|")};
+    static const QSet<QString> right {QStringLiteral("o|"), QStringLiteral("||"), QStringLiteral("o{"),
+        QStringLiteral("|{")};
+    for (qsizetype j = 0; j + 1 < chars.size();) {
+        const QString &c = chars[j];
+        if ((c == QLatin1String("-") || c == QLatin1String(".")) && chars[j + 1] == c) {
+            qsizetype end = j + 1;
+            while (end < chars.size() && chars[end] == c)
+                ++end;
+            if (j >= 2 && end + 1 < chars.size() && left.contains(chars[j - 2] + chars[j - 1])
+                && right.contains(chars[end] + chars[end + 1]))
+                return true;
+            j = end;
+        } else {
+            ++j;
+        }
+    }
+    return false;
+}
+
+// Whether the text, set between two `edge` characters, stays apart from them as the reader
+// splits characters: no mark at its start that joins the edge before it, nothing at its end
+// that joins the edge after it.
+bool databaseSchemaKeepsEdges(const QString &text, QChar edge)
+{
+    const QStringList chars = graphemes(edge + text + edge);
+    return chars.size() >= 2 && chars.first() == QString(edge) && chars.last() == QString(edge);
+}
+
+// The entity `id` as written for a name: the identifier alone where it spells the name, else
+// with the name as its alias in brackets and quotes, which the reader takes whole.
+QString databaseSchemaEntity(const QString &id, const QString &name)
+{
+    if (id == name || !databaseSchemaOneLine(name) || !databaseSchemaKeepsEdges(name, u'"'))
+        return id;
+    QString text = id + QStringLiteral("[\"") + name + QStringLiteral("\"]");
+    return databaseSchemaHoldsConnector(graphemes(text)) ? id : text;
+}
+
+// A column's name or type as one word of an attribute line, read back as the text itself
+// with its spaces as no-break spaces; none where the reader would not: an empty text, a line
+// break or tab, an odd number of quotes (the reader's quoting would run on), spaces at either
+// end (trimmed with the line), a first character that joins the space before it, or a start
+// that reads as the end of the block or a comment.
+std::optional<QString> databaseSchemaAttributeWord(const QString &text)
+{
+    if (text.isEmpty() || !databaseSchemaOneLine(text) || text.contains(u'\t') || text.count(u'"') % 2 != 0
+        || text.startsWith(u'}') || text.startsWith(QLatin1String("%%")) || trimmed(text) != text
+        || !databaseSchemaKeepsEdges(text, u' '))
+        return std::nullopt;
+    QString word = text;
+    word.replace(u' ', QChar(0x00A0));
+    return word;
+}
+
+// A link's columns as the label of its line: as they stand where the identifier spells them,
+// else in quotes.
+QString databaseSchemaLabel(const QString &columns)
+{
+    const QString id = DatabaseSchema::identifier(columns);
+    if (id == columns || !databaseSchemaOneLine(columns) || !databaseSchemaKeepsEdges(columns, u'"'))
+        return id;
+    return u'"' + columns + u'"';
 }
 
 // The words of the diagram language that cannot stand as an entity's name.
@@ -180,8 +271,10 @@ QString DatabaseSchema::clean(const QString &text)
         bool dropped = false;
         for (qsizetype i = 0; i < character.size() && !dropped; ++i) {
             char32_t c = character[i].unicode();
-            if (QChar::isHighSurrogate(c) && i + 1 < character.size() && character[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(character[i], character[++i]);
+            if (QChar::isHighSurrogate(c) && i + 1 < character.size() && character[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(character[i], character[i + 1]);
+                ++i;
+            }
             const QChar::Category category = QChar::category(c);
             dropped = (i == 0 && isCleanLineBreak(c)) || category == QChar::Other_Control
                 || category == QChar::Other_Format;
@@ -192,6 +285,14 @@ QString DatabaseSchema::clean(const QString &text)
     // Composed once what is dropped has gone: a mark after a dropped break joins the letter
     // before it.
     return graphemePrefix(trimmed(canonicalKey(kept)), databaseSchemaCleanLength);
+}
+
+int DatabaseSchema::nextForeignKey(const Table &table)
+{
+    int highest = 0;
+    for (const Column &column : table.columns)
+        highest = std::max(highest, column.foreignKey);
+    return highest + 1;
 }
 
 QString DatabaseSchema::identifier(const QString &name)
@@ -271,11 +372,13 @@ QString DatabaseSchema::mermaid(const std::optional<QString> &focus) const
     for (const QString &entry : std::as_const(entries)) {
         const QString id = *identifierOf(entry);
         if (focused && !focused->columns.isEmpty() && canonicallyEqual(entry, focused->name)) {
-            lines.append(QStringLiteral("    ") + id + QStringLiteral(" {"));
+            lines.append(QStringLiteral("    ") + databaseSchemaEntity(id, entry) + QStringLiteral(" {"));
             const qsizetype shown = std::min<qsizetype>(focused->columns.size(), databaseSchemaFocusAttributes);
             for (qsizetype i = 0; i < shown; ++i) {
                 const Column &column = focused->columns[i];
-                QString line = QStringLiteral("        ") + typeText(column.type) + u' ' + identifier(column.name);
+                QString line = QStringLiteral("        ")
+                    + databaseSchemaAttributeWord(column.type).value_or(typeText(column.type)) + u' '
+                    + databaseSchemaAttributeWord(column.name).value_or(identifier(column.name));
                 QStringList keys;
                 if (column.isPrimaryKey)
                     keys.append(QStringLiteral("PK"));
@@ -287,7 +390,7 @@ QString DatabaseSchema::mermaid(const std::optional<QString> &focus) const
             }
             lines.append(QStringLiteral("    }"));
         } else {
-            lines.append(QStringLiteral("    ") + id);
+            lines.append(QStringLiteral("    ") + databaseSchemaEntity(id, entry));
         }
     }
 
@@ -302,7 +405,7 @@ QString DatabaseSchema::mermaid(const std::optional<QString> &focus) const
             continue;
         const QString line = QStringLiteral("    ") + *to
             + (link.isRequired ? QStringLiteral(" ||") : QStringLiteral(" |o")) + QStringLiteral("--o{ ") + *from
-            + QStringLiteral(" : ") + identifier(link.column);
+            + QStringLiteral(" : ") + databaseSchemaLabel(link.column);
         if (!written.contains(line)) {
             written.insert(line);
             lines.append(line);

@@ -25,6 +25,9 @@ struct DatabaseSchema {
         bool isRequired = false;
         // The name of the table this column points to; the referenced column is not kept.
         std::optional<QString> references;
+        // Columns of one table that share a number other than 0 make one foreign key of several
+        // columns, drawn and counted as one link; 0 for a key of this column alone.
+        int foreignKey = 0;
 
         const QString &id() const { return name; }
         friend bool operator==(const Column &, const Column &) = default;
@@ -41,7 +44,8 @@ struct DatabaseSchema {
     };
 
     // A foreign key: the column `column` of table `from` points to table `to`, which is the
-    // name of the schema's table the reference resolves to, else the reference as written.
+    // name of the schema's table the reference resolves to, else the reference as written. A
+    // key of several columns is one link whose `column` names them all, joined with ", ".
     struct Link {
         QString from;
         QString column;
@@ -75,8 +79,9 @@ struct DatabaseSchema {
     // The first table of exactly this name (canonically equivalent), else the first equal to
     // it ignoring case; none when neither.
     std::optional<Table> table(const QString &named) const;
-    // Every column's reference as a link, in table and column order, later repeats dropped.
-    // One pass over an index of the table names.
+    // Every foreign key as a link, in table and column order (a key of several columns where
+    // its first column stands, required when all of them are), later repeats dropped. One pass
+    // over an index of the table names.
     QList<Link> links() const;
     // The names the table is linked with, either way, in link order, each once; exact
     // comparisons, and a link to itself adds nothing.
@@ -89,9 +94,18 @@ struct DatabaseSchema {
     // and tabs trimmed, the first 100 characters kept, composed (NFC).
     static QString clean(const QString &text);
 
+    // The number a reader gives the columns of a new foreign key of several columns in this
+    // table: one more than any the table's columns hold.
+    static int nextForeignKey(const Table &table);
+
     // The schema as entity-relationship diagram text: without a focus every table and the
     // missing link targets as entities with the links between them (at most 80 entities);
     // with a focus the table with its columns, its neighbours and the links that touch it.
+    // Where an identifier does not spell a name, the name follows it as the entity's alias
+    // in brackets, and a column's name, type or link label is written so that the diagram
+    // reader reads back the text itself (spaces inside a word as no-break spaces); only what
+    // that reader cannot hold (a line break, a relationship mark) falls back to the
+    // identifier.
     QString mermaid(const std::optional<QString> &focus = std::nullopt) const;
     // A name as the diagram language's identifier: ASCII letters and digits kept, any other
     // character one "_", at most 60 characters, "_" when empty.

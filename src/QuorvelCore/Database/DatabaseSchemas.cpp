@@ -6,11 +6,14 @@
 #include "QuorvelCore/Database/PrismaSchemaParser.h"
 #include "QuorvelCore/Database/SQLSchemaParser.h"
 #include "QuorvelShared/Foundation/FileRead.h"
+#include "QuorvelShared/Foundation/SystemError.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -25,12 +28,27 @@ struct DatabaseSchemasFile {
     QByteArray path;
 };
 
-std::optional<QString> databaseSchemasRead(const DatabaseSchemasFile &file)
+// The file's text by the shared read rule; a file that exists but cannot be read adds its
+// sentence to `problems`.
+std::optional<QString> databaseSchemasRead(const DatabaseSchemasFile &file, QStringList &problems)
 {
-    const std::optional<QByteArray> bytes = ProjectScanner::readTextBytes(file.path);
-    if (!bytes)
+    const Expected<QByteArray, FileReadError> bytes
+        = readRegularNativeFile(file.path, ProjectScanner::maxFileSize);
+    if (!bytes) {
+        if (bytes.error().kind == FileReadError::Kind::unreadable)
+            problems.append(file.relative + QStringLiteral(" can\u2019t be read: ") + bytes.error().text);
+        return std::nullopt;
+    }
+    if (std::memchr(bytes->constData(), 0, size_t(std::min(bytes->size(), ProjectScanner::binaryCheckLength))))
         return std::nullopt;
     return decodeUtf8Repairing(*bytes);
+}
+
+QString databaseSchemasMistake(const QString &file, const SQLSchemaParser::Mistake &mistake)
+{
+    return file + QStringLiteral(" has a mistake")
+        + (mistake.line > 0 ? QStringLiteral(" on line ") + QString::number(mistake.line) : QString())
+        + QStringLiteral(": ") + mistake.message + u'.';
 }
 
 bool databaseSchemasStopped(const std::atomic<bool> *stop)
@@ -49,6 +67,12 @@ bool DatabaseSchemas::comesBefore(const DatabaseSchema &a, const DatabaseSchema 
 
 QList<DatabaseSchema> DatabaseSchemas::find(const QString &folder, const std::atomic<bool> *stop)
 {
+    return search(folder, stop).schemas;
+}
+
+DatabaseSchemas::Found DatabaseSchemas::search(const QString &folder, const std::atomic<bool> *stop)
+{
+    QStringList problems;
     // SQL files by the relative path of their folder ("" for the folder itself).
     std::map<QString, std::vector<DatabaseSchemasFile>> sqlGroups;
     std::vector<DatabaseSchemasFile> prismaFiles;
@@ -83,6 +107,12 @@ QList<DatabaseSchema> DatabaseSchemas::find(const QString &folder, const std::at
             snapshotFiles.push_back(std::move(file));
         }
         return FolderWalk::Step::next;
+    }, [&](const QByteArray &relative, int error) {
+        // A folder that has gone, or was never there, is simply empty.
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        problems.append((relative.isEmpty() ? QStringLiteral("The folder") : decodeUtf8Repairing(relative, false))
+            + QStringLiteral(" can\u2019t be read: ") + systemErrorText(error));
     });
 
     QList<DatabaseSchema> schemas;
@@ -95,11 +125,18 @@ QList<DatabaseSchema> DatabaseSchemas::find(const QString &folder, const std::at
         });
         SQLSchemaParser reader;
         for (const DatabaseSchemasFile &file : files) {
-            const std::optional<QString> text = databaseSchemasRead(file);
+            const std::optional<QString> text = databaseSchemasRead(file, problems);
             if (!text)
                 continue;
-            for (const SQLSchemaParser::Statement &statement : SQLSchemaParser::statements(*text))
-                reader.apply(statement, file.relative);
+            // The file's first mistake by its line, whether the tokens or a statement show it.
+            std::optional<SQLSchemaParser::Mistake> mistake;
+            for (const SQLSchemaParser::Statement &statement : SQLSchemaParser::statements(*text, &mistake)) {
+                std::optional<SQLSchemaParser::Mistake> found = reader.apply(statement, file.relative);
+                if (found && (!mistake || found->line < mistake->line))
+                    mistake = std::move(found);
+            }
+            if (mistake)
+                problems.append(databaseSchemasMistake(file.relative, *mistake));
         }
         if (reader.tables().isEmpty())
             continue;
@@ -112,7 +149,7 @@ QList<DatabaseSchema> DatabaseSchemas::find(const QString &folder, const std::at
         for (const DatabaseSchemasFile &file : files) {
             if (databaseSchemasStopped(stop))
                 return;
-            const std::optional<QString> text = databaseSchemasRead(file);
+            const std::optional<QString> text = databaseSchemasRead(file, problems);
             if (!text)
                 continue;
             QList<DatabaseSchema::Table> tables = tablesOf(*text, file.relative);
@@ -125,7 +162,7 @@ QList<DatabaseSchema> DatabaseSchemas::find(const QString &folder, const std::at
     if (databaseSchemasStopped(stop))
         return {};
     std::stable_sort(schemas.begin(), schemas.end(), comesBefore);
-    return schemas;
+    return Found {std::move(schemas), std::move(problems)};
 }
 
 } // namespace quorvel

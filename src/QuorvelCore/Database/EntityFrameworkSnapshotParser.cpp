@@ -324,11 +324,13 @@ QList<DatabaseSchema::Table> EntityFrameworkSnapshotParser::tables(const QString
                     names.append(caseFolded(column.name));
                 folded = foldedNames.insert(*index, names);
             }
+            const int key = foreignKey.columns.size() > 1 ? DatabaseSchema::nextForeignKey(table) : 0;
             for (const QString &columnName : foreignKey.columns) {
                 const qsizetype found = folded->indexOf(caseFolded(columnName));
                 if (found < 0)
                     continue;
                 table.columns[found].references = target;
+                table.columns[found].foreignKey = key;
                 if (foreignKey.isRequired)
                     table.columns[found].isRequired = true;
             }

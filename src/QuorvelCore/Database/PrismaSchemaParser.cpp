@@ -252,11 +252,13 @@ DatabaseSchema::Table prismaSchemaParserClosed(PrismaSchemaModel model)
         }
     }
     for (const PrismaSchemaRelation &relation : std::as_const(model.relations)) {
+        const int key = relation.columns.size() > 1 ? DatabaseSchema::nextForeignKey(model.table) : 0;
         for (const QString &name : relation.columns) {
             const qsizetype index = prismaSchemaParserColumnIndex(folded, name);
             if (index < 0)
                 continue;
             columns[index].references = relation.target;
+            columns[index].foreignKey = key;
             if (relation.isRequired)
                 columns[index].isRequired = true;
         }

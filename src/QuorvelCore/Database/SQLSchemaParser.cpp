@@ -273,7 +273,7 @@ bool SQLSchemaParser::Token::isKeyword(QLatin1String keyword) const
     return true;
 }
 
-QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &text)
+QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &text, std::optional<Mistake> *mistake)
 {
     const SqlSchemaParserCharacters characters(text);
     SqlSchemaParserWords words;
@@ -281,8 +281,36 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
     QList<Statement> result;
     Statement current;
 
+    // The line of character i, counted onwards from the last one asked about: a line feed, or
+    // a carriage return without one after it, ends a line.
+    int line = 1;
+    qsizetype counted = 0;
+    const auto lineOf = [&](qsizetype k) {
+        const qsizetype unit = characters.start(k);
+        for (; counted < unit; ++counted) {
+            const QChar u = text[counted];
+            if (u == u'\n' || (u == u'\r' && (counted + 1 >= text.size() || text[counted + 1] != u'\n')))
+                ++line;
+        }
+        return line;
+    };
+    // Tokens from `unlined` on in `current` start on `tokenLine`.
+    qsizetype unlined = 0;
+    int tokenLine = 1;
+    const auto placeTokens = [&] {
+        for (qsizetype k = unlined; k < current.size(); ++k)
+            current[k].line = tokenLine;
+    };
+    const auto leftOpen = [&](qsizetype at, const QString &message) {
+        if (mistake && !*mistake)
+            *mistake = Mistake {lineOf(at), message};
+    };
+
     qsizetype i = 0;
     while (i < count) {
+        placeTokens();
+        unlined = current.size();
+        tokenLine = lineOf(i);
         const char16_t c = characters.single(i);
         switch (c) {
         case u'-':
@@ -298,14 +326,20 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                 qsizetype k = i + 2;
                 while (k < count && !(characters.is(k, u'*') && characters.is(k + 1, u'/')))
                     ++k;
+                if (k >= count)
+                    leftOpen(i, QStringLiteral("a comment that opens with /* is never closed"));
                 i = std::min(k + 2, count);
                 continue;
             }
             break;
-        case u'\'':
+        case u'\'': {
             current.append(Token {Token::Kind::string, QString()});
-            i = characters.closing(i + 1, u'\'') + 1;
+            const qsizetype end = characters.closing(i + 1, u'\'');
+            if (end >= count)
+                leftOpen(i, QStringLiteral("a string in single quotes is never closed"));
+            i = end + 1;
             continue;
+        }
         case u'"':
         case u'`':
         case u'[': {
@@ -319,6 +353,9 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                 current.append(Token {Token::Kind::symbol, QStringLiteral("]")});
             } else {
                 current.append(Token {Token::Kind::quoted, DatabaseSchema::clean(characters.text(i + 1, end))});
+                if (end >= count)
+                    leftOpen(i, c == u'[' ? QStringLiteral("a name in square brackets is never closed")
+                                          : QStringLiteral("a name in quotes is never closed"));
             }
             i = end + 1;
             continue;
@@ -329,7 +366,13 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                 ++k;
             if (characters.is(k, u'$')) {
                 current.append(Token {Token::Kind::string, QString()});
-                i = characters.afterTag(i, k + 1, k + 1);
+                const qsizetype after = characters.afterTag(i, k + 1, k + 1);
+                // The end of the text counts as the tag's close only where the tag ends it.
+                if (after >= count && !(characters.view(i, k + 1) == characters.view(count - (k + 1 - i), count)
+                        && count - (k + 1 - i) > k))
+                    leftOpen(i, QStringLiteral("a string that opens with ") + characters.text(i, k + 1)
+                            + QStringLiteral(" is never closed"));
+                i = after;
                 continue;
             }
             break;
@@ -338,6 +381,7 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
             if (!current.isEmpty()) {
                 result.append(current);
                 current.clear(); // a fresh list of the same capacity
+                unlined = 0;
             }
             ++i;
             continue;
@@ -363,6 +407,7 @@ QList<SQLSchemaParser::Statement> SQLSchemaParser::statements(const QString &tex
                 Token::Kind::symbol, c != 0 && c < 0x80 ? sqlSchemaParserAsciiSymbol(c) : characters.text(i, i + 1)});
         ++i;
     }
+    placeTokens();
     if (!current.isEmpty())
         result.append(std::move(current));
     return result;
@@ -507,33 +552,65 @@ QList<SQLSchemaParser::Token> SQLSchemaParser::Reader::rest() const
     return m_tokens.mid(m_position);
 }
 
-void SQLSchemaParser::apply(const Statement &statement, const QString &file)
+std::optional<SQLSchemaParser::Mistake> SQLSchemaParser::apply(const Statement &statement, const QString &file)
+{
+    // A statement ends where the next one begins, ";" or not: no CREATE, ALTER or DROP TABLE
+    // holds another, and a body left open must not swallow the tables after it.
+    std::optional<Mistake> first;
+    qsizetype start = 0;
+    for (qsizetype k = 1; k <= statement.size(); ++k) {
+        const bool head = k == statement.size()
+            || ((statement[k].isKeyword(QLatin1String("CREATE")) || statement[k].isKeyword(QLatin1String("ALTER"))
+                    || statement[k].isKeyword(QLatin1String("DROP")))
+                && k + 1 < statement.size() && statement[k + 1].isKeyword(QLatin1String("TABLE")));
+        if (!head)
+            continue;
+        std::optional<Mistake> mistake
+            = applyOne(start == 0 && k == statement.size() ? statement : statement.mid(start, k - start), file);
+        if (!first)
+            first = std::move(mistake);
+        start = k;
+    }
+    return first;
+}
+
+std::optional<SQLSchemaParser::Mistake> SQLSchemaParser::applyOne(const Statement &statement, const QString &file)
 {
     Reader reader(statement);
     if (reader.peek(QLatin1String("CREATE")))
-        create(reader, file);
-    else if (reader.peek(QLatin1String("ALTER")))
+        return create(reader, file);
+    if (reader.peek(QLatin1String("ALTER")))
         alterTable(reader);
     else if (reader.peek(QLatin1String("DROP")))
         drop(reader);
+    return std::nullopt;
 }
 
-void SQLSchemaParser::create(Reader &reader, const QString &file)
+std::optional<SQLSchemaParser::Mistake> SQLSchemaParser::create(Reader &reader, const QString &file)
 {
+    const int line = reader.token()->line;
     reader.advance();
     reader.skip({QLatin1String("OR"), QLatin1String("REPLACE")});
     while (reader.skip({QLatin1String("GLOBAL")}) || reader.skip({QLatin1String("LOCAL")})
         || reader.skip({QLatin1String("TEMP")}) || reader.skip({QLatin1String("TEMPORARY")})
         || reader.skip({QLatin1String("UNLOGGED")})) { }
     if (!reader.skip({QLatin1String("TABLE")}))
-        return;
+        return std::nullopt;
     reader.skip({QLatin1String("IF"), QLatin1String("NOT"), QLatin1String("EXISTS")});
     const std::optional<QString> name = reader.qualifiedName();
-    if (!name || !reader.token() || !reader.token()->isSymbol(u'('))
-        return;
+    if (!name)
+        return Mistake {line, QStringLiteral("CREATE TABLE has no table name")};
+    if (!reader.token() || !reader.token()->isSymbol(u'('))
+        return std::nullopt;
     reader.advance();
     DatabaseSchema::Table table {*name, {}, file};
-    for (const QList<Token> &element : split(reader.untilClosingParenthesis(true)))
+    const qsizetype opened = reader.position();
+    const QList<Token> body = reader.untilClosingParenthesis(true);
+    // The ")" that closes the body was passed only when the position moved beyond the body.
+    std::optional<Mistake> mistake;
+    if (reader.position() == opened + body.size())
+        mistake = Mistake {line, QStringLiteral("the table ") + *name + QStringLiteral(" has no closing parenthesis")};
+    for (const QList<Token> &element : split(body))
         addElement(element, table);
     if (const std::optional<qsizetype> existing = index(*name)) {
         m_tables.removeAt(*existing);
@@ -543,6 +620,7 @@ void SQLSchemaParser::create(Reader &reader, const QString &file)
         m_foldedNames.append(sqlSchemaParserFoldedKey(table.name));
         m_tables.append(std::move(table));
     }
+    return mistake;
 }
 
 void SQLSchemaParser::alterTable(Reader &reader)
@@ -607,9 +685,12 @@ void SQLSchemaParser::addElement(const QList<Token> &element, DatabaseSchema::Ta
         const std::optional<QString> target = reader.qualifiedName();
         if (!target)
             return;
+        const int key = names.size() > 1 ? DatabaseSchema::nextForeignKey(table) : 0;
         for (const QString &name : names) {
-            if (DatabaseSchema::Column *column = sqlSchemaParserColumn(table, name))
+            if (DatabaseSchema::Column *column = sqlSchemaParserColumn(table, name)) {
                 column->references = *target;
+                column->foreignKey = key;
+            }
         }
         return;
     }

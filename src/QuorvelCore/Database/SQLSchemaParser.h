@@ -42,6 +42,8 @@ public:
 
         Kind kind = Kind::symbol;
         QString text;
+        // The line of the text it starts on, from 1; not part of the token's value.
+        int line = 0;
 
         // A word or a quoted identifier: something that can name a table or column.
         bool isName() const { return kind == Kind::word || kind == Kind::quoted; }
@@ -49,7 +51,16 @@ public:
         // An unquoted word equal to the keyword ignoring case.
         bool isKeyword(QLatin1String keyword) const;
 
-        friend bool operator==(const Token &, const Token &) = default;
+        friend bool operator==(const Token &a, const Token &b) { return a.kind == b.kind && a.text == b.text; }
+    };
+
+    // A mistake in a file's text that the reader worked around: the line it starts on (from
+    // 1) and what is wrong, as a sentence without its full stop.
+    struct Mistake {
+        int line = 0;
+        QString message;
+
+        friend bool operator==(const Mistake &, const Mistake &) = default;
     };
 
     // The tokens between two semicolons; never empty.
@@ -57,7 +68,9 @@ public:
 
     // The statements of a file's text, in order. Comments are dropped; a ";" inside a
     // comment, string, quoted identifier or dollar-quoted body ends nothing.
-    static QList<Statement> statements(const QString &text);
+    // A comment, string or quoted identifier left open runs to the end of the text; the first
+    // of them is `mistake`, when given.
+    static QList<Statement> statements(const QString &text, std::optional<Mistake> *mistake = nullptr);
 
     // The parts between the commas outside any parentheses; empty parts dropped.
     static QList<QList<Token>> split(const QList<Token> &tokens);
@@ -102,8 +115,11 @@ public:
 
     // Applies one statement of the file `file` (its path relative to the scanned folder):
     // CREATE TABLE adds or replaces a table, ALTER TABLE changes one, DROP TABLE removes
-    // tables; any other statement changes nothing.
-    void apply(const Statement &statement, const QString &file);
+    // tables; any other statement changes nothing. A statement ends where a CREATE, ALTER or
+    // DROP TABLE begins, whether or not a ";" came first: what follows is applied as a
+    // statement of its own. Returns the first mistake met: a table whose body is not closed,
+    // a CREATE TABLE without a name.
+    std::optional<Mistake> apply(const Statement &statement, const QString &file);
 
     // Adds one comma-separated element of a table body (a column, or a primary or foreign
     // key over the columns defined before it) to the table.
@@ -120,7 +136,8 @@ public:
     const QList<DatabaseSchema::Table> &tables() const { return m_tables; }
 
 private:
-    void create(Reader &reader, const QString &file);
+    std::optional<Mistake> applyOne(const Statement &statement, const QString &file);
+    std::optional<Mistake> create(Reader &reader, const QString &file);
     void alterTable(Reader &reader);
     void drop(Reader &reader);
 

@@ -1,7 +1,8 @@
 // The schema viewer writes entity-relationship text that the diagram package reads: every table
-// the writer names comes back as an entity under its identifier, every column as an attribute,
-// every link as a relationship from the referenced table to the referencing one, and nothing
-// else, however hostile the names.
+// the writer names comes back as an entity under the table's own name, every column as an
+// attribute with its own name and type, every link as a relationship from the referenced
+// table to the referencing one labelled with its columns, and nothing else, however hostile
+// the names.
 #include "QuorvelCore/Database/DatabaseSchema.h"
 
 #include "Mermaid/Core/Mermaid.h"
@@ -19,42 +20,32 @@ namespace {
 using Column = DatabaseSchema::Column;
 using Table = DatabaseSchema::Table;
 
-// What the text says, read from its fixed line forms, to hold the parser's reading against.
-struct WrittenDiagram {
-    bool leftToRight = false;
-    QStringList entities;
-    // Entity id → its attribute rows as "type name keys".
-    QHash<QString, QStringList> attributes;
-    // "to mark from label" per relationship line.
-    QStringList relationships;
-};
-
-WrittenDiagram writtenDiagram(const QString &text)
+// The names the diagram should hold, in order: the focused table and its neighbours, or
+// every table and then the link targets no table defines, the first 80.
+QStringList expectedEntities(const DatabaseSchema &schema, const std::optional<QString> &focus)
 {
-    WrittenDiagram written;
-    const QStringList lines = text.split(u'\n');
-    QString block;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        const QStringList words = line.split(u' ');
-        if (line == QStringLiteral("direction LR")) {
-            written.leftToRight = true;
-        } else if (line == QStringLiteral("}")) {
-            block.clear();
-        } else if (!block.isEmpty()) {
-            written.attributes[block].append(words.join(u' '));
-        } else if (words.size() == 2 && words[1] == QStringLiteral("{")) {
-            block = words[0];
-            written.entities.append(block);
-        } else if (words.size() == 5 && words[3] == QStringLiteral(":")) {
-            written.relationships.append(words[0] + u' ' + words[1] + u' ' + words[2] + u' ' + words[4]);
-        } else {
-            EXPECT_EQ(words.size(), 1) << line.toStdString();
-            written.entities.append(words[0]);
-        }
+    QStringList names;
+    const std::optional<Table> focused = focus ? schema.table(*focus) : std::nullopt;
+    if (focused) {
+        names.append(focused->name);
+        names += schema.neighbors(focused->name);
+        return names;
     }
-    written.entities.removeDuplicates();
-    return written;
+    for (const Table &table : schema.tables)
+        names.append(table.name);
+    for (const DatabaseSchema::Link &link : schema.links()) {
+        if (!schema.table(link.to))
+            names.append(link.to);
+    }
+    names = names.mid(0, 80);
+    names.removeDuplicates();
+    return names;
+}
+
+// A word of an attribute row as the reader gives it, its no-break spaces read as spaces.
+QString spaced(QString word)
+{
+    return word.replace(QChar(0x00A0), u' ');
 }
 
 QString markOf(mermaid::ERCardinality cardinality)
@@ -72,34 +63,63 @@ QString markOf(mermaid::ERCardinality cardinality)
     return {};
 }
 
-void expectReadAsWritten(const DatabaseSchema &schema, const std::optional<QString> &focus)
+// The text read back by the diagram package gives the schema itself: every entity under the
+// name of its table, every attribute with its column's own name and type, every link from the
+// referenced table to the referencing one under the names of its columns.
+void expectReadBack(const DatabaseSchema &schema, const std::optional<QString> &focus)
 {
     const QString text = schema.mermaid(focus);
     SCOPED_TRACE(text.toStdString());
-    const WrittenDiagram written = writtenDiagram(text);
     const mermaid::ERDiagramAST read = mermaid::ERParser::parse(text);
+    const std::optional<Table> focused = focus ? schema.table(*focus) : std::nullopt;
 
-    EXPECT_EQ(read.direction == mermaid::FlowDirection::LR, written.leftToRight);
-    EXPECT_EQ(read.entityOrder, written.entities);
+    EXPECT_EQ(read.direction == mermaid::FlowDirection::LR, text.contains(QStringLiteral("\n    direction LR\n")));
+    QStringList names;
+    for (const QString &id : read.entityOrder)
+        names.append(read.entities.value(id).name);
+    const QStringList entities = expectedEntities(schema, focus);
+    EXPECT_EQ(names, entities);
     for (const QString &id : read.entityOrder) {
         const mermaid::EREntity &entity = read.entities.value(id);
-        EXPECT_EQ(entity.name, id);
         QStringList rows;
         for (const mermaid::ERAttribute &attribute : entity.attributes) {
             EXPECT_FALSE(attribute.comment);
-            rows.append(QStringList {attribute.type, attribute.name, attribute.keys.join(u',')}.join(u' ').trimmed());
+            rows.append(spaced(attribute.type) + u'|' + spaced(attribute.name) + u'|' + attribute.keys.join(u','));
         }
-        EXPECT_EQ(rows, written.attributes.value(id)) << id.toStdString();
+        QStringList columns;
+        if (focused && entity.name == focused->name) {
+            for (const Column &column : focused->columns.mid(0, 40)) {
+                QStringList keys;
+                if (column.isPrimaryKey)
+                    keys.append(QStringLiteral("PK"));
+                if (column.references)
+                    keys.append(QStringLiteral("FK"));
+                columns.append((column.type.isEmpty() ? QStringLiteral("any") : column.type) + u'|' + column.name
+                    + u'|' + keys.join(u','));
+            }
+        }
+        EXPECT_EQ(rows, columns) << id.toStdString();
     }
     QStringList relationships;
     for (const mermaid::ERRelationship &relationship : read.relationships) {
         EXPECT_EQ(relationship.lineStyle, mermaid::ERLineStyle::identifying);
         EXPECT_EQ(relationship.rhsCardinality, mermaid::ERCardinality::zeroOrMore);
-        relationships.append(relationship.lhsID + u' ' + markOf(relationship.lhsCardinality) + QStringLiteral("--")
-            + markOf(relationship.rhsCardinality) + u' ' + relationship.rhsID + u' '
+        relationships.append(read.entities.value(relationship.lhsID).name + u' '
+            + markOf(relationship.lhsCardinality) + u' ' + read.entities.value(relationship.rhsID).name + u' '
             + relationship.label.value_or(QString()));
     }
-    EXPECT_EQ(relationships, written.relationships);
+    QStringList links;
+    for (const DatabaseSchema::Link &link : schema.links()) {
+        if (!entities.contains(link.to) || !entities.contains(link.from))
+            continue;
+        if (focus && link.from != entities.front() && link.to != entities.front())
+            continue;
+        const QString line = link.to + (link.isRequired ? QStringLiteral(" || ") : QStringLiteral(" |o ")) + link.from
+            + u' ' + link.column;
+        if (!links.contains(line))
+            links.append(line);
+    }
+    EXPECT_EQ(relationships, links);
 }
 
 Column column(const QString &name, const QString &type, bool key = false, std::optional<QString> references = {},
@@ -119,7 +139,9 @@ DatabaseSchema hostileSchema()
              QStringLiteral("accDescrLog"), QStringLiteral("Order Items"), QStringLiteral("order-items"),
              QStringLiteral("order_items"), QStringLiteral("\u65E5\u672C"), QString(), longName,
              QStringLiteral("direction"), QStringLiteral("class"), QStringLiteral("erDiagram"),
-             QStringLiteral("style x"), QStringLiteral("<b>&amp;</b>"), QStringLiteral("accTitle: Orders")}) {
+             QStringLiteral("style x"), QStringLiteral("<b>&amp;</b>"), QStringLiteral("accTitle: Orders"),
+             QStringLiteral("\u0437\u0430\u043A\u0430\u0437\u044B"), QStringLiteral("\u0442\u043E\u0432\u0430\u0440\u044B"),
+             QStringLiteral("2fa codes"), QStringLiteral("a.b-c [x] \"y\" {z}: w"), QStringLiteral("caf\u00E9")}) {
         tables.append(Table {name,
             {column(QStringLiteral("id"), QStringLiteral("integer"), true),
                 column(QStringLiteral("title_id"), QStringLiteral("character varying(20)"), false,
@@ -127,7 +149,9 @@ DatabaseSchema hostileSchema()
                 column(QStringLiteral("parent id"), QStringLiteral("numeric(10, 2)[]"), true, name, false),
                 column(
                     QStringLiteral("missing"), QStringLiteral("\"quoted\" {type}"), false, QStringLiteral("Not There")),
-                column(QStringLiteral("accDescr"), QString(), false, QStringLiteral("acctitle"))},
+                column(QStringLiteral("accDescr"), QString(), false, QStringLiteral("acctitle")),
+                column(QStringLiteral("\u0441\u0443\u043C\u043C\u0430"), QStringLiteral("DECIMAL(10, 2)")),
+                column(QStringLiteral("2nd-name"), QStringLiteral("timestamp with time zone"))},
             QStringLiteral("schema.sql")});
     }
     return DatabaseSchema {QStringLiteral("schema.sql"), DatabaseSchema::Kind::sql, tables};
@@ -138,11 +162,11 @@ DatabaseSchema hostileSchema()
 TEST(DatabaseDiagramTextTest, EveryHostileNameComesBackAsWritten)
 {
     const DatabaseSchema schema = hostileSchema();
-    expectReadAsWritten(schema, std::nullopt);
+    expectReadBack(schema, std::nullopt);
     for (const Table &table : schema.tables)
-        expectReadAsWritten(schema, table.name);
+        expectReadBack(schema, table.name);
     // A focus that names no table.
-    expectReadAsWritten(schema, QStringLiteral("nothing"));
+    expectReadBack(schema, QStringLiteral("nothing"));
 }
 
 TEST(DatabaseDiagramTextTest, SizesAroundTheCuts)
@@ -158,9 +182,9 @@ TEST(DatabaseDiagramTextTest, SizesAroundTheCuts)
             tables.append(Table {QStringLiteral("t%1").arg(i), columns, QStringLiteral("a.sql")});
         }
         const DatabaseSchema schema {QStringLiteral("SQL files"), DatabaseSchema::Kind::sql, tables};
-        expectReadAsWritten(schema, std::nullopt);
-        expectReadAsWritten(schema, QStringLiteral("t0"));
-        expectReadAsWritten(schema, QStringLiteral("t%1").arg(count - 1));
+        expectReadBack(schema, std::nullopt);
+        expectReadBack(schema, QStringLiteral("t0"));
+        expectReadBack(schema, QStringLiteral("t%1").arg(count - 1));
     }
 }
 

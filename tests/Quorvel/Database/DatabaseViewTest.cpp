@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -419,6 +422,68 @@ TEST(DatabaseView, FitWidthIsSharedWithTheDiagramsPage)
     EXPECT_EQ(size->currentIndex(), 0);
     EXPECT_TRUE(page.detail()->picture()->fitsWidth());
     EXPECT_TRUE(page.overviewPicture()->fitsWidth());
+}
+
+TEST(DatabaseView, FilesThatCannotBeReadOrHaveMistakesAreTold)
+{
+    const auto shownProblems = [](const DatabaseView &page) {
+        QStringList texts;
+        for (const QLabel *label : page.findChildren<QLabel *>("databaseProblem")) {
+            if (label->isVisibleTo(&page))
+                texts << label->text();
+        }
+        return texts;
+    };
+    // A body left open: the table read so far is listed, and the file's mistake is told above.
+    DatabasePageFixture broken;
+    broken.write("schema.sql", "CREATE TABLE users (id INT,\nCREATE TABLE (((weird id INT REFERENCES nowhere(\n");
+    DatabaseView &page = broken.open();
+    EXPECT_EQ(broken.listed(), QStringList {"users"});
+    EXPECT_EQ(page.schema()->tables.front().columns.size(), 1);
+    EXPECT_EQ(shownProblems(page),
+        QStringList {"schema.sql has a mistake on line 1: the table users has no closing parenthesis."});
+
+    // Nothing readable: the sentences stand under "No database found", the first five of them
+    // and how many more.
+    DatabasePageFixture unreadable;
+    QStringList problems;
+    for (int i = 0; i < 7; ++i)
+        problems << QStringLiteral("db%1/schema.sql can\u2019t be read: Permission denied").arg(i);
+    DatabaseView &empty = unreadable.build([problems](const QString &, const std::atomic<bool> *) {
+        return DatabaseSchemas::Found {{}, problems};
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return empty.schemas().has_value(); }));
+    EXPECT_TRUE(test::widgetPartShows(empty, "databaseEmpty"));
+    EXPECT_EQ(shownProblems(empty), problems.mid(0, 5) + QStringList {"2 more files or folders have problems."});
+    EXPECT_EQ(empty.problems(), problems);
+}
+
+TEST(DatabaseView, TheOverviewOfManyTablesStaysReadableAndScrolls)
+{
+    // 250 tables, each pointing to the one before it.
+    QByteArray sql;
+    for (int i = 0; i < 250; ++i)
+        sql += QStringLiteral("CREATE TABLE table_%1 (id int PRIMARY KEY, prev_id int REFERENCES table_%2);\n")
+                   .arg(i)
+                   .arg(std::max(i - 1, 0))
+                   .toUtf8();
+    DatabasePageFixture fixture;
+    fixture.write("schema.sql", sql);
+    DatabaseView &page = fixture.open();
+    MermaidPicture *picture = page.overviewPicture();
+    ASSERT_TRUE(test::waitUntil([&] { return picture->drawing().has_value(); }, 120'000));
+    ASSERT_TRUE(picture->drawing()->hasValue());
+    const QSizeF size = picture->drawing()->value().size;
+    QApplication::processEvents();
+    auto *bitmap = picture->findChild<QWidget *>("diagramBitmap");
+    auto *scroll = picture->findChild<QScrollArea *>("diagramFitScroll");
+    ASSERT_TRUE(bitmap && scroll);
+    // Far wider than the page, so shown at the smallest readable scale, scrolling sideways.
+    ASSERT_GT(size.width() * DatabaseView::smallestReadableScale, picture->width());
+    EXPECT_GE(bitmap->width(), int(size.width() * DatabaseView::smallestReadableScale));
+    EXPECT_GE(bitmap->height(), int(size.height() * DatabaseView::smallestReadableScale) - 1);
+    EXPECT_GE(scroll->height(), bitmap->height());
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

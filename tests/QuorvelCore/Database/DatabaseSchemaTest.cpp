@@ -127,6 +127,8 @@ TEST(DatabaseSchemaTest, CleanKeepsOneTrimmedLineOfAHundredCharacters)
         {QString(99, u'x') + QStringLiteral("   y"), QString(99, u'x') + u' '},
         // Characters, not UTF-16 units.
         {QString(QStringLiteral("\U0001F600")).repeated(120), QString(QStringLiteral("\U0001F600")).repeated(100)},
+        // Format characters outside the basic plane go too: a language tag, a musical beam.
+        {QStringLiteral("or\U000E0001ders\U0001D173"), QStringLiteral("orders")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DatabaseSchema::clean(c.text), c.cleaned) << c.text.toStdString();
@@ -221,10 +223,12 @@ TEST(DatabaseSchemaTest, IdentifiersAreUniqueWithoutLetterCaseAndNeverKeywords)
     const DatabaseSchema schema = schemaOf({table(QStringLiteral("order-items")), table(QStringLiteral("order_items")),
         table(QStringLiteral("Users")), table(QStringLiteral("users")), table(QStringLiteral("title")),
         table(QStringLiteral("Title")), table(QStringLiteral("erDiagram"))});
+    // Where the identifier does not spell the name, the name follows as the entity's alias.
     EXPECT_EQ(schema.mermaid().split(u'\n').mid(2),
-        (QStringList {QStringLiteral("    order_items"), QStringLiteral("    order_items_2"),
-            QStringLiteral("    Users"), QStringLiteral("    users_2"), QStringLiteral("    title_"),
-            QStringLiteral("    Title__2"), QStringLiteral("    erDiagram_")}));
+        (QStringList {QStringLiteral("    order_items[\"order-items\"]"),
+            QStringLiteral("    order_items_2[\"order_items\"]"), QStringLiteral("    Users"),
+            QStringLiteral("    users_2[\"users\"]"), QStringLiteral("    title_[\"title\"]"),
+            QStringLiteral("    Title__2[\"Title\"]"), QStringLiteral("    erDiagram_[\"erDiagram\"]")}));
 }
 
 TEST(DatabaseSchemaTest, TheFocusShowsItsColumnsNeighboursAndOwnLinksOnly)
@@ -262,12 +266,40 @@ TEST(DatabaseSchemaTest, TheFocusShowsItsColumnsNeighboursAndOwnLinksOnly)
 
 TEST(DatabaseSchemaTest, RelationshipLinesAreWrittenOnce)
 {
-    // Column names that give one identifier give one line; another required flag another.
-    const DatabaseSchema schema = schemaOf({table(QStringLiteral("a")),
-        table(QStringLiteral("b"),
-            {reference(QStringLiteral("a-b"), QStringLiteral("a")),
-                reference(QStringLiteral("a_b"), QStringLiteral("a")),
-                reference(QStringLiteral("a.b"), QStringLiteral("a"), false)})});
+    // Each column's own name labels its line (in quotes where the identifier would not spell
+    // it), so columns whose identifiers agree keep their lines; the same link from two tables
+    // of one name is one line.
+    const Table b = table(QStringLiteral("b"),
+        {reference(QStringLiteral("a-b"), QStringLiteral("a")), reference(QStringLiteral("a_b"), QStringLiteral("a")),
+            reference(QStringLiteral("a.b"), QStringLiteral("a"), false)});
+    const DatabaseSchema schema = schemaOf({table(QStringLiteral("a")), b, b});
     EXPECT_EQ(schema.mermaid().split(u'\n').filter(QStringLiteral("--o{")),
-        (QStringList {QStringLiteral("    a ||--o{ b : a_b"), QStringLiteral("    a |o--o{ b : a_b")}));
+        (QStringList {QStringLiteral("    a ||--o{ b : \"a-b\""), QStringLiteral("    a ||--o{ b : a_b"),
+            QStringLiteral("    a |o--o{ b : \"a.b\"")}));
+}
+
+TEST(DatabaseSchemaTest, AForeignKeyOfSeveralColumnsIsOneLink)
+{
+    // order_id and product_id make one key (required only while both are); variant_id points
+    // to the same table on its own; 7 and 8 are two keys to one table.
+    Column order = reference(QStringLiteral("order_id"), QStringLiteral("order_lines"));
+    Column product = reference(QStringLiteral("product_id"), QStringLiteral("ORDER_LINES"), false);
+    Column variant = reference(QStringLiteral("variant_id"), QStringLiteral("order_lines"));
+    order.foreignKey = product.foreignKey = 1;
+    Column first = reference(QStringLiteral("a1"), QStringLiteral("parts"));
+    Column second = reference(QStringLiteral("a2"), QStringLiteral("parts"));
+    Column third = reference(QStringLiteral("b1"), QStringLiteral("parts"));
+    Column fourth = reference(QStringLiteral("b2"), QStringLiteral("parts"));
+    first.foreignKey = second.foreignKey = 7;
+    third.foreignKey = fourth.foreignKey = 8;
+    const DatabaseSchema schema = schemaOf({table(QStringLiteral("order_lines")), table(QStringLiteral("parts")),
+        table(QStringLiteral("shipments"), {order, variant, product, first, third, second, fourth})});
+    EXPECT_EQ(schema.links(),
+        (QList<Link> {{QStringLiteral("shipments"), QStringLiteral("order_id, product_id"),
+                          QStringLiteral("order_lines"), false},
+            {QStringLiteral("shipments"), QStringLiteral("variant_id"), QStringLiteral("order_lines"), true},
+            {QStringLiteral("shipments"), QStringLiteral("a1, a2"), QStringLiteral("parts"), true},
+            {QStringLiteral("shipments"), QStringLiteral("b1, b2"), QStringLiteral("parts"), true}}));
+    EXPECT_TRUE(schema.mermaid().contains(QStringLiteral("    order_lines |o--o{ shipments : \"order_id, product_id\"")));
+    EXPECT_EQ(DatabaseSchema::nextForeignKey(schema.tables.last()), 9);
 }

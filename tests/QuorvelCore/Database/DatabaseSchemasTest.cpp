@@ -3,10 +3,15 @@
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
+#include "QuorvelShared/Foundation/SystemError.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +49,28 @@ QStringList summary(const QList<DatabaseSchema> &schemas)
 const QByteArray prismaModel = "model Post {\n  id Int @id\n}\n";
 const QByteArray snapshot = "modelBuilder.Entity(\"Shop.Order\", b =>\n{\n    b.Property<int>(\"Id\");\n    "
                             "b.HasKey(\"Id\");\n});\n";
+
+// Removes what the folder open at `fd` holds, by names relative to it, so that paths too long
+// for the system are removed too; closes fd.
+void removeContents(int fd)
+{
+    DIR *directory = ::fdopendir(fd);
+    ASSERT_NE(directory, nullptr);
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names.append(entry->d_name);
+    }
+    for (const QByteArray &name : names) {
+        if (::unlinkat(::dirfd(directory), name.constData(), 0) == 0)
+            continue;
+        const int inner = ::openat(::dirfd(directory), name.constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(inner, 0);
+        removeContents(inner);
+        ::unlinkat(::dirfd(directory), name.constData(), AT_REMOVEDIR);
+    }
+    ::closedir(directory);
+}
 
 } // namespace
 
@@ -145,4 +172,56 @@ TEST(DatabaseSchemasTest, TheWalkAndTheSQLFilesHaveLimits)
     // A set stop flag ends the search with nothing.
     const std::atomic<bool> stop {true};
     EXPECT_TRUE(DatabaseSchemas::find(many.path(), &stop).isEmpty());
+}
+
+TEST(DatabaseSchemasTest, FilesAndFoldersThatCannotBeReadAndMistakesAreTold)
+{
+    test::TempDir dir;
+    dir.write(QStringLiteral("schema.sql"), "CREATE TABLE users (id int);");
+    dir.write(QStringLiteral("broken/1.sql"), "CREATE TABLE a (x int);\nCREATE TABLE b (y int,\nCREATE TABLE c (z int);");
+    // A folder and a file whose paths grow past what the system opens, which fails for every
+    // user, root too: folders nested under "deep" until the next one's path is too long, where
+    // a file's name takes its path past the limit as well.
+    const QByteArray level(200, 'd');
+    const int top = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(top, 0);
+    ASSERT_EQ(::mkdirat(top, "deep", 0755), 0);
+    int fd = ::openat(top, "deep", O_RDONLY | O_DIRECTORY);
+    ::close(top);
+    ASSERT_GE(fd, 0);
+    QByteArray relative = "deep";
+    // The length of the path of the folder open at fd.
+    qsizetype length = QFile::encodeName(dir.path()).size() + 1 + relative.size();
+    while (length + 1 + level.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(fd, level.constData(), 0755), 0);
+        const int inner = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(inner, 0);
+        ::close(fd);
+        fd = inner;
+        relative += '/' + level;
+        length += 1 + level.size();
+    }
+    ASSERT_EQ(::mkdirat(fd, level.constData(), 0755), 0);
+    const QByteArray fileName = QByteArray(int(PATH_MAX - length), 'f') + ".sql";
+    const int file = ::openat(fd, fileName.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "CREATE TABLE far (id int);", 26), 26);
+    ::close(file);
+    ::close(fd);
+
+    const DatabaseSchemas::Found found = DatabaseSchemas::search(dir.path());
+    // The readable sources stay, and the tables read around the mistake.
+    EXPECT_EQ(summary(found.schemas),
+        (QStringList {QStringLiteral("broken/1.sql SQL: a(x) b(y) c(z)"), QStringLiteral("schema.sql SQL: users(id)")}));
+    const QString tooLong = systemErrorText(ENAMETOOLONG);
+    EXPECT_EQ(found.problems,
+        (QStringList {QString::fromUtf8(relative + '/' + level) + QStringLiteral(" can\u2019t be read: ") + tooLong,
+            QStringLiteral("broken/1.sql has a mistake on line 2: the table b has no closing parenthesis."),
+            QString::fromUtf8(relative + '/' + fileName) + QStringLiteral(" can\u2019t be read: ") + tooLong}));
+    // A folder that is not there is nothing to tell.
+    EXPECT_EQ(DatabaseSchemas::search(dir.filePath(QStringLiteral("missing"))), DatabaseSchemas::Found());
+
+    const int root = ::open(QFile::encodeName(dir.filePath(QStringLiteral("deep"))).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(root, 0);
+    removeContents(root);
 }

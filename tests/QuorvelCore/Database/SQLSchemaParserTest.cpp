@@ -382,3 +382,64 @@ TEST(SQLSchemaParserTest, RealToolOutput)
     for (const Case &c : cases)
         EXPECT_EQ(read(fixture(c.file)), c.tables) << c.file;
 }
+
+TEST(SQLSchemaParserTest, AStatementEndsWhereTheNextBeginsAndMistakesAreTold)
+{
+    // The tables read, and the first mistake as "line: message" from the tokens or the
+    // statements, whichever comes first.
+    const auto readTelling = [](const QString &text) {
+        SQLSchemaParser parser;
+        std::optional<SQLSchemaParser::Mistake> mistake;
+        for (const SQLSchemaParser::Statement &statement : SQLSchemaParser::statements(text, &mistake)) {
+            std::optional<SQLSchemaParser::Mistake> found = parser.apply(statement, QStringLiteral("schema.sql"));
+            if (found && (!mistake || found->line < mistake->line))
+                mistake = found;
+        }
+        return tableSummary(parser.tables()) + QStringLiteral(" / ")
+            + (mistake ? QString::number(mistake->line) + QStringLiteral(": ") + mistake->message : QString());
+    };
+    struct Case {
+        QString sql, told;
+    };
+    const Case cases[] = {
+        // A body left open stops at the next CREATE TABLE, which is read on its own.
+        {"CREATE TABLE users (id INT,\nCREATE TABLE (((weird id INT REFERENCES nowhere(\n",
+            "users(id:INT) / 1: the table users has no closing parenthesis"},
+        {"CREATE TABLE a (x int\n\n-- b follows\nCREATE TABLE b (y int REFERENCES a);",
+            "a(x:int); b(y:int ->a) / 1: the table a has no closing parenthesis"},
+        {"CREATE TABLE a (x int);\r\nALTER TABLE a ADD COLUMN y int\r\nDROP TABLE a", " / "},
+        // Statements without ";" between them, as SQL Server scripts write them, are no mistake.
+        {"CREATE TABLE a (x int)\nGO\nCREATE TABLE b (y int)\nGO", "a(x:int); b(y:int) / "},
+        {"CREATE TABLE (x int);", " / 1: CREATE TABLE has no table name"},
+        {"CREATE TABLE a (x int);\n\nCREATE TABLE b (note text DEFAULT 'oops);\nCREATE TABLE c (z int);",
+            "a(x:int); b(note:text) / 3: a string in single quotes is never closed"},
+        {"CREATE TABLE a (x int);\n/* later\nCREATE TABLE b (y int);", "a(x:int) / 2: a comment that opens with /* is never closed"},
+        {"\n\nCREATE TABLE \"a (x int);", " / 3: a name in quotes is never closed"},
+        {"CREATE TABLE [a (x int);", " / 1: a name in square brackets is never closed"},
+        {"CREATE FUNCTION f() AS $body$ SELECT 1;", " / 1: a string that opens with $body$ is never closed"},
+        {"CREATE FUNCTION f() AS $$ SELECT 1; $$; CREATE TABLE a (x int);", "a(x:int) / "},
+        {"CREATE TABLE a (x int[], y text DEFAULT '');", "a(x:int[], y:text) / "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readTelling(c.sql), c.told) << c.sql.toStdString();
+}
+
+TEST(SQLSchemaParserTest, AForeignKeyOfSeveralColumnsKeepsItsColumnsTogether)
+{
+    const SQLSchemaParser parser = readAll(QStringLiteral(
+        "CREATE TABLE shipments (order_id int, product_id int, note_id int REFERENCES notes, extra int,\n"
+        "  FOREIGN KEY (order_id, product_id) REFERENCES order_lines (order_id, product_id));\n"
+        "ALTER TABLE shipments ADD CONSTRAINT fk FOREIGN KEY (extra) REFERENCES extras (id);"));
+    const DatabaseSchema schema {QStringLiteral("schema.sql"), DatabaseSchema::Kind::sql, parser.tables()};
+    const QList<DatabaseSchema::Column> &columns = schema.tables.front().columns;
+    EXPECT_NE(columns[0].foreignKey, 0);
+    EXPECT_EQ(columns[1].foreignKey, columns[0].foreignKey);
+    EXPECT_EQ(columns[2].foreignKey, 0);
+    EXPECT_EQ(columns[3].foreignKey, 0);
+    QStringList links;
+    for (const DatabaseSchema::Link &link : schema.links())
+        links.append(link.column + QStringLiteral(" -> ") + link.to);
+    EXPECT_EQ(links,
+        (QStringList {QStringLiteral("order_id, product_id -> order_lines"), QStringLiteral("note_id -> notes"),
+            QStringLiteral("extra -> extras")}));
+}
