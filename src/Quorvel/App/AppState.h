@@ -156,6 +156,8 @@ public:
     TaskRunner &taskRunner() const { return *m_taskRunner; }
     // The sync service; absent when no sync folder is set.
     ICloudSync *iPhoneSync() const { return m_iPhoneSync; }
+    // The record store under it; absent with it.
+    LocalCloudDatabase *syncDatabase() const { return m_syncDatabase; }
     InsightsStore &insights() const { return *m_insights; }
     AppUpdater &updater() const { return *m_updater; }
     ClaudeAdviceStore &advice() const { return *m_advice; }

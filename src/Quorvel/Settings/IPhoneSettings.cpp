@@ -5,6 +5,7 @@
 #include "Quorvel/Settings/SettingsBlocks.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Sync/LocalCloudDatabase.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/FutureContinuation.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
@@ -297,6 +298,23 @@ QWidget *IPhoneSettings::status(const ICloudSync::State &state)
             : std::get<ICloudSync::Unavailable>(state).text;
         marked = iPhoneSettingsMarkedText(
             QStringLiteral("exclamationmark.triangle.fill"), NamedColor::orange, message, row);
+        // A folder opened to others is the user's to mend: say which and how.
+        const LocalCloudDatabase *database = m_state.syncDatabase();
+        if (database && message.contains(LocalCloudDatabase::notPrivateText())) {
+            auto *column = new QWidget(row);
+            auto *lines = new QVBoxLayout(column);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(2);
+            marked->setParent(column);
+            lines->addWidget(marked);
+            auto *hint = plainLabel(notPrivateHint(database->folder()), column);
+            hint->setObjectName(QStringLiteral("hint"));
+            hint->setWordWrap(true);
+            hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            makeSecondary(hint);
+            lines->addWidget(hint);
+            marked = column;
+        }
         button = new QPushButton(QStringLiteral("Try Again"), row);
         connect(button, &QPushButton::clicked, this, &IPhoneSettings::sendOrRetry);
     }
@@ -304,6 +322,13 @@ QWidget *IPhoneSettings::status(const ICloudSync::State &state)
     layout->addWidget(marked, 1, Qt::AlignVCenter);
     layout->addWidget(button, 0, Qt::AlignVCenter);
     return row;
+}
+
+QString IPhoneSettings::notPrivateHint(const QString &folder)
+{
+    return QStringLiteral("Quorvel writes only to a folder that only you can open: %1. Close it to others (for "
+                          "example, chmod -R go= on it in a terminal), then try again.")
+        .arg(folder);
 }
 
 void IPhoneSettings::sendOrRetry()

@@ -66,6 +66,9 @@ public:
     static QString sentText(qint64 projects, const QDateTime &date, const QDateTime &now, const QTimeZone &zone,
         const char *locale = nullptr);
 
+    // Under a refusal of a folder open to others: the folder and what to do.
+    static QString notPrivateHint(const QString &folder);
+
     // Absent without a service.
     QCheckBox *syncToggle() const { return m_syncToggle; }
     QCheckBox *commandsToggle() const { return m_commandsToggle; }

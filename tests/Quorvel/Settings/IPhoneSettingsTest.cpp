@@ -83,6 +83,7 @@ struct IPhoneSettingsRig {
         database = folder.openAgain();
         sync = std::make_unique<ICloudSync>(*database, *fixture.settings);
         fixture.iPhoneSync = sync.get();
+        fixture.syncDatabase = database.get();
         state = &fixture.make();
         page = std::make_unique<IPhoneSettings>(*state, [this] { return log; });
         page->resize(480, 600);
@@ -216,6 +217,12 @@ TEST(IPhoneSettings, FailuresShowWithTryAgainAndAFailedSwitchOffIsRetried)
     EXPECT_EQ(iPhoneSettingsStatusText(page), notPrivate);
     ASSERT_NE(iPhoneSettingsStatusButton(page), nullptr);
     EXPECT_EQ(iPhoneSettingsStatusButton(page)->text(), u"Try Again"_qs);
+    // Under it, which folder and what to do.
+    const auto *hint = page.statusLine()->findChild<QLabel *>(QStringLiteral("hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), IPhoneSettings::notPrivateHint(rig.folder.path()));
+    EXPECT_TRUE(hint->text().contains(rig.folder.path()));
+    EXPECT_TRUE(hint->text().contains(u"chmod"_qs));
 
     // The agents' problem shows only while commands are allowed.
     iPhoneSettingsAwait(rig.sync->sendClaudes({ClaudeSnapshot(u"s-1"_qs, iPhoneSettingsProject(1).id, u"Title"_qs,
