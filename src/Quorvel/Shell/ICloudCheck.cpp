@@ -214,7 +214,9 @@ struct IcloudCheckInboxRun {
     QList<PhoneCommand> received;
 };
 
-void icloudCheckReadCommand(const PhoneCommand &command, LocalCloudDatabase &database)
+// `handled` runs once the inbox is gone, before the record is looked for.
+void icloudCheckReadCommand(
+    const PhoneCommand &command, LocalCloudDatabase &database, const std::function<void()> &handled)
 {
     // The settings live in a folder of their own that goes on every way out of the step, so
     // the next run's inbox starts with no handled commands.
@@ -245,6 +247,7 @@ void icloudCheckReadCommand(const PhoneCommand &command, LocalCloudDatabase &dat
         throw;
     }
     icloudCheckOnMain([&] { delete run; });
+    handled();
 
     // Read through a store object of its own, as another process would.
     LocalCloudDatabase fresh(database.folder(), QString::fromLatin1(build::appID));
@@ -291,13 +294,23 @@ int run()
     }
     icloudCheckPrint(QStringLiteral("✓ Sync folder %1, %2 environment")
                          .arg(icloudCheckOneLine(*folder), icloudCheckOneLine(environment)));
+    return runSteps(Run {*folder, environment, icloudCheckPrint, {}});
+}
 
-    LocalCloudDatabase database(*folder, containerID);
+int runSteps(const Run &run)
+{
+    const auto print = run.print;
+    const auto at = [&run](Point point, const QList<SyncRecord> &records) {
+        if (run.between)
+            run.between(point, records);
+    };
+    const QString &folder = run.folder;
+    LocalCloudDatabase database(folder, QString::fromLatin1(build::appID));
     const QString runID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     Expected<IcloudCheckSample, QString> made
-        = icloudCheckMakeSample(runID, environment == QLatin1String("Development"));
+        = icloudCheckMakeSample(runID, run.environment == QLatin1String("Development"));
     if (!made) {
-        icloudCheckPrint(QStringLiteral("✗ Couldn’t make the sample: ") + made.error());
+        print(QStringLiteral("✗ Couldn’t make the sample: ") + made.error());
         return 1;
     }
     const IcloudCheckSample sample = std::move(made).value();
@@ -313,6 +326,7 @@ int run()
             [&] { icloudCheckRequire(icloudCheckAwait(database.save(sample.records))); }},
         {QStringLiteral("Read them back"),
             [&] {
+                at(Point::beforeReadBack, sample.records);
                 for (const SyncRecord &record : sample.records) {
                     const Expected<SyncStoredRecord, SyncError> stored = icloudCheckAwait(database.record(record.name));
                     if (!stored)
@@ -320,11 +334,14 @@ int run()
                     if (stored->type != record.type || stored->payload != record.payload)
                         throw StepError(CheckError {record.type + QStringLiteral(" came back different")});
                 }
-                if (const std::optional<SyncRecord> clear = icloudCheckStoredInTheClear(*folder, sample.records))
+                if (const std::optional<SyncRecord> clear = icloudCheckStoredInTheClear(folder, sample.records))
                     throw StepError(CheckError {clear->type + QStringLiteral(" was stored unencrypted")});
             }},
         {QStringLiteral("Read the command with the command inbox, as Quorvel does, and delete it"),
-            [&] { icloudCheckReadCommand(sample.command, database); }},
+            [&] {
+                at(Point::beforeInbox, sample.records);
+                icloudCheckReadCommand(sample.command, database, [&] { at(Point::beforeRecordCheck, sample.records); });
+            }},
         {QStringLiteral("Delete the sample records"),
             [&] {
                 QStringList names;
@@ -345,12 +362,12 @@ int run()
             icloudCheckThrowIfStopped();
             step();
         } catch (const StepError &error) {
-            icloudCheckPrint(QStringLiteral("✗ ") + name + QStringLiteral(": ") + explain(error));
+            print(QStringLiteral("✗ ") + name + QStringLiteral(": ") + explain(error));
             return 1;
         }
-        icloudCheckPrint(QStringLiteral("✓ ") + name);
+        print(QStringLiteral("✓ ") + name);
     }
-    icloudCheckPrint(QStringLiteral("✓ The sync folder works in this build"));
+    print(QStringLiteral("✓ The sync folder works in this build"));
     return 0;
 }
 

@@ -2,8 +2,10 @@
 
 #include "QuorvelCore/Sync/SyncDatabase.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <variant>
 
 namespace quorvel {
@@ -30,6 +32,24 @@ using StepError = std::variant<CheckError, SyncError>;
 // the calling thread, which must not be the application's thread: the command inbox runs
 // there and needs its event loop.
 int run();
+
+// Points between the check's own actions, where another program may change the folder.
+enum class Point {
+    beforeReadBack, // the sample is saved
+    beforeInbox, // read back and found sealed
+    beforeRecordCheck, // the inbox handled the command and is gone
+};
+
+// The steps, from the sample on, in `folder`; each line goes to `print`. `between`, when
+// set, is called at each point with the sample's records (tests act there as another
+// program would). Blocks as run() does; returns the exit status.
+struct Run {
+    QString folder;
+    QString environment;
+    std::function<void(const QString &line)> print;
+    std::function<void(Point point, const QList<SyncRecord> &sample)> between;
+};
+int runSteps(const Run &run);
 
 // Makes the QCoreApplication (no display needed), runs the check while the main thread
 // serves the event loop, and ends the process with its status. SIGTERM, SIGINT and SIGHUP

@@ -13,11 +13,13 @@
 #include "QuorvelShared/Sync/PhoneCommand.h"
 #include "QuorvelShared/Sync/ProjectSnapshot.h"
 #include "QuorvelShared/Sync/SyncSchema.h"
+#include "support/EventLoopWait.h"
 #include "support/SyncFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,93 @@ TEST(ICloudCheck, RefusesAFolderThatIsNotPrivate)
                 QStringLiteral("✗ Sync folder and keyring: The sync folder isn’t private to you "
                                "on this computer.")}));
     EXPECT_FALSE(QFile::exists(checked.folder.path() + QStringLiteral("/records.sqlite")));
+}
+
+// The check's steps in this process, on the checked folder, with `between` acting at the
+// check's points as another program would.
+CheckRun checkInProcess(const CheckedFolder &checked,
+    std::function<void(ICloudCheck::Point point, const QList<SyncRecord> &sample)> between)
+{
+    CheckRun run;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        run.status = ICloudCheck::runSteps({checked.folder.path(), QStringLiteral("Development"),
+            [&run](const QString &line) { run.lines.append(line); }, std::move(between)});
+    }));
+    thread->start();
+    EXPECT_TRUE(test::waitUntil([&] { return thread->isFinished(); }, 60000));
+    thread->wait();
+    return run;
+}
+
+SyncRecord checkSampleOf(const QList<SyncRecord> &sample, const QString &type)
+{
+    const auto found
+        = std::find_if(sample.begin(), sample.end(), [&](const SyncRecord &record) { return record.type == type; });
+    EXPECT_NE(found, sample.end()) << type.toStdString();
+    return found != sample.end() ? *found : SyncRecord();
+}
+
+TEST(ICloudCheck, EachFailingStepSaysWhatFailedAndEndsWithStatusOne)
+{
+    using ICloudCheck::Point;
+    const QString inboxStep = QStringLiteral("Read the command with the command inbox, as Quorvel does, and delete it");
+    const struct {
+        const char *what;
+        Point point;
+        // Acts on the folder through a store of the test's own, sharing the check's key.
+        std::function<void(LocalCloudDatabase &database, const QString &folder, const QList<SyncRecord> &sample)> act;
+        QString lastLine;
+    } cases[] = {
+        {"another writer changes the overview", Point::beforeReadBack,
+            [](LocalCloudDatabase &database, const QString &, const QList<SyncRecord> &sample) {
+                SyncRecord changed = checkSampleOf(sample, SyncRecord::overviewType());
+                changed.payload = "{}";
+                EXPECT_TRUE(SyncFolder::wait(database.save({changed})));
+            },
+            QStringLiteral("✗ Read them back: Overview came back different")},
+        {"the project's payload lies in the file unsealed", Point::beforeReadBack,
+            [](LocalCloudDatabase &, const QString &folder, const QList<SyncRecord> &sample) {
+                const QByteArray payload = checkSampleOf(sample, SyncRecord::projectType()).payload;
+                QProcess sqlite;
+                sqlite.start(QStringLiteral("sqlite3"),
+                    {folder + QStringLiteral("/records.sqlite"),
+                        QStringLiteral("INSERT INTO meta (key, value) VALUES ('left', X'%1')")
+                            .arg(QString::fromLatin1(payload.toHex()))});
+                EXPECT_TRUE(sqlite.waitForFinished(30000));
+                EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+            },
+            QStringLiteral("✗ Read them back: Project was stored unencrypted")},
+        {"the command is gone before the inbox reads", Point::beforeInbox,
+            [](LocalCloudDatabase &database, const QString &, const QList<SyncRecord> &sample) {
+                EXPECT_TRUE(
+                    SyncFolder::wait(database.deleteRecords({checkSampleOf(sample, SyncSchema::commandType()).name})));
+            },
+            QStringLiteral("✗ ") + inboxStep + QStringLiteral(": the command didn’t come through")},
+        {"the command is written again after the inbox deleted it", Point::beforeRecordCheck,
+            [](LocalCloudDatabase &database, const QString &, const QList<SyncRecord> &sample) {
+                EXPECT_TRUE(SyncFolder::wait(database.save({checkSampleOf(sample, SyncSchema::commandType())})));
+            },
+            QStringLiteral("✗ ") + inboxStep + QStringLiteral(": the command’s record wasn’t deleted")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckedFolder checked;
+        int acted = 0;
+        const CheckRun run = checkInProcess(checked, [&](Point point, const QList<SyncRecord> &sample) {
+            if (point != c.point)
+                return;
+            ++acted;
+            c.act(*checked.database, checked.folder.path(), sample);
+        });
+        EXPECT_EQ(acted, 1);
+        EXPECT_EQ(run.status, 1);
+        ASSERT_FALSE(run.lines.isEmpty());
+        EXPECT_EQ(run.lines.last(), c.lastLine) << run.lines.join(u'\n').toStdString();
+        // The steps before passed, and nothing ran after the failure.
+        const QStringList before = run.lines.mid(0, run.lines.size() - 1);
+        EXPECT_EQ(before, checkStepLines.mid(0, before.size()));
+        EXPECT_EQ(run.lines.size(), c.point == Point::beforeReadBack ? 3 : 4);
+    }
 }
 
 TEST(ICloudCheck, ExplainsFailures)
