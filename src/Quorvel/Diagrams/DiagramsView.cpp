@@ -86,8 +86,11 @@ DiagramsView::DiagramsView(AppState &state, const Project &project, const Projec
     m_read = new LoadCoalescer<Loaded>(
         [this] {
             return QtConcurrent::run(&m_state.workers(), [path = m_folder.path] {
-                const std::optional<QList<ArchitectureFile::Diagram>> diagrams = ArchitectureFile::read(path);
-                return Loaded {diagrams.has_value(), diagrams.value_or(QList<ArchitectureFile::Diagram>())};
+                QString unreadable;
+                const std::optional<QList<ArchitectureFile::Diagram>> diagrams
+                    = ArchitectureFile::read(path, &unreadable);
+                return Loaded {
+                    diagrams.has_value(), diagrams.value_or(QList<ArchitectureFile::Diagram>()), unreadable};
             });
         },
         [this](const Loaded &loaded) { showLoaded(loaded); }, this);
@@ -150,7 +153,7 @@ void DiagramsView::showLoaded(const Loaded &loaded)
 {
     m_loaded = loaded;
     if (loaded.diagrams.isEmpty()) {
-        showEmpty(loaded.hasFile);
+        showEmpty(loaded);
     } else {
         const bool fits = m_state.diagramsFitWidth();
         // Sections are kept by position: an unchanged diagram keeps its section and its
@@ -172,28 +175,39 @@ void DiagramsView::showLoaded(const Loaded &loaded)
     emit loadedChanged();
 }
 
-void DiagramsView::showEmpty(bool hasFile)
+void DiagramsView::showEmpty(const Loaded &loaded)
 {
-    if (m_emptyHasFile != hasFile) {
+    // A file that is there but can't be read says why; it is never offered to Claude to write,
+    // since it is not missing and may hold diagrams of its own.
+    const bool unreadable = !loaded.unreadable.isEmpty();
+    const QString title = unreadable ? ArchitectureFile::fileName + tr(" can’t be read") : tr("No diagrams yet");
+    const QString description = unreadable ? loaded.unreadable
+        : loaded.hasFile
+        ? ArchitectureFile::fileName
+            + tr(" has no Mermaid diagrams. Claude can read the code and add diagrams of how the project works.")
+        : tr("Claude can read the code and draw how the project works in ") + ArchitectureFile::fileName
+            + tr(", then keep it up to date as the code changes.");
+    const QString text = title + u'\n' + description;
+    if (m_emptyText != text) {
         if (m_emptyPage) {
             m_pages->removeWidget(m_emptyPage);
             m_emptyPage->deleteLater();
         }
-        const QString description = hasFile ? ArchitectureFile::fileName
-                + tr(" has no Mermaid diagrams. Claude can read the code and add diagrams of how the project works.")
-                                            : tr("Claude can read the code and draw how the project works in ")
-                + ArchitectureFile::fileName + tr(", then keep it up to date as the code changes.");
-        m_emptyPage = new UnavailablePage(
-            QStringLiteral("point.3.connected.trianglepath.dotted"), tr("No diagrams yet"), description, this);
+        m_emptyPage = new UnavailablePage(unreadable ? QStringLiteral("exclamationmark.triangle")
+                                                     : QStringLiteral("point.3.connected.trianglepath.dotted"),
+            title, description, this);
         m_emptyPage->setObjectName(QStringLiteral("diagramsEmpty"));
-        m_drawButton = m_emptyPage->addButton(tr("Draw Diagrams with Claude"));
-        m_drawButton->setObjectName(QStringLiteral("diagramsDraw"));
-        m_drawButton->setToolTip(
-            tr("Starts Claude in the terminal and asks it to write the diagrams. Claude asks before changing files."));
-        connect(
-            m_drawButton, &QPushButton::clicked, this, [this] { m_state.drawDiagrams(m_project, m_folder, false); });
+        m_drawButton = nullptr;
+        if (!unreadable) {
+            m_drawButton = m_emptyPage->addButton(tr("Draw Diagrams with Claude"));
+            m_drawButton->setObjectName(QStringLiteral("diagramsDraw"));
+            m_drawButton->setToolTip(tr(
+                "Starts Claude in the terminal and asks it to write the diagrams. Claude asks before changing files."));
+            connect(m_drawButton, &QPushButton::clicked, this,
+                [this] { m_state.drawDiagrams(m_project, m_folder, false); });
+        }
         m_pages->addWidget(m_emptyPage);
-        m_emptyHasFile = hasFile;
+        m_emptyText = text;
         updateButtons();
     }
     m_pages->setCurrentWidget(m_emptyPage);

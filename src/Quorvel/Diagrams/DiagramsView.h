@@ -43,7 +43,8 @@ private:
 };
 
 // A project's Diagrams tab: the Mermaid diagrams of ARCHITECTURE.md in the folder shown, one
-// section each, or an empty state that offers to have Claude draw them. The file is read on
+// section each, or an empty state that offers to have Claude draw them (or, for a file that is
+// there but can't be read, says why and offers nothing). The file is read on
 // the state's workers when the page is made and again after each refresh (the state's
 // `refreshGeneration`); the last list stays until the next read replaces it, and a re-read
 // keeps every section whose diagram is unchanged without drawing it again. Sections draw
@@ -53,10 +54,12 @@ private:
 class DiagramsView : public QWidget {
     Q_OBJECT
 public:
-    // What the last read gave: whether the file was found and read, and its diagrams.
+    // What the last read gave: whether the file was found and read, and its diagrams; for a
+    // file that is there but can't be read, why.
     struct Loaded {
         bool hasFile = false;
         QList<ArchitectureFile::Diagram> diagrams;
+        QString unreadable;
     };
 
     DiagramsView(AppState &state, const Project &project, const ProjectFolder &folder, QWidget *parent = nullptr);
@@ -74,7 +77,7 @@ protected:
 private:
     QWidget *makeListPage();
     void showLoaded(const Loaded &loaded);
-    void showEmpty(bool hasFile);
+    void showEmpty(const Loaded &loaded);
     void updateButtons();
     void applyFitsWidth();
     // Lets the sections within one viewport of the visible area draw.
@@ -91,7 +94,8 @@ private:
     QWidget *m_progressPage;
     QWidget *m_listPage;
     UnavailablePage *m_emptyPage = nullptr;
-    std::optional<bool> m_emptyHasFile;
+    // The title and sentence the empty page was made with.
+    std::optional<QString> m_emptyText;
     QPushButton *m_drawButton = nullptr;
     SegmentedPicker *m_sizePicker;
     QPushButton *m_updateButton;

@@ -10,9 +10,11 @@
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/StubPrograms.h"
+#include "support/TempDir.h"
 #include "support/WidgetParts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -93,6 +95,36 @@ TEST(DiagramsView, WithoutDiagramsTheEmptyStateSaysWhy)
     ASSERT_TRUE(test::waitUntil([&] { return page.loaded()->hasFile; }));
     EXPECT_TRUE(fixture.showsText("ARCHITECTURE.md has no Mermaid diagrams. Claude can read the code and add "
                                   "diagrams of how the project works."));
+}
+
+// A file that is there but can't be read says why and is never offered to Claude to write.
+// Tests run as root, who reads a file of any mode: a folder and a looping link of the file's
+// name stand in for it.
+TEST(DiagramsView, AFileThatCannotBeReadSaysWhyAndOffersNoDrawing)
+{
+    DiagramsPageFixture fixture;
+    const QString file = fixture.app.data.mkdir("project/ARCHITECTURE.md");
+    DiagramsView &page = fixture.open();
+    EXPECT_FALSE(page.loaded()->hasFile);
+    EXPECT_EQ(page.loaded()->unreadable, "Is a directory");
+    EXPECT_TRUE(fixture.showsText("ARCHITECTURE.md can’t be read"));
+    EXPECT_TRUE(fixture.showsText("Is a directory"));
+    EXPECT_FALSE(fixture.showsText("No diagrams yet"));
+    EXPECT_FALSE(page.findChild<QPushButton *>("diagramsDraw"));
+
+    ASSERT_TRUE(QDir().rmdir(file));
+    test::TempDir::makeLink(file, file);
+    fixture.state.raiseRefreshGeneration();
+    ASSERT_TRUE(test::waitUntil([&] { return page.loaded()->unreadable == "The file is a symbolic link."; }));
+    EXPECT_TRUE(fixture.showsText("The file is a symbolic link."));
+    EXPECT_FALSE(page.findChild<QPushButton *>("diagramsDraw"));
+
+    // Gone: the offer to draw comes back.
+    ASSERT_TRUE(QFile::remove(file));
+    fixture.state.raiseRefreshGeneration();
+    ASSERT_TRUE(test::waitUntil([&] { return page.loaded()->unreadable.isEmpty(); }));
+    EXPECT_TRUE(fixture.showsText("No diagrams yet"));
+    EXPECT_TRUE(test::widgetPartShows(page, "diagramsDraw"));
 }
 
 TEST(DiagramsView, SectionsShowTitleSummaryAndPictureAndSurviveARefresh)
