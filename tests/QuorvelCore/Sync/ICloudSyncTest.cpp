@@ -162,6 +162,17 @@ struct ICloudSyncGated {
 
     // A new service on the same settings, as after a restart.
     void restart() { sync = std::make_unique<ICloudSync>(database, settings); }
+
+    // Starts a send, with the calls so far forgotten, and holds it at its save.
+    QFuture<void> sendHeldAtItsSave(const QList<ProjectSnapshot> &projects, const QDateTime &now)
+    {
+        database.calls.clear();
+        database.holding = true;
+        const QFuture<void> send = iCloudSyncSend(*sync, projects, now);
+        database.releaseOne();
+        EXPECT_TRUE(test::waitUntil([&] { return database.held() == 1; }));
+        return send;
+    }
 };
 
 SyncError iCloudSyncError(int code, const QString &description = QStringLiteral("Broken."))
@@ -441,12 +452,8 @@ TEST(ICloudSync, SwitchingOffWaitsForTheWriteInFlightAndStartsNoOther)
     iCloudSyncAwait(iCloudSyncSend(*gated.sync, {iCloudSyncProject(1), iCloudSyncProject(2)}, iCloudSyncNoon));
 
     // The next send saves one project and would delete the other.
-    gated.database.calls.clear();
-    gated.database.holding = true;
     const QFuture<void> send
-        = iCloudSyncSend(*gated.sync, {iCloudSyncProject(1, QStringLiteral("New"))}, iCloudSyncNoon.addSecs(5));
-    gated.database.releaseOne();
-    ASSERT_TRUE(test::waitUntil([&] { return gated.database.held() == 1; }));
+        = gated.sendHeldAtItsSave({iCloudSyncProject(1, QStringLiteral("New"))}, iCloudSyncNoon.addSecs(5));
     ASSERT_EQ(gated.database.kinds(), (QStringList {"reason", "save"}));
 
     const QFuture<void> off = gated.sync->turnOff();
@@ -474,12 +481,9 @@ TEST(ICloudSync, SwitchingOnAgainBeforeTheWritesEndKeepsWhatTheyWrite)
     iCloudSyncAwait(gated.sync->sendClaudes({iCloudSyncClaude(QStringLiteral("a"))}));
 
     // A send is writing when sync goes off and on again.
-    gated.database.calls.clear();
-    gated.database.holding = true;
     const QFuture<void> send
-        = iCloudSyncSend(*gated.sync, {iCloudSyncProject(1, QStringLiteral("New"))}, iCloudSyncNoon.addSecs(5));
-    gated.database.releaseOne();
-    ASSERT_TRUE(test::waitUntil([&] { return gated.database.held() == 1; }));
+        = gated.sendHeldAtItsSave({iCloudSyncProject(1, QStringLiteral("New"))}, iCloudSyncNoon.addSecs(5));
+    ASSERT_EQ(gated.database.held(), 1);
     const QFuture<void> off = gated.sync->turnOff();
     gated.sync->turnOn();
     gated.database.holding = false;

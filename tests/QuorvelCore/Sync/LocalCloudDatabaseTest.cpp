@@ -50,6 +50,25 @@ QString localCloudTestSql(const QString &folder, const QString &sql)
     return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
 }
 
+// sqlite3 with the store's file open, as another program keeps it. Interactive, so that it
+// answers at once rather than when its output fills up.
+struct LocalCloudTestOtherProgram {
+    QProcess process;
+    QByteArray output;
+
+    explicit LocalCloudTestOtherProgram(const QString &folder)
+    {
+        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-interactive"), folder + "/records.sqlite"});
+        EXPECT_TRUE(process.waitForStarted());
+    }
+    // Writes `sql` and waits until the output holds `answer`.
+    bool ask(const QByteArray &sql, const QByteArray &answer)
+    {
+        process.write(sql);
+        return test::waitUntil([&] { return (output += process.readAllStandardOutput()).contains(answer); }, 10000);
+    }
+};
+
 QStringList localCloudTestNames(const SyncZoneChanges &changes)
 {
     QStringList names;
@@ -454,19 +473,14 @@ TEST(LocalCloudDatabase, AtRestTheFolderHoldsTheStoreWithoutItsLog)
 
     // While another program keeps the file open, the log is emptied after each write, and
     // both read what the other wrote.
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-interactive"), folder.path() + "/records.sqlite"});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("SELECT 'n=' || count(*) FROM records;\n");
-    QByteArray output;
-    ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("n=299"); }, 10000));
+    LocalCloudTestOtherProgram other(folder.path());
+    ASSERT_TRUE(other.ask("SELECT 'n=' || count(*) FROM records;\n", "n=299"));
     ASSERT_TRUE(SyncFolder::wait(database.save(localCloudTestRecords(50, "more-", 20000))));
     EXPECT_EQ(QFileInfo(folder.path() + "/records.sqlite-wal").size(), 0);
-    other.write("SELECT 'n=' || count(*) FROM records;\n");
-    ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("n=349"); }, 10000));
-    other.write(".quit\n");
-    other.closeWriteChannel();
-    EXPECT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.ask("SELECT 'n=' || count(*) FROM records;\n", "n=349"));
+    other.process.write(".quit\n");
+    other.process.closeWriteChannel();
+    EXPECT_TRUE(other.process.waitForFinished(10000));
 
     const auto changes = SyncFolder::wait(folder.openAgain()->zoneChanges({}, 1000));
     ASSERT_TRUE(changes);
@@ -600,13 +614,9 @@ TEST(LocalCloudDatabase, AWriterWaitsForAnotherProgramsLock)
     ASSERT_TRUE(SyncFolder::wait(folder.database().save(localCloudTestRecords(1))));
 
     // Another program holds the write lock for a while, then lets go.
-    QProcess other;
-    // Interactive, so that it answers at once rather than when its output fills up.
-    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-interactive"), folder.path() + "/records.sqlite"});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("BEGIN IMMEDIATE;\nUPDATE meta SET value = value WHERE key = 'schema';\nSELECT 'he' || 'ld';\n");
-    QByteArray output;
-    ASSERT_TRUE(test::waitUntil([&] { return (output += other.readAllStandardOutput()).contains("\nheld"); }, 10000));
+    LocalCloudTestOtherProgram other(folder.path());
+    ASSERT_TRUE(other.ask(
+        "BEGIN IMMEDIATE;\nUPDATE meta SET value = value WHERE key = 'schema';\nSELECT 'he' || 'ld';\n", "\nheld"));
 
     // One that waits only briefly finds the folder busy.
     LocalCloudDatabase impatient(folder.path(), SyncFolder::containerID(), std::chrono::milliseconds(100));
@@ -622,10 +632,10 @@ TEST(LocalCloudDatabase, AWriterWaitsForAnotherProgramsLock)
     QFuture<SyncResult> saved = folder.database().save(localCloudTestRecords(3, "later-"));
     test::runEventLoop(500);
     EXPECT_FALSE(saved.isFinished()) << "the save waits for the lock";
-    other.write("COMMIT;\n.quit\n");
-    ASSERT_TRUE(other.waitForBytesWritten(10000));
-    other.closeWriteChannel();
+    other.process.write("COMMIT;\n.quit\n");
+    ASSERT_TRUE(other.process.waitForBytesWritten(10000));
+    other.process.closeWriteChannel();
     EXPECT_TRUE(SyncFolder::wait(saved));
-    EXPECT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(other.process.waitForFinished(10000));
     EXPECT_TRUE(SyncFolder::wait(folder.database().record("later-2")));
 }
