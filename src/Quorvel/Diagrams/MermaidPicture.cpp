@@ -177,10 +177,13 @@ MermaidPicture::MermaidPicture(const QString &source, bool fitsWidth, QWidget *p
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         if (!m_drawing || !m_drawing->hasValue())
             return;
-        QMenu menu(this);
-        menu.addAction(tr("Copy Image"), this, &MermaidPicture::copyImage);
-        menu.addAction(tr("Copy Mermaid Source"), this, &MermaidPicture::copySource);
-        menu.exec(mapToGlobal(position));
+        // Not a nested event loop: a refresh may delete this picture while its menu is
+        // open, and the menu then goes with it.
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(tr("Copy Image"), this, &MermaidPicture::copyImage);
+        menu->addAction(tr("Copy Mermaid Source"), this, &MermaidPicture::copySource);
+        menu->popup(mapToGlobal(position));
     });
     showContent();
 }

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,41 @@ TEST(MermaidPicture, CopiesTheBitmapAndTheSource)
 
     picture.copySource();
     EXPECT_EQ(QApplication::clipboard()->text(), "graph TD\nA --> B");
+}
+
+TEST(MermaidPicture, ItsContextMenuOffersBothCopiesAndGoesWithThePictureWhenARefreshDeletesIt)
+{
+    MermaidPictureRecordingDraw draw;
+    QPointer<MermaidPicture> picture = new MermaidPicture("graph TD\nA --> B", true);
+    picture->setDraw(draw.function());
+    picture->resize(400, 300);
+    picture->show();
+    ASSERT_TRUE(mermaidPictureDrawnOnce(*picture));
+
+    // A page refresh deleting the picture while its menu is still open.
+    QPointer<QMenu> menu;
+    QTimer::singleShot(0, [&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        delete picture;
+    });
+    emit picture->customContextMenuRequested(QPoint(10, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return picture.isNull(); }));
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    MermaidPicture shown("graph TD\nA --> B", true);
+    shown.setDraw(draw.function());
+    shown.show();
+    ASSERT_TRUE(mermaidPictureDrawnOnce(shown));
+    emit shown.customContextMenuRequested(QPoint(10, 10));
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList {"Copy Image", "Copy Mermaid Source"}));
+    menu->close();
+    EXPECT_TRUE(test::waitUntil([&] { return menu.isNull(); })) << "a closed menu is deleted";
 }
 
 } // namespace
