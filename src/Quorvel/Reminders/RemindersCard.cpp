@@ -6,6 +6,7 @@
 #include "Quorvel/Main/RetireWidget.h"
 #include "Quorvel/Reminders/ReminderDatePicker.h"
 #include "Quorvel/Reminders/ReminderRow.h"
+#include "Quorvel/Style/ElidedLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Reminders/ReminderTimes.h"
@@ -24,14 +25,22 @@ namespace quorvel {
 
 namespace {
 
-// The project's reminders as last scanned: every one the file's reader kept, by date.
-QList<Reminder> remindersCardList(const AppState &state, const Project &project)
+// The project's reminders as last scanned: every one the file's reader kept, by date, and
+// the lines it could not read as one.
+struct RemindersCardList {
+    QList<Reminder> reminders;
+    QStringList unreadable;
+};
+
+RemindersCardList remindersCardList(const AppState &state, const Project &project)
 {
     const std::optional<ProjectInsights> insights = state.insights().insights(project);
     if (!insights || !insights->file)
         return {};
-    return insights->file->upcomingReminders();
+    return {insights->file->upcomingReminders(), insights->file->unreadableReminders};
 }
+
+const QString remindersCardUnreadableCaption = QStringLiteral("unreadableCaption");
 
 // Milliseconds from `now` to just past the start of the next minute.
 int remindersCardToNextMinute(const QDateTime &now)
@@ -57,6 +66,7 @@ RemindersCard::RemindersCard(AppState &state, const Project &project, QWidget *p
     , m_add(new QPushButton(QStringLiteral("Add")))
     , m_warning(plainLabel(QStringLiteral("That time has passed. Pick a later one.")))
     , m_footnote(plainLabel(QStringLiteral("You get a notification on this computer while Quorvel is running.")))
+    , m_unreadable(new QWidget)
     , m_update(new CoalescedUpdate(this, [this] { showReminders(); }))
 {
     auto *layout = new QVBoxLayout(content());
@@ -67,6 +77,12 @@ RemindersCard::RemindersCard(AppState &state, const Project &project, QWidget *p
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     layout->addLayout(m_rowsLayout);
+
+    auto *unreadable = new QVBoxLayout(m_unreadable);
+    unreadable->setContentsMargins(0, 0, 0, 0);
+    unreadable->setSpacing(8);
+    m_unreadable->hide();
+    layout->addWidget(m_unreadable);
 
     m_empty->setWordWrap(true);
     layout->addWidget(m_empty);
@@ -190,7 +206,9 @@ void RemindersCard::add()
 
 void RemindersCard::showReminders()
 {
-    const QList<Reminder> reminders = remindersCardList(m_state, m_project);
+    const RemindersCardList list = remindersCardList(m_state, m_project);
+    const QList<Reminder> &reminders = list.reminders;
+    showUnreadable(list.unreadable);
     const QPointer<RemindersCard> card(this);
     const ReminderRow::Actions actions{
         [card](const QString &key) {
@@ -243,6 +261,33 @@ void RemindersCard::showReminders()
     m_empty->setVisible(m_rows.isEmpty());
 }
 
+void RemindersCard::showUnreadable(const QStringList &lines)
+{
+    if (lines == m_unreadableLines)
+        return;
+    m_unreadableLines = lines;
+    qDeleteAll(m_unreadable->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    for (const QString &line : lines) {
+        auto *entry = new QWidget(m_unreadable);
+        auto *column = new QVBoxLayout(entry);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        // The line as the file has it, so that it can be found and mended there.
+        auto *text = new ElidedLabel(Qt::ElideRight, entry);
+        text->setObjectName(QStringLiteral("unreadableLine"));
+        text->setFullText(line);
+        text->setToolTip(plainToolTip(line));
+        column->addWidget(text);
+        QLabel *caption = plainLabel(QStringLiteral("Can’t be read"), entry);
+        caption->setObjectName(remindersCardUnreadableCaption);
+        applyFont(caption, FontRole::caption);
+        setTextColor(caption, namedColor(NamedColor::orange, palette()));
+        column->addWidget(caption);
+        m_unreadable->layout()->addWidget(entry);
+    }
+    m_unreadable->setVisible(!lines.isEmpty());
+}
+
 void RemindersCard::showControls()
 {
     const QDateTime now = m_state.now();
@@ -289,6 +334,8 @@ void RemindersCard::restyle()
 {
     setTextColor(m_empty, secondaryTextColor(palette()));
     setTextColor(m_warning, namedColor(NamedColor::orange, palette()));
+    for (QLabel *caption : m_unreadable->findChildren<QLabel *>(remindersCardUnreadableCaption))
+        setTextColor(caption, namedColor(NamedColor::orange, palette()));
     setTextColor(m_footnote, tertiaryColor(palette()));
     m_dateButton->setIcon(symbolIcon(QStringLiteral("calendar"), palette().color(QPalette::ButtonText)));
 }

@@ -22,7 +22,8 @@ class ReminderDatePicker;
 class ReminderRow;
 
 // The Reminders card of a project's Dashboard: one row per reminder of the project's
-// QUORVEL.md as last scanned (past ones included, earliest first), and below them a field, a
+// QUORVEL.md as last scanned (past ones included, earliest first), each line of its
+// Reminders section that reads as no reminder with "Can’t be read", and below them a field, a
 // day-and-time button with its popover, the "Quick" times, "For Claude" and Add for a new one.
 // The card never writes the file: every change goes through the state's reminder actions,
 // which put the edited file into the scan cache, and the list follows that cache. Rows are
@@ -56,6 +57,8 @@ public:
     QCheckBox *forClaudeBox() const { return m_forClaude; }
     QPushButton *addButton() const { return m_add; }
     QLabel *emptyLabel() const { return m_empty; }
+    // Holds one entry per unreadable reminder line: the line, and "Can’t be read" below it.
+    QWidget *unreadableBox() const { return m_unreadable; }
     QLabel *warningLabel() const { return m_warning; }
     QLabel *footnoteLabel() const { return m_footnote; }
     ReminderDatePicker *picker() const;
@@ -73,6 +76,7 @@ protected:
 
 private:
     void showReminders();
+    void showUnreadable(const QStringList &lines);
     // The controls that depend on the time and the typed text.
     void showControls();
     void togglePicker();
@@ -94,6 +98,8 @@ private:
     QPushButton *m_add;
     QLabel *m_warning;
     QLabel *m_footnote;
+    QWidget *m_unreadable;
+    QStringList m_unreadableLines;
     QPointer<ReminderDatePicker> m_picker;
     CoalescedUpdate *m_update;
     QTimer m_minute;

@@ -122,6 +122,10 @@ public:
     QList<Item> done;
     QList<RunCommand> run;
     QList<Reminder> reminders;
+    // The Reminders section's lines meant as reminders that hold none the reader can take
+    // (a day the month lacks, no time, another date form), trimmed, in file order; at most
+    // maxReminders of them. They never notify, so the project's card names them.
+    QStringList unreadableReminders;
 
     friend bool operator==(const QuorvelFile &, const QuorvelFile &) = default;
 
@@ -159,6 +163,9 @@ public:
     // A Reminders section line (trimmed): "- 2026-05-04 9:30 [Claude:] text".
     static std::optional<Reminder> reminder(const QString &line);
     static std::optional<Reminder> reminder(const QString &line, const QTimeZone &zone);
+    // Whether a Reminders section line (trimmed) is meant as a reminder: a list item that is
+    // not checked off.
+    static bool isReminderLine(const QString &line);
 
     // ---- Status and setup ----
 

@@ -43,6 +43,14 @@ QuorvelFile::ReminderOutline::ReminderOutline(const QStringList &lines)
         });
 }
 
+bool QuorvelFile::isReminderLine(const QString &line)
+{
+    if (!startsWithBullet(line))
+        return false;
+    const QString rest = trimmed(line.mid(2));
+    return !rest.startsWith(u"[x]") && !rest.startsWith(u"[X]");
+}
+
 namespace {
 
 // How often a reminder's text is cleaned again before it is given up.

@@ -7,6 +7,7 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderDatePicker.h"
 #include "Quorvel/Reminders/ReminderRow.h"
+#include "Quorvel/Style/ElidedLabel.h"
 #include "QuorvelCore/Reminders/ReminderTimes.h"
 
 #include "support/EnvironmentGuard.h"
@@ -87,6 +88,30 @@ TEST(RemindersCard, ListsEveryReminderByTimeWithTheEmptyTextOnlyForNone)
     EXPECT_FALSE(rows[1]->isOverdue());
     for (ReminderRow *row : rows)
         EXPECT_TRUE(row->isVisible());
+}
+
+TEST(RemindersCard, LinesThatHoldNoReminderShowAsUnreadableUntilMended)
+{
+    RemindersCardFixture f({"2030-01-03 09:00 Pay rent", "2030-02-30 09:00 Call the bank", "2030-01-04 Water plants"});
+    EXPECT_EQ(f.rowKeys(), QStringList {"2030-01-03 09:00 Pay rent"});
+    const auto shown = [&] {
+        QStringList texts;
+        // The label class has no meta-object of its own: found as a label, by its name.
+        for (QLabel *line : f.card->unreadableBox()->findChildren<QLabel *>(QStringLiteral("unreadableLine")))
+            texts.append(dynamic_cast<ElidedLabel &>(*line).fullText());
+        for (QLabel *caption : f.card->unreadableBox()->findChildren<QLabel *>(QStringLiteral("unreadableCaption")))
+            texts.append(caption->text());
+        return texts;
+    };
+    EXPECT_TRUE(f.card->unreadableBox()->isVisible());
+    EXPECT_EQ(shown(), (QStringList {"- 2030-02-30 09:00 Call the bank", "- 2030-01-04 Water plants", "Can’t be read",
+                           "Can’t be read"}));
+
+    f.writeLines({"2030-01-03 09:00 Pay rent", "2030-02-28 09:00 Call the bank", "2030-01-04 09:00 Water plants"});
+    EXPECT_TRUE(finish(f.state().scanInsights(f.project(), true)));
+    EXPECT_EQ(f.rowKeys().size(), 3);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(f.card->unreadableBox()->isVisible());
 }
 
 TEST(RemindersCard, ControlsFollowTheTextTheCheckboxAndTheTime)

@@ -119,6 +119,34 @@ TEST_F(QuorvelFileRemindersTest, AddedLinesReadBackUnderTheirKey)
     EXPECT_FALSE(QuorvelFile::addingReminder(reminder(4, 9, "**"), QString()));
 }
 
+// Lines meant as reminders that hold none are named, and change nothing else the reader gives.
+TEST_F(QuorvelFileRemindersTest, LinesThatHoldNoReminderAreNamedBesideTheReminders)
+{
+    const QString readable = text("## Now\n- [ ] Ship\n\n## Reminders\n- 2026-05-04 09:00 Call\n"
+                                  "Some words about reminders.\n- [x] 2026-05-05 09:00 Done already\n"
+                                  "```\n- 2026-02-30 09:00 In a fence\n```\n");
+    const QStringList unreadable {u"- 2026-02-30 09:00 No such day"_qs, u"- 2026-13-01 09:00 No such month"_qs,
+        u"- 2026-05-04 25:00 No such hour"_qs, u"* 31/12/2026 09:00 Another date form"_qs,
+        u"- 2026-05-04 Without a time"_qs, u"- [ ] 2026-05-04"_qs, u"+ Just words"_qs};
+    const QuorvelFile before = QuorvelFile::parse(readable, local(1, 0, 0));
+    EXPECT_TRUE(before.unreadableReminders.isEmpty());
+
+    const QuorvelFile file = QuorvelFile::parse(readable + unreadable.join(u'\n') + u'\n', local(1, 0, 0));
+    EXPECT_EQ(file.unreadableReminders, unreadable);
+    QuorvelFile rest = file;
+    rest.unreadableReminders.clear();
+    EXPECT_EQ(rest, before);
+
+    // Lines of another section are no reminders, and a long list is named in part.
+    EXPECT_TRUE(QuorvelFile::parse(text("## Next\n- 2026-02-30 09:00 x\n")).unreadableReminders.isEmpty());
+    QString many = text("## Reminders\n");
+    for (int i = 0; i < 60; ++i)
+        many += u"- someday "_qs + QString::number(i) + u'\n';
+    const QStringList named = QuorvelFile::parse(many).unreadableReminders;
+    ASSERT_EQ(named.size(), QuorvelFile::maxReminders);
+    EXPECT_EQ(named.last(), u"- someday 49");
+}
+
 TEST_F(QuorvelFileRemindersTest, RemovingTakesEveryLineOfTheKeyInTheSection)
 {
     const QString file = text("- 2026-05-04 09:00 Call\n## Reminders\n- 2026-05-04 09:00 Call\n"
