@@ -53,10 +53,14 @@ void AppState::onClaudesChanged()
     rescanProjectsOfFinishedClaudes(running);
     advanceTasks();
 
-    // Messages that waited for their agent; one that can't be pasted now is not kept.
+    // Messages that waited for their agent; one that can't be pasted now is not kept. Either
+    // way the log says so, after the entry that said it was waiting.
     const QDateTime now = this->now();
     for (const PhoneMessageQueue::Delivery &delivery : m_phoneMessages.takeReady(running, now)) {
-        if (!m_terminals->paste(delivery.text, delivery.tabID))
+        if (m_terminals->paste(delivery.text, delivery.tabID))
+            logPhoneCommand(QStringLiteral("Message to Claude"),
+                QStringLiteral("Pasted the message that was waiting into Claude."), true);
+        else
             logPhoneCommand(QStringLiteral("Message to Claude"),
                 QStringLiteral("Claude in that tab couldn’t take the message that was waiting."), false);
     }

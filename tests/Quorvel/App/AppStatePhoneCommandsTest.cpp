@@ -313,6 +313,15 @@ TEST(AppStatePhoneCommands, AMessageIsPastedIntoAReadyAgentAndQueuedForABusyOne)
     EXPECT_EQ(state.phoneMessages().messages().first().sessionID, session);
     EXPECT_EQ(state.phoneMessages().messages().first().text, "later 1");
     EXPECT_EQ(fixture.app.data.read("received"), "\x1b[200~fix it\x1b[201~\r");
+
+    // Ready again: the first waiting message goes in, and the log no longer ends on waiting.
+    fixture.hook(tab.id, R"({"hook_event_name":"Stop","session_id":")" + session.toUtf8() + R"("})");
+    ASSERT_TRUE(waitUntil([&] { return fixture.app.data.read("received").contains("later 1"); }))
+        << fixture.app.data.read("received").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return state.phoneCommandLog().first().summary == "Message to Claude"; }));
+    expectEntry(state.phoneCommandLog().first(), "Message to Claude",
+        "Pasted the message that was waiting into Claude.", true);
+    EXPECT_EQ(state.phoneMessages().messages().size(), PhoneMessageQueue::maxPerSession - 1);
 }
 
 TEST(AppStatePhoneCommands, ATaskIsWrittenShownLoggedThenRescannedAndSentEvenAfterAFailure)
