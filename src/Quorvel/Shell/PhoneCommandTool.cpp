@@ -396,9 +396,13 @@ int saveAlert(const QStringList &arguments, const Project &project, const Contex
     if (const int failed = phoneToolSave(alert.recordName(), SyncSchema::alertType(), SyncSchema::encode(alert),
             QStringLiteral("Couldn’t save the alert: "), context))
         return failed;
+    const QString body = printableText(alert.body());
+    // A body that ends its own sentence gets no second full stop after the quote.
+    const bool ended = body.endsWith(u'.') || body.endsWith(u'!') || body.endsWith(u'?') || body.endsWith(u'…');
     context.print(QStringLiteral("Saved at ") + phoneToolClock(now, context) + QStringLiteral(": “")
-        + printableText(alert.projectName) + QStringLiteral(": ") + printableText(alert.body())
-        + QStringLiteral("”. quorvel --phone-command alerts lists it."));
+        + printableText(alert.projectName) + QStringLiteral(": ") + body
+        + (ended ? QStringLiteral("” ") : QStringLiteral("”. "))
+        + QStringLiteral("quorvel --phone-command alerts lists it."));
     return 0;
 }
 

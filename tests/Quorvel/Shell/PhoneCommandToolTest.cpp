@@ -436,15 +436,19 @@ TEST(PhoneCommandTool, AlertsSubscriptionAndCleanRoundTrip)
     expectRun({"subscribe"}, {QString::fromUtf16(u"Saved the alert subscription \u201cclaude-alerts\u201d.")}, 0);
 
     // Alerts as Quorvel writes them, with the tool's default texts and one of the user's.
+    // A body that ends its own sentence takes no full stop after the quote.
     struct Written {
         QStringList arguments;
         QString body;
+        QString closing;
     };
+    const QString stop = QString::fromUtf16(u"\u201d. ");
+    const QString noStop = QString::fromUtf16(u"\u201d ");
     const Written written[] = {
-        {{"alert", "Alpha"}, QStringLiteral("Claude needs your permission to use Bash")},
+        {{"alert", "Alpha"}, QStringLiteral("Claude needs your permission to use Bash"), stop},
         {{"alert", alpha.id.toString(QUuid::WithoutBraces), "done"},
-            QStringLiteral("Claude is done: Fixed the build and ran the tests.")},
-        {{"alert", "alpha", "needs", "Allow rm?"}, QStringLiteral("Allow rm?")},
+            QStringLiteral("Claude is done: Fixed the build and ran the tests."), noStop},
+        {{"alert", "alpha", "needs", "Allow rm?"}, QStringLiteral("Allow rm?"), noStop},
     };
     QList<ClaudeAlert> alerts;
     for (const Written &w : written) {
@@ -467,8 +471,8 @@ TEST(PhoneCommandTool, AlertsSubscriptionAndCleanRoundTrip)
         EXPECT_EQ(alert.agent, std::optional<CodingAgent>(CodingAgent::claude));
         EXPECT_EQ(alert.body(), w.body);
         EXPECT_EQ(run.lines, QStringList({QStringLiteral("Saved at ") + toolClock(alert.createdAt)
-                                 + QString::fromUtf16(u": \u201cAlpha: ") + w.body
-                                 + QString::fromUtf16(u"\u201d. quorvel --phone-command alerts lists it.")}));
+                                 + QString::fromUtf16(u": \u201cAlpha: ") + w.body + w.closing
+                                 + QStringLiteral("quorvel --phone-command alerts lists it.")}));
     }
 
     // A hostile alert, one that doesn't decode, a self-test leftover and a command waiting.
