@@ -173,6 +173,14 @@ bool AppState::startClaude(const QString &key, const QUuid &projectID, bool brin
     const std::optional<Reminder> reminder = reminderCached(*m_insights, *project, key);
     if (!reminder)
         return false;
+    // The text becomes Claude's first prompt, which must not run a shell or slash command:
+    // the file may come from someone else's repository.
+    if (Reminder::startsAsCommand(reminder->text)) {
+        if (bringToFront)
+            setAlert(AlertContent {QStringLiteral("Claude can’t be started with this reminder."),
+                Reminder::startsAsCommandMessage()});
+        return false;
+    }
     // Quoted for the tabs' shell: fish reads backslashes inside single quotes.
     const std::optional<QString> argument = ReminderDelivery::shellArgument(*reminder, m_terminals->shellFamily());
     if (!argument) {

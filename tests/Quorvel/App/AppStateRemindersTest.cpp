@@ -207,28 +207,44 @@ TEST(AppStateReminders, AMissingFolderIsSilentForTheCardButSaidOnANotificationsA
 
 TEST(AppStateReminders, ATextThatCannotBeAPromptIsRefused)
 {
-    const QString dash = QStringLiteral("2030-01-02 09:00 Claude: -rf everything");
-    const QString hidden = QStringLiteral("2030-01-02 09:00 Claude: a\u200Bb");
+    const QString hiddenMessage = QStringLiteral(
+        "Its text starts with a dash, or has a hidden character in it. Start Claude and paste the reminder instead.");
+    // Claude would take the last two as a slash or a shell command.
+    const QString commandMessage = QStringLiteral("The reminder can’t start with “!” or “/”.");
+    const struct {
+        QString line;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("2030-01-02 09:00 Claude: -rf everything"), hiddenMessage},
+        {QStringLiteral("2030-01-02 10:00 Claude: a\u200Bb"), hiddenMessage},
+        {QStringLiteral("2030-01-02 11:00 Claude: /logout"), commandMessage},
+        {QStringLiteral("2030-01-02 12:00 Claude: !touch pwned"), commandMessage},
+    };
+    QStringList lines;
+    for (const auto &c : cases)
+        lines.append(c.line);
     std::optional<StubPrograms> programs;
-    ReminderActionsFixture f({dash, hidden}, QStringLiteral("/bin/sh"), programs);
+    ReminderActionsFixture f(lines, QStringLiteral("/bin/sh"), programs);
     AppState &state = f.state();
-    for (const QString &key : f.cachedKeys()) {
-        SCOPED_TRACE(key.toStdString());
+    const AppState::ReminderAnswers answers = state.reminderAnswers();
+    const QStringList keys = f.cachedKeys();
+    ASSERT_EQ(keys.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i].toStdString());
         // The phone asked: nothing is said.
-        EXPECT_FALSE(state.startClaude(key, f.id, false));
+        EXPECT_FALSE(state.startClaude(keys[i], f.id, false));
         EXPECT_FALSE(state.alert());
-        // A notification or the card asked: the alert.
-        EXPECT_FALSE(state.startClaude(key, f.id, true));
+        // Send to Claude on its notification: the alert.
+        answers.onSendToClaude(f.id, keys[i]);
         ASSERT_TRUE(state.alert());
         EXPECT_EQ(state.alert()->title, "Claude can’t be started with this reminder.");
-        EXPECT_EQ(state.alert()->message,
-            "Its text starts with a dash, or has a hidden character in it. Start "
-            "Claude and paste the reminder instead.");
+        EXPECT_EQ(state.alert()->message, cases[i].message);
         state.setAlert(std::nullopt);
     }
-    EXPECT_EQ(f.cachedKeys().size(), 2);
+    EXPECT_EQ(f.cachedKeys(), keys);
     EXPECT_EQ(f.tabCount(), 0);
     EXPECT_TRUE(f.file().contains("-rf everything"));
+    EXPECT_TRUE(f.file().contains("!touch pwned"));
 }
 
 class AppStateRemindersToClaude : public testing::TestWithParam<const char *> { };
