@@ -69,6 +69,20 @@ QByteArray TempGitRepository::git(const QStringList &arguments, const QString &f
     return output;
 }
 
+void TempGitRepository::fastImport(const QByteArray &stream)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(path());
+    process.start(QStringLiteral("/usr/bin/git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(stream);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("-q")});
+}
+
 QString TempGitRepository::commitAll(const QString &message, qint64 unixTime)
 {
     m_clock = unixTime >= 0 ? unixTime : m_clock + 60;

@@ -32,6 +32,9 @@ public:
     // Stages everything and commits; each commit is dated one minute after the one before,
     // unless `unixTime` is given. Returns the new commit's full hash.
     QString commitAll(const QString &message, qint64 unixTime = -1);
+    // Feeds a `git fast-import` stream (many commits at once, quickly) and checks out the
+    // result; fails the test when git does.
+    void fastImport(const QByteArray &stream);
     // The environment git runs with here (pinned identity, dates, no user configuration).
     QProcessEnvironment environment() const;
 

@@ -27,7 +27,10 @@ struct DashboardState {
     // combined state; none until the first load has inspected them.
     QList<ProjectGit::FolderInspection> folderInspections;
     std::optional<GitInspection> git;
-    // The newest commits of every usable folder, at most 500, newest first.
+    // How many commits `commits` holds at most.
+    static constexpr int commitsLimit = 500;
+
+    // The newest commits of every usable folder, at most `commitsLimit`, newest first.
     QList<GitCommit> commits;
     // Author dates of the last 400 days; none while not loaded.
     std::optional<QList<QDateTime>> yearOfCommits;

@@ -3,6 +3,7 @@
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Dashboard/DashboardCard.h"
 #include "Quorvel/Dashboard/GitHubSummary.h"
+#include "Quorvel/GitHub/GitHubSignInView.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Shell/AppDelegate.h"
@@ -127,7 +128,7 @@ QList<Project::LinkedRepository> GitHubCard::unlinkedRemotes(const Project &proj
 }
 
 GitHubCard::Content GitHubCard::contentFor(const Project &project, const DashboardState &data,
-    const QList<ProjectFolder> &usableFolders, bool signedIn, bool showsGitHubTab)
+    const QList<ProjectFolder> &usableFolders, bool signedIn, bool showsGitHubTab, bool signInOffered)
 {
     Content content;
     const QList<Project::LinkedRepository> linked = project.linkedRepositories();
@@ -151,7 +152,8 @@ GitHubCard::Content GitHubCard::contentFor(const Project &project, const Dashboa
     }
     content.unlinkedRemotes = unlinkedRemotes(project, usableFolders, data.folderInspections);
     if (!linked.isEmpty()) {
-        content.showsSignIn = !signedIn;
+        content.showsSignIn = !signedIn && signInOffered;
+        content.showsNoSignIn = !signedIn && !signInOffered;
         content.showsDetails = showsGitHubTab;
         return content;
     }
@@ -168,8 +170,10 @@ void GitHubCard::refresh()
 {
     const Project project = currentProject();
     const bool signedIn = m_accounts && m_accounts->isSignedIn();
+    // Accounts not read yet (or none at all) may still offer a sign-in.
+    const bool signInOffered = !m_accounts || m_accounts->isConfigured();
     Content content = contentFor(project, m_data, m_state.library().usableFolders(project), signedIn,
-        m_state.tabLayout().shows(WorkspaceTab::gitHub));
+        m_state.tabLayout().shows(WorkspaceTab::gitHub), signInOffered);
     if (m_built && content == m_content)
         return;
     m_content = std::move(content);
@@ -248,6 +252,8 @@ void GitHubCard::rebuild()
         connect(settings, &QPushButton::clicked, this, &GitHubCard::openSettings);
         column->addWidget(settings, 0, Qt::AlignLeft);
     }
+    if (m_content.showsNoSignIn)
+        column->addWidget(gitHubCardSecondary(GitHubSignInView::notSetUpText(), content));
     if (m_content.showsDetails) {
         QPushButton *details = gitHubCardButton(QStringLiteral("Details"), content);
         connect(details, &QPushButton::clicked, this, &GitHubCard::showDetails);

@@ -47,6 +47,9 @@ public:
         QList<Section> sections;
         // The sign-in text and "Open Settings…", with at least one link while signed out.
         bool showsSignIn = false;
+        // In place of the sign-in text in a build that offers no sign-in: what the
+        // Settings window's GitHub page says there.
+        bool showsNoSignIn = false;
         // "Details", with at least one link while the GitHub tab is shown.
         bool showsDetails = false;
         // "This folder’s Git remote is …" with "Link …" (one folder, nothing linked).
@@ -72,9 +75,10 @@ public:
     static QList<Project::LinkedRepository> unlinkedRemotes(const Project &project,
         const QList<ProjectFolder> &usableFolders, const QList<ProjectGit::FolderInspection> &inspections);
     // What the card shows for the project, the page's state, the usable folders, whether
-    // GitHub is signed in and whether the workspace shows its GitHub tab.
+    // GitHub is signed in, whether the workspace shows its GitHub tab and whether the build
+    // offers a sign-in.
     static Content contentFor(const Project &project, const DashboardState &data,
-        const QList<ProjectFolder> &usableFolders, bool signedIn, bool showsGitHubTab);
+        const QList<ProjectFolder> &usableFolders, bool signedIn, bool showsGitHubTab, bool signInOffered = true);
 
 private:
     Project currentProject() const;

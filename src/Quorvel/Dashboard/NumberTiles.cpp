@@ -116,15 +116,36 @@ Tile lastCommit(const QList<GitCommit> &commits, const QDateTime &now, const QTi
     return tile;
 }
 
-Tile commits(
-    const QList<GitCommit> &commits, const QDateTime &weekCutOff, const QDateTime &monthCutOff, const char *locale)
+Tile commits(const QList<GitCommit> &commits, const std::optional<QList<QDateTime>> &yearOfCommits, int listLimit,
+    const QDateTime &weekCutOff, const QDateTime &monthCutOff, const char *locale)
 {
-    const auto since = [&commits](const QDateTime &cutOff) {
-        return std::count_if(
-            commits.begin(), commits.end(), [&cutOff](const GitCommit &commit) { return commit.date >= cutOff; });
+    struct Count {
+        qint64 number = 0;
+        bool atLeast = false;
     };
-    return {QStringLiteral("Commits, 7 days"), formattedNumber(double(since(weekCutOff)), locale),
-        QString::number(since(monthCutOff)) + QStringLiteral(" in 30 days"), QStringLiteral("chart.bar")};
+    const auto since = [&](const QDateTime &cutOff) {
+        Count count;
+        count.number = std::count_if(
+            commits.begin(), commits.end(), [&cutOff](const GitCommit &commit) { return commit.date >= cutOff; });
+        // A full list whose oldest commit is still inside the window may have stopped short.
+        count.atLeast = commits.size() >= listLimit && !commits.isEmpty() && commits.last().date >= cutOff;
+        if (yearOfCommits) {
+            const qint64 dated = std::count_if(yearOfCommits->begin(), yearOfCommits->end(),
+                [&cutOff](const QDateTime &date) { return date >= cutOff; });
+            // The dates reach every commit of the year; a list newer than they are may
+            // still hold more.
+            if (dated >= count.number)
+                count = {dated, false};
+        }
+        return count;
+    };
+    const Count week = since(weekCutOff);
+    const Count month = since(monthCutOff);
+    const QString plus = QStringLiteral("+");
+    return {QStringLiteral("Commits, 7 days"),
+        formattedNumber(double(week.number), locale) + (week.atLeast ? plus : QString()),
+        QString::number(month.number) + (month.atLeast ? plus : QString()) + QStringLiteral(" in 30 days"),
+        QStringLiteral("chart.bar")};
 }
 
 qint64 sessionsActiveSince(const QList<ClaudeSession> &sessions, const QDateTime &since)
@@ -153,7 +174,7 @@ QList<Tile> tiles(const DashboardState &state, const ProjectInsights *insights, 
         version(insights, state.versionTag, now, zone, locale),
         branch(state.git),
         lastCommit(state.commits, now, zone, locale),
-        commits(state.commits, weekCutOff, monthCutOff, locale),
+        commits(state.commits, state.yearOfCommits, DashboardState::commitsLimit, weekCutOff, monthCutOff, locale),
         claude(sessionsActiveSince(state.sessions, weekCutOff), state.sessions, now, zone, locale),
     };
 }

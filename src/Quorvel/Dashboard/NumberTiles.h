@@ -62,9 +62,11 @@ Tile branch(const std::optional<GitInspection> &git);
 Tile lastCommit(const QList<GitCommit> &commits, const QDateTime &now, const QTimeZone &zone, const char *locale);
 
 // "Commits, 7 days": the commits at or after the week's cut-off, and those at or after
-// the month's. Only the commits given are counted.
-Tile commits(
-    const QList<GitCommit> &commits, const QDateTime &weekCutOff, const QDateTime &monthCutOff, const char *locale);
+// the month's. Counted from the year's commit dates when they are loaded (the list of
+// commits stops at `listLimit`); otherwise from the list, where a count the list's end
+// cuts short is written "500+".
+Tile commits(const QList<GitCommit> &commits, const std::optional<QList<QDateTime>> &yearOfCommits, int listLimit,
+    const QDateTime &weekCutOff, const QDateTime &monthCutOff, const char *locale);
 
 // The sessions last active at or after the moment.
 qint64 sessionsActiveSince(const QList<ClaudeSession> &sessions, const QDateTime &since);

@@ -17,7 +17,9 @@
 #include "Quorvel/Main/CoalescedUpdate.h"
 #include "Quorvel/Main/Pages.h"
 #include "Quorvel/Reminders/RemindersCard.h"
+#include "Quorvel/Settings/PagesSettings.h"
 #include "Quorvel/Settings/SettingsBlocks.h"
+#include "Quorvel/Settings/SettingsView.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Agents/ClaudeHistory.h"
@@ -27,12 +29,14 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -53,6 +57,29 @@ template<typename T>
 T *dashboardContent(QWidget *frame)
 {
     return static_cast<T *>(static_cast<DashboardCard *>(frame)->content());
+}
+
+// Opens Settings on its Pages tab with the section of the Dashboard's cards at the top of
+// the page (as far as the page scrolls).
+void openDashboardCardsSettings(AppState &state)
+{
+    openPagesSettings(state);
+    const QString firstCard = QStringLiteral("card.") + rawValue(allDashboardParts().front());
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *settings = qobject_cast<SettingsView *>(window);
+        SettingsPage *page = settings && settings->isVisible() ? settings->page(SettingsTab::pages) : nullptr;
+        auto *pages = page ? qobject_cast<PagesSettings *>(page->content()) : nullptr;
+        auto *scroll = page ? page->findChild<QScrollArea *>() : nullptr;
+        QWidget *section = pages ? pages->toggle(firstCard) : nullptr;
+        if (!scroll || !section)
+            continue;
+        while (section->parentWidget() && section->parentWidget() != pages)
+            section = section->parentWidget();
+        // A window opened just now has not laid out its page yet.
+        pages->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    }
 }
 
 } // namespace
@@ -268,7 +295,7 @@ QMenu *ProjectDashboardView::makePartMenu(DashboardPart part, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->addAction(mnemonicSafe(QStringLiteral("Hide “%1”").arg(title(part))), this, [this, part] { hidePart(part); });
-    menu->addAction(QStringLiteral("Customize…"), this, [this] { openPagesSettings(m_state); });
+    menu->addAction(QStringLiteral("Customize…"), this, [this] { openDashboardCardsSettings(m_state); });
     return menu;
 }
 
@@ -326,9 +353,16 @@ bool ProjectDashboardView::isFolderUsable() const
 
 QString ProjectDashboardView::loadFreshKey() const
 {
-    return QStringList {m_project.folderPath, isFolderUsable() ? QStringLiteral("true") : QStringLiteral("false"),
-                        dashboardDataKey(m_state.pageLayout().dashboardData())}
-        .join(u'|');
+    // Every folder counts: a drive that comes back brings the main folder before the
+    // others, and each one back changes what a load reads.
+    const ProjectLibrary &library = m_state.library();
+    QStringList parts;
+    for (const ProjectFolder &folder : m_project.folders()) {
+        const bool usable = library.availability(folder.id).isUsable();
+        parts << folder.path << (usable ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    parts << dashboardDataKey(m_state.pageLayout().dashboardData());
+    return parts.join(u'|');
 }
 
 QString ProjectDashboardView::gitHubFreshKey() const

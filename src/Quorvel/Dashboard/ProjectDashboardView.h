@@ -42,14 +42,14 @@ struct DashboardSources {
 // the user can hide, over what the page loads in the background. One load fetches only
 // what the shown cards need; it runs when the page shows and again when the state's
 // refresh generation moves on (at most one more queued while one runs, spaced a second
-// apart), and afresh when the folder's path or usability or the needed data change, when
+// apart), and afresh when a folder's path or usability or the needed data change, when
 // nothing of the running load is kept. GitHub activity loads apart, one repository at a
 // time, and replaces what is shown in one step. Nothing is kept for a page that closed.
 // GUI thread.
 class ProjectDashboardView : public QScrollArea {
     Q_OBJECT
 public:
-    static constexpr int recentCommitsLimit = 500;
+    static constexpr int recentCommitsLimit = DashboardState::commitsLimit;
     static constexpr qint64 yearOfCommitsSeconds = 34'560'000;
 
     ProjectDashboardView(AppState &state, const Project &project, QWidget *parent = nullptr);
@@ -93,7 +93,7 @@ private:
 
     void build();
     void inputsChanged();
-    // What a load depends on besides the refresh generation: the folder's path, its
+    // What a load depends on besides the refresh generation: every folder's path and
     // usability and the needed data; a change of it makes a running load stale.
     QString loadFreshKey() const;
     QString gitHubFreshKey() const;

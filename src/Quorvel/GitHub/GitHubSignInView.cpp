@@ -40,6 +40,12 @@ QHBoxLayout *signInViewRow(QWidget *row)
 
 } // namespace
 
+QString GitHubSignInView::notSetUpText()
+{
+    return QStringLiteral("GitHub sign-in isn’t set up in this build of Quorvel. You can still link projects to "
+                          "repositories by name.");
+}
+
 GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
@@ -53,10 +59,7 @@ GitHubSignInView::GitHubSignInView(AppState &state, QWidget *parent)
     m_reading = signInViewSentence(QStringLiteral("Reading your GitHub accounts from the keyring…"), this);
     column->addWidget(m_reading);
 
-    m_notSetUp
-        = signInViewSentence(QStringLiteral("GitHub sign-in isn’t set up in this build of Quorvel. You can still "
-                                            "link projects to repositories by name."),
-            this);
+    m_notSetUp = signInViewSentence(notSetUpText(), this);
     column->addWidget(m_notSetUp);
 
     m_accountRows = new QWidget(this);

@@ -29,6 +29,8 @@ public:
 
     // The page on GitHub where the user takes back the access granted to the app.
     static QUrl authorizationsURL(const QUrl &webBase);
+    // What the block says in a build without a GitHub App to sign in with.
+    static QString notSetUpText();
 
     // The controls, for tests and for the page that holds the block.
     QPushButton *signInButton() const { return m_signIn; }

@@ -2,6 +2,7 @@
 #include "Quorvel/Dashboard/DashboardCard.h"
 #include "Quorvel/Dashboard/GitHubSummary.h"
 #include "Quorvel/Shell/AppDelegate.h"
+#include "Quorvel/GitHub/GitHubSignInView.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 
@@ -211,6 +212,15 @@ TEST(GitHubCard, LinksTheRemoteOfARealRepositoryAndLeadsToSettings)
     gitHubCardButton(&card, u"Details"_qs)->click();
     EXPECT_EQ(state.gitSection(), GitSection::activity);
     EXPECT_EQ(state.workspaceTab(), WorkspaceTab::gitHub);
+
+    // A build with no GitHub App to sign in with says what its Settings page says.
+    test::StandIn standIn;
+    GitHubAccounts unconfigured(std::nullopt, standIn.http, std::make_shared<test::MemoryStore>());
+    state.setGitHub(&unconfigured);
+    card.setData(data);
+    EXPECT_EQ(gitHubCardTexts(&card).mid(1),
+        (QStringList {u"Owner/Repo"_qs, u"[Open on GitHub]"_qs, GitHubSignInView::notSetUpText(), u"[Details]"_qs}));
+    state.setGitHub(nullptr);
 }
 
 TEST(GitHubCard, SignedInSectionsRetryAndLinkAll)

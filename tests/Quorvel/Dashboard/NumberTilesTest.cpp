@@ -209,7 +209,8 @@ TEST(NumberTilesTest, CommitAndClaudeTilesCountTheirWindows)
         {"no commits in either window", {"Commits, 7 days", "0", u"0 in 30 days"_qs, u"chart.bar"_qs},
             {"Commits, 7 days", "0", u"0 in 30 days"_qs, u"chart.bar"_qs},
             [](const char *locale) {
-                return NumberTiles::commits({}, numberTilesNow.addDays(-7), numberTilesNow.addDays(-30), locale);
+                return NumberTiles::commits(
+                    {}, std::nullopt, 500, numberTilesNow.addDays(-7), numberTilesNow.addDays(-30), locale);
             }},
         // The week's count is grouped as the locale groups; the month's stays plain digits.
         // Commits exactly at a cut-off count.
@@ -220,7 +221,41 @@ TEST(NumberTilesTest, CommitAndClaudeTilesCountTheirWindows)
                 const QDateTime month = numberTilesNow.addSecs(-NumberTiles::monthSeconds);
                 QList<GitCommit> commits(1199, numberTilesCommit(numberTilesNow.addSecs(-60)));
                 commits << numberTilesCommit(week) << numberTilesCommit(month) << numberTilesCommit(month.addSecs(-1));
-                return NumberTiles::commits(commits, week, month, locale);
+                return NumberTiles::commits(commits, std::nullopt, 5000, week, month, locale);
+            }},
+        // The list stops at its limit inside the week: the count says so.
+        {"a list cut short", {"Commits, 7 days", "500+", u"500+ in 30 days"_qs, u"chart.bar"_qs},
+            {"Commits, 7 days", "500+", u"500+ in 30 days"_qs, u"chart.bar"_qs},
+            [](const char *locale) {
+                const QList<GitCommit> commits(500, numberTilesCommit(numberTilesNow.addSecs(-60)));
+                return NumberTiles::commits(commits, std::nullopt, 500, numberTilesNow.addDays(-7),
+                    numberTilesNow.addDays(-30), locale);
+            }},
+        // The full list reaches past the week but not past the month.
+        {"a list cut short in the month", {"Commits, 7 days", "3", u"500+ in 30 days"_qs, u"chart.bar"_qs},
+            {"Commits, 7 days", "3", u"500+ in 30 days"_qs, u"chart.bar"_qs},
+            [](const char *locale) {
+                QList<GitCommit> commits(3, numberTilesCommit(numberTilesNow.addSecs(-60)));
+                commits += QList<GitCommit>(497, numberTilesCommit(numberTilesNow.addDays(-9)));
+                return NumberTiles::commits(commits, std::nullopt, 500, numberTilesNow.addDays(-7),
+                    numberTilesNow.addDays(-30), locale);
+            }},
+        // The year's dates count every commit; a newer list than the dates wins.
+        {"counted from the year's dates", {"Commits, 7 days", "858", u"860 in 30 days"_qs, u"chart.bar"_qs},
+            {"Commits, 7 days", "858", u"860 in 30 days"_qs, u"chart.bar"_qs},
+            [](const char *locale) {
+                const QList<GitCommit> commits(500, numberTilesCommit(numberTilesNow.addSecs(-60)));
+                QList<QDateTime> dates(858, numberTilesNow.addSecs(-60));
+                dates << numberTilesNow.addDays(-9) << numberTilesNow.addDays(-9) << numberTilesNow.addDays(-90);
+                return NumberTiles::commits(commits, dates, 500, numberTilesNow.addDays(-7),
+                    numberTilesNow.addDays(-30), locale);
+            }},
+        {"dates older than the list", {"Commits, 7 days", "500+", u"500+ in 30 days"_qs, u"chart.bar"_qs},
+            {"Commits, 7 days", "500+", u"500+ in 30 days"_qs, u"chart.bar"_qs},
+            [](const char *locale) {
+                const QList<GitCommit> commits(500, numberTilesCommit(numberTilesNow.addSecs(-60)));
+                return NumberTiles::commits(commits, QList<QDateTime>(2, numberTilesNow.addSecs(-3600)), 500,
+                    numberTilesNow.addDays(-7), numberTilesNow.addDays(-30), locale);
             }},
         {"no session at all", {"Claude, 7 days", "0 sessions", std::nullopt, u"sparkles"_qs},
             {"Claude, 7 days", "0 sessions", std::nullopt, u"sparkles"_qs},

@@ -3,6 +3,12 @@
 // an abandoned load's late answers are dropped.
 #include "Quorvel/Dashboard/ProjectDashboardView.h"
 
+#include "Quorvel/Dashboard/NumbersCard.h"
+#include "Quorvel/Dashboard/StatCard.h"
+#include "Quorvel/Settings/PagesSettings.h"
+#include "Quorvel/Settings/SettingsView.h"
+#include "Quorvel/Shell/AppDelegate.h"
+
 #include "../App/AppStateFixture.h"
 #include "Quorvel/App/AppState.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
@@ -22,6 +28,7 @@
 #include <QMenu>
 #include <QPromise>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -166,6 +173,28 @@ TEST(ProjectDashboardView, HidingSavesTheLayoutAndShowAllCardsBringsEveryCardBac
     EXPECT_NE(f.page->partWidget(DashboardPart::code), nullptr);
 }
 
+TEST(ProjectDashboardView, CustomizeOpensSettingsAtTheDashboardsCards)
+{
+    DashboardPageFixture f;
+    AppDelegate delegate;
+    std::unique_ptr<SettingsView> settings;
+    delegate.openSettings = [&] {
+        if (!settings)
+            settings = std::make_unique<SettingsView>(*f.app.state, SettingsView::Options {[] { return false; }});
+        settings->show();
+    };
+    std::unique_ptr<QMenu> menu(f.page->makePartMenu(DashboardPart::code, f.page.get()));
+    menu->actions()[1]->trigger();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(f.app.state->settingsTab(), SettingsTab::pages);
+    // The section's first switch is in sight, near the top of the scrolled page.
+    auto *pages = static_cast<PagesSettings *>(settings->page(SettingsTab::pages)->content());
+    QWidget *viewport = pages->parentWidget();
+    const QPoint at = pages->toggle(u"card.numbers"_qs)->mapTo(viewport, QPoint(0, 0));
+    EXPECT_GT(at.y(), 0);
+    EXPECT_LT(at.y(), viewport->height() / 2);
+}
+
 TEST(ProjectDashboardView, ALoadFetchesOnlyWhatShownCardsNeedAndAHiddenCardsDataStay)
 {
     DashboardPageFixture f;
@@ -252,6 +281,96 @@ TEST(ProjectDashboardView, AMissingFolderShowsItsCardLoadsNothingAndCheckAgainLo
     f.page->flush();
     EXPECT_EQ(f.page->folderNotFoundCard(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return f.page->loadsStarted() == loads + 1; }, 10000));
+}
+
+TEST(ProjectDashboardView, CheckAgainLoadsAgainOnceEveryFolderOfTheDriveIsBack)
+{
+    AppStateFixture app;
+    app.make();
+    app.data.write(QStringLiteral("drive/app/QUORVEL.md"), "## Now\n- [ ] x\n");
+    const QString main = app.data.filePath("drive/app");
+    const QString extra = app.data.mkdir("drive/extra");
+    const QUuid id = app.library->addProject(main).projectID;
+    app.library->addFolder(extra, id);
+    HeldDashboardSources held;
+    QList<QStringList> asked;
+    DashboardSources sources = held.sources();
+    sources.recentCommits = [&](const QStringList &folders, int) {
+        asked.append(folders);
+        return HeldDashboardSources::hold(held.commits);
+    };
+    ProjectDashboardView page(*app.state, *app.library->project(id), sources);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }, 10000));
+    held.answerAll();
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, 10000));
+
+    // The drive goes, and comes back with both folders.
+    ASSERT_TRUE(QDir(app.data.filePath("drive")).removeRecursively());
+    app.library->refreshFolderAvailability(id);
+    page.flush();
+    ASSERT_NE(page.folderNotFoundCard(), nullptr);
+    app.data.write(QStringLiteral("drive/app/QUORVEL.md"), "## Now\n- [ ] x\n");
+    app.data.mkdir("drive/extra");
+    app.library->refreshFolderAvailability(id);
+    // The last load reads both folders, whatever order their answers came in.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            held.answerAll();
+            return !page.isLoading() && asked.last() == QStringList {main, extra};
+        },
+        10000))
+        << qPrintable(asked.last().join(u", "));
+}
+
+// Adds `count` commits on top of main in one fast-import run, the newest now, each the
+// given number of seconds before the next, and checks them out.
+void dashboardImportCommits(TempGitRepository &repository, int count, qint64 spacing)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QByteArray stream;
+    for (int number = 0; number < count; ++number) {
+        const QByteArray message = "change " + QByteArray::number(number) + '\n';
+        const QByteArray when = QByteArray::number(now - (count - 1 - number) * spacing) + " +0000\n";
+        stream += "commit refs/heads/main\nauthor Test <test@example.com> " + when;
+        stream += "committer Test <test@example.com> " + when;
+        stream += "data " + QByteArray::number(message.size()) + '\n' + message;
+        stream += "M 644 inline file.txt\ndata " + QByteArray::number(message.size()) + '\n' + message + '\n';
+    }
+    repository.fastImport(stream);
+}
+
+TEST(ProjectDashboardView, TheWeeksCommitCountReachesPastTheListOfRecentCommits)
+{
+    // 858 commits in three days: more than the page lists.
+    TempGitRepository repository;
+    dashboardImportCommits(repository, 858, 300);
+    AppStateFixture app;
+    app.make();
+    const QUuid id = app.library->addProject(repository.path()).projectID;
+    const auto commitsTile = [](ProjectDashboardView &page) {
+        page.flush();
+        auto *numbers = static_cast<NumbersCard *>(page.partWidget(DashboardPart::numbers));
+        const StatCard *tile = numbers->tiles().at(4);
+        return tile->value() + u'|' + tile->detail().value_or(QString());
+    };
+    {
+        ProjectDashboardView page(*app.state, *app.library->project(id));
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.data().yearOfCommits && !page.isLoading(); }, 30000));
+        EXPECT_EQ(page.data().commits.size(), ProjectDashboardView::recentCommitsLimit);
+        EXPECT_EQ(page.data().yearOfCommits->size(), 858);
+        EXPECT_EQ(commitsTile(page), u"858|858 in 30 days"_qs);
+    }
+    // Without the commit grid the year's dates are not read: the list's count says it stopped.
+    PageLayout layout = app.state->pageLayout();
+    layout.hiddenDashboardParts = {DashboardPart::commitGrid};
+    app.state->setPageLayout(layout);
+    ProjectDashboardView page(*app.state, *app.library->project(id));
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !page.data().commits.isEmpty() && !page.isLoading(); }, 30000));
+    EXPECT_FALSE(page.data().yearOfCommits);
+    EXPECT_EQ(commitsTile(page), u"500+|500+ in 30 days"_qs);
 }
 
 TEST(ProjectDashboardView, GitHubActivityLoadsOneRepositoryAtATimeAndShowsOnceWhole)
