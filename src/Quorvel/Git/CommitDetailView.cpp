@@ -174,6 +174,7 @@ CommitDetailView::CommitDetailView(
     }
 
     auto *caption = new QHBoxLayout;
+    m_caption = caption;
     caption->setSpacing(8);
     m_hash = commitDetailCaption(commit.shortHash(), header);
     m_hash->setFont(commitDetailMonospaced());
@@ -191,16 +192,8 @@ CommitDetailView::CommitDetailView(
         caption->addWidget(m_merge);
     }
     caption->addStretch(1);
-    if (webPage(folder, commit)) {
-        m_gitHub = new QPushButton(QStringLiteral("View on GitHub"), header);
-        m_gitHub->setFlat(true);
-        m_gitHub->setCursor(Qt::PointingHandCursor);
-        applyFont(m_gitHub, FontRole::caption);
-        setTextColor(m_gitHub, palette().color(QPalette::Link));
-        connect(m_gitHub, &QPushButton::clicked, this, &CommitDetailView::openOnGitHub);
-        caption->addWidget(m_gitHub);
-    }
     headerLayout->addLayout(caption);
+    showGitHubButton();
     m_layout->addWidget(header);
 
     m_layout->addWidget(new DividerLine(this));
@@ -264,6 +257,33 @@ std::optional<QUrl> CommitDetailView::webPage(const ProjectFolder &folder, const
 QString CommitDetailView::dateText(const QDateTime &date, const QTimeZone &zone, const char *locale)
 {
     return formattedDate(date, "yMMMdjmm", zone, locale);
+}
+
+void CommitDetailView::setFolder(const ProjectFolder &folder)
+{
+    m_folder = folder;
+    showGitHubButton();
+}
+
+void CommitDetailView::showGitHubButton()
+{
+    const bool linked = webPage(m_folder, m_commit).has_value();
+    if (linked == (m_gitHub != nullptr))
+        return;
+    if (!linked) {
+        m_caption->removeWidget(m_gitHub);
+        delete m_gitHub;
+        m_gitHub = nullptr;
+        return;
+    }
+    m_gitHub = new QPushButton(QStringLiteral("View on GitHub"), m_hash->parentWidget());
+    m_gitHub->setFlat(true);
+    m_gitHub->setCursor(Qt::PointingHandCursor);
+    applyFont(m_gitHub, FontRole::caption);
+    setTextColor(m_gitHub, palette().color(QPalette::Link));
+    // The page is worked out at the click, from the folder's link of that moment.
+    connect(m_gitHub, &QPushButton::clicked, this, &CommitDetailView::openOnGitHub);
+    m_caption->addWidget(m_gitHub);
 }
 
 void CommitDetailView::openOnGitHub()

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -46,6 +47,9 @@ public:
     static QString dateText(const QDateTime &date, const QTimeZone &zone, const char *locale = nullptr);
 
     const GitCommit &commit() const { return m_commit; }
+    // The folder as the library holds it now: a link made, changed or taken away changes
+    // the way to GitHub at once.
+    void setFolder(const ProjectFolder &folder);
     // Opens the commit's page in the browser; an alert when the browser can't.
     void openOnGitHub();
 
@@ -73,6 +77,8 @@ signals:
 
 private:
     void showOutcome(const GitHistoryResult<GitCommitDetail> &result);
+    // Adds or takes away the GitHub button as the folder's link allows.
+    void showGitHubButton();
 
     AppState &m_state;
     ProjectFolder m_folder;
@@ -85,6 +91,7 @@ private:
     QLabel *m_author;
     QLabel *m_date;
     QLabel *m_merge = nullptr;
+    QHBoxLayout *m_caption = nullptr;
     QPushButton *m_gitHub = nullptr;
     ChangesPane *m_pane;
 };

@@ -23,12 +23,20 @@
 namespace quorvel {
 namespace {
 
-// Where the text of a row starts: right of the graph column when the entry has a graph row.
-qreal commitRowTextLeft(const QRect &row, const GitGraphRow *graph, int lanes, qreal laneWidth)
+// The lanes a row's graph cell takes: those its own lines and dot use. A history whose one
+// busy stretch needs many lanes leaves the rest of its rows their room for text.
+int commitRowLanes(const GitGraphRow &graph)
+{
+    return std::max(graph.width(), 1);
+}
+
+// Where the text of a row starts: right of its graph cell when the entry has a graph row.
+qreal commitRowTextLeft(const QRect &row, const GitGraphRow *graph, qreal laneWidth)
 {
     if (!graph)
         return row.left() + CommitRowDelegate::leftInset;
-    return CommitRowDelegate::graphRect(row, lanes, laneWidth).right() + CommitRowDelegate::itemSpacing;
+    return CommitRowDelegate::graphRect(row, commitRowLanes(*graph), laneWidth).right()
+        + CommitRowDelegate::itemSpacing;
 }
 
 } // namespace
@@ -147,17 +155,17 @@ void CommitRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QColor secondary = selected ? textColor : secondaryTextColor(palette);
 
     const GitGraphRow *graph = model->graphRow(row);
-    const int lanes = model->lanes();
     const qreal laneWidth = model->laneWidth();
     if (graph) {
         const CommitGraphCell::Dot dot = kind == CommitListModel::Kind::uncommitted ? CommitGraphCell::Dot::uncommitted
             : model->commit(row)->isMerge()                                         ? CommitGraphCell::Dot::merge
                                                                                     : CommitGraphCell::Dot::commit;
-        paintGraph(*painter, graphRect(rect, lanes, laneWidth), *model, row, *graph, int(dot), palette);
+        paintGraph(
+            *painter, graphRect(rect, commitRowLanes(*graph), laneWidth), *model, row, *graph, int(dot), palette);
     }
 
     const qreal right = rect.right() + 1 - rightInset;
-    qreal left = commitRowTextLeft(rect, graph, lanes, laneWidth);
+    qreal left = commitRowTextLeft(rect, graph, laneWidth);
     const qreal line1Top = rect.top() + verticalPadding;
     const qreal line2Top = line1Top + font.line1 + lineSpacing;
     const QRectF line1(left, line1Top, std::max<qreal>(0, right - left), font.line1);
@@ -268,7 +276,7 @@ bool CommitRowDelegate::helpEvent(
         if (!commit.refs.isEmpty()) {
             const Fonts &font = fonts(option.font);
             const qreal left
-                = commitRowTextLeft(option.rect, model->graphRow(index.row()), model->lanes(), model->laneWidth());
+                = commitRowTextLeft(option.rect, model->graphRow(index.row()), model->laneWidth());
             const qreal right = option.rect.right() + 1 - rightInset;
             const QRectF line1(left, option.rect.top() + verticalPadding, std::max<qreal>(0, right - left), font.line1);
             const RefBadges::Layout badges = RefBadges::layout(commit.refs, maxBadges, line1, font.base, badgeSpacing);

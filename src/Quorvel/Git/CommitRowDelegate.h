@@ -18,8 +18,9 @@ namespace quorvel {
 class CommitListModel;
 struct GitGraphRow;
 
-// Paints the rows of a CommitListModel, all of one height: the graph column at the full
-// row height (so the lines of neighbouring rows meet), then for a commit its ref badges
+// Paints the rows of a CommitListModel, all of one height: the graph cell at the full row
+// height (so the lines of neighbouring rows meet), as wide as the lanes the row itself uses
+// at the list's lane width, then for a commit its ref badges
 // (at most three and "+k"), the subject, and under them the short hash, the author and
 // the age; for the working copy "Uncommitted changes" and the count of its changes; the
 // more row as a centred link. Ages are worked out when a row is painted. Everything from
@@ -45,7 +46,7 @@ public:
 
     // The height of every row for the list's font.
     static int rowHeight(const QFont &font);
-    // The graph column of a row: the whole row height, `lanes` × `laneWidth` wide.
+    // The graph cell of a row: the whole row height, `lanes` × `laneWidth` wide.
     static QRectF graphRect(const QRect &row, int lanes, qreal laneWidth);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -17,8 +17,10 @@
 #include "QuorvelCore/Git/GitGraph.h"
 #include "QuorvelCore/Git/GitHistoryFailureText.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/Settings.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,10 +28,13 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quorvel {
 
@@ -87,6 +92,10 @@ CommitsView::CommitsView(AppState &state, const Project &project, const ProjectF
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     applySplit(true);
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        if (m_orientation == Qt::Horizontal)
+            m_state.defaults().setInt64(listWidthKey, m_split->sizes().value(0));
+    });
 
     m_load = new LoadCoalescer<Load>(
         [this] {
@@ -249,6 +258,34 @@ void CommitsView::resizeEvent(QResizeEvent *event)
     applySplit(false);
 }
 
+void CommitsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Sizes given to a splitter that was never laid out are scaled to its first real width:
+    // they are given again once it has one.
+    if (m_splitBeforeShown) {
+        m_splitBeforeShown = false;
+        applySplit(true);
+    }
+}
+
+const QString CommitsView::listWidthKey = QStringLiteral("commitsListWidth");
+
+int CommitsView::subjectListWidth(const QFont &font, const QStyle *style)
+{
+    const qreal subject = QFontMetricsF(font).averageCharWidth() * subjectCharacters;
+    const int scrollBar = style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    return CommitRowDelegate::leftInset + int(std::ceil(CommitListModel::maxLaneWidth)) + CommitRowDelegate::itemSpacing
+        + int(std::ceil(subject)) + CommitRowDelegate::rightInset + scrollBar;
+}
+
+int CommitsView::listWidth() const
+{
+    const int measured = subjectListWidth(m_list->font(), m_list->style());
+    const qint64 kept = m_state.defaults().int64Value(listWidthKey, measured);
+    return int(std::clamp<qint64>(kept, minimumListWidth, std::max(480, measured)));
+}
+
 void CommitsView::applySplit(bool force)
 {
     const Qt::Orientation orientation = width() >= sideBySideWidth ? Qt::Horizontal : Qt::Vertical;
@@ -258,10 +295,11 @@ void CommitsView::applySplit(bool force)
     m_split->setOrientation(orientation);
     // A turned splitter forgets its sizes: the panes' limits and first sizes again.
     if (orientation == Qt::Horizontal) {
-        m_listPane->setMinimumSize(240, 0);
-        m_listPane->setMaximumSize(480, QWIDGETSIZE_MAX);
+        const int list = listWidth();
+        m_listPane->setMinimumSize(minimumListWidth, 0);
+        m_listPane->setMaximumSize(std::max(480, subjectListWidth(m_list->font(), m_list->style())), QWIDGETSIZE_MAX);
         m_detailPane->setMinimumSize(300, 0);
-        m_split->setSizes({320, std::max(300, width() - 320)});
+        m_split->setSizes({list, std::max(300, width() - list)});
     } else {
         m_listPane->setMinimumSize(0, 120);
         m_listPane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -292,8 +330,12 @@ void CommitsView::libraryChanged()
     m_project = *project;
     const bool moved = folder->path != m_folder.path;
     m_folder = *folder;
-    if (!moved)
+    if (!moved) {
+        // The shown commit stays; its link to GitHub follows the folder's.
+        if (auto *detail = qobject_cast<CommitDetailView *>(m_detail))
+            detail->setFolder(m_folder);
         return;
+    }
     // Another path is another repository: nothing of the old one stays on screen.
     m_commits.reset();
     m_changes.reset();

@@ -9,9 +9,11 @@
 #include <optional>
 
 class QCheckBox;
+class QFont;
 class QListView;
 class QSplitter;
 class QStackedWidget;
+class QStyle;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -40,6 +42,15 @@ public:
 
     // Below this width the list sits above the detail, from it on beside it.
     static constexpr int sideBySideWidth = 640;
+    // Beside the detail, the list is at least this wide; it opens wide enough for a subject
+    // of `subjectCharacters` characters beside one lane, or at the width the user last
+    // dragged it to, which is kept in the settings under `listWidthKey`.
+    static constexpr int minimumListWidth = 240;
+    static constexpr int subjectCharacters = 60;
+    static const QString listWidthKey;
+    // The list's first width for its font: one lane and a subject of 60 average characters
+    // with the row's insets and the scroll bar.
+    static int subjectListWidth(const QFont &font, const QStyle *style);
 
     // What the list pane shows, in the order it is decided.
     enum class HistoryState { problem, loading, empty, listed };
@@ -75,6 +86,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,6 +94,8 @@ private:
 
     void buildListPane();
     void applySplit(bool force);
+    // The list's width beside the detail: the user's, else room for a subject.
+    int listWidth() const;
     void startFresh();
     void libraryChanged();
     void apply(const Load &load);
@@ -122,6 +136,8 @@ private:
     // What `m_detail` shows: "uncommitted", a hash, or nothing for the "Choose a commit" page.
     std::optional<QString> m_detailShows;
     std::optional<Qt::Orientation> m_orientation;
+    // The split's sizes were set before the view had its first real width.
+    bool m_splitBeforeShown = true;
     bool m_settingSelection = false;
 };
 

@@ -5,22 +5,28 @@
 #include "Quorvel/Git/CommitRowDelegate.h"
 #include "Quorvel/Git/UncommittedChangesView.h"
 #include "Quorvel/Main/Pages.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
+#include "QuorvelShared/GitHub/GitHubRepository.h"
 
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
 #include "support/QuietGit.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempGitRepository.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -49,16 +55,7 @@ void commitsViewTestImport(TempGitRepository &repository, int count)
         stream += "data " + QByteArray::number(message.size()) + '\n' + message;
         stream += "M 644 inline file.txt\ndata " + QByteArray::number(content.size()) + '\n' + content + '\n';
     }
-    QProcess process;
-    process.setProcessEnvironment(repository.environment());
-    process.setWorkingDirectory(repository.path());
-    process.start(QStringLiteral("/usr/bin/git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
-    ASSERT_TRUE(process.waitForStarted());
-    process.write(stream);
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(120000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    repository.git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("-q")});
+    repository.fastImport(stream);
 }
 
 // A Git service whose history the test decides: answers made by `answer` (synthetic
@@ -156,6 +153,23 @@ struct CommitsViewTestPage {
         return waitUntil([this] { return !view->isLoading(); });
     }
 };
+
+// The row as the list's delegate paints it at this width, on white.
+QImage commitsViewTestPaintRow(const CommitsView &view, const QModelIndex &index, int width)
+{
+    QImage image(width, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, CommitRowDelegate::rowHeight(view.listView()->font()));
+    option.font = view.listView()->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.palette = view.palette();
+    option.widget = view.listView();
+    view.delegate()->paint(&painter, option, index);
+    painter.end();
+    return image;
+}
 
 QStringList commitsViewTestSubjects(const CommitsView &view)
 {
@@ -549,7 +563,9 @@ TEST(CommitsViewTest, ThePanesSitSideBySideFrom640Wide)
     view.resize(640, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.splitter()->orientation(), Qt::Horizontal);
-    EXPECT_EQ(view.splitter()->sizes().first(), 320);
+    // The list as wide as the room the detail's least width leaves, at most.
+    EXPECT_GE(view.splitter()->sizes().first(), CommitsView::minimumListWidth);
+    EXPECT_GE(view.splitter()->sizes().last(), 300);
     view.resize(639, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.splitter()->orientation(), Qt::Vertical);
@@ -582,20 +598,129 @@ TEST(CommitsViewTest, OutsideTextIsPaintedAsPlainText)
 
     // Painting a row at several widths draws it without trouble, narrow ones cut.
     for (int width : {60, 200, 600}) {
-        QImage image(width, 60, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, width, CommitRowDelegate::rowHeight(view.listView()->font()));
-        option.font = view.listView()->font();
-        option.fontMetrics = QFontMetrics(option.font);
-        option.palette = view.palette();
-        option.widget = view.listView();
-        view.delegate()->paint(&painter, option, index);
-        painter.end();
+        const QImage image = commitsViewTestPaintRow(view, index, width);
         // The graph's dot is painted in the first lane's colour.
-        const QColor dot = image.pixelColor(
-            int(CommitRowDelegate::graphRect(option.rect, 1, 14).center().x()), option.rect.height() / 2);
+        const QRect row(0, 0, width, CommitRowDelegate::rowHeight(view.listView()->font()));
+        const QColor dot
+            = image.pixelColor(int(CommitRowDelegate::graphRect(row, 1, 14).center().x()), row.height() / 2);
         EXPECT_NE(dot, QColor(Qt::white)) << width;
+    }
+}
+
+// A row's graph cell is as wide as the lanes that row uses: after a busy stretch, the rows
+// of one lane start their text right after it.
+TEST(CommitsViewTest, ARowsTextStartsAfterTheLanesItUses)
+{
+    auto git = std::make_shared<CommitsViewTestGit>();
+    git->answer = [](const CommitsViewTestGit::Call &) -> GitHistoryResult<QList<GitCommit>> {
+        const auto hash = [](int number) { return QString::number(number).rightJustified(40, u'0'); };
+        QList<GitCommit> commits;
+        for (int number = 0; number < 8; ++number) {
+            GitCommit commit;
+            commit.hash = hash(number);
+            commit.author = QStringLiteral("Ada");
+            commit.subject = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
+            commit.date = QDateTime::fromSecsSinceEpoch(1700000000 - number * 60, Qt::UTC);
+            commits.append(commit);
+        }
+        // An octopus merge of five roots, then an unrelated line of two commits.
+        commits[0].parents = {hash(1), hash(2), hash(3), hash(4), hash(5)};
+        commits[6].parents = {hash(7)};
+        return commits;
+    };
+    CommitsViewTestPage page;
+    page.app.git = git;
+    test::TempDir folder;
+    CommitsView &view = page.open(folder.path());
+    ASSERT_TRUE(page.loaded());
+    ASSERT_EQ(view.model()->lanes(), 5);
+    ASSERT_EQ(view.model()->graphRow(6)->width(), 1);
+
+    const QImage image = commitsViewTestPaintRow(view, view.model()->index(6), 600);
+    // Ink between the one lane's cell and where five lanes would end: the subject.
+    const QRect row(0, 0, 600, CommitRowDelegate::rowHeight(view.listView()->font()));
+    const int oneLaneEnd = int(CommitRowDelegate::graphRect(row, 1, 14).right());
+    const int fiveLanesEnd = int(CommitRowDelegate::graphRect(row, 5, 14).right());
+    bool ink = false;
+    for (int x = oneLaneEnd + 2; x < fiveLanesEnd && !ink; ++x)
+        for (int y = 0; y < row.height() && !ink; ++y)
+            ink = image.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_TRUE(ink);
+}
+
+// Beside the detail the list opens wide enough for a long subject; a width the user drags
+// it to is where the next history opens.
+TEST(CommitsViewTest, TheListOpensRoomyAndKeepsTheDraggedWidth)
+{
+    auto git = std::make_shared<CommitsViewTestGit>();
+    CommitsViewTestPage page;
+    page.app.git = git;
+    test::TempDir folder;
+    CommitsView &view = page.open(folder.path(), 1400);
+    ASSERT_TRUE(page.loaded());
+    QCoreApplication::processEvents();
+    const QFont font = view.listView()->font();
+    const int opened = view.splitter()->sizes().first();
+    EXPECT_EQ(opened, CommitsView::subjectListWidth(font, view.listView()->style()));
+    // A subject of sixty characters fits beside one lane and the scroll bar.
+    const int room = opened - CommitRowDelegate::leftInset - 14 - CommitRowDelegate::itemSpacing
+        - CommitRowDelegate::rightInset - view.listView()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_GE(room, QFontMetrics(font).horizontalAdvance(
+                        QStringLiteral("Merge branch 'main' into feature/parser for the next release")));
+
+    // The user drags the divider 80 points to the left.
+    QSplitterHandle *handle = view.splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(80, 0)), handle->mapToGlobal(QPointF(grip - QPoint(80, 0))),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(80, 0));
+    EXPECT_EQ(view.splitter()->sizes().first(), opened - 80);
+
+    CommitsView again(*page.app.state, *page.project, page.project->mainFolder());
+    again.resize(1400, 600);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.splitter()->sizes().first(), opened - 80);
+}
+
+// Linking, changing or taking away the folder's repository while a commit is shown moves
+// its way to GitHub along at once.
+TEST(CommitsViewTest, TheShownCommitsWayToGitHubFollowsTheFoldersLink)
+{
+    auto git = std::make_shared<CommitsViewTestGit>();
+    CommitsViewTestPage page;
+    page.app.git = git;
+    auto desktop = std::make_shared<test::RecordingWorkspace>();
+    ProjectLauncher launcher {desktop};
+    page.app.launcher = &launcher;
+    test::TempDir folder;
+    CommitsView &view = page.open(folder.path());
+    ASSERT_TRUE(page.loaded());
+    auto *detail = qobject_cast<CommitDetailView *>(view.detailView());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->gitHubButton());
+    const QString hash = detail->commit().hash;
+
+    const struct {
+        std::optional<GitHubRepository> link;
+        QString page;
+    } steps[] = {
+        {GitHubRepository::make(QStringLiteral("acme"), QStringLiteral("app")),
+            "https://github.com/acme/app/commit/" + hash},
+        {GitHubRepository::make(QStringLiteral("acme"), QStringLiteral("web")),
+            "https://github.com/acme/web/commit/" + hash},
+        {std::nullopt, {}},
+    };
+    for (const auto &step : steps) {
+        page.app.library->linkGitHubRepository(step.link, page.project->id);
+        ASSERT_EQ(view.detailView(), detail) << "the same commit stays shown";
+        ASSERT_EQ(detail->gitHubButton() != nullptr, step.link.has_value()) << qPrintable(step.page);
+        if (!step.link)
+            continue;
+        desktop->calls.clear();
+        QTest::mouseClick(detail->gitHubButton(), Qt::LeftButton);
+        EXPECT_EQ(desktop->calls, QStringList {"open " + step.page});
     }
 }
