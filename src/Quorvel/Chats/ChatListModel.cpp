@@ -158,11 +158,11 @@ QVariant ChatListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return foundChat(index.row()).title;
+        return ChatListPolicy::shownTitle(foundChat(index.row()).title);
     case Qt::ToolTipRole:
         return m_policy.rowHelp;
     case Qt::AccessibleTextRole:
-        return foundChat(index.row()).title;
+        return ChatListPolicy::shownTitle(foundChat(index.row()).title);
     case Qt::AccessibleDescriptionRole:
     case detailsRole:
         return details(index.row());

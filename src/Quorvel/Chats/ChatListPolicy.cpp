@@ -1,6 +1,7 @@
 #include "Quorvel/Chats/ChatListPolicy.h"
 
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 namespace quorvel {
 
@@ -47,6 +48,25 @@ std::optional<RunningChat> ChatListPolicy::running(
     if (elsewhere || (countsOutsideProcesses && outside.contains(id)))
         return RunningChat::elsewhere();
     return std::nullopt;
+}
+
+QString ChatListPolicy::shownTitle(const QString &title)
+{
+    const QChar ellipsis(0x2026);
+    if (title.endsWith(ellipsis) || graphemeCount(title) < titleLength)
+        return title;
+    // Room for the "…" within the same length.
+    QString kept = graphemePrefix(title, titleLength - 1);
+    // A word cut in two loses its start too, unless that would lose more than a few words.
+    const bool cutInWord = !title.at(kept.size()).isSpace() && !kept.back().isSpace();
+    if (cutInWord) {
+        const qsizetype space = kept.lastIndexOf(u' ');
+        if (space >= kept.size() - 30)
+            kept.truncate(space);
+    }
+    while (!kept.isEmpty() && (kept.back().isSpace() || QStringLiteral(",;:-").contains(kept.back())))
+        kept.chop(1);
+    return kept + ellipsis;
 }
 
 QString ChatListPolicy::rowDetails(const ClaudeSession &chat, const std::optional<QString> &folderName, bool hasT3Link,

@@ -39,6 +39,12 @@ struct ChatListPolicy {
     static ChatListPolicy claude();
     static ChatListPolicy codex();
 
+    // The histories keep a chat's title to this many characters.
+    static constexpr qsizetype titleLength = 120;
+    // The title as the list, the reader and the Trash show it: one the history cut at
+    // `titleLength` ends with "…", after its last whole word when one ends near the cut.
+    static QString shownTitle(const QString &title);
+
     // Where the chat runs now: the first tab of this project that reports its id (any agent
     // for Claude, only Codex tabs for Codex) → in that tab; another project's tab → elsewhere;
     // else, where outside processes count, an id among `outside` (lower-case ids) →

@@ -271,8 +271,11 @@ void ChatListView::openChat(const QString &id)
     }
     ConversationView::Action trash;
     if (m_model->policy().canTrash) {
-        trash = [this, id = session.id] {
-            if (const ClaudeSession *chat = m_model->chat(id))
+        // The reader is handed other chats later: its Trash button is for the one it shows.
+        trash = [this] {
+            if (!m_reader)
+                return;
+            if (const ClaudeSession *chat = m_model->chat(m_reader->session().id))
                 requestTrash(*chat);
         };
     }

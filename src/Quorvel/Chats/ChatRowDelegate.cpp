@@ -1,6 +1,7 @@
 #include "Quorvel/Chats/ChatRowDelegate.h"
 
 #include "Quorvel/Chats/ChatListModel.h"
+#include "Quorvel/Chats/ChatListPolicy.h"
 #include "Quorvel/Chats/RunningLabel.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -90,7 +91,8 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setFont(titleFont);
     painter->setPen(text);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        titleMetrics.elidedText(lineBreaksAsSpaces(chat.title), Qt::ElideRight, area.width()));
+        titleMetrics.elidedText(
+            lineBreaksAsSpaces(ChatListPolicy::shownTitle(chat.title)), Qt::ElideRight, area.width()));
     painter->setFont(captionFont);
     painter->setPen(secondary);
     painter->drawText(detailsRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

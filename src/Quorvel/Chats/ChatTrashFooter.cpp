@@ -1,6 +1,7 @@
 #include "Quorvel/Chats/ChatTrashFooter.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Chats/ChatListPolicy.h"
 #include "Quorvel/Chats/TrashedChatsList.h"
 #include "Quorvel/Main/Popover.h"
 #include "Quorvel/Main/RetireWidget.h"
@@ -117,7 +118,7 @@ void ChatTrashFooter::request(const ClaudeSession &chat)
     const quint64 question = ++m_question;
     QPointer<ChatTrashFooter> self(this);
     m_confirm(
-        confirmationTitle(lineBreaksAsSpaces(chat.title)), confirmationMessage(), [self, question, chat](bool moves) {
+        confirmationTitle(lineBreaksAsSpaces(ChatListPolicy::shownTitle(chat.title))), confirmationMessage(), [self, question, chat](bool moves) {
             if (!self || self->m_question != question)
                 return;
             self->m_trashing.reset();
@@ -252,7 +253,7 @@ void ChatTrashFooter::refresh()
     const QList<TrashedChat> here = trashedHere();
     const bool notice = m_justTrashed.has_value();
     if (notice)
-        m_notice->setFullText(noticeText(m_justTrashed->title));
+        m_notice->setFullText(noticeText(ChatListPolicy::shownTitle(m_justTrashed->title)));
     m_noticeSymbol->setVisible(notice);
     m_notice->setVisible(notice);
     m_noticePutBack->setVisible(notice);

@@ -278,7 +278,7 @@ ClaudeProjectsPicker::ClaudeProjectsPicker(AppState &state, std::function<void(i
     , m_hidesWhenEmpty(hidesWhenEmpty)
     , m_model(new ClaudeProjectsModel(this))
     , m_spinner(new Spinner(this))
-    , m_empty(plainLabel(QStringLiteral("No other folders found in your Claude Code history."), this))
+    , m_empty(plainLabel(emptyText(0), this))
     , m_content(new QWidget(this))
     , m_header(plainLabel(QString(), m_content))
     , m_selectAll(claudeProjectsLinkButton(QStringLiteral("Select All"), m_content))
@@ -338,17 +338,24 @@ ClaudeProjectsPicker::ClaudeProjectsPicker(AppState &state, std::function<void(i
     connect(m_model, &QAbstractItemModel::dataChanged, this, &ClaudeProjectsPicker::showState);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ClaudeProjectsPicker::showState);
 
-    m_load = new LoadCoalescer<QList<ClaudeProjectFolder>>(
+    m_load = new LoadCoalescer<Found>(
         [this] {
-            Finder finder = m_finder;
-            if (!finder) {
-                finder = [history = &m_state.claudeHistory(), home = homeFolder()] {
-                    return history->projectFolders(home, ClaudeHistory::temporaryFolders());
-                };
-            }
-            return QtConcurrent::run(&m_state.workers(), std::move(finder));
+            if (Finder finder = m_finder)
+                return QtConcurrent::run(&m_state.workers(), [finder] { return Found {finder(), {}}; });
+            // Folders in temporary places are left out on purpose; they are counted, so that
+            // an empty list can say why.
+            return QtConcurrent::run(&m_state.workers(), [history = &m_state.claudeHistory(), home = homeFolder()] {
+                Found found;
+                for (ClaudeProjectFolder &folder : history->projectFolders(home, {})) {
+                    if (ClaudeHistory::isTemporary(folder.path, ClaudeHistory::temporaryFolders()))
+                        found.temporary.append(std::move(folder));
+                    else
+                        found.folders.append(std::move(folder));
+                }
+                return found;
+            });
         },
-        [this](const QList<ClaudeProjectFolder> &found) { loaded(found); }, this);
+        [this](const Found &found) { loaded(found); }, this);
 
     // Once the list has loaded, a change in the number of projects loads it again.
     connect(&m_state.library(), &ProjectLibrary::projectsChanged, this, [this] {
@@ -427,10 +434,13 @@ void ClaudeProjectsPicker::load()
     m_load->requestFresh();
 }
 
-void ClaudeProjectsPicker::loaded(const QList<ClaudeProjectFolder> &found)
+void ClaudeProjectsPicker::loaded(const Found &found)
 {
     // The projects of this moment, after the search: one added meanwhile is left out.
-    const Offer offered = offer(found, m_state.library().projects(), m_state.now());
+    const Offer offered = offer(found.folders, m_state.library().projects(), m_state.now());
+    // A temporary folder a project already holds was not left out by the list.
+    const qsizetype temporary = offer(found.temporary, m_state.library().projects(), m_state.now()).folders.size();
+    m_empty->setText(emptyText(temporary));
     m_folders = offered.folders;
     m_model->reset(offered.folders, offered.selected, m_state.now());
     if (m_onLoaded)
@@ -509,6 +519,16 @@ QString ClaudeProjectsPicker::headerText(qsizetype selected, qsizetype listed)
 QString ClaudeProjectsPicker::addButtonText(qsizetype selected)
 {
     return selected == 1 ? QStringLiteral("Add 1 Project") : QStringLiteral("Add %1 Projects").arg(selected);
+}
+
+QString ClaudeProjectsPicker::emptyText(qsizetype temporary)
+{
+    const QString none = QStringLiteral("No other folders found in your Claude Code history.");
+    if (temporary == 0)
+        return none;
+    if (temporary == 1)
+        return none + QStringLiteral(" 1 folder was left out because it is in a temporary folder.");
+    return none + QStringLiteral(" %1 folders were left out because they are in temporary folders.").arg(temporary);
 }
 
 int ClaudeProjectsPicker::boxHeight(qsizetype rows)

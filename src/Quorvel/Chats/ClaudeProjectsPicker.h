@@ -30,7 +30,7 @@ template<typename T> class LoadCoalescer;
 // checkable rows (a model drawn by a delegate, so a history of thousands of folders stays
 // light), and the add button. It reports how many it lists after every load (`onLoaded`)
 // and how many were added (`onAdded`); with none it shows nothing when `hidesWhenEmpty`,
-// else a line saying so.
+// else a line saying so, and how many folders it left out for lying in temporary folders.
 //
 // The history is searched on the state's worker pool when the list is first shown and
 // again whenever the number of projects changes; a load replaces the rows and resets the
@@ -70,6 +70,9 @@ public:
     static QString headerText(qsizetype selected, qsizetype listed);
     // "Add 1 Project", "Add 3 Projects".
     static QString addButtonText(qsizetype selected);
+    // What the list says when it offers nothing, with the number of folders it left out
+    // because they lie in temporary folders.
+    static QString emptyText(qsizetype temporary);
     // The folder box's height for a number of rows: a row each, at most 300.
     static int boxHeight(qsizetype rows);
 
@@ -101,8 +104,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // What a search found: the folders to offer, and those left out for lying in temporary
+    // folders (none with a finder of the caller's).
+    struct Found {
+        QList<ClaudeProjectFolder> folders;
+        QList<ClaudeProjectFolder> temporary;
+    };
+
     void load();
-    void loaded(const QList<ClaudeProjectFolder> &found);
+    void loaded(const Found &found);
     void showState();
     void restyle();
 
@@ -116,7 +126,7 @@ private:
     std::optional<qsizetype> m_loadedProjectCount;
 
     ClaudeProjectsModel *m_model;
-    LoadCoalescer<QList<ClaudeProjectFolder>> *m_load;
+    LoadCoalescer<Found> *m_load;
     Spinner *m_spinner;
     QLabel *m_empty;
     QWidget *m_content;

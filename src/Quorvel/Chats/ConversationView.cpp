@@ -1,6 +1,7 @@
 #include "Quorvel/Chats/ConversationView.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Chats/ChatListPolicy.h"
 #include "Quorvel/Chats/ChatTurnList.h"
 #include "Quorvel/Chats/ChatTurnModel.h"
 #include "Quorvel/Chats/MessageRow.h"
@@ -303,7 +304,7 @@ void ConversationView::loaded(const Read &read)
 
 void ConversationView::showHeader()
 {
-    m_title->setFullText(m_session.title);
+    m_title->setFullText(ChatListPolicy::shownTitle(m_session.title));
     m_details->setText(details(m_session, m_state.now(), userTimeZone()));
     m_resume->setVisible(!m_running);
     if (m_running)

@@ -1,5 +1,6 @@
 #include "Quorvel/Chats/TrashedChatsList.h"
 
+#include "Quorvel/Chats/ChatListPolicy.h"
 #include "Quorvel/MarkdownView/DividerLine.h"
 #include "Quorvel/Shell/FileManager.h"
 #include "Quorvel/Style/ElidedLabel.h"
@@ -106,7 +107,7 @@ QWidget *TrashedChatsList::makeRow(const TrashedChat &chat, const QDateTime &now
     column->setSpacing(2);
     auto *title = new ElidedLabel(Qt::ElideRight, row);
     title->setObjectName(QStringLiteral("title"));
-    title->setFullText(chat.title);
+    title->setFullText(ChatListPolicy::shownTitle(chat.title));
     column->addWidget(title);
     QLabel *deleted = plainLabel(deletedText(chat.deletedAt, now, zone), row);
     deleted->setObjectName(QStringLiteral("deleted"));

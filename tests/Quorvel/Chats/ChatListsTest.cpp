@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,31 @@ TEST(ChatListPolicy, RunningCountsTabsOfThisProjectFirstThenElsewhere)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.policy.running(c.chatID, chatListsProject, c.tabs, c.outside), c.expected) << c.name;
+}
+
+TEST(ChatListPolicy, ATitleCutByTheHistoryEndsWithAnEllipsis)
+{
+    const QString words = QStringLiteral("Fix the parser so that nested lists keep their indentation ");
+    const QString longWords = (words + words + words).left(120); // cut in "their"
+    // One character of two code units, then 119 of one.
+    const QString emoji = QString::fromUtf8("\U0001F600") + QString(119, u'x');
+    const struct {
+        const char *what;
+        QString title;
+        QString shown;
+    } cases[] = {
+        {"short", QStringLiteral("Fix the parser"), QStringLiteral("Fix the parser")},
+        {"one short of the limit", QString(119, u'a'), QString(119, u'a')},
+        {"cut inside a word: back to the word before",
+            longWords, longWords.left(longWords.lastIndexOf(u' ')) + QChar(0x2026)},
+        {"cut after a word and a comma", QString(110, u'a') + QStringLiteral(" bbbbbbb, c"),
+            QString(110, u'a') + QStringLiteral(" bbbbbbb") + QChar(0x2026)},
+        {"one long word", QString(120, u'a'), QString(119, u'a') + QChar(0x2026)},
+        {"already ended", QString(119, u'a') + QChar(0x2026), QString(119, u'a') + QChar(0x2026)},
+        {"counted in characters, not code units", emoji, emoji.left(2 + 118) + QChar(0x2026)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChatListPolicy::shownTitle(c.title), c.shown) << c.what;
 }
 
 TEST(ChatListPolicy, RowDetailsJoinTheirParts)
@@ -372,6 +398,30 @@ TEST(ClaudeChatsView, ListsSearchesAndOpensChatsOfTheProject)
     ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
     EXPECT_EQ(view->openSessionID(), std::nullopt);
     EXPECT_EQ(chatListsTitles(*view), QStringList {"Write the README"});
+}
+
+TEST(ClaudeChatsView, TheReadersTrashButtonAsksForTheChatItShowsNow)
+{
+    ChatListsFixture fixture;
+    fixture.app.make();
+    fixture.transcript(fixture.project.folderPath, chatListsIdA,
+        t::lines({t::user("First", "2025-06-10T07:00:00.000Z")}));
+    fixture.transcript(fixture.project.folderPath, chatListsIdB,
+        t::lines({t::user("Second", "2025-06-09T07:00:00.000Z")}));
+    auto view = fixture.show<ClaudeChatsView>();
+    ASSERT_TRUE(waitUntil([&] { return view->showing() == ChatShowing::chats; }));
+    view->openChat(chatListsIdA);
+    ConversationView *reader = view->reader();
+    // The same reader shows the second chat.
+    view->openChat(chatListsIdB);
+    ASSERT_EQ(view->reader(), reader);
+    ASSERT_EQ(reader->session().id, chatListsIdB);
+    ASSERT_TRUE(reader->trashButton());
+    reader->trashButton()->click();
+    ASSERT_TRUE(view->trashFooter()->trashing());
+    EXPECT_EQ(view->trashFooter()->trashing()->id, chatListsIdB);
+    if (QMessageBox *question = chatListsAlert(*view))
+        question->reject();
 }
 
 TEST(ClaudeChatsView, RunningChatsChangeTheirRowsAndMenus)

@@ -217,8 +217,8 @@ TEST(ChatTrash, TheQuestionIsAMessageBoxThatCancelsByDefault)
 {
     ChatTrashFixture trash(false);
     const ClaudeSession chat = trash.chat(trash.main, 1);
-    const auto ask = [&]() -> QMessageBox * {
-        trash.footer->request(chat);
+    const auto ask = [&](const ClaudeSession &which) -> QMessageBox * {
+        trash.footer->request(which);
         for (QMessageBox *box : trash.host.findChildren<QMessageBox *>(QStringLiteral("trashConfirmation"))) {
             if (box->isVisible())
                 return box;
@@ -233,7 +233,7 @@ TEST(ChatTrash, TheQuestionIsAMessageBoxThatCancelsByDefault)
         return nullptr;
     };
 
-    QMessageBox *box = ask();
+    QMessageBox *box = ask(chat);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), "Move “hello” to the Trash?");
     EXPECT_EQ(box->informativeText(), ChatTrashFooter::confirmationMessage());
@@ -247,11 +247,24 @@ TEST(ChatTrash, TheQuestionIsAMessageBoxThatCancelsByDefault)
     EXPECT_TRUE(waitUntil([&] { return !trash.footer->trashing(); }));
     EXPECT_TRUE(QFile::exists(chat.fileURL));
 
-    box = ask();
+    box = ask(chat);
     ASSERT_TRUE(box);
     button(box, "Move to Trash")->click();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(chat.fileURL); }));
     EXPECT_TRUE(trash.footer->justTrashed());
+
+    // A title the history cut short says so, after its last whole word.
+    const QString prompt = QStringLiteral("Make the importer read every sheet of the workbook ").repeated(3);
+    const ClaudeSession cut = trash.chat(trash.main, 2, prompt);
+    ASSERT_EQ(cut.title.size(), 120);
+    const QString shown = prompt.left(prompt.lastIndexOf(u' ', 119)).trimmed() + QChar(0x2026);
+    box = ask(cut);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Move “" + shown + "” to the Trash?");
+    button(box, "Move to Trash")->click();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(cut.fileURL); }));
+    EXPECT_EQ(static_cast<ElidedLabel *>(widgetPart<QLabel>(*trash.footer, "notice"))->fullText(),
+        "Moved “" + shown + "” to the Trash");
 }
 
 TEST(ChatTrash, AFailedMoveIsAlertedAndChangesNothing)

@@ -235,6 +235,30 @@ TEST(ClaudeProjectsPicker, ListsTicksAndAddsTheHistorysFolders)
     EXPECT_EQ(picker.emptyLabel()->text(), QStringLiteral("No other folders found in your Claude Code history."));
 }
 
+// The history's own search leaves out folders in temporary places (the test's folders all
+// lie in one); with nothing else to offer, the list says how many and why.
+TEST(ClaudeProjectsPicker, SaysWhenItLeftOutTemporaryFolders)
+{
+    PickerFixture fixture;
+    ASSERT_TRUE(ClaudeHistory::isTemporary(fixture.alpha, ClaudeHistory::temporaryFolders()));
+    ClaudeProjectsPicker picker(fixture.state, {}, {}, false);
+    picker.show();
+    ASSERT_TRUE(PickerFixture::settled(picker));
+    EXPECT_TRUE(picker.folders()->isEmpty());
+    EXPECT_FALSE(picker.emptyLabel()->isHidden());
+    EXPECT_EQ(picker.emptyLabel()->text(),
+        QStringLiteral("No other folders found in your Claude Code history. 3 folders were left out because they "
+                       "are in temporary folders."));
+    // One of them a project already: not counted as left out.
+    fixture.state.addProjects({fixture.alpha});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return picker.emptyLabel()->text().contains(QStringLiteral("2 folders were left out")) && !picker.isLoading();
+    }));
+    EXPECT_EQ(ClaudeProjectsPicker::emptyText(1),
+        QStringLiteral("No other folders found in your Claude Code history. 1 folder was left out because it is in "
+                       "a temporary folder."));
+}
+
 TEST(ClaudeProjectsPicker, ShowsNothingWhenEmptyIfAsked)
 {
     test::AppStateFixture app;
