@@ -1,5 +1,7 @@
 #include "Quorvel/Shell/MainWindow.h"
 
+#include "QuorvelShared/Foundation/Settings.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -17,6 +19,47 @@ MainWindow::MainWindow(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize()).expandedTo(minimumContentSize);
     resize(size);
+}
+
+const QString MainWindow::geometryKey = QStringLiteral("mainWindowGeometry");
+
+void MainWindow::keepGeometryIn(Settings &settings)
+{
+    if (const std::optional<QByteArray> kept = settings.bytesValue(geometryKey))
+        restoreGeometry(*kept);
+    m_geometrySettings = &settings;
+}
+
+void MainWindow::saveGeometryNow()
+{
+    // A minimised window keeps the place it had before.
+    if (m_geometrySettings && !isMinimized())
+        m_geometrySettings->setBytes(geometryKey, saveGeometry());
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    saveGeometryNow();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    saveGeometryNow();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        saveGeometryNow();
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    saveGeometryNow();
 }
 
 void MainWindow::bringToFront(const QByteArray &token)

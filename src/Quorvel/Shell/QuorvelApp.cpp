@@ -145,6 +145,7 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
     });
 
     m_window = std::make_unique<MainWindow>();
+    m_window->keepGeometryIn(*m_settings);
     m_window->setCentralWidget(new ContentView(*m_state, m_window.get()));
     m_commands = new AppCommands(m_window->menuBar(), *m_state,
                                  {[this] { openSettings(); }, [] { AboutPanel::show(); }, [this] { requestQuit(); }},
