@@ -42,6 +42,16 @@ protected:
         return result;
     }
 
+    // The text's line box in the fixed metrics: its width, 23 high with the baseline 16.5 down.
+    QRectF lineBox(const TextElement &t) const
+    {
+        const double width = fixed.measureLine(t.text, t.font).width;
+        const double left = t.anchor == TextAnchor::start ? t.origin.x()
+            : t.anchor == TextAnchor::middle              ? t.origin.x() - width / 2
+                                                          : t.origin.x() - width;
+        return QRectF(left, t.origin.y() - 16.5, width, 23);
+    }
+
     static const TextElement &text(const MermaidScene &scene, const QString &string)
     {
         for (const MermaidElement &element : scene.elements)
@@ -265,12 +275,7 @@ TEST_F(SequenceRendererTest, MessageNumbersKeepClearOfTheirTextAndTheActivationB
     std::vector<QRectF> bars;
     for (const MermaidElement &element : scene.elements) {
         if (const auto *t = std::get_if<TextElement>(&element)) {
-            const double width = fixed.measureLine(t->text, t->font).width;
-            const double left = t->anchor == TextAnchor::start ? t->origin.x()
-                : t->anchor == TextAnchor::middle              ? t->origin.x() - width / 2
-                                                               : t->origin.x() - width;
-            const QRectF box(left, t->origin.y() - 16.5, width, 23);
-            (t->text.endsWith(u'.') ? numbers : texts).push_back(box);
+            (t->text.endsWith(u'.') ? numbers : texts).push_back(lineBox(*t));
         } else if (const auto *rect = std::get_if<RectElement>(&element); rect && rect->rect.width() == 10) {
             bars.push_back(rect->rect);
         }
@@ -349,11 +354,8 @@ TEST_F(SequenceRendererTest, EveryTextAndNoteStaysInsideThePicture)
                 left = rect->rect.left();
                 right = rect->rect.right();
             } else if (const auto *t = std::get_if<TextElement>(&element)) {
-                const double width = fixed.measureLine(t->text, t->font).width;
-                left = t->anchor == TextAnchor::start ? t->origin.x()
-                    : t->anchor == TextAnchor::middle ? t->origin.x() - width / 2
-                                                      : t->origin.x() - width;
-                right = left + width;
+                left = lineBox(*t).left();
+                right = lineBox(*t).right();
             } else if (const std::optional<QRectF> bounds = std::get<PathElement>(element).path.bounds()) {
                 left = bounds->left();
                 right = bounds->right();
