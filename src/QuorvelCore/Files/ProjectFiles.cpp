@@ -10,6 +10,7 @@
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -145,8 +146,56 @@ ProjectFileContent largeFileContent(const QByteArray &native)
     return {ProjectFileContent::TooLarge {std::max(stamp.size, ProjectFiles::maxFileSize + 1)}};
 }
 
+// UTF-16 without a byte-order mark, as some Windows tools write it: among the first pairs
+// of bytes at least half have a zero byte, always on the same side (the high byte of
+// ASCII), and never on the other. Nothing for any other bytes.
+std::optional<QStringConverter::Encoding> bomlessUtf16(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() % 2 != 0)
+        return std::nullopt;
+    const qsizetype pairs = std::min<qsizetype>(bytes.size(), projectFileSniffBytes) / 2;
+    qsizetype zeroFirst = 0;
+    qsizetype zeroSecond = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        zeroFirst += bytes[2 * i] == '\0';
+        zeroSecond += bytes[2 * i + 1] == '\0';
+    }
+    if (zeroFirst == 0 && zeroSecond * 2 >= pairs)
+        return QStringConverter::Utf16LE;
+    if (zeroSecond == 0 && zeroFirst * 2 >= pairs)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+// The text of a file in UTF-16 or UTF-32: by its byte-order mark, or UTF-16 without one.
+// Nothing when the bytes are not such text: they do not decode, or decode to control
+// characters that no text holds (binary data that happens to start like it).
+std::optional<QString> wideText(const QByteArray &bytes)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+    if (encoding == QStringConverter::Utf8)
+        return std::nullopt;
+    if (!encoding)
+        encoding = bomlessUtf16(bytes);
+    if (!encoding)
+        return std::nullopt;
+    QStringDecoder decoder(*encoding);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || !text.isValidUtf16())
+        return std::nullopt;
+    const bool controls = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
+    });
+    if (controls)
+        return std::nullopt;
+    return text;
+}
+
 ProjectFileContent decodedContent(const QByteArray &bytes)
 {
+    // Wide text has zero bytes but is text: shown, not edited, since saving writes UTF-8.
+    if (std::optional<QString> wide = wideText(bytes))
+        return {ProjectFileContent::ReadOnlyText {std::move(*wide)}};
     if (QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), projectFileSniffBytes)).contains('\0'))
         return {ProjectFileContent::Binary {}};
     // The text is the bytes decoded one to one (a byte-order mark stays), so that saving it

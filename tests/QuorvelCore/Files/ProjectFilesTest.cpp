@@ -189,6 +189,14 @@ TEST(ProjectFiles, ReadsTextUpToTheLimitAndSniffsLargerFiles)
         // The text is the bytes one to one: a byte-order mark stays.
         {"bom.txt", "\xEF\xBB\xBFhi\r\n", textContent(u"\uFEFFhi\r\n"_s)},
         {"empty.txt", "", textContent(QString())},
+        // Wide text is text, shown read-only, with a byte-order mark or without one.
+        {"utf16le-bom.txt", QByteArray("\xFF\xFEh\0\xE9\0\n\0", 8), {ProjectFileContent::ReadOnlyText {u"h\u00E9\n"_s}}},
+        {"utf16be-bom.txt", QByteArray("\xFE\xFF\0h\0i", 6), {ProjectFileContent::ReadOnlyText {u"hi"_s}}},
+        {"utf16le.txt", QByteArray("h\0i\0\r\0\n\0\x3A\x4E", 10), {ProjectFileContent::ReadOnlyText {u"hi\r\n\u4E3A"_s}}},
+        {"utf16be.txt", QByteArray("\0h\0i", 4), {ProjectFileContent::ReadOnlyText {u"hi"_s}}},
+        // Bytes that merely start like it stay binary: control characters, a lone surrogate.
+        {"pairs.bin", QByteArray("\x01\0\x02\0", 4), {ProjectFileContent::Binary {}}},
+        {"surrogate.bin", QByteArray("\xFF\xFE\x00\xD8a\0", 6), {ProjectFileContent::Binary {}}},
     };
     for (const auto &c : cases)
         dir.write(QString::fromUtf8(c.name), c.bytes);
