@@ -289,7 +289,8 @@ QWidget *QuickLookPreview::viewFor(const QuickLook &look)
             ? facts.typeName
             : QStringLiteral("%1 (%2)").arg(facts.typeDescription, facts.typeName),
         page);
-    QLabel *size = plainLabel(formattedByteCount(facts.bytes), page);
+    // An empty file says so as a file manager does, not "Zero KB".
+    QLabel *size = plainLabel(facts.bytes == 0 ? QStringLiteral("0 bytes") : formattedByteCount(facts.bytes), page);
     for (QLabel *line : {type, size}) {
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);

@@ -231,6 +231,14 @@ TEST(QuickLookPreview, ReplacesItsContentForAnotherFileAndReloadsANewVersionInPl
     for (const QLabel *label : preview.findChildren<QLabel *>())
         namedPlainly |= label->text() == QLatin1String("<b>x.pdf") && label->textFormat() == Qt::PlainText;
     EXPECT_TRUE(namedPlainly);
+
+    // An empty file's size is told in bytes.
+    preview.setFile(folder.write(QStringLiteral("empty.pdf"), QByteArray()), FileVersion {1, 0});
+    ASSERT_TRUE(waitUntil([&] { return shown == 7; }));
+    QStringList texts;
+    for (const QLabel *label : preview.findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("0 bytes"))) << texts.join(" | ").toStdString();
 }
 
 TEST(QuickLookPreview, ClosesTheDocumentWhenRemovedAndNeverWaitsForAFifo)
