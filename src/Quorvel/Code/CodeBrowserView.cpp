@@ -24,7 +24,6 @@ namespace {
 constexpr int codeTreeMinimumWidth = 180;
 constexpr int codeTreeIdealWidth = 240;
 constexpr int codeTreeMaximumWidth = 420;
-constexpr int codeFilePaneMinimumWidth = 300;
 
 // The folder's path with one slash after it, to test whether a path lies inside.
 QString codeRootPrefix(const QString &root)
@@ -75,7 +74,6 @@ CodeBrowserView::CodeBrowserView(AppState &state, const Project &project, const 
     m_splitter->addWidget(m_treePane);
 
     m_filePane = new FileContentView(m_state, m_root, [this](const QString &path) { openFile(path); });
-    m_filePane->setMinimumWidth(codeFilePaneMinimumWidth);
     m_filePane->setSaveScope(this);
     m_splitter->addWidget(m_filePane);
     m_splitter->setStretchFactor(0, 0);
@@ -228,7 +226,6 @@ void CodeBrowserView::folderMayHaveMoved()
         m_root = folder.path;
         // The pane's root follows; the file shown stays as it was.
         auto *pane = new FileContentView(m_state, m_root, [this](const QString &path) { openFile(path); });
-        pane->setMinimumWidth(codeFilePaneMinimumWidth);
         pane->setSaveScope(this);
         pane->setFile(m_selection);
         m_splitter->replaceWidget(1, pane);

@@ -1,8 +1,10 @@
 #include "Quorvel/Code/FileContentController.h"
 
 #include "Quorvel/App/AppState.h"
+#include "QuorvelCore/Analysis/ProjectScanner.h"
 #include "QuorvelCore/Async/Async.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
+#include "QuorvelShared/Code/CodeLanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +127,16 @@ QString FileContentController::shownText() const
             return text->text;
     }
     return {};
+}
+
+bool FileContentController::checkOpensSafely()
+{
+    const bool safe = m_file && ProjectFiles::opensSafely(*m_file);
+    if (safe != m_opensSafely) {
+        m_opensSafely = safe;
+        emit changed();
+    }
+    return safe;
 }
 
 bool FileContentController::isLoading() const { return m_load->isLoading(); }
@@ -343,6 +355,11 @@ int FileContentController::lines(const QString &text)
 {
     // A line feed is one byte in UTF-8 and one unit in UTF-16, so either form counts alike.
     return 1 + int(text.count(QLatin1Char('\n')));
+}
+
+QString FileContentController::languageName(const QString &fileName)
+{
+    return ProjectScanner::languageOfFileName(fileName).value_or(CodeLanguage::fromFileName(fileName).displayName());
 }
 
 QString FileContentController::lineCountText(int count)

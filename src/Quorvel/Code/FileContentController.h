@@ -46,6 +46,9 @@ public:
     // The version last seen on disk; nothing also when the file is gone.
     const std::optional<FileVersion> &currentVersion() const { return m_currentVersion; }
     bool opensSafely() const { return m_opensSafely; }
+    // Asks the disk again whether the file may go to its default application: another
+    // program may have replaced it, made it executable or a link since the load.
+    bool checkOpensSafely();
     int lineCount() const { return m_lineCount; }
     const QString &previewText() const { return m_previewText; }
     const std::optional<QString> &saveProblem() const { return m_saveProblem; }
@@ -82,6 +85,9 @@ public:
 
     // The file's path below the root, or its name when it lies elsewhere.
     static QString relativePath(const QString &root, const QString &path);
+    // The language a file's name is labelled with: the name the Dashboard counts it under
+    // where it counts the file, else the name of the colouring the editor gives it.
+    static QString languageName(const QString &fileName);
     // 1 plus the line feeds.
     static int lines(const QString &text);
     // "1 line", "12 lines".

@@ -17,6 +17,7 @@
 #include "Quorvel/Shell/KeyTable.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Launcher/LaunchError.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Code/CodeLanguage.h"
 
@@ -36,11 +37,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
 
 constexpr int filePaneMinimumSide = 200;
+// The narrowest the pane gets beside the tree, buttons permitting.
+constexpr int filePaneMinimumWidth = 300;
 
 QHBoxLayout *filePaneRowLayout(QWidget *row)
 {
@@ -90,6 +95,19 @@ QPushButton *filePaneButton(const QString &text, const QString &toolTip, QWidget
     return button;
 }
 
+// The fixed-width font at the size of a text role. The roles are sized in pixels, so the
+// size is taken over as pixels: their point size reads as -1.
+QFont filePaneFixedFont(FontRole role)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont sized = roleFont(role);
+    if (sized.pixelSize() > 0)
+        font.setPixelSize(sized.pixelSize());
+    else if (sized.pointSizeF() > 0)
+        font.setPointSizeF(sized.pointSizeF());
+    return font;
+}
+
 bool isFilePaneContent(const std::optional<ProjectFileContent> &content, auto kind)
 {
     return content && std::holds_alternative<decltype(kind)>(content->value);
@@ -97,37 +115,33 @@ bool isFilePaneContent(const std::optional<ProjectFileContent> &content, auto ki
 
 } // namespace
 
-// The path in the header: one line in the fixed font, shortened in the middle to fit and
-// selectable; the whole path in its tooltip.
-class FilePanePathLabel : public QLabel {
+// A text of the header on one line in the fixed font, shortened to fit (the path in the
+// middle, the line count at its end); the whole text in its tooltip. It asks for its whole
+// width and gives way to the buttons beside it, down to `minimumWidth`.
+class FilePaneElidedLabel : public QLabel {
 public:
-    explicit FilePanePathLabel(QWidget *parent)
-        : QLabel(parent)
+    FilePaneElidedLabel(Qt::TextElideMode mode, int minimumWidth, QWidget *parent)
+        : QLabel(parent), m_mode(mode), m_minimumWidth(minimumWidth)
     {
         setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(roleFont(FontRole::callout).pointSizeF());
-        setFont(font);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
-    void setPath(const QString &path)
+    void setFullText(const QString &text)
     {
-        if (path == m_path)
+        if (text == m_text)
             return;
-        m_path = path;
-        setToolTip(plainToolTip(path));
-        setAccessibleName(path);
+        m_text = text;
+        setToolTip(plainToolTip(text));
+        setAccessibleName(text);
         elide();
+        updateGeometry();
     }
-    const QString &path() const { return m_path; }
+    const QString &fullText() const { return m_text; }
+    int fullWidth() const { return fontMetrics().horizontalAdvance(m_text) + 2; }
 
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_path) + 2, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {fullWidth(), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {m_minimumWidth, QLabel::minimumSizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -135,11 +149,19 @@ protected:
         QLabel::resizeEvent(event);
         elide();
     }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
 
 private:
-    void elide() { setText(fontMetrics().elidedText(m_path, Qt::ElideMiddle, width())); }
+    void elide() { setText(fontMetrics().elidedText(m_text, m_mode, width())); }
 
-    QString m_path;
+    Qt::TextElideMode m_mode;
+    int m_minimumWidth;
+    QString m_text;
 };
 
 // The strip under the header while a draft's file changed on disk or went away, tinted
@@ -228,9 +250,9 @@ FileContentView::FileContentView(
     , m_update(new CoalescedUpdate(this, [this] { refresh(); }))
     , m_header(new QWidget(this))
     , m_headerDivider(filePaneDivider(this))
-    , m_path(new FilePanePathLabel(m_header))
+    , m_path(new FilePaneElidedLabel(Qt::ElideMiddle, 40, m_header))
     , m_edited(filePaneCaption(QStringLiteral("Edited"), m_header))
-    , m_lines(filePaneCaption(QString(), m_header))
+    , m_lines(new FilePaneElidedLabel(Qt::ElideRight, 0, m_header))
     , m_modePicker(new SegmentedPicker(QList<SegmentedPicker::Segment> {{title(PreviewMode::preview)},
                                            {title(PreviewMode::source)}, {title(PreviewMode::split)}},
           m_header))
@@ -269,14 +291,13 @@ FileContentView::FileContentView(
     m_header->setAutoFillBackground(true);
     m_header->setBackgroundRole(QPalette::Window);
     QHBoxLayout *header = filePaneRowLayout(m_header);
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_path->setFont(filePaneFixedFont(FontRole::callout));
     header->addWidget(m_path);
     header->addWidget(m_edited);
     header->addStretch(1);
-    m_lines->setFont([&] {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(roleFont(FontRole::caption).pointSizeF());
-        return font;
-    }());
+    m_lines->setFont(filePaneFixedFont(FontRole::caption));
+    makeSecondary(m_lines);
     header->addWidget(m_lines);
     m_modePicker->setAccessibleName(QStringLiteral("Show"));
     m_modePicker->setToolTip(QStringLiteral("Preview draws the file, Source shows its text to edit, Split shows both"));
@@ -288,6 +309,10 @@ FileContentView::FileContentView(
     header->addWidget(m_readOnly);
     header->addWidget(m_open);
     header->addWidget(m_reveal);
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             m_edited, m_modePicker, m_wrap, m_revert, m_save, m_readOnly, m_open, m_reveal})
+        control->setSizePolicy(QSizePolicy::Fixed, control->sizePolicy().verticalPolicy());
+    m_header->installEventFilter(this);
     layout->addWidget(m_header);
     layout->addWidget(m_headerDivider);
     layout->addWidget(m_bar);
@@ -321,8 +346,14 @@ FileContentView::FileContentView(
     connect(m_bar->keepMine(), &QPushButton::clicked, m_controller, &FileContentController::keepMine);
     connect(m_bar->discard(), &QPushButton::clicked, m_controller, &FileContentController::discardChanges);
     connect(m_open, &QAbstractButton::clicked, this, [this] {
-        if (file())
+        if (!file())
+            return;
+        // What the load saw may be stale: only a file that is still safe to open now opens;
+        // otherwise it is shown in the file manager, as the header then offers.
+        if (m_controller->checkOpensSafely())
             QDesktopServices::openUrl(QUrl::fromLocalFile(*file()));
+        else
+            showInFileManager(*file());
     });
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         if (file())
@@ -353,6 +384,46 @@ void FileContentView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyIcons();
+}
+
+bool FileContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::Resize)
+        fitHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize FileContentView::minimumSizeHint() const
+{
+    return {std::max(filePaneMinimumWidth, headerControlsWidth()), QWidget::minimumSizeHint().height()};
+}
+
+int FileContentView::headerControlsWidth() const
+{
+    if (m_header->isHidden())
+        return 0;
+    const QLayout *row = m_header->layout();
+    const QMargins margins = row->contentsMargins();
+    int width = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        const QWidget *item = row->itemAt(i)->widget();
+        if (!item || item->isHidden() || item == m_lines)
+            continue;
+        width += item == m_path ? item->minimumSizeHint().width() : item->sizeHint().width();
+        ++shown;
+    }
+    return width + std::max(0, shown - 1) * row->spacing();
+}
+
+void FileContentView::fitHeader()
+{
+    if (m_lines->isHidden())
+        return;
+    const int spare = m_header->width() - headerControlsWidth() - m_header->layout()->spacing();
+    const int lines = std::clamp(spare, 0, m_lines->fullWidth());
+    if (m_lines->minimumWidth() != lines)
+        m_lines->setMinimumWidth(lines);
 }
 
 void FileContentView::applyIcons()
@@ -422,7 +493,7 @@ void FileContentView::refresh()
     const bool hasDraft = c.draft().has_value();
     const bool editable = c.isEditableText();
     const bool readOnly = isFilePaneContent(c.content(), ProjectFileContent::ReadOnlyText {});
-    m_path->setPath(FileContentController::relativePath(m_root, *c.file()));
+    m_path->setFullText(FileContentController::relativePath(m_root, *c.file()));
     m_edited->setVisible(hasDraft);
     m_lines->setVisible(editable);
     m_modePicker->setVisible(isPreviewable());
@@ -436,6 +507,8 @@ void FileContentView::refresh()
     m_open->setVisible(c.opensSafely());
     m_reveal->setVisible(!c.opensSafely());
     showLineLabel();
+    fitHeader();
+    updateGeometry();
     showContent();
 }
 
@@ -492,6 +565,8 @@ void FileContentView::showTextPage(bool previewable)
         showPreviewText();
     } else if (previewable && !svg && !m_markdown) {
         m_markdown = new MarkdownPreview(m_root, m_openFile, m_split);
+        m_markdown->setOpenWeb([this](const QUrl &url) { openWebLink(url); });
+        connect(m_markdown, &MarkdownPreview::findMatchesChanged, m_find, &FindBar::refresh);
         m_markdown->setMinimumWidth(filePaneMinimumSide);
         showPreviewText();
     }
@@ -501,6 +576,17 @@ void FileContentView::showTextPage(bool previewable)
         m_svg->setVisible(previewable && svg && mode != PreviewMode::source);
     if (m_markdown)
         m_markdown->setVisible(previewable && !svg && mode != PreviewMode::source);
+    // Find searches what shows: the drawn Markdown while it shows alone, else the text.
+    const bool findsPreview = previewable && !svg && mode == PreviewMode::preview;
+    if (findsPreview != m_findsPreview) {
+        m_findsPreview = findsPreview;
+        if (findsPreview) {
+            m_find->attach(m_markdown->findTarget());
+        } else {
+            m_find->attach(static_cast<FindBar::Target *>(nullptr));
+            m_find->attach(m_editor->textEdit());
+        }
+    }
     QWidget *preview = svg ? static_cast<QWidget *>(m_svg) : m_markdown;
     if (previewable && mode == PreviewMode::split && preview != m_splitEvenedFor) {
         // Each widget's own size hint would decide the split otherwise, leaving a wide
@@ -556,9 +642,11 @@ void FileContentView::showPauseState()
 void FileContentView::showLineLabel()
 {
     const FileContentController &c = *m_controller;
-    if (c.file() && c.isEditableText())
-        m_lines->setText(CodeLanguage::fromFileName(QFileInfo(*c.file()).fileName()).displayName()
+    if (c.file() && c.isEditableText()) {
+        m_lines->setFullText(FileContentController::languageName(QFileInfo(*c.file()).fileName())
             + QStringLiteral(" · ") + FileContentController::lineCountText(c.lineCount()));
+        fitHeader();
+    }
 }
 
 void FileContentView::showPreviewText()
@@ -572,6 +660,16 @@ void FileContentView::showPreviewText()
     } else if (m_markdown) {
         m_markdown->setText(m_controller->previewText(), path);
     }
+}
+
+void FileContentView::openWebLink(const QUrl &url)
+{
+    // The launcher takes secure pages and says when no browser opened them; a plain http
+    // page goes to the desktop directly, with the same sentence when that fails.
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        m_state.openWebPage(url);
+    else if (!QDesktopServices::openUrl(url))
+        m_state.setAlert(AlertContent::from(LaunchError::browserFailed(url.toString(QUrl::FullyEncoded))));
 }
 
 void FileContentView::askToOverwrite()

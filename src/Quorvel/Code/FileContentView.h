@@ -15,6 +15,7 @@ class QPushButton;
 class QShortcut;
 class QSplitter;
 class QStackedWidget;
+class QUrl;
 
 namespace quorvel {
 
@@ -25,7 +26,7 @@ class DebounceTimer;
 class FileContentController;
 class FindBar;
 class FilePaneChangedBar;
-class FilePanePathLabel;
+class FilePaneElidedLabel;
 class ImagePreview;
 class MarkdownPreview;
 class QuickLookPreview;
@@ -68,12 +69,23 @@ public:
     CodeTextView *editor() const { return m_editor; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *revertButton() const { return m_revert; }
+    FindBar *findBar() const { return m_find; }
+
+    // At least the Code tab's narrowest pane, and wide enough for the header's buttons
+    // beside a few letters of the path.
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyIcons();
+    // The header's width without the language and line count and with the path at its
+    // narrowest: what its buttons need.
+    int headerControlsWidth() const;
+    // The path gives way first, then the language and line count; the buttons never.
+    void fitHeader();
     // The header, the bar and which content shows, once per event-loop turn.
     void refresh();
     void showContent();
@@ -85,6 +97,7 @@ private:
     void showLineLabel();
     void showPreviewText();
     bool isPreviewable() const;
+    void openWebLink(const QUrl &url);
     void askToOverwrite();
     void showSaveProblem();
     void saveFromKey();
@@ -97,9 +110,9 @@ private:
 
     QWidget *m_header;
     QWidget *m_headerDivider;
-    FilePanePathLabel *m_path;
+    FilePaneElidedLabel *m_path;
     QLabel *m_edited;
-    QLabel *m_lines;
+    FilePaneElidedLabel *m_lines;
     SegmentedPicker *m_modePicker;
     WrapLinesToggle *m_wrap;
     QPushButton *m_revert;
@@ -123,6 +136,8 @@ private:
     // The preview last shown beside the editor: the first time each one is, the two share
     // the width evenly; after that the user's split stays.
     QWidget *m_splitEvenedFor = nullptr;
+    // The find bar searches the Markdown preview, not the editor.
+    bool m_findsPreview = false;
     UnavailablePage *m_unavailable = nullptr;
     QString m_unavailableKey;
     ImagePreview *m_image = nullptr;

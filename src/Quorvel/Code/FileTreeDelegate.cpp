@@ -32,6 +32,15 @@ void FileTreeDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     const auto kind = ProjectFileNode::Kind(index.data(FileTreeModel::kindRole).toInt());
     const QPalette &palette = option->widget ? option->widget->palette() : option->palette;
+    if (index.data(FileTreeModel::problemRole).toBool()) {
+        const QColor secondary = secondaryTextColor(palette);
+        option->icon = symbolIcon(QStringLiteral("exclamationmark.triangle"), secondary);
+        option->palette.setColor(QPalette::Text, secondary);
+        option->textElideMode = Qt::ElideRight;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->features &= ~QStyleOptionViewItem::WrapText;
+        return;
+    }
     if (kind == ProjectFileNode::Kind::folder) {
         const bool open = option->state & QStyle::State_Open;
         option->icon = symbolIcon(open ? QStringLiteral("folder.fill") : QStringLiteral("folder"),

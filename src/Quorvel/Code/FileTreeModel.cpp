@@ -29,6 +29,8 @@ struct FileTreeModel::Item {
     Item *parent = nullptr;
     int row = 0;
     Listing listing = Listing::unread;
+    // The note row under a folder whose listing failed: its text says why.
+    bool isNote = false;
     std::vector<std::unique_ptr<Item>> children;
 };
 
@@ -148,17 +150,32 @@ void FileTreeModel::fetchMore(const QModelIndex &parent)
     const QString path = owner->node.path;
     auto listing = QtConcurrent::run(&m_state.workers(), [path] { return ProjectFiles::children(path); });
     async::onFinished(listing, this, [this, path](const Expected<QList<ProjectFileNode>, QString> &result) {
-        listed(path, result ? *result : QList<ProjectFileNode>());
+        listed(path, result);
     });
 }
 
-void FileTreeModel::listed(const QString &path, const QList<ProjectFileNode> &nodes)
+void FileTreeModel::listed(const QString &path, const Expected<QList<ProjectFileNode>, QString> &result)
 {
     // The row may be gone (the root was listed again) or already filled.
     Item *owner = m_byPath.value(path);
     if (!owner || owner->listing != Item::Listing::reading)
         return;
     const QModelIndex folder = indexOf(owner);
+    if (!result) {
+        beginInsertRows(folder, 0, 0);
+        owner->listing = Item::Listing::listed;
+        auto note = std::make_unique<Item>();
+        note->node.name = QStringLiteral("Can’t read this folder: %1").arg(result.error());
+        note->node.kind = ProjectFileNode::Kind::file;
+        note->parent = owner;
+        note->listing = Item::Listing::listed;
+        note->isNote = true;
+        owner->children.push_back(std::move(note));
+        endInsertRows();
+        emit folderListed(folder);
+        return;
+    }
+    const QList<ProjectFileNode> &nodes = *result;
     if (!nodes.isEmpty()) {
         beginInsertRows(folder, 0, int(nodes.size()) - 1);
         owner->listing = Item::Listing::listed;
@@ -177,6 +194,16 @@ QVariant FileTreeModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const ProjectFileNode &node = item(index)->node;
+    if (item(index)->isNote) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole: return node.name;
+        case problemRole: return true;
+        case kindRole: return int(node.kind);
+        default: return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole: return fileTreeDisplayName(node.name);
     case Qt::AccessibleTextRole: return node.name;
@@ -194,6 +221,8 @@ Qt::ItemFlags FileTreeModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (item(index)->isNote)
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (item(index)->node.kind == ProjectFileNode::Kind::folder)
         return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;

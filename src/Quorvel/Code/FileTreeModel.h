@@ -16,8 +16,9 @@ class AppState;
 // The Code tab's file tree: the root folder's entries, given by the tab, and below each
 // folder the entries read when it is first expanded. A folder is listed at most once in
 // the life of its row, off the GUI thread on the state's workers; a listing that fails
-// leaves the folder empty. File and link rows can be selected, folder rows cannot. GUI
-// thread.
+// shows one row under the folder that says why, so that an unreadable folder does not
+// pass for an empty one. File and link rows can be selected, folder and note rows cannot.
+// GUI thread.
 class FileTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
         kindRole,
         // Whether the file has unsaved edits (never for folders).
         hasDraftRole,
+        // Whether the row is the note of a folder that could not be listed.
+        problemRole,
     };
 
     explicit FileTreeModel(AppState &state, QObject *parent = nullptr);
@@ -63,7 +66,7 @@ private:
     Item *item(const QModelIndex &index) const;
     QModelIndex indexOf(const Item *item) const;
     void adopt(Item *parent, const QList<ProjectFileNode> &nodes);
-    void listed(const QString &path, const QList<ProjectFileNode> &nodes);
+    void listed(const QString &path, const Expected<QList<ProjectFileNode>, QString> &nodes);
     void draftsChanged();
 
     AppState &m_state;

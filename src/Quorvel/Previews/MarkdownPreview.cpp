@@ -7,6 +7,8 @@
 #include "Quorvel/Previews/MarkdownPicture.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Files/ProjectFiles.h"
+#include "Quorvel/Style/Style.h"
+#include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Markdown/MarkdownInline.h"
 
 #include <QCoreApplication>
@@ -18,10 +20,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QTextDocument>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
@@ -79,6 +86,33 @@ int markdownPreviewEstimatedHeight(const MarkdownPart &part, const MarkdownPrevi
     if (part.as<MarkdownPart::Mermaid>())
         return 120;
     return 80;
+}
+
+// The document of a text view of the column: its formatted text or a code block's text.
+QTextDocument *markdownPreviewDocument(QAbstractScrollArea *view)
+{
+    if (auto *text = qobject_cast<QTextEdit *>(view))
+        return text->document();
+    if (auto *code = qobject_cast<QPlainTextEdit *>(view))
+        return code->document();
+    return nullptr;
+}
+
+void markdownPreviewMark(QAbstractScrollArea *view, const QList<QTextEdit::ExtraSelection> &marks)
+{
+    if (auto *text = qobject_cast<QTextEdit *>(view))
+        text->setExtraSelections(marks);
+    else if (auto *code = qobject_cast<QPlainTextEdit *>(view))
+        code->setExtraSelections(marks);
+}
+
+QRect markdownPreviewCursorRect(QAbstractScrollArea *view, const QTextCursor &cursor)
+{
+    if (auto *text = qobject_cast<QTextEdit *>(view))
+        return text->cursorRect(cursor);
+    if (auto *code = qobject_cast<QPlainTextEdit *>(view))
+        return code->cursorRect(cursor);
+    return {};
 }
 
 } // namespace
@@ -156,7 +190,10 @@ MarkdownPreview::LinkOutcome MarkdownPreview::open(const QString &href)
     if (!MarkdownInline::keepsLink(url, true))
         return LinkOutcome::discarded;
     if (!url.scheme().isEmpty()) {
-        QDesktopServices::openUrl(url);
+        if (m_openWeb)
+            m_openWeb(url);
+        else
+            QDesktopServices::openUrl(url);
         return LinkOutcome::toSystem;
     }
     const std::optional<QString> file = ProjectFiles::resolveLink(href, m_file, m_root);
@@ -224,7 +261,143 @@ void MarkdownPreview::present(const QList<MarkdownPart> &parts)
     // The parts in view are built before the first paint; once the column has its new
     // layout, more may have come near.
     wakePartsNearView();
+    if (!m_findText.isEmpty()) {
+        // An edit moved the text under an open search: its matches are counted again, and
+        // the current one keeps its number where it can, without scrolling.
+        const qsizetype current = m_currentMatch;
+        countMatches();
+        m_currentMatch = m_matches.isEmpty() ? -1 : std::clamp<qsizetype>(current, 0, m_matches.size() - 1);
+        showMatch(false);
+        emit findMatchesChanged();
+    }
     emit partsShown();
+}
+
+QAbstractScrollArea *MarkdownPreview::currentMatchView() const
+{
+    return m_currentMatch >= 0 && m_currentMatch < m_matches.size() ? m_matches[m_currentMatch].view.data() : nullptr;
+}
+
+QTextDocument *MarkdownPreview::currentMatchDocument() const
+{
+    QAbstractScrollArea *view = currentMatchView();
+    return view ? markdownPreviewDocument(view) : nullptr;
+}
+
+void MarkdownPreview::findOpened()
+{
+    if (!m_findText.isEmpty())
+        showMatch(true);
+}
+
+void MarkdownPreview::findTextChanged(const QString &text)
+{
+    m_findText = text;
+    countMatches();
+    m_currentMatch = m_matches.isEmpty() ? -1 : 0;
+    showMatch(true);
+}
+
+void MarkdownPreview::findStep(int delta)
+{
+    if (m_matches.isEmpty())
+        return;
+    const qsizetype count = m_matches.size();
+    m_currentMatch = ((m_currentMatch + delta) % count + count) % count;
+    showMatch(true);
+}
+
+void MarkdownPreview::findClosed()
+{
+    m_findText.clear();
+    m_matches.clear();
+    m_currentMatch = -1;
+    clearMatchMark();
+}
+
+QString MarkdownPreview::findCountText() const
+{
+    if (m_findText.isEmpty())
+        return {};
+    if (m_matches.isEmpty())
+        return QStringLiteral("No matches");
+    return QStringLiteral("%1 of %2").arg(formattedNumber(double(m_currentMatch + 1)),
+        formattedNumber(double(m_matches.size())));
+}
+
+void MarkdownPreview::countMatches()
+{
+    m_matches.clear();
+    if (m_findText.isEmpty() || !m_parts)
+        return;
+    bool built = false;
+    for (qsizetype i = 0; i < m_views.size(); ++i) {
+        if (m_views[i])
+            continue;
+        QWidget *view = viewFor((*m_parts)[i], nullptr);
+        delete m_column->takeAt(int(i));
+        m_column->insertWidget(int(i), view);
+        view->show();
+        m_views[i] = view;
+        built = true;
+    }
+    if (built)
+        settleLayout();
+    QWidget *column = m_column->parentWidget();
+    for (QWidget *view : std::as_const(m_views)) {
+        QList<QAbstractScrollArea *> texts;
+        for (QAbstractScrollArea *area : view->findChildren<QAbstractScrollArea *>())
+            if (markdownPreviewDocument(area))
+                texts.append(area);
+        // Reading order: a table's cells row by row, left to right.
+        std::stable_sort(texts.begin(), texts.end(), [column](QAbstractScrollArea *a, QAbstractScrollArea *b) {
+            const QPoint pa = a->mapTo(column, QPoint());
+            const QPoint pb = b->mapTo(column, QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        for (QAbstractScrollArea *text : std::as_const(texts)) {
+            if (!text->isVisibleTo(column))
+                continue;
+            const QTextDocument *document = markdownPreviewDocument(text);
+            QTextCursor found = document->find(m_findText, 0);
+            while (!found.isNull()) {
+                m_matches.append({text, found.selectionStart(), found.selectionEnd() - found.selectionStart()});
+                found = document->find(m_findText, found);
+            }
+        }
+    }
+}
+
+void MarkdownPreview::clearMatchMark()
+{
+    if (m_markedView)
+        markdownPreviewMark(m_markedView, {});
+    m_markedView = nullptr;
+}
+
+void MarkdownPreview::showMatch(bool scroll)
+{
+    clearMatchMark();
+    QAbstractScrollArea *view = currentMatchView();
+    if (!view)
+        return;
+    const FindMatch &match = m_matches[m_currentMatch];
+    QTextCursor cursor(markdownPreviewDocument(view));
+    cursor.setPosition(match.start);
+    cursor.setPosition(match.start + match.length, QTextCursor::KeepAnchor);
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = cursor;
+    mark.format.setBackground(namedColor(NamedColor::yellow, palette()));
+    mark.format.setForeground(QColor(Qt::black));
+    markdownPreviewMark(view, {mark});
+    m_markedView = view;
+    if (!scroll)
+        return;
+    settleLayout();
+    QTextCursor at = cursor;
+    at.clearSelection();
+    const QPoint place = view->viewport()->mapTo(m_scroll->widget(), markdownPreviewCursorRect(view, at).center());
+    m_scroll->ensureVisible(place.x(), place.y(), 0, m_scroll->viewport()->height() / 3);
 }
 
 int MarkdownPreview::textWidth() const

@@ -152,18 +152,29 @@ TEST(CodeBrowserView, TheTreeListsEachFolderOnceOnItsFirstExpansionWithoutToolFo
     EXPECT_EQ(view.filePane()->file(), f.root + "/src/main.c");
 }
 
-TEST(CodeBrowserView, AFolderThatCannotBeListedExpandsToNothingAndAnEmptyRootIsAnEmptyTree)
+TEST(CodeBrowserView, AFolderThatCannotBeListedSaysWhyAndAnEmptyRootIsAnEmptyTree)
 {
+    // A folder that is gone by the time it is expanded fails its listing as an unreadable
+    // one does (the tests run as root, which reads every folder).
     CodeTabFixture f;
     f.mkdir("vanishing");
+    f.mkdir("empty");
     CodeBrowserView &view = f.open();
     ASSERT_TRUE(f.listed());
     ASSERT_TRUE(QDir(f.root + "/vanishing").removeRecursively());
     const QModelIndex vanishing = f.row("vanishing");
     ASSERT_TRUE(f.expand(vanishing));
-    EXPECT_EQ(f.model().rowCount(vanishing), 0);
-    EXPECT_FALSE(f.model().hasChildren(vanishing));
+    ASSERT_EQ(f.model().rowCount(vanishing), 1);
+    const QModelIndex note = f.model().index(0, 0, vanishing);
+    EXPECT_EQ(note.data().toString(), "Can’t read this folder: No such file or directory");
+    EXPECT_TRUE(note.data(FileTreeModel::problemRole).toBool());
+    EXPECT_FALSE(f.model().flags(note) & Qt::ItemIsSelectable);
     EXPECT_EQ(view.treePaneContent(), view.tree());
+    // A folder that is only empty has no rows.
+    const QModelIndex emptyFolder = f.row("empty");
+    ASSERT_TRUE(f.expand(emptyFolder));
+    EXPECT_EQ(f.model().rowCount(emptyFolder), 0);
+    EXPECT_FALSE(f.model().hasChildren(emptyFolder));
 
     CodeTabFixture empty;
     CodeBrowserView &emptyView = empty.open();
@@ -343,7 +354,7 @@ TEST(CodeBrowserView, TheTreePaneKeepsItsWidthsBesideTheFilePane)
     EXPECT_EQ(tree->maximumWidth(), 420);
     EXPECT_EQ(tree->width(), 240);
     EXPECT_EQ(splitter->widget(1), view.filePane());
-    EXPECT_GE(view.filePane()->minimumWidth(), 300);
+    EXPECT_GE(view.filePane()->minimumSizeHint().width(), 300);
 }
 
 } // namespace

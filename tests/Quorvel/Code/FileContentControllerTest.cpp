@@ -2,15 +2,19 @@
 #include "Quorvel/Code/FileContentView.h"
 
 #include "Quorvel/Code/CodeTextView.h"
+#include "Quorvel/Main/FindBar.h"
 #include "Quorvel/Main/SegmentedPicker.h"
 #include "Quorvel/Previews/ImagePreview.h"
 #include "Quorvel/Previews/MarkdownPreview.h"
 #include "Quorvel/Previews/QuickLookPreview.h"
+#include "QuorvelCore/Launcher/ProjectLauncher.h"
 
 #include "../App/AppStateFixture.h"
 
 #include "support/EventLoopWait.h"
+#include "support/FileManagerStandIn.h"
 #include "support/ManualDebounceTimer.h"
+#include "support/RecordingWorkspace.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -24,7 +28,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,7 +43,10 @@
 
 using namespace quorvel;
 using quorvel::test::AppStateFixture;
+using quorvel::test::FileManagerStandIn;
 using quorvel::test::ManualDebounceTimer;
+using quorvel::test::OpenedUrls;
+using quorvel::test::RecordingWorkspace;
 using quorvel::test::TempDir;
 using quorvel::test::waitUntil;
 
@@ -53,8 +63,11 @@ void setFilePaneModified(const QString &path, qint64 seconds)
 // A project folder, the state whose drafts the pane keeps, and the pane (on its own, or
 // inside its widget) with a check timer the test runs out by hand.
 struct FilePaneFixture {
+    // The desktop the state opens web pages on, recorded rather than reached.
+    std::shared_ptr<RecordingWorkspace> desktop = std::make_shared<RecordingWorkspace>();
+    ProjectLauncher launcher {desktop};
     AppStateFixture app;
-    AppState &state = app.make();
+    AppState &state = (app.launcher = &launcher, app.make());
     TempDir project;
     ManualDebounceTimer *timer = nullptr;
     FileContentController *pane = nullptr;
@@ -485,6 +498,13 @@ TEST(FileContentView, HeaderAndContentFollowTheKindOfFile)
         {"big.txt", QByteArray(2'500'000, 'x'),
             {"File too large", "This file is 2.5 MB. Files over 2 MB aren’t shown."}, {"Save", "Wrap Lines"}},
         {"one-line.txt", "x", {"Plain Text · 1 line"}, {}},
+        // A file goes by the language name the Dashboard counts it under.
+        {"orders.cpp", "int x;\n", {"C++ · 2 lines"}, {"C / Objective-C · 2 lines"}},
+        {"ShopContextModelSnapshot.cs", "class A {}\n", {"C# · 2 lines"}, {"Java · 2 lines"}},
+        {"Package.resolved", "{}", {"JSON · 1 line"}, {}},
+        // Wide text shows in the editor, read-only with the reason.
+        {"wide.txt", QByteArray("\xFF\xFEh\0i\0", 6), {"Wrap Lines", "Read-only: not UTF-8 text"},
+            {"Save", "Revert"}},
     };
     for (const auto &c : cases) {
         const QString path = c.bytes.isNull() ? f.project.filePath(c.name) : f.write(c.name, c.bytes);
@@ -502,6 +522,55 @@ TEST(FileContentView, HeaderAndContentFollowTheKindOfFile)
     EXPECT_TRUE(qobject_cast<ImagePreview *>(f.page()));
     ASSERT_TRUE(f.show(f.write("paper.pdf", "%PDF-1.4")));
     EXPECT_TRUE(qobject_cast<QuickLookPreview *>(f.page()));
+}
+
+TEST(FileContentView, OpenInDefaultAppLooksAtTheFileAgainAtTheClick)
+{
+    FileView f;
+    FileManagerStandIn fileManager;
+    ASSERT_TRUE(fileManager.isRegistered()) << fileManager.problem().toStdString();
+    OpenedUrls opened;
+    const QString path = f.write("notes.txt", "one\n");
+    ASSERT_TRUE(f.show(path));
+    QAbstractButton *open = nullptr;
+    for (auto *button : f.view->findChildren<QAbstractButton *>())
+        if (button->text() == "Open in Default App")
+            open = button;
+    ASSERT_TRUE(open && f.shows("Open in Default App"));
+    open->click();
+    EXPECT_EQ(opened.urls(), QList<QUrl> {QUrl::fromLocalFile(path)});
+
+    // Another program makes it executable: its version stays, so nothing reloads it, yet
+    // the click now only shows it in the file manager.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    open->click();
+    EXPECT_EQ(opened.urls().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !fileManager.calls().isEmpty(); }, 10000));
+    EXPECT_EQ(fileManager.calls().first().uris, QStringList {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+    f.settle();
+    EXPECT_TRUE(f.shows("Show in File Manager"));
+    EXPECT_FALSE(f.shows("Open in Default App"));
+}
+
+TEST(FileContentView, ShowsFilesWithoutFontWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings.append(text);
+        });
+    {
+        FileView f;
+        for (const char *name : {"notes.txt", "README.md", "orders.cpp"}) {
+            const QString path = f.write(name, "# One\n\ntext\n");
+            EXPECT_TRUE(f.show(path)) << name;
+        }
+    }
+    qInstallMessageHandler(previous);
+    for (const QString &warning : warnings)
+        EXPECT_FALSE(warning.contains("QFont")) << warning.toStdString();
 }
 
 TEST(FileContentView, PreviewModesOfMarkdown)
@@ -538,6 +607,118 @@ TEST(FileContentView, PreviewModesOfMarkdown)
     ASSERT_TRUE(picker);
     picker->segmentButton(1)->click();
     EXPECT_EQ(f.state.codePreviewMode(), PreviewMode::source);
+}
+
+TEST(FileContentView, FindSearchesWhatShows)
+{
+    FileView f;
+    f.state.setCodePreviewMode(PreviewMode::preview);
+    QByteArray text = "# Needle at the top\n\n";
+    for (int i = 0; i < 200; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " of filler text.\n\n";
+    text += "```\nneedle in code\n```\n\nThe last needle.\n";
+    ASSERT_TRUE(f.show(f.write("README.md", text)));
+    auto *markdown = f.view->findChild<MarkdownPreview *>();
+    ASSERT_TRUE(markdown);
+    ASSERT_TRUE(waitUntil([&] { return markdown->parts().has_value(); }));
+
+    // In the preview the drawn text is searched, far parts included, and each match shows.
+    FindBar *find = f.view->findBar();
+    find->open();
+    find->field()->setText("needle");
+    EXPECT_EQ(find->countText(), "1 of 3");
+    ASSERT_TRUE(markdown->currentMatchDocument());
+    EXPECT_TRUE(markdown->currentMatchDocument()->toPlainText().contains("Needle at the top"));
+    auto *heading = qobject_cast<QTextEdit *>(markdown->currentMatchView());
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->extraSelections().size(), 1);
+    find->findNext();
+    EXPECT_EQ(find->countText(), "2 of 3");
+    EXPECT_TRUE(heading->extraSelections().isEmpty());
+    auto *code = qobject_cast<QPlainTextEdit *>(markdown->currentMatchView());
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->toPlainText(), "needle in code");
+    EXPECT_EQ(code->extraSelections().size(), 1);
+    const QPoint place = code->mapTo(markdown->scrollArea()->viewport(), QPoint());
+    EXPECT_GE(place.y(), 0);
+    EXPECT_LT(place.y(), markdown->scrollArea()->viewport()->height());
+    find->findNext();
+    ASSERT_TRUE(markdown->currentMatchDocument());
+    EXPECT_TRUE(markdown->currentMatchDocument()->toPlainText().contains("The last needle."));
+    find->dismiss();
+    EXPECT_FALSE(markdown->currentMatchView());
+    EXPECT_TRUE(code->extraSelections().isEmpty());
+
+    // In the source the text is searched again.
+    f.state.setCodePreviewMode(PreviewMode::source);
+    f.settle();
+    find->open();
+    find->field()->setText("filler text");
+    EXPECT_TRUE(waitUntil([&] { return find->countText() == "1 of 200"; })) << find->countText().toStdString();
+}
+
+TEST(FileContentView, TheHeaderShortensThePathFirstAndNeverItsButtons)
+{
+    FileView f;
+    const QString name = "docs/a-rather-long-folder-name/QUORVEL-NOTES.md";
+    ASSERT_TRUE(f.show(f.write(name, QByteArray("x\n").repeated(44))));
+    QLabel *path = nullptr;
+    QLabel *lines = nullptr;
+    for (auto *label : f.view->header()->findChildren<QLabel *>()) {
+        if (label->accessibleName() == name)
+            path = label;
+        if (label->accessibleName() == "Markdown · 45 lines")
+            lines = label;
+    }
+    ASSERT_TRUE(path && lines);
+    const int narrowest = f.view->minimumSizeHint().width();
+    const int linesWidth = lines->sizeHint().width();
+    for (const int width : {1400, narrowest + linesWidth + 60, narrowest + linesWidth / 2, narrowest}) {
+        f.view->resize(width, 600);
+        f.settle();
+        const std::string at = "at " + std::to_string(f.view->header()->width());
+        QList<QWidget *> controls;
+        for (auto *child : f.view->header()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(f.view.get()) && child != path && child != lines)
+                controls.append(child);
+        std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            EXPECT_GE(controls[i]->width(), controls[i]->sizeHint().width()) << at << " " << controls[i]->accessibleName().toStdString();
+            if (i > 0) {
+                EXPECT_GT(controls[i]->x(), controls[i - 1]->geometry().right()) << at;
+            }
+        }
+        EXPECT_LE(f.view->header()->childrenRect().right(), f.view->header()->width()) << at;
+        // The path gives way before the line count does.
+        if (lines->text() != lines->accessibleName()) {
+            EXPECT_LE(path->width(), path->minimumSizeHint().width()) << at;
+        }
+    }
+    f.view->resize(narrowest + linesWidth + 60, 600);
+    f.settle();
+    EXPECT_NE(path->text(), name);
+    EXPECT_EQ(lines->text(), "Markdown · 45 lines");
+}
+
+TEST(FileContentView, AWebLinkThatNoBrowserOpensSaysSo)
+{
+    FileView f;
+    OpenedUrls elsewhere({QStringLiteral("http"), QStringLiteral("https")});
+    ASSERT_TRUE(f.show(f.write("README.md", "[site](https://example.com/docs)\n")));
+    auto *markdown = f.view->findChild<MarkdownPreview *>();
+    ASSERT_TRUE(markdown);
+
+    f.desktop->fails = true;
+    EXPECT_EQ(markdown->open("https://example.com/docs"), MarkdownPreview::LinkOutcome::toSystem);
+    EXPECT_EQ(f.desktop->calls, QStringList {"open https://example.com/docs"});
+    ASSERT_TRUE(f.state.alert());
+    EXPECT_EQ(f.state.alert()->title, "Your browser couldn’t open https://example.com/docs.");
+    EXPECT_TRUE(elsewhere.urls().isEmpty());
+
+    f.state.setAlert(std::nullopt);
+    f.desktop->fails = false;
+    markdown->open("https://example.com/other");
+    EXPECT_FALSE(f.state.alert());
 }
 
 TEST(FileContentView, TypingSavingAndTheOverwriteQuestion)
