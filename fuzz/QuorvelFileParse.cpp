@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(file.run.size() <= QuorvelFile::maxRunCommands);
     FUZZ_CHECK(file.reminders.size() <= QuorvelFile::maxReminders);
+    FUZZ_CHECK(file.unreadableReminders.size() <= QuorvelFile::maxReminders);
     for (const Reminder &reminder : file.reminders)
         FUZZ_CHECK(!reminder.text.isEmpty() && reminder.key.endsWith(reminder.text));
     // The same text reads the same.
