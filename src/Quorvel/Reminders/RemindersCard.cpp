@@ -41,6 +41,7 @@ RemindersCardList remindersCardList(const AppState &state, const Project &projec
 }
 
 const QString remindersCardUnreadableCaption = QStringLiteral("unreadableCaption");
+const QString remindersCardUnreadableSymbol = QStringLiteral("unreadableSymbol");
 
 // Milliseconds from `now` to just past the start of the next minute.
 int remindersCardToNextMinute(const QDateTime &now)
@@ -269,9 +270,16 @@ void RemindersCard::showUnreadable(const QStringList &lines)
     qDeleteAll(m_unreadable->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     for (const QString &line : lines) {
         auto *entry = new QWidget(m_unreadable);
-        auto *column = new QVBoxLayout(entry);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        auto *symbol = new QLabel(entry);
+        symbol->setObjectName(remindersCardUnreadableSymbol);
+        symbol->setAlignment(Qt::AlignCenter);
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        auto *column = new QVBoxLayout;
         column->setSpacing(2);
+        row->addLayout(column, 1);
         // The line as the file has it, so that it can be found and mended there.
         auto *text = new ElidedLabel(Qt::ElideRight, entry);
         text->setObjectName(QStringLiteral("unreadableLine"));
@@ -281,11 +289,13 @@ void RemindersCard::showUnreadable(const QStringList &lines)
         QLabel *caption = plainLabel(QStringLiteral("Can’t be read"), entry);
         caption->setObjectName(remindersCardUnreadableCaption);
         applyFont(caption, FontRole::caption);
-        setTextColor(caption, namedColor(NamedColor::orange, palette()));
         column->addWidget(caption);
+        // As wide as a reminder row's symbol, so that the texts line up.
+        symbol->setFixedSize(caption->fontMetrics().height() + 4, text->fontMetrics().lineSpacing());
         m_unreadable->layout()->addWidget(entry);
     }
     m_unreadable->setVisible(!lines.isEmpty());
+    restyle();
 }
 
 void RemindersCard::showControls()
@@ -334,8 +344,11 @@ void RemindersCard::restyle()
 {
     setTextColor(m_empty, secondaryTextColor(palette()));
     setTextColor(m_warning, namedColor(NamedColor::orange, palette()));
+    const QColor orange = namedColor(NamedColor::orange, palette());
     for (QLabel *caption : m_unreadable->findChildren<QLabel *>(remindersCardUnreadableCaption))
-        setTextColor(caption, namedColor(NamedColor::orange, palette()));
+        setTextColor(caption, orange);
+    for (QLabel *symbol : m_unreadable->findChildren<QLabel *>(remindersCardUnreadableSymbol))
+        setSymbolPixmap(symbol, QStringLiteral("exclamationmark.triangle"), orange);
     setTextColor(m_footnote, tertiaryColor(palette()));
     m_dateButton->setIcon(symbolIcon(QStringLiteral("calendar"), palette().color(QPalette::ButtonText)));
 }
