@@ -338,12 +338,21 @@ DatabaseView::DatabaseView(AppState &state, const Project &, const ProjectFolder
            "and Entity Framework model snapshots."),
         this);
     m_emptyPage->setObjectName(QStringLiteral("databaseEmpty"));
+    // The problems stand right under the placeholder's sentence, in a centred column of
+    // readable width.
+    m_emptyPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_emptyHolder = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(m_emptyHolder);
-    emptyColumn->setContentsMargins(0, 0, 0, 20);
-    emptyColumn->addWidget(m_emptyPage, 1);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(m_emptyPage);
     m_emptyProblems = new DatabaseProblemList(m_emptyHolder);
-    emptyColumn->addWidget(m_emptyProblems, 0, Qt::AlignHCenter);
+    m_emptyProblems->setMaximumWidth(640);
+    auto *problemsRow = new QHBoxLayout;
+    problemsRow->addStretch(1);
+    problemsRow->addWidget(m_emptyProblems, 4);
+    problemsRow->addStretch(1);
+    emptyColumn->addLayout(problemsRow);
+    emptyColumn->addStretch(1);
     m_pages->addWidget(m_emptyHolder);
 
     m_schemaPage = makeSchemaPage();
@@ -453,6 +462,8 @@ QWidget *DatabaseView::makeHeader(QWidget *parent)
 
     m_sourceName = new ElidedLabel(Qt::ElideMiddle, header);
     m_sourceName->setObjectName(QStringLiteral("databaseSourceName"));
+    // Its whole width while there is room, shortened only when the header runs out of it.
+    m_sourceName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_sourceName, 0);
 
     m_sourcePicker = new QComboBox(header);

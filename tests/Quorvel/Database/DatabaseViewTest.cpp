@@ -243,6 +243,9 @@ TEST(DatabaseView, OneSourceIsNamedSeveralArePickedAndPickingClearsTheTable)
     EXPECT_TRUE(name->isVisibleTo(&page));
     EXPECT_EQ(name->fullText(), "<b>db</b>/schema.sql");
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    // Shown whole while the header has room for it.
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), "<b>db</b>/schema.sql");
     EXPECT_FALSE(test::widgetPartShows(page, "databaseSourcePicker"));
     EXPECT_EQ(test::widgetPart<QLabel>(page, "databaseSummary")->text(), "SQL · 2 tables · 1 link");
     EXPECT_EQ(fixture.listed(), QStringList({"users", "posts"}));
