@@ -236,3 +236,19 @@ TEST(PrismaSchemaParserTest, ListValuesReadTheFirstListAfterTheMarker)
     for (const auto &c : cases)
         EXPECT_EQ(PrismaSchemaParser::listValues(c.line, c.marker), c.values) << c.line.toStdString();
 }
+
+TEST(PrismaSchemaParserTest, ARelationOverSeveralFieldsIsOneForeignKey)
+{
+    const QList<DatabaseSchema::Table> tables = PrismaSchemaParser::tables(
+        QStringLiteral("model Line {\n  orderId Int\n  productId Int\n  @@id([orderId, productId])\n}\n"
+                       "model Shipment {\n  orderId Int\n  productId Int\n  noteId Int\n"
+                       "  line Line @relation(fields: [orderId, productId], references: [orderId, productId])\n"
+                       "  note Line @relation(\"n\", fields: [noteId], references: [orderId])\n}"),
+        QStringLiteral("schema.prisma"));
+    ASSERT_EQ(tables.size(), 2);
+    const DatabaseSchema schema {QStringLiteral("schema.prisma"), DatabaseSchema::Kind::prisma, tables};
+    QStringList links;
+    for (const DatabaseSchema::Link &link : schema.links())
+        links.append(link.column + QStringLiteral(" -> ") + link.to);
+    EXPECT_EQ(links, (QStringList {QStringLiteral("orderId, productId -> Line"), QStringLiteral("noteId -> Line")}));
+}
