@@ -251,8 +251,9 @@ FileContentView::FileContentView(
     , m_header(new QWidget(this))
     , m_headerDivider(filePaneDivider(this))
     , m_path(new FilePaneElidedLabel(Qt::ElideMiddle, 40, m_header))
+    , m_headerControls(new QWidget(m_header))
     , m_edited(filePaneCaption(QStringLiteral("Edited"), m_header))
-    , m_lines(new FilePaneElidedLabel(Qt::ElideRight, 0, m_header))
+    , m_lines(new FilePaneElidedLabel(Qt::ElideRight, 0, m_headerControls))
     , m_modePicker(new SegmentedPicker(QList<SegmentedPicker::Segment> {{title(PreviewMode::preview)},
                                            {title(PreviewMode::source)}, {title(PreviewMode::split)}},
           m_header))
@@ -290,12 +291,28 @@ FileContentView::FileContentView(
     m_header->setObjectName(QStringLiteral("fileHeader"));
     m_header->setAutoFillBackground(true);
     m_header->setBackgroundRole(QPalette::Window);
-    QHBoxLayout *header = filePaneRowLayout(m_header);
+    // Two rows: the path with "Edited", then the controls, which stand at the end of the
+    // first row while they fit beside a few letters of the path.
+    auto *rows = new QVBoxLayout(m_header);
+    rows->setContentsMargins(10, 6, 10, 6);
+    rows->setSpacing(6);
+    m_headerTop = new QHBoxLayout;
+    m_headerTop->setSpacing(8);
+    m_headerBottom = new QHBoxLayout;
+    m_headerBottom->setSpacing(8);
+    rows->addLayout(m_headerTop);
+    rows->addLayout(m_headerBottom);
+    m_headerControls->setObjectName(QStringLiteral("fileHeaderControls"));
+    auto *header = new QHBoxLayout(m_headerControls);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_path->setFont(filePaneFixedFont(FontRole::callout));
-    header->addWidget(m_path);
-    header->addWidget(m_edited);
-    header->addStretch(1);
+    m_headerTop->addWidget(m_path);
+    m_headerTop->addWidget(m_edited);
+    m_headerTop->addStretch(1);
+    m_headerTop->addWidget(m_headerControls);
+    m_headerBottom->addStretch(1);
     m_lines->setFont(filePaneFixedFont(FontRole::caption));
     makeSecondary(m_lines);
     header->addWidget(m_lines);
@@ -395,35 +412,54 @@ bool FileContentView::eventFilter(QObject *watched, QEvent *event)
 
 QSize FileContentView::minimumSizeHint() const
 {
-    return {std::max(filePaneMinimumWidth, headerControlsWidth()), QWidget::minimumSizeHint().height()};
+    const QMargins margins = m_header->layout()->contentsMargins();
+    const int buttons = m_header->isHidden() ? 0 : margins.left() + headerButtonsWidth() + margins.right();
+    return {std::max(filePaneMinimumWidth, buttons), QWidget::minimumSizeHint().height()};
 }
 
-int FileContentView::headerControlsWidth() const
+int FileContentView::headerButtonsWidth() const
 {
-    if (m_header->isHidden())
-        return 0;
-    const QLayout *row = m_header->layout();
-    const QMargins margins = row->contentsMargins();
-    int width = margins.left() + margins.right();
+    const QLayout *row = m_headerControls->layout();
+    int width = 0;
     int shown = 0;
     for (int i = 0; i < row->count(); ++i) {
         const QWidget *item = row->itemAt(i)->widget();
         if (!item || item->isHidden() || item == m_lines)
             continue;
-        width += item == m_path ? item->minimumSizeHint().width() : item->sizeHint().width();
+        width += item->sizeHint().width();
         ++shown;
     }
+    // The line count keeps its gap even when it has no room left.
+    if (!m_lines->isHidden())
+        ++shown;
     return width + std::max(0, shown - 1) * row->spacing();
 }
 
 void FileContentView::fitHeader()
 {
+    if (m_header->isHidden())
+        return;
+    const QMargins margins = m_header->layout()->contentsMargins();
+    const int inner = m_header->width() - margins.left() - margins.right();
+    const int spacing = m_headerTop->spacing();
+    const int buttons = headerButtonsWidth();
+    const int lines = m_lines->isHidden() ? 0 : m_lines->fullWidth();
+    int head = m_path->minimumSizeHint().width();
+    if (!m_edited->isHidden())
+        head += spacing + m_edited->sizeHint().width();
+    const bool oneRow = inner >= head + spacing + buttons + lines;
+    QHBoxLayout *row = oneRow ? m_headerTop : m_headerBottom;
+    if (m_headerControls->parentWidget() && row->indexOf(m_headerControls) < 0) {
+        (oneRow ? m_headerBottom : m_headerTop)->removeWidget(m_headerControls);
+        row->addWidget(m_headerControls);
+    }
     if (m_lines->isHidden())
         return;
-    const int spare = m_header->width() - headerControlsWidth() - m_header->layout()->spacing();
-    const int lines = std::clamp(spare, 0, m_lines->fullWidth());
-    if (m_lines->minimumWidth() != lines)
-        m_lines->setMinimumWidth(lines);
+    // On one row the path has given way as far as it goes before the line count does; on
+    // the row of their own the buttons leave the count what room there is.
+    const int linesWidth = oneRow ? m_lines->fullWidth() : std::clamp(inner - buttons, 0, m_lines->fullWidth());
+    if (m_lines->minimumWidth() != linesWidth)
+        m_lines->setMinimumWidth(linesWidth);
 }
 
 void FileContentView::applyIcons()

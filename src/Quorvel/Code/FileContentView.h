@@ -9,6 +9,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -81,10 +82,11 @@ protected:
 
 private:
     void applyIcons();
-    // The header's width without the language and line count and with the path at its
-    // narrowest: what its buttons need.
-    int headerControlsWidth() const;
-    // The path gives way first, then the language and line count; the buttons never.
+    // The width of the header's buttons side by side, with no room for the language and
+    // line count.
+    int headerButtonsWidth() const;
+    // The path gives way first, then the buttons move to a row of their own, where the
+    // language and line count give way; the buttons never do.
     void fitHeader();
     // The header, the bar and which content shows, once per event-loop turn.
     void refresh();
@@ -110,7 +112,10 @@ private:
 
     QWidget *m_header;
     QWidget *m_headerDivider;
+    QHBoxLayout *m_headerTop = nullptr;
+    QHBoxLayout *m_headerBottom = nullptr;
     FilePaneElidedLabel *m_path;
+    QWidget *m_headerControls;
     QLabel *m_edited;
     FilePaneElidedLabel *m_lines;
     SegmentedPicker *m_modePicker;

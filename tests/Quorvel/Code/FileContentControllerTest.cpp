@@ -662,42 +662,59 @@ TEST(FileContentView, TheHeaderShortensThePathFirstAndNeverItsButtons)
     FileView f;
     const QString name = "docs/a-rather-long-folder-name/QUORVEL-NOTES.md";
     ASSERT_TRUE(f.show(f.write(name, QByteArray("x\n").repeated(44))));
+    QWidget *header = f.view->header();
+    auto *controls = header->findChild<QWidget *>("fileHeaderControls");
+    ASSERT_TRUE(controls);
     QLabel *path = nullptr;
     QLabel *lines = nullptr;
-    for (auto *label : f.view->header()->findChildren<QLabel *>()) {
+    for (auto *label : header->findChildren<QLabel *>()) {
         if (label->accessibleName() == name)
             path = label;
         if (label->accessibleName() == "Markdown · 45 lines")
             lines = label;
     }
     ASSERT_TRUE(path && lines);
-    const int narrowest = f.view->minimumSizeHint().width();
-    const int linesWidth = lines->sizeHint().width();
-    for (const int width : {1400, narrowest + linesWidth + 60, narrowest + linesWidth / 2, narrowest}) {
+    const auto place = [&](int width) {
         f.view->resize(width, 600);
         f.settle();
-        const std::string at = "at " + std::to_string(f.view->header()->width());
-        QList<QWidget *> controls;
-        for (auto *child : f.view->header()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->isVisibleTo(f.view.get()) && child != path && child != lines)
-                controls.append(child);
-        std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
-        for (qsizetype i = 0; i < controls.size(); ++i) {
-            EXPECT_GE(controls[i]->width(), controls[i]->sizeHint().width()) << at << " " << controls[i]->accessibleName().toStdString();
+        return "at " + std::to_string(header->width());
+    };
+    // Each button keeps its width and its place, at any width the pane takes (beside the
+    // tree, a splitter gives it no less than its minimum size hint).
+    const int narrowest = f.view->minimumSizeHint().width();
+    f.view->setMinimumWidth(narrowest);
+    for (const int width : {1400, 800, 700, 600, narrowest}) {
+        const std::string at = place(std::max(width, narrowest));
+        QList<QWidget *> buttons;
+        for (auto *child : controls->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(f.view.get()) && child != lines)
+                buttons.append(child);
+        std::sort(buttons.begin(), buttons.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            EXPECT_GE(buttons[i]->width(), buttons[i]->sizeHint().width()) << at;
             if (i > 0) {
-                EXPECT_GT(controls[i]->x(), controls[i - 1]->geometry().right()) << at;
+                EXPECT_GT(buttons[i]->x(), buttons[i - 1]->geometry().right()) << at;
             }
         }
-        EXPECT_LE(f.view->header()->childrenRect().right(), f.view->header()->width()) << at;
-        // The path gives way before the line count does.
-        if (lines->text() != lines->accessibleName()) {
-            EXPECT_LE(path->width(), path->minimumSizeHint().width()) << at;
-        }
+        EXPECT_GE(controls->x(), 0) << at;
+        EXPECT_LE(controls->geometry().right(), header->width()) << at;
+        EXPECT_LE(controls->childrenRect().right(), controls->width()) << at;
     }
-    f.view->resize(narrowest + linesWidth + 60, 600);
-    f.settle();
+    // Wide, one row with everything in full.
+    place(1400);
+    EXPECT_EQ(path->text(), name);
+    EXPECT_EQ(lines->text(), "Markdown · 45 lines");
+    EXPECT_LT(controls->y(), path->geometry().bottom());
+    // Narrower, the path gives way while the line count stays whole.
+    const int oneRow = 20 + path->minimumSizeHint().width() + 8 + controls->sizeHint().width();
+    place(oneRow + 30);
     EXPECT_NE(path->text(), name);
     EXPECT_EQ(lines->text(), "Markdown · 45 lines");
+    EXPECT_LT(controls->y(), path->geometry().bottom());
+    // Narrower still, the buttons take a row of their own below the whole path.
+    place(oneRow - 60);
+    EXPECT_GT(controls->y(), path->geometry().bottom());
+    EXPECT_EQ(path->text(), name);
 }
 
 TEST(FileContentView, AWebLinkThatNoBrowserOpensSaysSo)
