@@ -160,7 +160,10 @@ Tile claude(qint64 sessionsThisWeek, const QList<ClaudeSession> &sessions, const
     Tile tile {QStringLiteral("Claude, 7 days"), numberTilesCounted(sessionsThisWeek, "session", "sessions"),
         std::nullopt, QStringLiteral("sparkles")};
     if (!sessions.isEmpty())
-        tile.detail = QStringLiteral("Last ") + relativeDate(sessions.first().lastActivityAt, now, zone, locale);
+        // Named relative dates begin with their own "last" ("last week"), so the date is
+        // given after a colon instead of run on to "Last".
+        tile.detail
+            = QStringLiteral("Last session: ") + relativeDate(sessions.first().lastActivityAt, now, zone, locale);
     return tile;
 }
 

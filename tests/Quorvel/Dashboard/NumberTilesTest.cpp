@@ -261,14 +261,21 @@ TEST(NumberTilesTest, CommitAndClaudeTilesCountTheirWindows)
             {"Claude, 7 days", "0 sessions", std::nullopt, u"sparkles"_qs},
             [](const char *locale) { return NumberTiles::claude(0, {}, numberTilesNow, numberTilesZone, locale); }},
         {"the newest session is older than a week",
-            {"Claude, 7 days", "0 sessions", u"Last 2 weeks ago"_qs, u"sparkles"_qs},
-            {"Claude, 7 days", "0 sessions", u"Last vor 2 Wochen"_qs, u"sparkles"_qs},
+            {"Claude, 7 days", "0 sessions", u"Last session: 2 weeks ago"_qs, u"sparkles"_qs},
+            {"Claude, 7 days", "0 sessions", u"Last session: vor 2 Wochen"_qs, u"sparkles"_qs},
             [](const char *locale) {
                 return NumberTiles::claude(
                     0, {numberTilesSession(numberTilesNow.addDays(-14))}, numberTilesNow, numberTilesZone, locale);
             }},
-        {"one recent session", {"Claude, 7 days", "1 session", u"Last yesterday"_qs, u"sparkles"_qs},
-            {"Claude, 7 days", "1 session", u"Last gestern"_qs, u"sparkles"_qs},
+        {"the newest session was last week",
+            {"Claude, 7 days", "0 sessions", u"Last session: last week"_qs, u"sparkles"_qs},
+            {"Claude, 7 days", "0 sessions", u"Last session: letzte Woche"_qs, u"sparkles"_qs},
+            [](const char *locale) {
+                return NumberTiles::claude(
+                    0, {numberTilesSession(numberTilesNow.addDays(-8))}, numberTilesNow, numberTilesZone, locale);
+            }},
+        {"one recent session", {"Claude, 7 days", "1 session", u"Last session: yesterday"_qs, u"sparkles"_qs},
+            {"Claude, 7 days", "1 session", u"Last session: gestern"_qs, u"sparkles"_qs},
             [](const char *locale) {
                 return NumberTiles::claude(
                     1, {numberTilesSession(numberTilesNow.addDays(-1))}, numberTilesNow, numberTilesZone, locale);
@@ -300,5 +307,5 @@ TEST(NumberTilesTest, TilesFollowThePageStateInOrder)
     EXPECT_EQ(tiles[4].detail, u"2 in 30 days"_qs);
     // A session last active exactly a week ago counts; one a second earlier does not.
     EXPECT_EQ(tiles[5].value, "2 sessions");
-    EXPECT_EQ(tiles[5].detail, u"Last now"_qs);
+    EXPECT_EQ(tiles[5].detail, u"Last session: now"_qs);
 }
