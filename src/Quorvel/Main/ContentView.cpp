@@ -17,6 +17,7 @@
 #include "Quorvel/Workspace/ProjectWorkspaceView.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -151,7 +152,8 @@ void ContentView::showPage()
         m_toolbarSlot->addWidget(workspace->toolbar());
     // The window is named after the page's project, if it has one.
     const auto showTitle = [this, page] {
-        window()->setWindowTitle(page->windowTitle().isEmpty() ? QStringLiteral("Quorvel") : page->windowTitle());
+        window()->setWindowTitle(page->windowTitle().isEmpty() ? QStringLiteral("Quorvel")
+                                                               : isolatedText(page->windowTitle()));
     };
     connect(page, &QWidget::windowTitleChanged, this, showTitle);
     showTitle();
@@ -178,7 +180,7 @@ void ContentView::presentRemoval()
         return;
     const Project project = *m_state.pendingRemoval();
     QMessageBox *box = plainMessageBox(window(), QMessageBox::Question,
-                                  QStringLiteral("Remove “%1” from Quorvel?").arg(project.name),
+                                  QStringLiteral("Remove “%1” from Quorvel?").arg(isolatedText(project.name)),
                                   QStringLiteral("Its description and GitHub link will be deleted from Quorvel. The "
                                                  "project folder and its files are not touched."),
                                   QMessageBox::Cancel);

@@ -3,6 +3,7 @@
 #include "Quorvel/Main/StatusBadge.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -45,7 +46,7 @@ NameLine nameLine(const QRect &rect, const ProjectRowModel &model, const QFont &
     int room = int(line.badge.left()) - minimumSpace - rect.left();
     if (!model.folderWarning.isEmpty())
         room -= itemGap + warningSize;
-    line.elidedName = metrics.elidedText(model.name, Qt::ElideRight, std::max(room, 0));
+    line.elidedName = elidedIsolatedText(model.name, metrics, std::max(room, 0));
     const int nameWidth = std::min(metrics.horizontalAdvance(line.elidedName), std::max(room, 0));
     line.name = QRect(rect.left(), top, nameWidth, lineHeight);
     if (!model.folderWarning.isEmpty())
@@ -54,7 +55,20 @@ NameLine nameLine(const QRect &rect, const ProjectRowModel &model, const QFont &
     return line;
 }
 
+// Where the subtitle lies in a row painted into `rect` whose name line is `name`.
+QRect subtitleRect(const QRect &rect, const QRect &name, const QFont &captionFont)
+{
+    return QRect(rect.left(), name.bottom() + 1 + lineGap, rect.width(), QFontMetrics(captionFont).height());
+}
+
 } // namespace
+
+QString elidedIsolatedText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    // Eliding keeps the direction controls of the part it cuts off, so the run is still
+    // closed after the ellipsis.
+    return metrics.elidedText(isolatedText(text), Qt::ElideRight, width);
+}
 
 QString projectDisplayName(const Project &project)
 {
@@ -130,6 +144,17 @@ QRect ProjectRow::warningRect(const QRect &rect, const ProjectRowModel &model, c
     return nameLine(rect, model, font).warning;
 }
 
+ProjectRow::ShownText ProjectRow::shownText(const QRect &rect, const ProjectRowModel &model, const QFont &font)
+{
+    const NameLine line = nameLine(rect, model, font);
+    const QFont captionFont = roleFont(FontRole::caption, font);
+    return {line.elidedName,
+            model.subtitle.isEmpty()
+                ? QString()
+                : elidedIsolatedText(model.subtitle, QFontMetrics(captionFont),
+                                     subtitleRect(rect, line.name, captionFont).width())};
+}
+
 void ProjectRow::paint(QPainter &painter, const QRect &rect, const ProjectRowModel &model, const QPalette &palette,
                        const QFont &font, bool selected)
 {
@@ -154,12 +179,11 @@ void ProjectRow::paint(QPainter &painter, const QRect &rect, const ProjectRowMod
     StatusBadge::paint(painter, line.badge, model.status, palette, font);
     if (!model.subtitle.isEmpty()) {
         const QFont captionFont = roleFont(FontRole::caption, font);
-        const QFontMetrics metrics(captionFont);
-        const QRect subtitle(rect.left(), line.name.bottom() + 1 + lineGap, rect.width(), metrics.height());
+        const QRect subtitle = subtitleRect(rect, line.name, captionFont);
         painter.setFont(captionFont);
         painter.setPen(selected ? text : secondaryTextColor(palette));
         painter.drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(model.subtitle, Qt::ElideRight, subtitle.width()));
+                         elidedIsolatedText(model.subtitle, QFontMetrics(captionFont), subtitle.width()));
     }
     painter.restore();
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QFontMetrics;
 class QPainter;
 
 namespace quorvel {
@@ -20,6 +21,10 @@ QString projectDisplayName(const Project &project);
 // found" when nothing usable is at its path, "Folder can’t be opened: " and the system's
 // reason when the folder is there but closed to Quorvel; empty while it can be used.
 QString folderWarning(const FolderAvailability &availability);
+
+// Outside text painted on one line of at most `width` pixels: `isolatedText`, elided at
+// the end, the ellipsis inside the isolated run and the run still closed after it.
+QString elidedIsolatedText(const QString &text, const QFontMetrics &metrics, int width);
 
 // What a project's row shows, worked out from the project, its main folder's
 // availability and its latest scan (none before the first). A plain value.
@@ -60,6 +65,13 @@ public:
                       const QFont &font, bool selected = false);
     // Where the warning symbol lies in a row painted into `rect`; empty without one.
     static QRect warningRect(const QRect &rect, const ProjectRowModel &model, const QFont &font);
+    // The name and the subtitle as a row painted into `rect` shows them: elided to fit,
+    // direction controls shown as marks and each laid out on its own (`isolatedText`).
+    struct ShownText {
+        QString name;
+        QString subtitle;
+    };
+    static ShownText shownText(const QRect &rect, const ProjectRowModel &model, const QFont &font);
 
     QSize sizeHint() const override;
 

@@ -11,6 +11,7 @@
 #include "Quorvel/Workspace/InstalledApps.h"
 #include "Quorvel/Workspace/InstalledApps.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QActionGroup>
 #include <QHelpEvent>
@@ -133,7 +134,7 @@ public:
             tip = ProjectRow::warningRect(content(option.rect).adjusted(0, 4, 0, -4), model, option.font)
                           .contains(event->pos())
                       ? model.folderWarning
-                      : model.name;
+                      : isolatedText(model.name);
             break;
         }
         case Kind::header:

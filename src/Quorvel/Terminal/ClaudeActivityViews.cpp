@@ -1,6 +1,7 @@
 #include "Quorvel/Terminal/ClaudeActivityViews.h"
 
 #include "QuorvelCore/Agents/CodexHooks.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +63,8 @@ void ClaudeActivityLabel::set(const ClaudeActivity &activity, CodingAgent agent)
 {
     m_dot->setActivity(activity);
     m_text->setText(title(activity, agent));
-    // The reason comes from the agent's hook: shown as plain text.
-    setToolTip(Qt::convertFromPlainText(help(activity, agent)));
+    // The reason comes from the agent's hook: shown as plain text, laid out on its own.
+    setToolTip(Qt::convertFromPlainText(isolatedText(help(activity, agent))));
     setAccessibleName(title(activity, agent));
     setAccessibleDescription(help(activity, agent));
 }

@@ -3,6 +3,7 @@
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Terminal/ClaudeActivityViews.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -144,7 +145,8 @@ void TerminalTabBar::rebuild()
             play->setPixmap(symbolIcon(QStringLiteral("play.fill"), palette().color(item->foregroundRole())).pixmap(12, 12));
             selectLayout->addWidget(play, 0, Qt::AlignVCenter);
         }
-        auto *title = new QLabel(tab.title(), select);
+        auto *title = new QLabel(isolatedText(tab.title()), select);
+        title->setObjectName(QStringLiteral("title"));
         title->setTextFormat(Qt::PlainText);
         title->setForegroundRole(item->foregroundRole());
         selectLayout->addWidget(title, 0, Qt::AlignVCenter);
@@ -165,9 +167,10 @@ void TerminalTabBar::rebuild()
         close->setAutoRaise(true);
         close->setIcon(symbolIcon(QStringLiteral("xmark"), palette().color(QPalette::ButtonText)));
         close->setIconSize(QSize(10, 10));
-        const QString closeTitle = QStringLiteral("Close ") + tab.title();
+        // The title as the tab shows it; screen readers get it as it is written.
+        const QString closeTitle = QStringLiteral("Close ") + isolatedText(tab.title());
         close->setToolTip(Qt::convertFromPlainText(closeTitle));
-        close->setAccessibleName(closeTitle);
+        close->setAccessibleName(QStringLiteral("Close ") + tab.title());
         connect(close, &QToolButton::clicked, this, [this, id] { closeTab(id); });
         item->m_closeTitle = closeTitle;
         item->onClose = [bar = QPointer<TerminalTabBar>(this), id] {

@@ -5,12 +5,14 @@
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/App/AppState.h"
 #include "Quorvel/Main/CoalescedUpdate.h"
+#include "Quorvel/Main/ProjectRow.h"
 #include "Quorvel/Main/StatusBadge.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelCore/Async/Async.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,12 +29,14 @@ namespace quorvel {
 
 namespace {
 
-QString displayName(const Project &project)
-{
-    return project.name.isEmpty() ? QStringLiteral("Untitled Project") : project.name;
-}
-
 constexpr int rowInset = 8;
+
+// The width the name has in a row's `area`: what the status capsule at the trailing end
+// leaves.
+int nameWidth(const QRect &area, ProjectStatus status, const QFont &font)
+{
+    return area.right() - StatusBadge::size(status, font).width() - 8 - area.left();
+}
 
 } // namespace
 
@@ -52,8 +56,8 @@ MenuBarProjectRow::MenuBarProjectRow(const TodayEntry &entry, QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(Qt::convertFromPlainText(QStringLiteral("Open ") + entry.project.name));
-    setAccessibleName(displayName(entry.project));
+    setToolTip(Qt::convertFromPlainText(QStringLiteral("Open ") + isolatedText(entry.project.name)));
+    setAccessibleName(projectDisplayName(entry.project));
     setAccessibleDescription(entry.attention.reasons.isEmpty() ? label(entry.project.status)
                                                                : entry.attention.reasons.first());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -106,21 +110,34 @@ void MenuBarProjectRow::paintEvent(QPaintEvent *)
                       badgeSize.width(), badgeSize.height());
     StatusBadge::paint(painter, QRectF(badge), m_entry.project.status, palette(), font());
 
-    const int nameWidth = badge.left() - 8 - area.left();
     painter.setFont(nameFont);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(area.left(), area.top(), nameWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(displayName(m_entry.project), Qt::ElideRight, nameWidth));
-    if (!m_entry.attention.reasons.isEmpty()) {
+    const ShownText shown = shownText();
+    painter.drawText(QRect(area.left(), area.top(), nameWidth(area, m_entry.project.status, font()),
+                           nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown.name);
+    if (!shown.reason.isEmpty()) {
         const QFont caption = roleFont(FontRole::caption, font());
-        const QFontMetrics captionMetrics(caption);
         painter.setFont(caption);
         painter.setPen(secondaryTextColor(palette()));
         painter.drawText(QRect(area.left(), area.top() + nameMetrics.height() + 2, area.width(),
-                               captionMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         captionMetrics.elidedText(m_entry.attention.reasons.first(), Qt::ElideRight, area.width()));
+                               QFontMetrics(caption).height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown.reason);
     }
+}
+
+MenuBarProjectRow::ShownText MenuBarProjectRow::shownText() const
+{
+    const QRect area = rect().adjusted(rowInset, 5, -rowInset, -5);
+    QFont nameFont = font();
+    nameFont.setWeight(QFont::Medium);
+    ShownText shown {elidedIsolatedText(projectDisplayName(m_entry.project), QFontMetrics(nameFont),
+                                        nameWidth(area, m_entry.project.status, font())),
+                     {}};
+    if (!m_entry.attention.reasons.isEmpty())
+        shown.reason = elidedIsolatedText(m_entry.attention.reasons.first(),
+                                          QFontMetrics(roleFont(FontRole::caption, font())), area.width());
+    return shown;
 }
 
 MenuBarToday::MenuBarToday(AppState &state, Actions actions, QWidget *parent)

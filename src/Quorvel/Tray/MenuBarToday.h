@@ -31,6 +31,14 @@ public:
     const TodayEntry &entry() const { return m_entry; }
     QSize sizeHint() const override;
 
+    // The name and the first reason as the row paints them at its size: elided, direction
+    // controls shown as marks and each laid out on its own.
+    struct ShownText {
+        QString name;
+        QString reason;
+    };
+    ShownText shownText() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

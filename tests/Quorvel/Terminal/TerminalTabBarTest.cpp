@@ -46,6 +46,11 @@ TEST(ClaudeActivityLabel, TitlesAndHelp)
     ClaudeActivityLabel label(asking, CodingAgent::claude);
     EXPECT_EQ(label.text(), "Claude needs you");
     EXPECT_TRUE(label.toolTip().contains("&lt;rm&gt;")) << "the reason is plain text";
+    // A direction control in the hook's reason shows as a mark, the reason on its own.
+    const QString spoofed = QString::fromUtf16(u"run \u202Eexe.txt");
+    label.set(ClaudeActivity::needsYou(spoofed), CodingAgent::claude);
+    EXPECT_EQ(label.toolTip(), Qt::convertFromPlainText(QString::fromUtf16(u"\u2068run \u27E8U+202E\u27E9exe.txt\u2069")));
+    EXPECT_EQ(label.accessibleDescription(), spoofed);
     EXPECT_NE(ClaudeActivityDot::color(ClaudeActivity::working()), ClaudeActivityDot::color(ClaudeActivity::ready()));
     EXPECT_EQ(ClaudeActivityDot::color(asking), ClaudeActivityDot::color(limit));
 }
@@ -138,4 +143,49 @@ TEST(TerminalTabBar, ContextMenuOutlivesARebuild)
     EXPECT_EQ(rebuiltTabs, 3) << "rebuilt under the open menu";
     EXPECT_FALSE(sessions.isOpen(first, project.id));
     EXPECT_EQ(sessions.tabs(project.id).tabs().size(), 2);
+}
+
+// Tabs named after a task, a run command or a folder show the name with its direction
+// controls as marks and on its own; the tab keeps it as written.
+TEST(TerminalTabBar, ShowsOutsideTitlesOnTheirOwn)
+{
+    TempDir dir;
+    EnvironmentGuard environment("QUORVEL_DATA_DIR", dir.mkdir("data"));
+    TerminalSessions sessions(std::nullopt);
+    Project project;
+    project.id = QUuid::createUuid();
+    project.folderPath = dir.path();
+    const QString task = QString::fromUtf16(u"\u202Etxt.exe\u200F task");
+    const QString run = QString::fromUtf16(u"\u05D3\u05E4\u05DC\u05D5\u05D9 1");
+    const QString folder = QString::fromUtf16(u"docs \u2067x\u2069");
+    sessions.changeTabs(project.id, [&](TerminalTabs &tabs) {
+        tabs.add(task, true);
+        tabs.showRunTab(run, QStringLiteral("make deploy"), std::nullopt);
+        tabs.add(std::nullopt, false, TerminalTabs::Folder {QUuid::createUuid(), folder});
+        tabs.add(std::nullopt, false);
+    }, true);
+
+    TerminalTabBar bar(project, sessions);
+    bar.show();
+    QApplication::processEvents();
+    const QStringList written {task, run, folder, "Terminal 3"};
+    const QStringList shown {
+        QString::fromUtf16(u"\u2068\u27E8U+202E\u27E9txt.exe\u200F task\u2069"),
+        QString::fromUtf16(u"\u2068\u05D3\u05E4\u05DC\u05D5\u05D9 1\u2069"),
+        QString::fromUtf16(u"\u2068docs \u27E8U+2067\u27E9x\u27E8U+2069\u27E9\u2069"),
+        "Terminal 3",
+    };
+    const auto titles = bar.findChildren<QLabel *>("title");
+    const auto selects = bar.findChildren<QToolButton *>("select");
+    const auto closes = bar.findChildren<QToolButton *>("close");
+    ASSERT_EQ(titles.size(), 4);
+    ASSERT_EQ(selects.size(), 4);
+    ASSERT_EQ(closes.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(titles[i]->text(), shown[i]);
+        EXPECT_EQ(closes[i]->toolTip(), Qt::convertFromPlainText("Close " + shown[i]));
+        EXPECT_EQ(selects[i]->accessibleName(), written[i]);
+        EXPECT_EQ(closes[i]->accessibleName(), "Close " + written[i]);
+        EXPECT_EQ(sessions.tabs(project.id).tabs().at(i).title(), written[i]);
+    }
 }
