@@ -53,6 +53,7 @@ template<typename T> class QPromise;
 namespace quorvel {
 
 class AdviceContext;
+class FolderWatcher;
 class ClaudeAdviceStore;
 class ProcessRunning;
 class ClaudeUsageStore;
@@ -291,6 +292,15 @@ public:
     // Finds the repositories inside the project, scans it and takes the results over;
     // the future finishes when all of it is done.
     QFuture<void> scanInsights(const Project &project, bool force);
+    // Watches every project's QUORVEL.md, each through its main folder alone, and takes an
+    // edit made there (by a shell, an editor, an agent) over as one of Quorvel's own: into
+    // the cached scan and the reminders' notifications, then a forced rescan and, when the
+    // file changed, a send to the sync folder. The files follow the library. Called once,
+    // after launch.
+    void watchProjectFiles();
+    // Whether the watches of the files watched now are in place.
+    bool projectFilesWatched() const;
+    static constexpr double projectFileLatencySeconds = 0.5;
 
     // Agents and terminals (AppStateAgents.cpp). Every action that types, adds a tab or
     // runs something checks the project's main folder first and alerts when it can't be
@@ -521,8 +531,9 @@ public:
 
     // Reminders (AppStateReminders.cpp). Every edit is written into the project's
     // QUORVEL.md, shows at once in the cached scan and the project's notifications, and is
-    // followed by a forced rescan. A project folder that is missing, not a folder or
-    // unreadable stops an edit without a message (the notifications' answers say it).
+    // followed by a forced rescan and then a send to the sync folder. A project folder that
+    // is missing, not a folder or unreadable stops an edit without a message (the
+    // notifications' answers say it).
     // Installs the answers of the reminders' notifications; called once at start-up.
     void setUpReminders();
     // What those answers do, each holding the state weakly: Done, In 1 hour and Send to
@@ -560,10 +571,15 @@ public:
     // asks whether to save them (answered through the quit prompter) and, on "Save", saves
     // each; any failure is listed in a second alert and keeps the application running.
     bool confirmQuit();
+    // Whether the user lets the coding agents at work end with the application: while an
+    // agent in a tab is working or needs the user, asks once, naming each ("Quit", the
+    // default, or "Cancel"), through the quit prompter; true at once otherwise. Only the
+    // user's own quit asks it: a logout or a signal ends the agents without a question.
+    bool confirmEndingAgents();
 
-    // An alert of the quit question. `buttons` are the question's choices in order: the
-    // save button (accepts, the default), "Cancel" (Escape) and "Don’t Save" (destructive);
-    // empty for a notice with a single OK button.
+    // An alert of the quit questions. `buttons` are the question's choices in order: the
+    // one that goes on ("Save", "Quit"; accepts, the default), "Cancel" (Escape) and, for
+    // the drafts, "Don’t Save" (destructive); empty for a notice with a single OK button.
     struct QuitAlert {
         QString text;
         QString informativeText;
@@ -665,6 +681,10 @@ private:
     void linkInsideFolders(const std::shared_ptr<InsideSearch> &search);
     // Takes a finished scan's status, name and reminders over.
     void takeScanOver(const QUuid &id, const Project &scanned);
+    // The project files' watch: made again when the set of files changes; a change read.
+    void followProjectFiles();
+    void projectFilesChanged(const QStringList &files);
+    void takeOutsideEdit(const QUuid &projectID, const std::optional<QuorvelFile> &file);
     // Has Git ignore the project file here; false after setting the alert.
     QFuture<bool> keepOutOfGit(const Project &project);
     // The folder check of every action that types into a terminal or runs something.
@@ -773,6 +793,9 @@ private:
     quint64 m_todayLoadGeneration = 0;
     QHash<QUuid, quint64> m_todayPulseGenerations;
     SmartScheduleLoop *m_smartScheduleLoop = nullptr;
+    // Watches every project's QUORVEL.md once watchProjectFiles() ran (a child of the state).
+    FolderWatcher *m_projectFileWatch = nullptr;
+    QStringList m_watchedProjectFiles;
 
     WorkspaceTab m_workspaceTab = WorkspaceTab::overview;
     GitSection m_gitSection = GitSection::commits;

@@ -13,6 +13,7 @@
 #include "QuorvelCore/Git/RepositoryFinder.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/ProjectFile/QuorvelFileOnDisk.h"
+#include "QuorvelCore/Watch/FolderWatcher.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -281,6 +282,86 @@ void AppState::takeScanOver(const QUuid &id, const Project &scanned)
         m_library->adoptDetectedName(*insights->name, id);
     const Project named = m_library->project(id).value_or(current);
     m_reminderNotifications->update(id, named.name, file ? file->reminders : QList<Reminder>());
+}
+
+namespace {
+
+QString projectFileToWatch(const Project &project)
+{
+    return project.folderPath + QLatin1Char('/') + QuorvelFile::fileName;
+}
+
+} // namespace
+
+void AppState::watchProjectFiles()
+{
+    if (m_projectFileWatch)
+        return;
+    connect(m_library, &ProjectLibrary::projectsChanged, this, &AppState::followProjectFiles);
+    followProjectFiles();
+}
+
+bool AppState::projectFilesWatched() const
+{
+    return m_projectFileWatch && m_projectFileWatch->isReady();
+}
+
+void AppState::followProjectFiles()
+{
+    QStringList files;
+    for (const Project &project : m_library->projects())
+        files.append(projectFileToWatch(project));
+    files.removeDuplicates();
+    if (m_projectFileWatch && files == m_watchedProjectFiles)
+        return;
+    m_watchedProjectFiles = files;
+    if (m_projectFileWatch) {
+        // Its thread may still be ending: the old watcher goes once this turn is over.
+        m_projectFileWatch->disconnect(this);
+        m_projectFileWatch->deleteLater();
+    }
+    // One watch per project, on its main folder alone: a large library stays well inside
+    // the user's inotify budget, and an editor's save by rename stays seen.
+    m_projectFileWatch = FolderWatcher::fileChanges(files, projectFileLatencySeconds).release();
+    m_projectFileWatch->setParent(this);
+    connect(m_projectFileWatch, &FolderWatcher::filesChanged, this, &AppState::projectFilesChanged);
+}
+
+void AppState::projectFilesChanged(const QStringList &files)
+{
+    const QSet<QString> changed(files.cbegin(), files.cend());
+    for (const Project &project : m_library->projects()) {
+        if (!changed.contains(projectFileToWatch(project)))
+            continue;
+        // Read off the GUI thread, like a scan: the folder may be on a slow mount.
+        auto read = QtConcurrent::run(m_workers.get(),
+                                      [folder = project.folderPath] { return QuorvelFileOnDisk::read(folder); });
+        async::onFinished(read, this, [this, id = project.id](const std::optional<QuorvelFile> &file) {
+            takeOutsideEdit(id, file);
+        });
+    }
+}
+
+void AppState::takeOutsideEdit(const QUuid &projectID, const std::optional<QuorvelFile> &file)
+{
+    const std::optional<Project> project = m_library->project(projectID);
+    if (!project)
+        return;
+    const std::optional<ProjectInsights> cached = m_insights->insights(*project);
+    const std::optional<QuorvelFile> before = cached ? cached->file : std::nullopt;
+    // Quorvel's own edits are in the cache already: they change nothing here and send nothing
+    // twice.
+    const bool edited = before != file;
+    // Shown and scheduled at once, as an edit made here is; a scan already running for the
+    // project would otherwise end with the file as it was.
+    if (edited && before && file) {
+        m_insights->setFile(project->folderPath, *file);
+        remindersChanged(*project);
+    }
+    async::onFinished(scanInsights(*project, true), this, [this, edited] {
+        if (edited)
+            sendToIPhone();
+    });
 }
 
 // One search for the repositories inside a project's main folder, carried from step to

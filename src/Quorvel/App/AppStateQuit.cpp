@@ -1,7 +1,9 @@
-// Unsaved edits of the Code tab and whether the application may end now.
+// Unsaved edits of the Code tab, the agents at work, and whether the application may end now.
 #include "Quorvel/App/AppState.h"
 
 #include "Quorvel/Style/PlainText.h"
+#include "Quorvel/Terminal/TerminalSessions.h"
+#include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QApplication>
@@ -111,6 +113,39 @@ bool AppState::confirmQuit()
          failures.join(u'\n') + QStringLiteral("\n\nOpen them in the Code tab to choose what to keep."),
          {}});
     return false;
+}
+
+bool AppState::confirmEndingAgents()
+{
+    QStringList busy;
+    for (const RunningClaude &agent : m_terminals->runningClaudes()) {
+        const ClaudeActivity::Kind kind = agent.activity.kind();
+        if (kind == ClaudeActivity::Kind::ready)
+            continue;
+        const std::optional<Project> project = m_library->project(agent.projectID);
+        const QString where = !project ? QString()
+                              : project->name.isEmpty() ? ProjectFolder::directoryName(project->folderPath)
+                                                        : project->name;
+        busy.append((kind == ClaudeActivity::Kind::working ? QStringLiteral("%1 is working in “%2”")
+                                                           : QStringLiteral("%1 needs you in “%2”"))
+                        .arg(agent.agent.name(), where));
+    }
+    if (busy.isEmpty())
+        return true;
+    std::sort(busy.begin(), busy.end(), codePointLess);
+
+    QuitAlert question;
+    if (busy.size() == 1) {
+        question.text = QStringLiteral("Quit while %1?").arg(busy.first());
+        question.informativeText = QStringLiteral("Quitting ends it, and changes it is making may be left half-done.");
+    } else {
+        question.text = QStringLiteral("Quit while %1 coding agents are at work?").arg(busy.size());
+        question.informativeText = busy.join(QStringLiteral(".\n"))
+            + QStringLiteral(".\n\nQuitting ends them, and changes they are making may be left half-done.");
+    }
+    question.buttons = {QStringLiteral("Quit"), QStringLiteral("Cancel")};
+    const QuitPrompter ask = m_quitPrompter ? m_quitPrompter : QuitPrompter(askQuitInMessageBox);
+    return ask(question) == 0;
 }
 
 } // namespace quorvel

@@ -2,13 +2,15 @@
 // (add, done or delete, a new time, a snooze), sending one to Claude Code, and rescanning a
 // project when one of its agents has just finished, so that reminders the agent wrote get
 // scheduled. Every edit goes through the text-preserving file operations; the cached scan
-// and the notifications follow at once, and a forced rescan follows later. GUI thread.
+// and the notifications follow at once, and a forced rescan and a send to the sync folder
+// follow later. GUI thread.
 #include "Quorvel/App/AppState.h"
 
 #include "Quorvel/Analysis/InsightsStore.h"
 #include "Quorvel/Reminders/ReminderNotifications.h"
 #include "Quorvel/Shell/AppDelegate.h"
 #include "Quorvel/Terminal/TerminalSessions.h"
+#include "QuorvelCore/Async/Async.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/ProjectFile/ReminderDelivery.h"
 
@@ -49,6 +51,15 @@ QString reminderFailureMessage(const QuorvelFileOnDisk::Error &error)
     if (const QString suggestion = error.recoverySuggestion(); !suggestion.isEmpty())
         message += QLatin1Char(' ') + suggestion;
     return message;
+}
+
+// After an edit: the forced rescan, then Today sent to the sync folder, so that the other
+// device shows the edit now rather than at the loop's next send.
+void reminderRescanAndSend(AppState &state, const Project &project)
+{
+    QTimer::singleShot(0, &state, [state = &state, project] {
+        async::onFinished(state->scanInsights(project, true), state, [state] { state->sendToIPhone(); });
+    });
 }
 
 void reminderShowMainWindow()
@@ -130,8 +141,9 @@ bool AppState::changeReminders(const Project &project, const QString &failure,
     } else {
         setAlert(AlertContent {failure, reminderFailureMessage(changed.error())});
     }
-    // Also after a failure: the cached file and the notifications follow what is on disk.
-    QTimer::singleShot(0, this, [this, project] { scanInsights(project, true); });
+    // Also after a failure: the cached file, the notifications and the sync folder follow
+    // what is on disk.
+    reminderRescanAndSend(*this, project);
     return bool(changed);
 }
 
@@ -206,8 +218,7 @@ bool AppState::startClaude(const QString &key, const QUuid &projectID, bool brin
     m_terminals->addTab(*project, std::nullopt);
     // Always Claude Code, whichever coding agent is chosen.
     m_terminals->run(claudeCommand(*argument, *project), *project, std::nullopt);
-    const Project scanned = *project;
-    QTimer::singleShot(0, this, [this, scanned] { scanInsights(scanned, true); });
+    reminderRescanAndSend(*this, *project);
     return true;
 }
 

@@ -172,6 +172,9 @@ QuorvelApp::QuorvelApp(const Options &options, QObject *parent)
                 if (m_sync.service)
                     m_sync.service->retryPendingDeletion();
                 m_state->runIPhoneSync();
+                // Every project's QUORVEL.md, so that what a shell, an editor or an agent
+                // writes there notifies and shows without the window being activated.
+                m_state->watchProjectFiles();
                 m_tray = new TrayToday(
                     *m_state, {[this] { showMainWindow(); }, [this] { openSettings(); }, [this] { requestQuit(); }},
                     [this] { return hasSystemTray(); }, this);
@@ -261,7 +264,9 @@ void QuorvelApp::showMainWindow(const QByteArray &token)
 
 void QuorvelApp::requestQuit()
 {
-    if (m_delegate->applicationShouldTerminate())
+    // The agents at work are asked about here only: the session's end (a logout, a signal)
+    // ends them without a question.
+    if (m_state->confirmEndingAgents() && m_delegate->applicationShouldTerminate())
         endEventLoop();
 }
 

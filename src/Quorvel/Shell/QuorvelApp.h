@@ -63,7 +63,8 @@ public:
 
     // Shows the main window (the reopen hook); `token` is a launcher's activation token.
     void showMainWindow(const QByteArray &token = {});
-    // The one way the user quits: asks whether the application may end, then ends it.
+    // The one way the user quits: asks whether the agents at work may end and whether the
+    // application may end (unsaved edits), then ends it.
     void requestQuit();
     // Ends the event loop, and so the application, whatever windows are open; no window is
     // asked whether it may close. The session's signals end the application this way too.

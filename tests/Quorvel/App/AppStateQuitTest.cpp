@@ -1,4 +1,7 @@
 #include "AppStateFixture.h"
+#include "ClaudesStateFixture.h"
+
+#include "Quorvel/Terminal/TerminalSessions.h"
 
 #include "support/QStringPrinter.h"
 
@@ -179,6 +182,104 @@ TEST(AppStateQuit, TheMessageBoxDefaultsToSaveAndEscapeCancels)
     EXPECT_TRUE(roles.contains(QMessageBox::RejectRole));
     EXPECT_TRUE(roles.contains(QMessageBox::DestructiveRole));
     EXPECT_EQ(f.state().codeDrafts().size(), 1);
+}
+
+// What the message box asked, answered by pressing the button of the given text.
+struct AskedBox {
+    QString text;
+    QString informativeText;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Answers every application-modal message box that opens while it lives.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QString answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            AskedBox asked {box->text(), box->informativeText(), {}, box->defaultButton()->text()};
+            QAbstractButton *pressed = nullptr;
+            for (QAbstractButton *button : box->buttons()) {
+                asked.buttons.append(button->text());
+                if (button->text() == m_answer)
+                    pressed = button;
+            }
+            boxes.append(asked);
+            if (pressed)
+                pressed->click();
+            else
+                box->reject();
+        });
+        m_timer.start(20);
+    }
+    QList<AskedBox> boxes;
+
+private:
+    QString m_answer;
+    QTimer m_timer;
+};
+
+TEST(AppStateQuit, AnAgentAtWorkIsNamedOnceAndCancelKeepsIt)
+{
+    test::ClaudesState claudes;
+    const QUuid alpha = claudes.addProject("Alpha", ProjectStatus::active);
+    const QUuid beta = claudes.addProject("Beta", ProjectStatus::active);
+    AppState &state = claudes.make(false);
+    const auto activities = [&] {
+        QList<ClaudeActivity::Kind> kinds;
+        for (const RunningClaude &agent : state.terminals().runningClaudes())
+            kinds.append(agent.activity.kind());
+        return kinds;
+    };
+
+    // No agent, or one that is ready: no question.
+    const QUuid first = claudes.addTab(alpha);
+    {
+        BoxAnswerer answerer("Cancel");
+        EXPECT_TRUE(state.confirmEndingAgents());
+        claudes.event(first, "SessionStart", test::claudesStart(1));
+        ASSERT_TRUE(test::waitUntil([&] { return activities() == QList {ClaudeActivity::Kind::ready}; }));
+        EXPECT_TRUE(state.confirmEndingAgents());
+        EXPECT_TRUE(answerer.boxes.isEmpty());
+    }
+
+    claudes.event(first, "UserPromptSubmit");
+    ASSERT_TRUE(test::waitUntil([&] { return activities() == QList {ClaudeActivity::Kind::working}; }));
+    for (const QString answer : {"Cancel", "Quit"}) {
+        SCOPED_TRACE(answer.toStdString());
+        BoxAnswerer answerer(answer);
+        EXPECT_EQ(state.confirmEndingAgents(), answer == "Quit");
+        ASSERT_EQ(answerer.boxes.size(), 1);
+        EXPECT_EQ(answerer.boxes[0].text, "Quit while Claude is working in “Alpha”?");
+        EXPECT_EQ(answerer.boxes[0].buttons, QStringList({"Quit", "Cancel"}));
+        EXPECT_EQ(answerer.boxes[0].defaultButton, "Quit");
+        // Asking ends nothing: the quit that follows does.
+        EXPECT_EQ(activities(), QList {ClaudeActivity::Kind::working});
+        EXPECT_EQ(state.terminals().tabs(alpha).tabs().size(), 1);
+    }
+
+    // Several: each named, one that needs the user too.
+    const QUuid second = claudes.addTab(beta);
+    claudes.event(second, "SessionStart", test::claudesStart(2));
+    claudes.event(second, "UserPromptSubmit");
+    claudes.event(second, "Notification",
+        R"(,"notification_type":"permission_prompt","message":"Claude needs your permission to use Bash")");
+    ASSERT_TRUE(test::waitUntil([&] { return activities().contains(ClaudeActivity::Kind::needsYou); }));
+    BoxAnswerer answerer("Cancel");
+    EXPECT_FALSE(state.confirmEndingAgents());
+    ASSERT_EQ(answerer.boxes.size(), 1);
+    EXPECT_EQ(answerer.boxes[0].text, "Quit while 2 coding agents are at work?");
+    EXPECT_TRUE(answerer.boxes[0].informativeText.startsWith(
+        "Claude is working in “Alpha”.\nClaude needs you in “Beta”.\n\nQuitting ends them"))
+        << answerer.boxes[0].informativeText.toStdString();
+
+    // The session's own end (a logout) asks only about unsaved edits.
+    EXPECT_TRUE(state.confirmQuit());
+    EXPECT_EQ(answerer.boxes.size(), 1);
 }
 
 } // namespace
