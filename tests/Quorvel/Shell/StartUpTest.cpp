@@ -23,6 +23,14 @@ bool waitUntilReady(QProcess &process, const QuorvelHome &home, QByteArray &seen
         && test::waitUntil([&] { return QFile::exists(*socket); });
 }
 
+// Starts quorvel where no display can be had, as from a plain terminal or a script.
+std::unique_ptr<QProcess> startWithoutDisplay(const QuorvelHome &home, const QStringList &arguments)
+{
+    QProcessEnvironment noDisplay;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    return home.start(arguments, noDisplay);
+}
+
 TEST(StartUp, ChoosesTheModeFromWholeArguments)
 {
     const struct {
@@ -68,9 +76,7 @@ TEST(StartUp, CommandLineModesRunWithoutAWindowOrLock)
     };
     for (const auto &c : cases) {
         QuorvelHome home;
-        QProcessEnvironment noDisplay;
-        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
-        auto process = home.start(c.arguments, noDisplay);
+        auto process = startWithoutDisplay(home, c.arguments);
         ASSERT_TRUE(process->waitForFinished(30000));
         EXPECT_EQ(process->exitCode(), 1);
         EXPECT_EQ(process->readAllStandardOutput(), c.output);
@@ -92,9 +98,7 @@ TEST(StartUp, VersionAndHelpPrintAndEnd)
     };
     for (const auto &c : cases) {
         QuorvelHome home;
-        QProcessEnvironment noDisplay;
-        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
-        auto process = home.start(c.arguments, noDisplay);
+        auto process = startWithoutDisplay(home, c.arguments);
         ASSERT_TRUE(process->waitForFinished(30000));
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 0);
