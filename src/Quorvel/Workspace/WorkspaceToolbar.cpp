@@ -9,6 +9,7 @@
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Workspace/InstalledApps.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -181,7 +182,7 @@ WorkspaceToolbar::WorkspaceToolbar(AppState &state, const QUuid &projectID, QWid
 void WorkspaceToolbar::show(const WorkspaceToolbarState &toolbarState)
 {
     const WorkspaceToolbarState &state = toolbarState;
-    m_title->setText(state.title);
+    m_title->setText(isolatedText(state.title));
     m_badge->setStatus(state.status);
     m_titleBox->setAccessibleName(state.title + QStringLiteral(", ") + label(state.status));
 
@@ -200,7 +201,7 @@ void WorkspaceToolbar::show(const WorkspaceToolbarState &toolbarState)
     m_t3Code->setEnabled(state.t3CodeEnabled);
 
     m_folderAction->setVisible(state.showsFolderMenu);
-    m_folder->setText(mnemonicSafe(state.folderMenuLabel));
+    m_folder->setText(mnemonicSafe(isolatedText(state.folderMenuLabel)));
     m_folder->setEnabled(state.folderMenuEnabled);
     m_folder->setToolTip(plainToolTip(state.folderMenuToolTip));
     m_folder->setAccessibleName(state.folderMenuAccessibleName);

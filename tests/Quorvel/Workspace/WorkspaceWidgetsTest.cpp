@@ -6,6 +6,7 @@
 #include "Quorvel/Main/WelcomeView.h"
 #include "Quorvel/Workspace/ProjectWorkspaceView.h"
 #include "Quorvel/Workspace/WorkspaceToolbar.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include "support/EventLoopWait.h"
 #include "support/QStringPrinter.h"
@@ -106,6 +107,33 @@ TEST(WorkspaceToolbarWidget, TerminalOnlySelectsNoTabAndAFolderChoiceMakesANewCo
     EXPECT_EQ(page->toolbar()->folderButton()->text(), "backend");
     fixture.state->showFolder(project.id, project);
     EXPECT_FALSE(fixture.state->shownFolders().contains(project.id)) << "the main folder leaves no entry";
+}
+
+// A name or folder that carries direction controls shows them as marks, on its own run,
+// and stays as written in the library.
+TEST(WorkspaceToolbarWidget, ShowsSpoofedNamesOnTheirOwn)
+{
+    const QString name = QString::fromUtf8("\u202Etxt.exe\u200F right-to-left");
+    const QString folderName = QString::fromUtf8("\u202Ednekcab");
+    WorkspaceFixture fixture;
+    const Project spoofed = fixture.addProject(name);
+    fixture.make();
+    fixture.state->addFolder(fixture.folders.mkdir(folderName), spoofed.id);
+    const Project project = *fixture.library->project(spoofed.id);
+    fixture.show();
+    fixture.state->setSelection(SidebarItem::project(project.id));
+    fixture.state->showTab(WorkspaceTab::code);
+    fixture.state->showFolder(project.folders().at(1).id, project);
+    fixture.settle();
+    auto *page = qobject_cast<ProjectWorkspaceView *>(fixture.content->currentPage());
+    ASSERT_TRUE(page);
+    page->flush();
+    const QString title = page->toolbar()->titleLabel()->text();
+    EXPECT_EQ(title, isolatedText(name));
+    EXPECT_TRUE(title.contains(QStringLiteral("⟨U+202E⟩"))) << qPrintable(title);
+    EXPECT_FALSE(title.contains(QChar(0x202E)));
+    EXPECT_TRUE(page->toolbar()->folderButton()->text().contains(QStringLiteral("⟨U+202E⟩")));
+    EXPECT_EQ(fixture.library->project(spoofed.id)->name, name);
 }
 
 } // namespace
