@@ -2,6 +2,7 @@
 
 #include "QuorvelCore/Git/GitRunScheduler.h"
 #include "QuorvelShared/Foundation/TextRules.h"
+#include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/DecimalText.h"
 #include "QuorvelShared/Git/GitText.h"
 
@@ -105,6 +106,52 @@ bool startsWithFilterDot(QStringView key)
     return true;
 }
 
+// Local configuration files are a few lines; a larger one is left to Git to read.
+constexpr qint64 maximumLocalConfigSize = 256 * 1024;
+
+// Whether HEAD's text is one Git takes as a repository's: a branch under refs/ or a
+// whole hash.
+bool headGitAccepts(const QByteArray &head)
+{
+    if (head.startsWith("ref: refs/"))
+        return true;
+    const qsizetype end = head.indexOf('\n');
+    return isWholeHash(QString::fromLatin1(end < 0 ? head : head.first(end)));
+}
+
+// Whether the repository's own files show, without running Git, that its local and worktree
+// configuration set no filter: the ".git" in `folder` itself is the one Git takes (so Git
+// looks no further up), and none of the repository's configuration files mentions a filter
+// or includes another file. Whatever is less plain is Git's to answer.
+bool knownToSetNoFilter(const QString &folder)
+{
+    const std::optional<GitWorkingCopy> copy = GitWorkingCopy::find(folder);
+    if (!copy || GitWorkingCopy::gitFolderNamedBy(folder + QStringLiteral("/.git")) != copy->gitFolder)
+        return false;
+    const auto head = readRegularFile(copy->gitFolder + QStringLiteral("/HEAD"), maximumLocalConfigSize);
+    if (!head || !headGitAccepts(*head))
+        return false;
+    struct stat info {};
+    for (const QString &part : {QStringLiteral("/objects"), QStringLiteral("/refs")}) {
+        if (::stat(QFile::encodeName(copy->commonGitFolder + part).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+    }
+    for (const QString &gitFolder : {copy->gitFolder, copy->commonGitFolder}) {
+        for (const QString &name : {QStringLiteral("/config"), QStringLiteral("/config.worktree")}) {
+            const auto text = readRegularFile(gitFolder + name, maximumLocalConfigSize);
+            if (!text) {
+                if (text.error().kind == FileReadError::Kind::missing)
+                    continue;
+                return false;
+            }
+            const QByteArray lower = text->toLower();
+            if (text->size() > maximumLocalConfigSize || lower.contains("filter") || lower.contains("include"))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 GitInspector::GitInspector(std::shared_ptr<ProcessRunning> runner, QString gitExecutable, double timeoutSeconds)
@@ -176,6 +223,9 @@ ProcessOutcome GitInspector::git(const QString &folder, const QStringList &argum
 
 Expected<std::optional<QStringList>, ProcessRunError> GitInspector::filterOverrides(const QString &folder) const
 {
+    // Most repositories set no filter of their own, which their files show: no query then.
+    if (knownToSetNoFilter(folder))
+        return std::optional<QStringList>(QStringList());
     const QStringList arguments{QStringLiteral("--no-optional-locks"), QStringLiteral("-c"),
                                 QStringLiteral("core.fsmonitor=false"), QStringLiteral("-C"), folder,
                                 QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
@@ -370,7 +420,8 @@ std::unique_ptr<GitInspectionRuns> GitInspector::inspectionRuns(const QString &f
 
 GitInspection GitInspector::inspect(const QString &folder) const
 {
-    std::shared_ptr<GitInspectionRuns> runs = inspectionRuns(folder);
+    // The working copy's files tell whether there is a last commit to read alongside the status.
+    std::shared_ptr<GitInspectionRuns> runs = inspectionRuns(folder, GitWorkingCopy::find(folder));
     GitRunScheduler::runAll({GitRunScheduler::Job{[runs] { return runs->next(); }, 0}});
     return runs->result();
 }

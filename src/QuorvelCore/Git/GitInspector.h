@@ -35,7 +35,8 @@ public:
                        std::optional<qint64> outputLimit = std::nullopt) const;
 
     // The arguments that switch off the filters of the repository's own configuration; absent
-    // when one cannot be switched off and git must not run.
+    // when one cannot be switched off and git must not run. Git is asked only when the
+    // repository's own files do not show plainly that it sets no filter.
     Expected<std::optional<QStringList>, ProcessRunError> filterOverrides(const QString &folder) const;
     // The same from the bytes of `git config -z --show-scope --includes --get-regexp ^filter\.`.
     static std::optional<QStringList> filterOverrides(const QByteArray &configList);
@@ -51,7 +52,7 @@ public:
 
     using GitInspecting::recentCommits;
 
-    // Runs inspectionRuns(folder) through GitRunScheduler.
+    // Runs inspectionRuns(folder, the working copy found on disk) through GitRunScheduler.
     GitInspection inspect(const QString &folder) const override;
     GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit,
                                                      bool allBranches) const override;

@@ -1,10 +1,13 @@
 #include "QuorvelCore/Git/GitInspector.h"
+#include "QuorvelCore/Git/GitRunScheduler.h"
 
 #include "GitTestRunner.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempGitRepository.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quorvel;
 using quorvel::test::EnvironmentGuard;
@@ -76,10 +79,107 @@ TEST(GitInspectorHistoryTest, InspectsFoldersThatAreNoRepositoryOrHaveNoCommits)
     ASSERT_TRUE(unborn.isRepository());
     EXPECT_EQ(unborn.snapshot()->headCommit, std::nullopt);
     EXPECT_EQ(unborn.snapshot()->lastCommit, std::nullopt);
-    EXPECT_EQ(git.runner->subcommands(),
-              (QStringList{QStringLiteral("config"), QStringLiteral("remote"), QStringLiteral("status")}))
-        << "filter query, status and remotes only";
-    EXPECT_EQ(git.runner->commands().value(0).value(0), QStringLiteral("config")) << "the filter query comes first";
+    EXPECT_EQ(git.runner->subcommands(), (QStringList{QStringLiteral("remote"), QStringLiteral("status")}))
+        << "status and remotes only: the repository's files show it has no filter of its own";
+}
+
+// An inspection that starts the last commit's run with the status (as the working copy's
+// files allow) and asks Git nothing about filters reads what the runs one after another read.
+TEST(GitInspectorHistoryTest, FewerRunsReadWhatTheRunsOneAfterAnotherRead)
+{
+    using File = GitChangedFile;
+    const QString text = QStringLiteral("f.txt");
+    struct Case {
+        const char *name;
+        std::function<void(TempGitRepository &)> prepare;
+        std::function<void(const GitSnapshot &)> check;
+    };
+    const QList<Case> cases{
+        {"unborn branch", [](TempGitRepository &) {},
+         [](const GitSnapshot &s) {
+             EXPECT_EQ(s.branch, QStringLiteral("main"));
+             EXPECT_EQ(s.lastCommit, std::nullopt);
+         }},
+        {"no upstream",
+         [&](TempGitRepository &r) {
+             r.write(text, "a\n");
+             r.commitAll(QStringLiteral("one"));
+         },
+         [](const GitSnapshot &s) {
+             EXPECT_EQ(s.upstream, std::nullopt);
+             ASSERT_TRUE(s.lastCommit);
+             EXPECT_EQ(s.lastCommit->subject, QStringLiteral("one"));
+         }},
+        {"detached HEAD",
+         [&](TempGitRepository &r) {
+             r.write(text, "a\n");
+             r.commitAll(QStringLiteral("one"));
+             r.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+         },
+         [](const GitSnapshot &s) {
+             EXPECT_EQ(s.branch, std::nullopt);
+             EXPECT_TRUE(s.lastCommit);
+         }},
+        {"branch only in packed refs",
+         [&](TempGitRepository &r) {
+             r.write(text, "a\n");
+             r.commitAll(QStringLiteral("one"));
+             r.git({QStringLiteral("pack-refs"), QStringLiteral("--all")});
+         },
+         [](const GitSnapshot &s) { EXPECT_TRUE(s.lastCommit); }},
+        {"ahead and behind",
+         [&](TempGitRepository &r) {
+             r.write(text, "a\n");
+             r.commitAll(QStringLiteral("one"));
+             r.git({QStringLiteral("branch"), QStringLiteral("up")});
+             r.write(text, "b\n");
+             r.commitAll(QStringLiteral("mine"));
+             r.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("up")});
+             r.write(QStringLiteral("g.txt"), "c\n");
+             r.commitAll(QStringLiteral("theirs"));
+             r.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+             r.git({QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("--set-upstream-to=up")});
+         },
+         [](const GitSnapshot &s) {
+             EXPECT_EQ(s.upstream, QStringLiteral("up"));
+             EXPECT_EQ(s.ahead, 1);
+             EXPECT_EQ(s.behind, 1);
+         }},
+        {"untracked, staged and unmerged files",
+         [&](TempGitRepository &r) {
+             r.write(text, "a\n");
+             r.commitAll(QStringLiteral("one"));
+             r.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+             r.write(text, "side\n");
+             r.commitAll(QStringLiteral("side"));
+             r.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+             r.write(text, "main\n");
+             r.commitAll(QStringLiteral("main"));
+             EXPECT_NE(r.gitStatus({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("side")}), 0);
+             r.write(QStringLiteral("staged.txt"), "s\n");
+             r.git({QStringLiteral("add"), QStringLiteral("staged.txt")});
+             r.write(QStringLiteral("loose.txt"), "u\n");
+         },
+         [&](const GitSnapshot &s) {
+             EXPECT_EQ(s.changedFiles,
+                       (QList<File>{{QStringLiteral("staged.txt"), File::Tracked{u'A', u'.'}}, {text, File::Conflicted{}},
+                                    {QStringLiteral("loose.txt"), File::Untracked{}}}));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepository repository;
+        c.prepare(repository);
+        RealGit git;
+        std::shared_ptr<GitInspectionRuns> apart = git.inspector.inspectionRuns(repository.path(), std::nullopt);
+        GitRunScheduler::runAll({GitRunScheduler::Job{[apart] { return apart->next(); }, 0}});
+        git.runner->clear();
+        const GitInspection inspection = git.inspector.inspect(repository.path());
+        EXPECT_EQ(inspection, apart->result());
+        ASSERT_TRUE(inspection.isRepository());
+        c.check(*inspection.snapshot());
+        EXPECT_FALSE(git.runner->subcommands().contains(QStringLiteral("config")));
+    }
 }
 
 TEST(GitInspectorHistoryTest, FiltersOfTheRepositoryAreSwitchedOffOrRefused)

@@ -4,7 +4,9 @@
 #include "GitTestRunner.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempDir.h"
+#include "support/TempGitRepository.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 
 #include <atomic>
+#include <functional>
 
 using namespace quorvel;
 using quorvel::test::EnvironmentGuard;
@@ -140,6 +143,66 @@ TEST(GitInspectorTest, FilterOverridesFromConfigList)
     };
     for (const Case &c : cases)
         EXPECT_EQ(GitInspector::filterOverrides(c.list), c.expected) << c.name;
+}
+
+// Git is asked for a repository's filters unless its files show plainly that it sets none;
+// either way the overrides are what Git's own answer gives.
+TEST(GitInspectorTest, FilterOverridesOfRealRepositoriesAskGitUnlessPlainlyNone)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(test::TempGitRepository &)> prepare; // the folder to read
+        QStringList expected;
+        bool asksGit;
+    };
+    const auto config = [](test::TempGitRepository &repository, const QByteArray &text) {
+        QFile file(repository.path() + QStringLiteral("/.git/config"));
+        EXPECT_TRUE(file.open(QIODevice::Append));
+        file.write(text);
+    };
+    const QList<Case> cases{
+        {"no filter", [](auto &r) { return r.path(); }, {}, false},
+        {"a filter",
+         [](auto &r) {
+             r.git({QStringLiteral("config"), QStringLiteral("filter.tool.clean"), QStringLiteral("cat")});
+             return r.path();
+         },
+         overrides(QStringLiteral("tool")), true},
+        {"a filter in capitals",
+         [&](auto &r) {
+             config(r, "[FILTER \"Big\"]\n\tsmudge = cat\n");
+             return r.path();
+         },
+         overrides(QStringLiteral("Big")), true},
+        {"an included file",
+         [&](auto &r) {
+             r.write(QStringLiteral("extra.config"), "[filter \"inc\"]\n\tclean = cat\n");
+             config(r, "[include]\n\tpath = " + r.path().toUtf8() + "/extra.config\n");
+             return r.path();
+         },
+         overrides(QStringLiteral("inc")), true},
+        {"a folder below the top",
+         [](auto &r) {
+             r.write(QStringLiteral("sub/a"), "a");
+             return r.path() + QStringLiteral("/sub");
+         },
+         {}, true},
+        {"a HEAD Git would not take",
+         [](auto &r) {
+             r.write(QStringLiteral(".git/HEAD"), "nonsense\n");
+             return r.path();
+         },
+         {}, true},
+    };
+    for (const Case &c : cases) {
+        test::TempGitRepository repository;
+        const QString folder = c.prepare(repository);
+        auto runner = std::make_shared<RecordingRunner>();
+        const auto found = GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).filterOverrides(folder);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found.value(), std::optional(c.expected)) << c.name;
+        EXPECT_EQ(runner->calls().size(), c.asksGit ? 1 : 0) << c.name;
+    }
 }
 
 TEST(GitInspectorTest, ClassifiesFailures)
