@@ -403,7 +403,7 @@ public:
     QList<TodayEntry> rankedToday(bool onlyNeedingAttention) const;
     // Gathers the pulses of the Today projects whose main folder is usable, at most
     // `todayProjectsAtOnce` projects at once, each pulse stored as it arrives, then asks
-    // for their unforced scans one after another. One load runs at a time for every
+    // for all their unforced scans at once. One load runs at a time for every
     // caller: a call during a load is served by one more load after it, shared by every
     // later call, and its future finishes when that load has ended.
     QFuture<void> loadToday();
@@ -674,7 +674,7 @@ private:
     void startTodayLoad(RunCoalescer::End end);
     void loadTodayProject(const std::shared_ptr<TodayLoad> &load, const Project &project);
     void todayProjectLoaded(const std::shared_ptr<TodayLoad> &load, const QUuid &projectID, const TodayPulse &pulse);
-    void scanTodayProjects(const std::shared_ptr<TodayLoad> &load, qsizetype from);
+    void scanTodayProjects(const std::shared_ptr<TodayLoad> &load);
     void todayLoadEnded(const std::shared_ptr<TodayLoad> &load);
     struct InsideSearch;
     QFuture<Project> findInsideRepositories(const Project &project);

@@ -179,17 +179,19 @@ void AppState::todayProjectLoaded(const std::shared_ptr<TodayLoad> &load, const 
     if (load->started < load->projects.size())
         loadTodayProject(load, load->projects.at(load->started++));
     else if (load->finished == load->projects.size())
-        scanTodayProjects(load, 0);
+        scanTodayProjects(load);
 }
 
-void AppState::scanTodayProjects(const std::shared_ptr<TodayLoad> &load, qsizetype from)
+void AppState::scanTodayProjects(const std::shared_ptr<TodayLoad> &load)
 {
-    if (from >= load->projects.size()) {
-        todayLoadEnded(load);
-        return;
+    // Every scan is asked for at once: the scanners' own pools bound how many run together.
+    auto left = std::make_shared<qsizetype>(load->projects.size());
+    for (const Project &project : std::as_const(load->projects)) {
+        async::onFinished(scanInsights(currentProject(project), false), this, [this, load, left] {
+            if (--*left == 0)
+                todayLoadEnded(load);
+        });
     }
-    const Project project = currentProject(load->projects.at(from));
-    async::onFinished(scanInsights(project, false), this, [this, load, from] { scanTodayProjects(load, from + 1); });
 }
 
 void AppState::todayLoadEnded(const std::shared_ptr<TodayLoad> &load)
