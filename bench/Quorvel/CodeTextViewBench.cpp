@@ -1,5 +1,6 @@
 // The code editor's costs on an X server: a 50,000-line 2 MB file and a 5 MB diff to their
-// first painted screen, a key typed in the middle of the long file to its painted frame
+// first painted screen, a 5 MB file to the end of the viewport's first paint event and until
+// all of it is in, a key typed in the middle of the long file to its painted frame
 // (wrapping on and off, with an edit callback that keeps a draft as the file pane does), the
 // GUI thread's share of a typing pause in a 600,000-unit file, and resident memory over
 // 1,000 keystrokes.
@@ -183,6 +184,80 @@ void BM_CodeTextViewOpenDiff(benchmark::State &state)
 }
 BENCHMARK(BM_CodeTextViewOpenDiff)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Ends the clock when the viewport's first paint event has been painted: the filter paints
+// the event itself, so that no other event of the same turn counts.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget *viewport)
+        : m_viewport(viewport)
+    {
+        viewport->installEventFilter(this);
+    }
+    void start() { m_timer.start(); }
+    // The seconds from start() to the end of the first paint, waiting for it.
+    double wait()
+    {
+        while (m_seconds < 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return m_seconds;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_viewport || event->type() != QEvent::Paint || m_seconds >= 0 || !m_timer.isValid())
+            return false;
+        m_viewport->removeEventFilter(this);
+        static_cast<QObject *>(m_viewport)->event(event);
+        m_seconds = double(m_timer.nsecsElapsed()) / 1e9;
+        return true;
+    }
+
+private:
+    QWidget *m_viewport;
+    QElapsedTimer m_timer;
+    double m_seconds = -1;
+};
+
+void BM_CodeTextViewOpenFiveMegabytesToFirstPaint(benchmark::State &state)
+{
+    const QString text = codeText(125'000);
+    state.counters["megabytes"] = double(text.toUtf8().size()) / 1e6;
+    for (auto _ : state) {
+        ShownView shown;
+        QCoreApplication::processEvents();
+        FirstPaint paint(shown.view.textEdit()->viewport());
+        paint.start();
+        shown.view.setContent(shown.content(text, CodeTextView::Style::code(CodeLanguage::cFamily)));
+        state.SetIterationTime(paint.wait());
+    }
+}
+BENCHMARK(BM_CodeTextViewOpenFiveMegabytesToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The same file until all of it is in the editor, the event loop turning meanwhile; the
+// longest turn is how long the view stops answering while it loads.
+void BM_CodeTextViewLoadFiveMegabytesWhole(benchmark::State &state)
+{
+    const QString text = codeText(125'000);
+    double longestTurn = 0;
+    for (auto _ : state) {
+        ShownView shown;
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        shown.view.setContent(shown.content(text, CodeTextView::Style::code(CodeLanguage::cFamily)));
+        while (shown.view.isLoading()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longestTurn = std::max(longestTurn, double(turn.nsecsElapsed()) / 1e6);
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["longestTurnMs"] = longestTurn;
+}
+BENCHMARK(BM_CodeTextViewLoadFiveMegabytesWhole)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // A key typed in the middle of the long file until its frame is painted; the pause runs as
 // in use, whenever typing stops for 0.15 s.
 void BM_CodeTextViewTypeInMiddle(benchmark::State &state)
@@ -190,6 +265,7 @@ void BM_CodeTextViewTypeInMiddle(benchmark::State &state)
     const bool wraps = state.range(0) != 0;
     ShownView shown;
     shown.view.setContent(shown.content(codeText(50'000), CodeTextView::Style::code(CodeLanguage::cFamily), wraps));
+    shown.view.finishLoading();
     QPlainTextEdit *edit = shown.view.textEdit();
     QTextCursor cursor(edit->document()->findBlockByNumber(25'000));
     cursor.movePosition(QTextCursor::EndOfBlock);
@@ -236,6 +312,7 @@ void BM_CodeTextViewPauseGuiWork(benchmark::State &state)
     test::ManualDebounceTimer *pause = timer.get();
     shown.view.setPauseTimer(std::move(timer));
     shown.view.setContent(shown.content(text, CodeTextView::Style::code(CodeLanguage::cFamily)));
+    shown.view.finishLoading();
     QPlainTextEdit *edit = shown.view.textEdit();
     QTextCursor cursor(edit->document()->findBlockByNumber(7'000));
     edit->setTextCursor(cursor);
@@ -264,6 +341,7 @@ void BM_CodeTextViewKeystrokeMemory(benchmark::State &state)
 {
     ShownView shown;
     shown.view.setContent(shown.content(codeText(50'000), CodeTextView::Style::code(CodeLanguage::cFamily)));
+    shown.view.finishLoading();
     QPlainTextEdit *edit = shown.view.textEdit();
     edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(25'000)));
     edit->setFocus();

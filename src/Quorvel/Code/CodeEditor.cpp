@@ -47,8 +47,33 @@ void CodeEditor::insertIndentedLineBreak()
     ensureCursorVisible();
 }
 
+void CodeEditor::beforeInput()
+{
+    if (m_beforeInput)
+        m_beforeInput();
+}
+
+void CodeEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    beforeInput();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    beforeInput();
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
+void CodeEditor::insertFromMimeData(const QMimeData *source)
+{
+    beforeInput();
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    beforeInput();
     // Shift+Return would insert U+2028, which a code file must not get in place of a line
     // break; both are the one insert-newline command.
     if (!isReadOnly()

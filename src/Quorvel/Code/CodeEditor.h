@@ -15,6 +15,9 @@ public:
 
     // Called before each paint, so that blocks coming into view get their colours first.
     void setBeforePaint(std::function<void()> beforePaint) { m_beforePaint = std::move(beforePaint); }
+    // Called before a key, an input method, a context menu or inserted data acts on the text,
+    // so that it acts on the whole text.
+    void setBeforeInput(std::function<void()> beforeInput) { m_beforeInput = std::move(beforeInput); }
 
     // The blocks that intersect the viewport, in order, with their top edges in viewport
     // coordinates; stops when `visit` returns false.
@@ -34,11 +37,17 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void beforeInput();
+
     std::function<void()> m_beforePaint;
+    std::function<void()> m_beforeInput;
 };
 
 } // namespace quorvel

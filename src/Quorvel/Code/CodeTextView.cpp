@@ -8,9 +8,11 @@
 #include "QuorvelShared/Foundation/DebounceTimer.h"
 
 #include <QFontDatabase>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,6 +23,12 @@ namespace quorvel {
 namespace {
 
 constexpr std::chrono::milliseconds codeTextPauseDelay {150};
+// What goes into the editor before the first paint: more than a wide screen shows. Qt builds
+// a document at about 150 ms a megabyte, so a long text goes in later, in pieces, a turn of
+// the event loop taking pieces for at most a frame's time.
+constexpr qsizetype firstLoadUnits = 64 * 1024;
+constexpr qsizetype loadPieceUnits = 32 * 1024;
+constexpr qint64 loadTurnNanoseconds = 12'000'000;
 
 } // namespace
 
@@ -30,7 +38,12 @@ CodeTextView::CodeTextView(QWidget *parent)
     , m_ruler(new LineNumberRuler(m_editor))
     , m_pool(QThreadPool::globalInstance())
     , m_tokenizer([](CodeLanguage language, const QString &text) { return SyntaxHighlighter(language).tokens(text); })
+    , m_loadTimer(new QTimer(this))
 {
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &CodeTextView::loadMore);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
@@ -62,6 +75,7 @@ CodeTextView::CodeTextView(QWidget *parent)
             m_ruler->update(0, rect.y(), m_ruler->width(), rect.height());
     });
     m_editor->setBeforePaint([this] { applyVisibleColours(); });
+    m_editor->setBeforeInput([this] { finishLoading(); });
     placeRuler();
 }
 
@@ -72,6 +86,8 @@ CodeTextView::~CodeTextView()
     m_editor->document()->disconnect(this);
     m_editor->disconnect(this);
     m_editor->setBeforePaint({});
+    m_editor->setBeforeInput({});
+    m_loadTimer->stop();
     delete m_editor;
 }
 
@@ -138,12 +154,21 @@ void CodeTextView::setContent(const Content &content)
     ++m_edits;
 
     const QString &text = content.text;
+    stopLoading();
+    // A new document's first screen goes in now and the rest later; an update of the same one
+    // keeps its caret and scroll, which may lie anywhere in the text.
+    const qsizetype firstEnd = resets ? ExactText::breakAfter(text, firstLoadUnits) : text.size();
     m_loading = true;
     m_mainBreak = ExactText::mainBreak(text);
-    m_hasOtherBreaks = ExactText::load(*m_editor, text, m_mainBreak);
+    m_hasOtherBreaks = ExactText::load(*m_editor, firstEnd < text.size() ? text.left(firstEnd) : text, m_mainBreak);
     m_loading = false;
     m_blockCount = m_editor->blockCount();
     m_crlfs = ExactText::crlfOffsets(text);
+    if (firstEnd < text.size()) {
+        m_loadText = text;
+        m_loadedTo = firstEnd;
+        m_loadTimer->start();
+    }
 
     // An outside update colours at once, on this thread; blocks take their colours as they
     // come on screen.
@@ -163,6 +188,52 @@ void CodeTextView::setContent(const Content &content)
     if (!diff)
         m_ruler->updateFor(text, m_crlfs);
     placeRuler();
+}
+
+void CodeTextView::finishLoading()
+{
+    if (isLoading())
+        appendUpTo(m_loadText.size());
+}
+
+void CodeTextView::stopLoading()
+{
+    m_loadTimer->stop();
+    m_loadText.clear();
+    m_loadedTo = 0;
+}
+
+void CodeTextView::loadMore()
+{
+    QElapsedTimer turn;
+    turn.start();
+    while (isLoading() && turn.nsecsElapsed() < loadTurnNanoseconds)
+        appendUpTo(ExactText::breakAfter(m_loadText, m_loadedTo + loadPieceUnits));
+    if (isLoading())
+        m_loadTimer->start();
+}
+
+void CodeTextView::appendUpTo(qsizetype end)
+{
+    // A caret at the end of what is in would move with the text added after it.
+    const QTextCursor before = m_editor->textCursor();
+    const int position = before.position();
+    const int anchor = before.anchor();
+    m_loading = true;
+    if (ExactText::append(*m_editor->document(), QStringView(m_loadText).sliced(m_loadedTo, end - m_loadedTo), m_mainBreak))
+        m_hasOtherBreaks = true;
+    m_loading = false;
+    m_loadedTo = end;
+    m_blockCount = m_editor->blockCount();
+    const QTextCursor after = m_editor->textCursor();
+    if (after.position() != position || after.anchor() != anchor) {
+        QTextCursor cursor(m_editor->document());
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        m_editor->setTextCursor(cursor);
+    }
+    if (!isLoading())
+        stopLoading();
 }
 
 void CodeTextView::setWrapping(bool wraps)
@@ -214,6 +285,9 @@ void CodeTextView::textEdited()
 {
     if (m_loading || !m_style)
         return;
+    // An edit that did not come through the keys: the rest of the text follows what it
+    // changed, which lies in what was in.
+    finishLoading();
     const QString text = ExactText::read(*m_editor->document(), m_mainBreak, m_hasOtherBreaks);
     m_shown = text;
     // Only those two can hold a CRLF: every carriage return is a break of the document.

@@ -16,6 +16,7 @@
 
 class QPlainTextEdit;
 class QThreadPool;
+class QTimer;
 
 namespace quorvel {
 
@@ -31,7 +32,10 @@ class LineNumberRuler;
 // Every edit reaches `onEdit` at once; after 0.15 s without typing `onPause` is called and
 // the text is coloured again off the GUI thread, the result applied only when no edit or
 // update came in between. Colours go into the layouts of the blocks on screen only, so no
-// recolouring walks a long file. GUI thread only.
+// recolouring walks a long file. A long text of a new document shows its first screen at once
+// and goes into the editor piece by piece over later turns of the event loop; a key, an input
+// method, a context menu or a paste first puts in the rest, so edits always act on the whole
+// text. GUI thread only.
 class CodeTextView : public QWidget {
     Q_OBJECT
 public:
@@ -96,6 +100,10 @@ public:
     int edits() const { return m_edits; }
     // The caret as an offset of the exact text.
     qsizetype caretOffset() const;
+    // Whether part of the text is still to go into the editor.
+    bool isLoading() const { return m_loadedTo < m_loadText.size(); }
+    // Puts the rest of the text into the editor now.
+    void finishLoading();
 
 signals:
     // The colours of a pause were applied.
@@ -113,6 +121,9 @@ private:
     void applyVisibleColours();
     void resolveFormats();
     void placeRuler();
+    void loadMore();
+    void appendUpTo(qsizetype end);
+    void stopLoading();
 
     CodeEditor *m_editor;
     LineNumberRuler *m_ruler;
@@ -134,6 +145,10 @@ private:
     QList<qsizetype> m_crlfs;
     bool m_loading = false;
     int m_blockCount = 1;
+    // The text being put into the editor piece by piece, and the end of what is in.
+    QString m_loadText;
+    qsizetype m_loadedTo = 0;
+    QTimer *m_loadTimer;
 
     // The pending pause: the text and edit number it is for.
     QString m_pauseText;

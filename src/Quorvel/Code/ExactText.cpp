@@ -68,9 +68,43 @@ bool ExactText::load(QPlainTextEdit &edit, const QString &text, Break mainBreak)
     // undo history; the editor's would also set a character format over the whole text,
     // which costs as much again on a long file.
     document.setPlainText(text);
+    return markBreaks(document, document.firstBlock(), text, mainBreak);
+}
 
+bool ExactText::append(QTextDocument &document, QStringView text, Break mainBreak)
+{
+    if (text.isEmpty())
+        return false;
+    const QTextBlock last = document.lastBlock();
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    const bool undoWasEnabled = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    cursor.beginEditBlock();
+    // The new block takes no break property from the last one; the lines after it take its
+    // plain format.
+    const qsizetype first = breakLength(text, 0);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(text.mid(first).toString());
+    cursor.endEditBlock();
+    const bool hasOtherBreaks = markBreaks(document, last, text, mainBreak);
+    document.setUndoRedoEnabled(undoWasEnabled);
+    return hasOtherBreaks;
+}
+
+qsizetype ExactText::breakAfter(QStringView text, qsizetype from)
+{
+    for (qsizetype i = std::max<qsizetype>(from, 1); i < text.size(); ++i) {
+        // The line feed of a CRLF is no place to cut.
+        if (breakLength(text, i) > 0 && !(text[i] == u'\n' && text[i - 1] == u'\r'))
+            return i;
+    }
+    return text.size();
+}
+
+bool ExactText::markBreaks(QTextDocument &document, QTextBlock block, QStringView text, Break mainBreak)
+{
     bool hasOtherBreaks = false;
-    QTextBlock block = document.firstBlock();
     const bool undoWasEnabled = document.isUndoRedoEnabled();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype length = breakLength(text, i);

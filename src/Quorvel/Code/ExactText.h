@@ -46,6 +46,12 @@ public:
     // Replaces the editor's text with `text` (undo history cleared); whether any block
     // carries a break other than the main one.
     static bool load(QPlainTextEdit &edit, const QString &text, Break mainBreak);
+    // Adds `text`, which begins with a break, after the document's last block, outside the
+    // undo history; whether any of its blocks carries a break other than the main one.
+    static bool append(QTextDocument &document, QStringView text, Break mainBreak);
+    // The index of the first break at or after `from` (never 0), or the text's size: where a
+    // text can be cut so that each piece but the first begins with a whole break.
+    static qsizetype breakAfter(QStringView text, qsizetype from);
     // The document's text joined by its breaks. `hasOtherBreaks` false promises that no block
     // carries a break property, which allows the fast path over the raw text.
     static QString read(const QTextDocument &document, Break mainBreak, bool hasOtherBreaks);
@@ -57,6 +63,11 @@ public:
     // An exact offset as a document position, and back.
     static qsizetype toPosition(const QList<qsizetype> &crlfs, qsizetype offset);
     static qsizetype toOffset(const QList<qsizetype> &crlfs, qsizetype position);
+
+private:
+    // Gives the blocks after `block`, one for each break of `text`, the break property where
+    // their break is not the main one; whether any got it.
+    static bool markBreaks(QTextDocument &document, QTextBlock block, QStringView text, Break mainBreak);
 };
 
 } // namespace quorvel

@@ -414,4 +414,67 @@ TEST(CodeTextViewTest, PauseColoursOnlyTheTextItWasFor)
     QCoreApplication::processEvents();
 }
 
+// A long text goes into the editor over later turns of the event loop and ends up whole, with
+// each line's break: its last line can be found and edited, a key typed before the rest is in
+// acts on the whole text, undo takes back only the key, and another document stops the rest.
+TEST(CodeTextViewTest, LongTextLoadsInPiecesAndStaysWhole)
+{
+    struct Case {
+        const char *name;
+        QList<QString> breaks; // by line number, in turn
+    };
+    const QList<Case> cases {
+        {"LF", {QStringLiteral("\n")}},
+        {"CRLF", {QStringLiteral("\r\n")}},
+        {"mixed", {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\r\n")}},
+    };
+    constexpr int lines = 6'000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("line %1 of a long text, some forty units").arg(i) + c.breaks[i % c.breaks.size()];
+        text += QStringLiteral("last line");
+
+        EditorFixture fixture;
+        QPlainTextEdit *edit = fixture.view.textEdit();
+        QTextDocument *document = edit->document();
+        fixture.load(text);
+        EXPECT_EQ(fixture.view.text(), text);
+        ASSERT_TRUE(fixture.view.isLoading());
+        EXPECT_LT(document->blockCount(), lines + 1);
+
+        // A key before the rest is in.
+        QTest::keyClicks(edit, QStringLiteral("X"));
+        EXPECT_FALSE(fixture.view.isLoading());
+        ASSERT_EQ(fixture.edits.size(), 1);
+        EXPECT_EQ(fixture.edits.last(), u'X' + text);
+        edit->undo();
+        EXPECT_EQ(fixture.view.text(), text);
+
+        // Left alone, the rest comes in by itself.
+        fixture.view.setContent(fixture.content(text, true, QStringLiteral("/p/long.c")));
+        ASSERT_TRUE(fixture.view.isLoading());
+        ASSERT_TRUE(test::waitUntil([&] { return !fixture.view.isLoading(); }));
+        EXPECT_EQ(document->blockCount(), lines + 1);
+        EXPECT_EQ(fixture.view.caretOffset(), 0);
+        const QTextCursor found = document->find(QStringLiteral("last line"));
+        ASSERT_FALSE(found.isNull());
+        EXPECT_EQ(found.blockNumber(), lines);
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("!"));
+        EXPECT_EQ(fixture.edits.last(), text + u'!');
+        edit->undo();
+        EXPECT_EQ(fixture.view.text(), text);
+
+        // Another document while the rest of one is on its way.
+        fixture.view.setContent(fixture.content(text, false, QStringLiteral("/p/other.c")));
+        ASSERT_TRUE(fixture.view.isLoading());
+        fixture.view.setContent(fixture.content(QStringLiteral("short\n"), false, QStringLiteral("/p/short.c")));
+        EXPECT_FALSE(fixture.view.isLoading());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(document->toPlainText(), QStringLiteral("short\n"));
+    }
+}
+
 } // namespace
