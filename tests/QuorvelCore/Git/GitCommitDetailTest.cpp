@@ -309,7 +309,8 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
     EXPECT_EQ(both->diffs[0].id(), QStringLiteral("Staged|a file.txt"));
     EXPECT_EQ(both->diffs[1].id(), QStringLiteral("Not staged|a file.txt"));
     EXPECT_TRUE(both->patch.contains(QStringLiteral("\nNot staged\n\n")));
-    // The filter query, then the statistics and the patch of each group from runs of their own.
+    // The statistics and the patch of each group from runs of their own; no filter query, as
+    // the repository's files show it has no filter of its own.
     const QStringList tail{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-color"),
                            QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/"), QStringLiteral("--")};
     const QStringList cached{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
@@ -321,10 +322,7 @@ TEST(GitCommitDetailTest, UncommittedChangesOfARealWorkingTree)
                                 worktree + QStringList{QStringLiteral("--stat")} + tail,
                                 worktree + QStringList{QStringLiteral("--patch")} + tail};
     QList<QStringList> commands = git.runner->commands();
-    ASSERT_EQ(commands.size(), 5);
-    EXPECT_EQ(commands.takeFirst(),
-              (QStringList{QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--show-scope"),
-                           QStringLiteral("--includes"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")}));
+    ASSERT_EQ(commands.size(), 4);
     std::sort(commands.begin(), commands.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(commands, expected);
