@@ -234,10 +234,11 @@ void BM_CodeTextViewOpenFiveMegabytesToFirstPaint(benchmark::State &state)
 }
 BENCHMARK(BM_CodeTextViewOpenFiveMegabytesToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The same file until all of it is in the editor, the event loop turning meanwhile; the
-// longest turn is how long the view stops answering while it loads.
+// The same file until all of it is in the editor, the event loop turning meanwhile, or put in
+// at once as a key does; the longest turn is how long the view stops answering while it loads.
 void BM_CodeTextViewLoadFiveMegabytesWhole(benchmark::State &state)
 {
+    const bool atOnce = state.range(0) != 0;
     const QString text = codeText(125'000);
     double longestTurn = 0;
     for (auto _ : state) {
@@ -246,6 +247,8 @@ void BM_CodeTextViewLoadFiveMegabytesWhole(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         shown.view.setContent(shown.content(text, CodeTextView::Style::code(CodeLanguage::cFamily)));
+        if (atOnce)
+            shown.view.finishLoading();
         while (shown.view.isLoading()) {
             QElapsedTimer turn;
             turn.start();
@@ -256,7 +259,11 @@ void BM_CodeTextViewLoadFiveMegabytesWhole(benchmark::State &state)
     }
     state.counters["longestTurnMs"] = longestTurn;
 }
-BENCHMARK(BM_CodeTextViewLoadFiveMegabytesWhole)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeTextViewLoadFiveMegabytesWhole)
+    ->ArgName("atOnce")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A key typed in the middle of the long file until its frame is painted; the pause runs as
 // in use, whenever typing stops for 0.15 s.

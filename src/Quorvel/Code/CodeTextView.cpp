@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <climits>
 
 namespace quorvel {
@@ -24,10 +25,13 @@ namespace {
 
 constexpr std::chrono::milliseconds codeTextPauseDelay {150};
 // What goes into the editor before the first paint: more than a wide screen shows. Qt builds
-// a document at about 150 ms a megabyte, so a long text goes in later, in pieces, a turn of
-// the event loop taking pieces for at most a frame's time.
+// a document at about 60 ms a megabyte, so a long text goes in later, one piece a turn of the
+// event loop, each piece sized by the speed of the last to take about a frame's time. Every
+// piece costs a repaint and a scroll bar update besides, so pieces are few and large.
 constexpr qsizetype firstLoadUnits = 64 * 1024;
-constexpr qsizetype loadPieceUnits = 32 * 1024;
+constexpr qsizetype firstPieceUnits = 64 * 1024;
+constexpr qsizetype smallestPieceUnits = 16 * 1024;
+constexpr qsizetype largestPieceUnits = 2 * 1024 * 1024;
 constexpr qint64 loadTurnNanoseconds = 12'000'000;
 
 } // namespace
@@ -167,6 +171,7 @@ void CodeTextView::setContent(const Content &content)
     if (firstEnd < text.size()) {
         m_loadText = text;
         m_loadedTo = firstEnd;
+        m_pieceUnits = firstPieceUnits;
         m_loadTimer->start();
     }
 
@@ -207,10 +212,15 @@ void CodeTextView::loadMore()
 {
     QElapsedTimer turn;
     turn.start();
-    while (isLoading() && turn.nsecsElapsed() < loadTurnNanoseconds)
-        appendUpTo(ExactText::breakAfter(m_loadText, m_loadedTo + loadPieceUnits));
-    if (isLoading())
-        m_loadTimer->start();
+    const qsizetype from = m_loadedTo;
+    appendUpTo(ExactText::breakAfter(m_loadText, from + m_pieceUnits));
+    if (!isLoading())
+        return;
+    // At most twice or half the last size, so that one slow turn does not swing it.
+    const qint64 spent = std::max<qint64>(turn.nsecsElapsed(), 1);
+    const qsizetype fitting = qsizetype(double(m_loadedTo - from) * double(loadTurnNanoseconds) / double(spent));
+    m_pieceUnits = std::clamp(std::clamp(fitting, m_pieceUnits / 2, m_pieceUnits * 2), smallestPieceUnits, largestPieceUnits);
+    m_loadTimer->start();
 }
 
 void CodeTextView::appendUpTo(qsizetype end)

@@ -148,6 +148,7 @@ private:
     // The text being put into the editor piece by piece, and the end of what is in.
     QString m_loadText;
     qsizetype m_loadedTo = 0;
+    qsizetype m_pieceUnits = 0;
     QTimer *m_loadTimer;
 
     // The pending pause: the text and edit number it is for.
