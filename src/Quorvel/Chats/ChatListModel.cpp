@@ -175,15 +175,28 @@ QVariant ChatListModel::data(const QModelIndex &index, int role) const
 
 QString ChatListModel::details(int row) const
 {
+    return bothDetails(row).first;
+}
+
+QString ChatListModel::paintedDetails(int row) const
+{
+    return bothDetails(row).second;
+}
+
+const std::pair<QString, QString> &ChatListModel::bothDetails(int row) const
+{
     const qsizetype at = m_found[row];
     const auto cached = m_details.constFind(at);
     if (cached != m_details.constEnd())
         return *cached;
     const ChatListRow &chat = m_chats[at];
-    const QString text = m_policy.rowDetails(chat.chat, chat.folderName, t3Link(chat.chat).has_value(), m_now(), m_zone,
-        m_locale.isEmpty() ? nullptr : m_locale.constData());
-    m_details.insert(at, text);
-    return text;
+    const bool linked = t3Link(chat.chat).has_value();
+    const QDateTime now = m_now();
+    const char *locale = m_locale.isEmpty() ? nullptr : m_locale.constData();
+    const QString written = m_policy.rowDetails(chat.chat, chat.folderName, linked, now, m_zone, locale);
+    const QString painted = m_policy.rowDetails(
+        chat.chat, chat.folderName, linked, now, m_zone, locale, ChatListPolicy::DetailsText::painted);
+    return *m_details.insert(at, {written, painted});
 }
 
 std::optional<RunningChat> ChatListModel::running(const ClaudeSession &chat) const

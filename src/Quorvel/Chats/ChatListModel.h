@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -67,7 +68,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     const ClaudeSession &foundChat(int row) const { return m_chats[m_found[row]].chat; }
+    // A row's summary line as written, and as the row paints it.
     QString details(int row) const;
+    QString paintedDetails(int row) const;
 
     // ---- Running state and links ----------------------------------------------------------------
     void setRunningTabs(const QList<RunningClaude> &tabs);
@@ -102,8 +105,9 @@ private:
     std::function<QDateTime()> m_now;
     QTimeZone m_zone;
     QByteArray m_locale;
-    // The summary lines of the loaded chats, made when first shown.
-    mutable QHash<qsizetype, QString> m_details;
+    // The summary lines of the loaded chats as written and as painted, made when first shown.
+    mutable QHash<qsizetype, std::pair<QString, QString>> m_details;
+    const std::pair<QString, QString> &bothDetails(int row) const;
 };
 
 } // namespace quorvel

@@ -70,15 +70,18 @@ QString ChatListPolicy::shownTitle(const QString &title)
 }
 
 QString ChatListPolicy::rowDetails(const ClaudeSession &chat, const std::optional<QString> &folderName, bool hasT3Link,
-    const QDateTime &now, const QTimeZone &zone, const char *locale) const
+    const QDateTime &now, const QTimeZone &zone, const char *locale, DetailsText text) const
 {
+    const auto outside = [text](const QString &part) {
+        return text == DetailsText::painted ? isolatedText(part) : part;
+    };
     QStringList parts;
     if (folderName)
-        parts.append(*folderName);
+        parts.append(outside(*folderName));
     parts.append(relativeDate(chat.lastActivityAt, now, zone, locale));
     parts.append(chat.promptCountText());
     if (showsBranch && chat.gitBranch)
-        parts.append(*chat.gitBranch);
+        parts.append(outside(*chat.gitBranch));
     if (hasT3Code && hasT3Link)
         parts.append(QStringLiteral("in T3 Code"));
     return parts.join(QStringLiteral(" \u00B7 "));

@@ -54,9 +54,13 @@ struct ChatListPolicy {
 
     // The row's summary line: the folder name (given only for projects with several folders),
     // the age relative to `now`, "1 prompt" or "N prompts", the branch (Claude) and "in T3
-    // Code" when the chat has a link, joined by " · ".
+    // Code" when the chat has a link, joined by " · ". As painted, the folder's name and the
+    // branch show their direction controls as marks, each on a run of its own; as written, the
+    // line is read aloud.
+    enum class DetailsText { asWritten, painted };
     QString rowDetails(const ClaudeSession &chat, const std::optional<QString> &folderName, bool hasT3Link,
-        const QDateTime &now, const QTimeZone &zone, const char *locale = nullptr) const;
+        const QDateTime &now, const QTimeZone &zone, const char *locale = nullptr,
+        DetailsText text = DetailsText::asWritten) const;
 
     // One item of a row's menu, in order.
     struct MenuItem {

@@ -3,6 +3,7 @@
 #include "Quorvel/Chats/ChatListModel.h"
 #include "Quorvel/Chats/ChatListPolicy.h"
 #include "Quorvel/Chats/RunningLabel.h"
+#include "Quorvel/Main/ProjectRow.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelShared/Foundation/TextRules.h"
@@ -74,30 +75,50 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QColor text = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
     const QColor secondary = selected ? palette.color(QPalette::HighlightedText) : secondaryTextColor(palette);
 
-    const ClaudeSession &chat = m_model.foundChat(index.row());
-    QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
     const QRect label = runningLabelRect(option, index);
-    if (!label.isEmpty()) {
-        RunningLabel::paint(*painter, label, *m_model.running(chat), chatRowCaptionFont(option), secondary);
-        area.setRight(label.left() - chatRowColumnGap);
-    }
+    if (!label.isEmpty())
+        RunningLabel::paint(*painter, label, *m_model.running(m_model.foundChat(index.row())), chatRowCaptionFont(option),
+            secondary);
 
+    const QRect area = textArea(option, index);
     const QFont titleFont = chatRowTitleFont(option);
     const QFont captionFont = chatRowCaptionFont(option);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics captionMetrics(captionFont);
-    const QRect titleRect(area.left(), area.top(), area.width(), titleMetrics.height());
-    const QRect detailsRect(area.left(), titleRect.bottom() + 1 + lineGap, area.width(), captionMetrics.height());
+    const QRect titleRect(area.left(), area.top(), area.width(), QFontMetrics(titleFont).height());
+    const QRect detailsRect(
+        area.left(), titleRect.bottom() + 1 + lineGap, area.width(), QFontMetrics(captionFont).height());
+    const ShownText shown = shownText(option, index.row(), area.width());
     painter->setFont(titleFont);
     painter->setPen(text);
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        titleMetrics.elidedText(
-            lineBreaksAsSpaces(ChatListPolicy::shownTitle(chat.title)), Qt::ElideRight, area.width()));
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.title);
     painter->setFont(captionFont);
     painter->setPen(secondary);
-    painter->drawText(detailsRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        captionMetrics.elidedText(lineBreaksAsSpaces(m_model.details(index.row())), Qt::ElideRight, area.width()));
+    painter->drawText(detailsRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.details);
     painter->restore();
+}
+
+QRect ChatRowDelegate::textArea(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
+    const QRect label = runningLabelRect(option, index);
+    if (!label.isEmpty())
+        area.setRight(label.left() - chatRowColumnGap);
+    return area;
+}
+
+ChatRowDelegate::ShownText ChatRowDelegate::shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    return shownText(option, index.row(), textArea(option, index).width());
+}
+
+ChatRowDelegate::ShownText ChatRowDelegate::shownText(const QStyleOptionViewItem &option, int row, int width) const
+{
+    // The title is already cut to its length as written; eliding keeps its run closed.
+    return {elidedIsolatedText(lineBreaksAsSpaces(ChatListPolicy::shownTitle(m_model.foundChat(row).title)),
+                QFontMetrics(chatRowTitleFont(option)), width),
+        QFontMetrics(chatRowCaptionFont(option))
+            .elidedText(lineBreaksAsSpaces(m_model.paintedDetails(row)), Qt::ElideRight, width)};
 }
 
 bool ChatRowDelegate::helpEvent(

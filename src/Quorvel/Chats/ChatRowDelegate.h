@@ -29,7 +29,19 @@ public:
     // run).
     QRect runningLabelRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // The title and summary as a row of this rectangle paints them: on one line each, cut
+    // at the end, with direction controls shown as marks and each text on a run of its own.
+    struct ShownText {
+        QString title;
+        QString details;
+    };
+    ShownText shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
 private:
+    // Where the title and summary lie: the row inside its insets, left of a running label.
+    QRect textArea(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    ShownText shownText(const QStyleOptionViewItem &option, int row, int width) const;
+
     const ChatListModel &m_model;
 };
 

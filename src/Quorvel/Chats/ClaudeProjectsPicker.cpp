@@ -1,6 +1,7 @@
 #include "Quorvel/Chats/ClaudeProjectsPicker.h"
 
 #include "Quorvel/App/AppState.h"
+#include "Quorvel/Main/ProjectRow.h"
 #include "Quorvel/Main/Spinner.h"
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
@@ -9,6 +10,7 @@
 #include "QuorvelCore/Library/ProjectLibrary.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -86,7 +88,7 @@ public:
         case Qt::CheckStateRole:
             return int(m_selected.contains(folder.path) ? Qt::Checked : Qt::Unchecked);
         case Qt::ToolTipRole:
-            return plainToolTip(folder.path);
+            return plainToolTip(isolatedText(folder.path));
         case Qt::AccessibleTextRole:
             return QStringList {folder.name(), m_shortPaths[index.row()], m_details[index.row()]}.join(
                 QStringLiteral(", "));
@@ -201,13 +203,13 @@ public:
         painter->setFont(nameFont);
         painter->setPen(palette.color(QPalette::Text));
         painter->drawText(QPoint(textLeft, baseline),
-            nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, columnWidth));
+            elidedIsolatedText(index.data(Qt::DisplayRole).toString(), nameMetrics, columnWidth));
         painter->setFont(pathFont);
         painter->setPen(secondary);
         const int pathBaseline = top + nameMetrics.height() + claudeProjectsLineSpacing + pathMetrics.ascent();
         painter->drawText(QPoint(textLeft, pathBaseline),
-            pathMetrics.elidedText(
-                index.data(ClaudeProjectsModel::ShortPathRole).toString(), Qt::ElideMiddle, columnWidth));
+            pathMetrics.elidedText(isolatedText(index.data(ClaudeProjectsModel::ShortPathRole).toString()),
+                Qt::ElideMiddle, columnWidth));
 
         if (index.row() + 1 < index.model()->rowCount()) {
             painter->setPen(QPen(separatorColor(palette), 1));

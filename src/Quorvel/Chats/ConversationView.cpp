@@ -20,6 +20,7 @@
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/FileRead.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -352,7 +353,7 @@ QString ConversationView::details(
     parts.append(QStringLiteral("last used ") + relativeDate(session.lastActivityAt, now, zone, locale));
     parts.append(session.promptCountText());
     if (session.gitBranch)
-        parts.append(*session.gitBranch);
+        parts.append(isolatedText(*session.gitBranch));
     parts.append(session.models);
     return parts.join(QStringLiteral(" · "));
 }

@@ -2,6 +2,7 @@
 
 #include "Quorvel/Style/Style.h"
 #include "Quorvel/Terminal/ClaudeActivityViews.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -37,7 +38,7 @@ void RunningLabel::setRunning(const RunningChat &running)
 void RunningLabel::describe()
 {
     // The reason of a chat that needs the user is the agent's own text: shown literally.
-    setToolTip(Qt::convertFromPlainText(help(m_running), Qt::WhiteSpaceNormal));
+    setToolTip(Qt::convertFromPlainText(isolatedText(help(m_running)), Qt::WhiteSpaceNormal));
     setAccessibleName(word(m_running));
     setAccessibleDescription(help(m_running));
 }

@@ -8,6 +8,7 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ QWidget *TrashedChatsList::makeRow(const TrashedChat &chat, const QDateTime &now
     column->setSpacing(2);
     auto *title = new ElidedLabel(Qt::ElideRight, row);
     title->setObjectName(QStringLiteral("title"));
-    title->setFullText(ChatListPolicy::shownTitle(chat.title));
+    title->setFullText(isolatedText(ChatListPolicy::shownTitle(chat.title)));
     column->addWidget(title);
     QLabel *deleted = plainLabel(deletedText(chat.deletedAt, now, zone), row);
     deleted->setObjectName(QStringLiteral("deleted"));

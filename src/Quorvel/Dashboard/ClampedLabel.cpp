@@ -33,8 +33,9 @@ void ClampedLabel::setFullText(const QString &text)
         return;
     m_full = text;
     // Every kind of line break reads as a space: the lines are counted here, and a label
-    // would break again at any that stayed.
-    m_flowing = lineBreaksAsSpaces(text);
+    // would break again at any that stayed. Direction controls show as marks and the text
+    // lays out as a run of its own before it is measured, so the marks take their room.
+    m_flowing = isolatedText(lineBreaksAsSpaces(text));
     m_laidOutWidth = -1;
     relayOut();
     updateGeometry();

@@ -6,8 +6,9 @@ namespace quorvel {
 
 // Plain text wrapped into at most `maxLines` lines of the width it is given, the last one
 // elided with "…" when more would follow; as tall as the lines it shows. Line breaks in
-// the text show as spaces. For cards' rows and headers, whose texts come from outside and
-// must neither grow without end nor turn into markup. GUI thread.
+// the text show as spaces, and direction controls as visible marks on a run of its own
+// (`isolatedText`); `fullText` stays as given. For cards' rows and headers, whose texts come
+// from outside and must neither grow without end, turn into markup nor reorder. GUI thread.
 class ClampedLabel : public QLabel {
 public:
     explicit ClampedLabel(int maxLines, QWidget *parent = nullptr);

@@ -63,7 +63,7 @@ public:
         m_line->setAccessibleName(row.line);
         m_date->setText(row.date.value_or(QString()));
         m_date->setVisible(row.date.has_value());
-        setToolTip(plainToolTip(row.toolTip));
+        setToolTip(plainToolTip(isolatedText(row.toolTip)));
     }
 
 protected:

@@ -9,6 +9,7 @@
 #include "QuorvelCore/Analysis/ProjectInsights.h"
 #include "QuorvelCore/Pages/WorkspaceTabs.h"
 #include "QuorvelCore/Text/Formatting.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,8 +91,8 @@ public:
 
     void setRow(const CodeCard::Row &row, qint64 reference)
     {
-        m_name->setFullText(row.name);
-        m_name->setToolTip(plainToolTip(row.name));
+        m_name->setFullText(isolatedText(row.name));
+        m_name->setToolTip(plainToolTip(isolatedText(row.name)));
         m_bar->setShare(row.lines, reference);
         m_count->setText(row.count);
         setAccessibleName(row.name);

@@ -12,6 +12,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -169,12 +170,12 @@ void DashboardHeader::setData(const Project &project, const std::optional<Projec
 {
     m_project = project;
     const ProjectInsights *scan = insights ? &*insights : nullptr;
-    m_name->setFullText(dashboardHeaderName(project));
+    m_name->setFullText(isolatedText(dashboardHeaderName(project)));
     const std::optional<QString> description = dashboardHeaderDescription(project, scan);
     m_description->setFullText(description.value_or(QString()));
     m_description->setVisible(description.has_value());
     showTechnologies(scan ? scan->technologies : QStringList());
-    m_path->setText(abbreviatedPath(project.folderPath));
+    m_path->setText(isolatedText(abbreviatedPath(project.folderPath)));
     m_status->setProject(project, scan && scan->file.has_value());
 }
 

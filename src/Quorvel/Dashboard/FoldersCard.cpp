@@ -12,6 +12,7 @@
 #include "QuorvelCore/Terminal/TerminalTabs.h"
 #include "QuorvelShared/Foundation/HomeFolder.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -219,12 +220,12 @@ public:
     {
         m_data = data;
         m_divider->setVisible(data.showsDivider);
-        m_name->setText(data.folder.name);
+        m_name->setText(isolatedText(data.folder.name));
         setAccessibleName(data.folder.name);
         m_inside->setVisible(data.folder.isInside.value_or(false));
         m_main->setVisible(data.showsMainBadge);
-        m_path->setFullText(abbreviatedPath(data.folder.path));
-        m_path->setToolTip(plainToolTip(data.folder.path));
+        m_path->setFullText(isolatedText(abbreviatedPath(data.folder.path)));
+        m_path->setToolTip(plainToolTip(isolatedText(data.folder.path)));
         m_status->setVisible(data.usable);
         m_status->setText(data.status);
         m_gitHubLine->setVisible(data.usable && data.gitHub);
@@ -383,7 +384,7 @@ QString FoldersCard::gitSummary(const GitInspection *inspection)
     if (!snapshot)
         return QStringLiteral("No Git repository");
     QStringList parts;
-    parts.append(snapshot->branch.value_or(QStringLiteral("Detached")));
+    parts.append(snapshot->branch ? isolatedText(*snapshot->branch) : QStringLiteral("Detached"));
     parts.append(snapshot->isClean() ? QStringLiteral("No changes")
                                      : QString::number(snapshot->changedFiles.size()) + QStringLiteral(" changed"));
     if (snapshot->ahead > 0)
@@ -438,7 +439,7 @@ std::optional<FoldersCard::GitHubLine> FoldersCard::gitHubLine(const ProjectFold
         return std::nullopt;
     if (const std::optional<Project> other = otherProject(*suggested, projects, projectID))
         return GitHubLine {
-            QStringLiteral("GitHub: ") + suggested->fullName() + QStringLiteral(", linked to ") + other->name,
+            QStringLiteral("GitHub: ") + suggested->fullName() + QStringLiteral(", linked to ") + isolatedText(other->name),
             QStringLiteral("Link Here Too"), showsIt, suggested};
     return GitHubLine {QStringLiteral("GitHub: ") + suggested->fullName() + QStringLiteral(", not linked"),
         QStringLiteral("Link"), showsIt, suggested};

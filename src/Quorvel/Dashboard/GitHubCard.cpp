@@ -11,6 +11,7 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/GitHub/GitHubAccounts.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,7 +201,7 @@ void GitHubCard::rebuild()
         name->setFont(roleFont(FontRole::headline, name->font()));
         header->addWidget(name);
         if (!section.folderName.isEmpty()) {
-            QLabel *folder = gitHubCardSecondary(section.folderName, content);
+            QLabel *folder = gitHubCardSecondary(isolatedText(section.folderName), content);
             folder->setWordWrap(false);
             applyFont(folder, FontRole::caption);
             header->addWidget(folder);
@@ -276,7 +277,7 @@ void GitHubCard::rebuild()
     for (const Project::LinkedRepository &pair : std::as_const(m_content.unlinkedRemotes)) {
         QHBoxLayout *row = gitHubCardRow(column);
         QLabel *text
-            = gitHubCardSecondary(pair.folder.name + QStringLiteral(": ") + pair.repository.fullName(), content);
+            = gitHubCardSecondary(isolatedText(pair.folder.name) + QStringLiteral(": ") + pair.repository.fullName(), content);
         row->addWidget(text, 1);
         QPushButton *link = gitHubCardButton(QStringLiteral("Link"), content);
         link->setToolTip(

@@ -7,6 +7,7 @@
 #include "QuorvelCore/Git/GitInspection.h"
 #include "QuorvelCore/Text/Formatting.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -71,7 +72,7 @@ Tile version(const ProjectInsights *insights, const std::optional<ProjectVersion
     Tile tile {QStringLiteral("Version"), best ? best->number : QStringLiteral("None"), std::nullopt,
         QStringLiteral("shippingbox")};
     if (file && file->nextVersion)
-        tile.detail = QStringLiteral("Next: ") + *file->nextVersion;
+        tile.detail = QStringLiteral("Next: ") + isolatedText(*file->nextVersion);
     else if (best)
         tile.detail = versionSource(best->source, now, zone, locale);
     else
@@ -111,7 +112,7 @@ Tile lastCommit(const QList<GitCommit> &commits, const QDateTime &now, const QTi
     Tile tile {QStringLiteral("Last commit"), QStringLiteral("None"), std::nullopt, QStringLiteral("clock")};
     if (!commits.isEmpty()) {
         tile.value = relativeDate(commits.first().date, now, zone, locale);
-        tile.detail = commits.first().subject;
+        tile.detail = isolatedText(commits.first().subject);
     }
     return tile;
 }

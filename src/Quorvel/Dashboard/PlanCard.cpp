@@ -8,6 +8,7 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Library/ProjectLibrary.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -248,7 +249,7 @@ void PlanCard::showContent(const PlanContent &content)
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        QLabel *heading = plainLabel(section.title, box);
+        QLabel *heading = plainLabel(isolatedText(section.title), box);
         heading->setObjectName(QStringLiteral("sectionTitle"));
         QFont font = roleFont(FontRole::caption, heading->font());
         font.setWeight(QFont::DemiBold);

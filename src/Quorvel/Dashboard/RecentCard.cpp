@@ -53,8 +53,8 @@ public:
     void setRow(const RecentCard::Row &row)
     {
         m_row = row;
-        m_text->setFullText(lineBreaksAsSpaces(row.text));
-        setToolTip(plainToolTip(row.text));
+        m_text->setFullText(isolatedText(lineBreaksAsSpaces(row.text)));
+        setToolTip(plainToolTip(isolatedText(row.text)));
         m_date->setText(row.date);
         setAccessibleName(lineBreaksAsSpaces(row.text) + QStringLiteral(", ") + row.date);
         restyle();

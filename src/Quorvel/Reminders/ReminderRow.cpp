@@ -6,6 +6,7 @@
 #include "Quorvel/Style/WrappedLines.h"
 #include "QuorvelCore/Reminders/ReminderTimes.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 #include "QuorvelShared/ProjectFile/QuorvelFile.h"
 
 #include <QContextMenuEvent>
@@ -27,7 +28,8 @@ constexpr int reminderRowMaxTextLines = 2;
 
 } // namespace
 
-// The reminder's text as plain text in at most two lines, the last one elided.
+// The reminder's text as plain text in at most two lines, the last one elided, as given: the
+// row hands it over with its direction controls already shown as marks.
 class ReminderRowTextView : public QWidget {
 public:
     ReminderRowTextView(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
@@ -118,7 +120,7 @@ ReminderRow::ReminderRow(const Reminder &reminder, Actions actions, Clock now, Q
     , m_actions(std::move(actions))
     , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
     , m_symbol(new QLabel(this))
-    , m_text(new ReminderRowTextView(reminder.text, this))
+    , m_text(new ReminderRowTextView(isolatedText(reminder.text), this))
     , m_when(new QLabel(this))
     , m_controls(new QWidget(this))
 {
@@ -190,6 +192,11 @@ QString ReminderRow::whenText(const Reminder &reminder, const QDateTime &now, co
 bool ReminderRow::isHovered() const
 {
     return m_reveal->isHovered();
+}
+
+QStringList ReminderRow::shownLines() const
+{
+    return m_text->lines();
 }
 
 void ReminderRow::refresh()

@@ -44,6 +44,8 @@ public:
                             const QTimeZone &zone);
 
     const Reminder &reminder() const { return m_reminder; }
+    // The lines of the reminder's text as the row shows them at its width.
+    QStringList shownLines() const;
     // Whether the row was last drawn as overdue.
     bool isOverdue() const { return m_overdue; }
     bool isHovered() const;

@@ -11,6 +11,7 @@
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Reminders/ReminderTimes.h"
 #include "QuorvelShared/Foundation/LocalTime.h"
+#include "QuorvelShared/Foundation/TextRules.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -283,8 +284,8 @@ void RemindersCard::showUnreadable(const QStringList &lines)
         // The line as the file has it, so that it can be found and mended there.
         auto *text = new ElidedLabel(Qt::ElideRight, entry);
         text->setObjectName(QStringLiteral("unreadableLine"));
-        text->setFullText(line);
-        text->setToolTip(plainToolTip(line));
+        text->setFullText(isolatedText(line));
+        text->setToolTip(plainToolTip(isolatedText(line)));
         column->addWidget(text);
         QLabel *caption = plainLabel(QStringLiteral("Can’t be read"), entry);
         caption->setObjectName(remindersCardUnreadableCaption);

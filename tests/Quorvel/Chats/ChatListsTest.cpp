@@ -5,6 +5,7 @@
 #include "Quorvel/Chats/ClaudeChatsView.h"
 #include "Quorvel/Chats/CodexChatsView.h"
 #include "Quorvel/Chats/ConversationView.h"
+#include "Quorvel/Chats/TrashedChatsList.h"
 
 #include "../../QuorvelCore/Agents/TranscriptFixtures.h"
 #include "../App/AppStateFixture.h"
@@ -31,11 +32,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <tuple>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -692,4 +696,44 @@ TEST(CodexChatsView, EmptyStateOffersStartCodex)
     const QList<QPushButton *> buttons = view->findChildren<QPushButton *>();
     EXPECT_TRUE(std::any_of(
         buttons.begin(), buttons.end(), [](QPushButton *button) { return button->text() == "Start Codex"; }));
+}
+
+// Chat titles, folder names and branches show their direction controls as marks, each on a
+// run of its own, where a row paints or labels them; the model keeps them as written for
+// the search and for reading aloud.
+TEST(ChatRows, ShowDirectionControlsAsMarksAndKeepThemAsWritten)
+{
+    const QString spoofed = QString::fromUtf16(u"\u202Etxt.exe\u200F right-to-left task");
+    const QString mark = QString::fromUtf16(u"\u27E8U+202E\u27E9");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ClaudeSession chat;
+    chat.id = chatListsIdA;
+    chat.title = spoofed;
+    chat.gitBranch = spoofed;
+    chat.lastActivityAt = now;
+    ChatListModel model(ChatListPolicy::claude(), chatListsProject);
+    model.setChats({{chat, spoofed}});
+    ChatRowDelegate delegate(model);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 2000, 44);
+    const ChatRowDelegate::ShownText painted = delegate.shownText(option, model.index(0));
+    // A narrow row cuts the title inside its run, which stays closed.
+    option.rect.setWidth(160);
+    const QString cut = delegate.shownText(option, model.index(0)).title;
+
+    TrashedChatsList trashed({{chatListsIdA, spoofed, QStringLiteral("/work/app"), now, {}}}, nullptr, now);
+    const auto *trashedTitle = trashed.findChild<QLabel *>(QStringLiteral("title"));
+    ASSERT_TRUE(trashedTitle);
+
+    for (const auto &[where, shown, marks] : {std::tuple("title", painted.title, 1),
+             std::tuple("folder and branch", painted.details, 2), std::tuple("cut title", cut, 1),
+             std::tuple("trashed title", trashedTitle->text(), 1)}) {
+        EXPECT_EQ(shown.count(mark), marks) << where << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0x202E))) << where << ": " << shown.toStdString();
+    }
+    EXPECT_TRUE(cut.contains(QChar(0x2026)) && cut.endsWith(QChar(0x2069))) << cut.toStdString();
+    EXPECT_EQ(model.index(0).data(Qt::DisplayRole).toString(), spoofed);
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), spoofed);
+    EXPECT_TRUE(model.details(0).startsWith(spoofed)) << model.details(0).toStdString();
+    EXPECT_EQ(model.chats().first().chat.title, spoofed);
 }

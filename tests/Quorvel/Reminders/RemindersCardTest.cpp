@@ -266,3 +266,26 @@ TEST(RemindersCard, ThePopoverEditsTheCardsTime)
     card.dateButton()->click();
     EXPECT_FALSE(card.showsPicker());
 }
+
+// A reminder's text and an unreadable line show their direction controls as marks, each on
+// a run of its own; the reminder and the file keep them as written.
+TEST(RemindersCard, DirectionControlsShowAsMarksAndStayInTheFile)
+{
+    const QString spoofed = QString::fromUtf16(u"\u202Etxt.exe\u200F right-to-left task");
+    const QString mark = QString::fromUtf16(u"\u27E8U+202E\u27E9");
+    RemindersCardFixture f({"2030-01-03 09:00 " + spoofed, "2030-02-30 09:00 " + spoofed});
+    const QString before = f.file();
+    ASSERT_EQ(f.card->rows().size(), 1);
+    const ReminderRow *row = f.card->rows().first();
+    const auto *unreadable = f.card->unreadableBox()->findChild<QLabel *>(QStringLiteral("unreadableLine"));
+    ASSERT_TRUE(unreadable);
+    for (const auto &[where, shown] : {std::pair("reminder", row->shownLines().join(u'\n')),
+             std::pair("unreadable line", unreadable->text()), std::pair("its tooltip", unreadable->toolTip())}) {
+        EXPECT_TRUE(shown.contains(mark)) << where << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0x202E))) << where << ": " << shown.toStdString();
+    }
+    EXPECT_EQ(row->reminder().text, spoofed);
+    EXPECT_TRUE(row->accessibleName().startsWith(spoofed));
+    EXPECT_EQ(f.file(), before);
+    EXPECT_TRUE(before.contains(spoofed));
+}
