@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -106,8 +108,8 @@ bool startsWithFilterDot(QStringView key)
     return true;
 }
 
-// Local configuration files are a few lines; a larger one is left to Git to read.
-constexpr qint64 maximumLocalConfigSize = 256 * 1024;
+// The repository files read in place of a Git run are a few lines; a larger one is left to Git.
+constexpr qint64 maximumPlainFileSize = 256 * 1024;
 
 // Whether HEAD's text is one Git takes as a repository's: a branch under refs/ or a
 // whole hash.
@@ -119,37 +121,68 @@ bool headGitAccepts(const QByteArray &head)
     return isWholeHash(QString::fromLatin1(end < 0 ? head : head.first(end)));
 }
 
+bool isFolderAt(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The working copy whose ".git" is in `folder` itself, when it is plainly the one Git takes
+// (a HEAD Git accepts, objects and refs), so that Git looks no further up.
+std::optional<GitWorkingCopy> workingCopyAtTop(const QString &folder)
+{
+    std::optional<GitWorkingCopy> copy = GitWorkingCopy::find(folder);
+    if (!copy || GitWorkingCopy::gitFolderNamedBy(folder + QStringLiteral("/.git")) != copy->gitFolder)
+        return std::nullopt;
+    const auto head = readRegularFile(copy->gitFolder + QStringLiteral("/HEAD"), maximumPlainFileSize);
+    if (!head || !headGitAccepts(*head) || !isFolderAt(copy->commonGitFolder + QStringLiteral("/objects"))
+        || !isFolderAt(copy->commonGitFolder + QStringLiteral("/refs")))
+        return std::nullopt;
+    return copy;
+}
+
+// Whether a small file that may be missing is there and free of every one of `words`, in
+// any case; false also when it cannot be read.
+bool lacksWords(const QString &path, std::initializer_list<const char *> words)
+{
+    const auto text = readRegularFile(path, maximumPlainFileSize);
+    if (!text)
+        return text.error().kind == FileReadError::Kind::missing;
+    if (text->size() > maximumPlainFileSize)
+        return false;
+    const QByteArray lower = text->toLower();
+    return std::none_of(words.begin(), words.end(), [&](const char *word) { return lower.contains(word); });
+}
+
 // Whether the repository's own files show, without running Git, that its local and worktree
-// configuration set no filter: the ".git" in `folder` itself is the one Git takes (so Git
-// looks no further up), and none of the repository's configuration files mentions a filter
-// or includes another file. Whatever is less plain is Git's to answer.
+// configuration set no filter: none of its configuration files mentions a filter or includes
+// another file. Whatever is less plain is Git's to answer.
 bool knownToSetNoFilter(const QString &folder)
 {
-    const std::optional<GitWorkingCopy> copy = GitWorkingCopy::find(folder);
-    if (!copy || GitWorkingCopy::gitFolderNamedBy(folder + QStringLiteral("/.git")) != copy->gitFolder)
+    const std::optional<GitWorkingCopy> copy = workingCopyAtTop(folder);
+    if (!copy)
         return false;
-    const auto head = readRegularFile(copy->gitFolder + QStringLiteral("/HEAD"), maximumLocalConfigSize);
-    if (!head || !headGitAccepts(*head))
-        return false;
-    struct stat info {};
-    for (const QString &part : {QStringLiteral("/objects"), QStringLiteral("/refs")}) {
-        if (::stat(QFile::encodeName(copy->commonGitFolder + part).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-    }
     for (const QString &gitFolder : {copy->gitFolder, copy->commonGitFolder}) {
         for (const QString &name : {QStringLiteral("/config"), QStringLiteral("/config.worktree")}) {
-            const auto text = readRegularFile(gitFolder + name, maximumLocalConfigSize);
-            if (!text) {
-                if (text.error().kind == FileReadError::Kind::missing)
-                    continue;
-                return false;
-            }
-            const QByteArray lower = text->toLower();
-            if (text->size() > maximumLocalConfigSize || lower.contains("filter") || lower.contains("include"))
+            if (!lacksWords(gitFolder + name, {"filter", "include"}))
                 return false;
         }
     }
     return true;
+}
+
+// Whether the repository's files show that it has no tag: no tag file, none in the packed
+// refs, and the refs kept in files (no other store named in its configuration).
+bool knownToHaveNoTags(const QString &folder)
+{
+    const std::optional<GitWorkingCopy> copy = workingCopyAtTop(folder);
+    if (!copy || !lacksWords(copy->commonGitFolder + QStringLiteral("/config"), {"refstorage", "include"})
+        || !lacksWords(copy->commonGitFolder + QStringLiteral("/packed-refs"), {"refs/tags/"}))
+        return false;
+    const QString tags = copy->commonGitFolder + QStringLiteral("/refs/tags");
+    if (!isFolderAt(tags))
+        return !QFileInfo::exists(tags) && !QFileInfo(tags).isSymLink();
+    return QDir(tags).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
 } // namespace
@@ -426,6 +459,17 @@ GitInspection GitInspector::inspect(const QString &folder) const
     return runs->result();
 }
 
+GitInspection GitInspector::workingTreeStatus(const QString &folder) const
+{
+    // The invocation works out the filter overrides, and refuses a folder it cannot run in.
+    const ProcessOutcome status = git(folder, statusArguments());
+    if (!status)
+        return failureOfRun(status.error());
+    if (status->exitCode != 0)
+        return classifyFailure(*status);
+    return GitInspection::repository(GitSnapshot::parse(status->standardOutput));
+}
+
 std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &log)
 {
     if (!log || runFailed(*log))
@@ -602,6 +646,9 @@ QList<QDateTime> GitInspector::parse(const QByteArray &timestamps)
 
 std::optional<ProjectVersion> GitInspector::latestVersionTag(const QString &folder) const
 {
+    // Many repositories have no tag at all, which their files show: no run then.
+    if (knownToHaveNoTags(folder))
+        return std::nullopt;
     // Pre-releases ("v2.0.0-rc2") sort below their release: without the suffix rule Git's
     // version order puts them above it.
     const ProcessOutcome tags =

@@ -54,11 +54,14 @@ public:
 
     // Runs inspectionRuns(folder, the working copy found on disk) through GitRunScheduler.
     GitInspection inspect(const QString &folder) const override;
+    // The status run alone (after the filter query when one is needed).
+    GitInspection workingTreeStatus(const QString &folder) const override;
     GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit,
                                                      bool allBranches) const override;
     GitHistoryResult<GitCommitDetail> commitDetail(const QString &folder, const QString &hash) const override;
     GitHistoryResult<GitCommitDetail> uncommittedChanges(const QString &folder) const override;
     GitHistoryResult<QList<QDateTime>> commitDates(const QString &folder, const QDateTime &since) const override;
+    // Runs no git when the repository's files show it has no tag.
     std::optional<ProjectVersion> latestVersionTag(const QString &folder) const override;
     std::optional<QString> committedText(const QString &folder, const QString &path,
                                          const QDateTime &before) const override;

@@ -205,6 +205,35 @@ TEST(GitInspectorTest, FilterOverridesOfRealRepositoriesAskGitUnlessPlainlyNone)
     }
 }
 
+// The latest version tag comes from Git unless the repository's files show it has no tag.
+TEST(GitInspectorTest, LatestVersionTagOfRealRepositoriesAsksGitUnlessThereIsNoTag)
+{
+    struct Case {
+        const char *name;
+        QStringList setUp; // git commands after a first commit
+        bool found;
+        bool asksGit;
+    };
+    const QList<Case> cases{
+        {"no tag", {}, false, false},
+        {"a tag of its own", {QStringLiteral("tag v1.2.0")}, true, true},
+        {"a packed tag", {QStringLiteral("tag v1.2.0"), QStringLiteral("pack-refs --all")}, true, true},
+        {"a tag in a folder", {QStringLiteral("tag release/v1.2.0")}, false, true},
+        {"packed refs without a tag", {QStringLiteral("branch side"), QStringLiteral("pack-refs --all")}, false, false},
+    };
+    for (const Case &c : cases) {
+        test::TempGitRepository repository;
+        repository.write(QStringLiteral("a.txt"), "a\n");
+        repository.commitAll(QStringLiteral("one"));
+        for (const QString &command : c.setUp)
+            repository.git(command.split(u' '));
+        auto runner = std::make_shared<RecordingRunner>();
+        const auto version = GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).latestVersionTag(repository.path());
+        EXPECT_EQ(version.has_value(), c.found) << c.name;
+        EXPECT_EQ(runner->calls().size(), c.asksGit ? 1 : 0) << c.name;
+    }
+}
+
 TEST(GitInspectorTest, ClassifiesFailures)
 {
     const QString longLine(350, u'x');
@@ -391,4 +420,26 @@ TEST(GitInspectorTest, RunsThatDoNotWaitForEachOtherRunAtOnce)
     });
     EXPECT_TRUE(GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).inspect(folder).isRepository());
     EXPECT_EQ(mostAtOnce, std::min(2, GitRunScheduler::concurrency()));
+}
+
+TEST(GitInspectorTest, WorkingTreeStatusReadsTheStatusAloneAsTheInspectionDoes)
+{
+    const QString relative = QStringLiteral("relative/path");
+    const QList<std::pair<QString, QHash<QString, ProcessOutcome>>> cases{
+        {folder, {{QStringLiteral("status"), processResult(0, statusWithHead)}}},
+        {folder, {{QStringLiteral("status"), processResult(128, {}, "fatal: not a git repository")}}},
+        {folder, {{QStringLiteral("status"), ProcessOutcome(unexpected(ProcessRunError::timedOut()))}}},
+        {folder, {{QStringLiteral("config"), processResult(0, bytes("local\0filter.x=y.clean\ncat\0"))}}},
+        {relative, {}},
+    };
+    for (const auto &[where, answers] : cases) {
+        auto runner = std::make_shared<RecordingRunner>(Script{answers}.responder());
+        const GitInspector inspector(runner, QStringLiteral("/usr/bin/git"), 10);
+        const GitInspection inspected = inspector.inspect(where);
+        runner->clear();
+        EXPECT_EQ(inspector.workingTreeStatus(where), inspected) << qPrintable(answers.keys().join(u' '));
+        for (const QStringList &command : runner->commands())
+            EXPECT_TRUE(command.first() == QStringLiteral("config") || command.first() == QStringLiteral("status"))
+                << qPrintable(command.join(u' '));
+    }
 }
