@@ -1,8 +1,11 @@
-// The commit history over a clone of a Git-sized repository (gitLikeRepository(): 82,000
-// commits, a merge every fourth, 820 tags), at 1000×800:
-// - CommitHistoryFirstScreen/graph:0 and :1: CommitsView created until its first rows are
-//   painted, without and with a commit-graph file; counter git_ms is `git log` alone with
-//   the same arguments.
+// The commit history, at 1000×800, over a small repository (855 commits) and a clone of a
+// Git-sized one (gitLikeRepository(): 82,000 commits, a merge every fourth, 820 tags):
+// - CommitHistoryFirstScreen/repository:0, :1 and :2: CommitsView created until its first
+//   rows are painted, over the small repository, the large one and the large one with a
+//   commit-graph file. Beside it the yardstick: plain `git log --date-order -300` and then
+//   `git status`, started the same way. Counters: view_ms and git_ms, the medians of the
+//   iterations; ratio, the one over the other; all_ms, `git log` as the history asks it
+//   (every branch) beside `git status`, what Git itself costs the view.
 // - CommitHistoryOurShare/commits:300 and :3000: our part of a load: reading Git's output,
 //   laying out the lanes, filling the model and painting the first screen.
 // - CommitHistoryScroll/commits:3000 and :82000: one frame of scrolling by three rows, the
@@ -49,6 +52,75 @@ QString commitHistoryBenchClone(bool commitGraph)
     return path;
 }
 
+// A repository of this application's own size: 855 commits on a main line that merges a
+// short topic every tenth commit, a tag every fiftieth, 300 files in 12 folders, checked out.
+QString commitHistoryBenchSmallRepository()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (made)
+        return dir.path();
+    made = true;
+    bench::runGit(dir.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    constexpr int commits = 855;
+    constexpr int files = 300;
+    QByteArray stream;
+    auto change = [&](int file, int version) {
+        const QByteArray content = "line " + QByteArray::number(version) + "\n";
+        stream += "M 100644 inline src" + QByteArray::number(file % 12) + "/file" + QByteArray::number(file) + ".cpp\ndata "
+            + QByteArray::number(content.size()) + "\n" + content + "\n";
+    };
+    auto header = [&](const QByteArray &ref, int mark, qint64 time, const QByteArray &subject) {
+        const QByteArray who = "Ada Bench <ada@example.com> " + QByteArray::number(time) + " +0000\n";
+        stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\nauthor " + who + "committer " + who
+            + "data " + QByteArray::number(subject.size()) + "\n" + subject + "\n";
+    };
+    int mark = 1;
+    qint64 time = 1700000000;
+    header("refs/heads/main", mark, time, "First files");
+    for (int file = 0; file < files; ++file)
+        change(file, 0);
+    int tip = mark;
+    while (mark < commits) {
+        time += 900;
+        if (mark % 10 == 9) {
+            header("refs/heads/topic", ++mark, time, "Topic step");
+            stream += "from :" + QByteArray::number(tip - 3) + "\n";
+            change((mark * 7) % files, mark);
+            const int topic = mark;
+            header("refs/heads/main", ++mark, time + 60, "Merge branch 'topic'");
+            stream += "from :" + QByteArray::number(tip) + "\nmerge :" + QByteArray::number(topic) + "\n";
+        } else {
+            header("refs/heads/main", ++mark, time, "Change number " + QByteArray::number(mark));
+            stream += "from :" + QByteArray::number(tip) + "\n";
+            change((mark * 13) % files, mark);
+        }
+        tip = mark;
+        if (mark % 50 == 0)
+            stream += "reset refs/tags/v0." + QByteArray::number(mark / 50) + "\nfrom :" + QByteArray::number(tip) + "\n\n";
+    }
+    bench::runGit(dir.path(), {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    bench::runGit(dir.path(), {QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("topic")});
+    bench::runGit(dir.path(), {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("main")});
+    bench::runGit(dir.path(), {QStringLiteral("config"), QStringLiteral("gc.auto"), QStringLiteral("0")});
+    return dir.path();
+}
+
+// The repository of a first-screen run: the small one, the large one, the large one with a
+// commit-graph file.
+QString commitHistoryBenchRepository(int which)
+{
+    return which == 0 ? commitHistoryBenchSmallRepository() : commitHistoryBenchClone(which == 2);
+}
+
+double commitHistoryBenchMedian(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // `git log` as the history reads it, every branch.
 QStringList commitHistoryBenchLogArguments(int count)
 {
@@ -73,17 +145,23 @@ void commitHistoryBenchSettle(CommitsView &view)
 
 void commitHistoryBenchFirstScreen(benchmark::State &state)
 {
-    const QString path = commitHistoryBenchClone(state.range(0) != 0);
+    const QString path = commitHistoryBenchRepository(int(state.range(0)));
     bench::TodayAppState app(QStringList {path});
     const Project project = app.library.projects().first();
-    double gitSeconds = 0;
-    int gitRuns = 0;
+    const QStringList plainLog {QStringLiteral("log"), QStringLiteral("--date-order"), QStringLiteral("-300")};
+    const QStringList status {QStringLiteral("status")};
+    std::vector<double> viewMs;
+    std::vector<double> gitMs;
+    std::vector<double> allMs;
     for (auto _ : state) {
+        QElapsedTimer shown;
+        shown.start();
         auto view = std::make_unique<CommitsView>(*app.state, project, project.mainFolder());
         view->resize(1000, 800);
         view->show();
         commitHistoryBenchSettle(*view);
         view->listView()->viewport()->repaint();
+        viewMs.push_back(shown.nsecsElapsed() / 1e6);
         state.PauseTiming();
         if (view->commits()->size() != 300)
             state.SkipWithError("the history did not load");
@@ -91,12 +169,21 @@ void commitHistoryBenchFirstScreen(benchmark::State &state)
         QApplication::processEvents();
         QElapsedTimer git;
         git.start();
+        bench::runGit(path, plainLog);
+        bench::runGit(path, status);
+        gitMs.push_back(git.nsecsElapsed() / 1e6);
+        git.restart();
         bench::runGit(path, commitHistoryBenchLogArguments(300));
-        gitSeconds += git.nsecsElapsed() / 1e9;
-        ++gitRuns;
+        bench::runGit(path, status);
+        allMs.push_back(git.nsecsElapsed() / 1e6);
         state.ResumeTiming();
     }
-    state.counters["git_ms"] = gitRuns ? gitSeconds * 1000 / gitRuns : 0;
+    const double view = commitHistoryBenchMedian(viewMs);
+    const double git = commitHistoryBenchMedian(gitMs);
+    state.counters["view_ms"] = view;
+    state.counters["git_ms"] = git;
+    state.counters["ratio"] = git > 0 ? view / git : 0;
+    state.counters["all_ms"] = commitHistoryBenchMedian(allMs);
 }
 
 void commitHistoryBenchOurShare(benchmark::State &state)
@@ -202,9 +289,10 @@ void commitHistoryBenchScroll(benchmark::State &state)
 
 BENCHMARK(commitHistoryBenchFirstScreen)
     ->Name("CommitHistoryFirstScreen")
-    ->ArgName("graph")
+    ->ArgName("repository")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->UseRealTime();

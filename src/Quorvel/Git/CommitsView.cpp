@@ -12,7 +12,6 @@
 #include "Quorvel/Style/PlainText.h"
 #include "Quorvel/Style/Style.h"
 #include "QuorvelCore/Async/Async.h"
-#include "QuorvelCore/Async/AsyncGit.h"
 #include "QuorvelCore/Async/LoadCoalescer.h"
 #include "QuorvelCore/Git/GitGraph.h"
 #include "QuorvelCore/Git/GitHistoryFailureText.h"
@@ -78,25 +77,7 @@ CommitsView::CommitsView(AppState &state, const Project &project, const ProjectF
     m_model = new CommitListModel(this);
     m_delegate = new CommitRowDelegate(this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_split = new QSplitter(this);
-    m_split->setChildrenCollapsible(false);
-    layout->addWidget(m_split);
-    buildListPane();
-    m_detailPane = new QWidget;
-    m_detailLayout = new QVBoxLayout(m_detailPane);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    m_split->addWidget(m_listPane);
-    m_split->addWidget(m_detailPane);
-    m_split->setStretchFactor(0, 0);
-    m_split->setStretchFactor(1, 1);
-    applySplit(true);
-    connect(m_split, &QSplitter::splitterMoved, this, [this] {
-        if (m_orientation == Qt::Horizontal)
-            m_state.defaults().setInt64(listWidthKey, m_split->sizes().value(0));
-    });
-
+    // The first load starts before the widgets are built, so that Git runs while they are.
     m_load = new LoadCoalescer<Load>(
         [this] {
             const std::shared_ptr<const GitInspecting> git = m_state.git();
@@ -104,8 +85,10 @@ CommitsView::CommitsView(AppState &state, const Project &project, const ProjectF
             const int limit = m_limit;
             const bool allBranches = m_state.commitsShowAllBranches();
             const qint64 generation = m_state.refreshGeneration();
-            // The status read runs beside the history read.
-            QFuture<GitInspection> status = AsyncGit(git).inspect(folderPath);
+            // The status read runs beside the history read; the history needs neither the
+            // remotes nor the last commit, so the status alone.
+            QFuture<GitInspection> status = QtConcurrent::run(
+                &async::gitPool(), [git, folderPath] { return git->workingTreeStatus(folderPath); });
             return QtConcurrent::run(
                 &async::gitPool(), [git, status, folderPath, limit, allBranches, generation]() mutable {
                     Load load;
@@ -137,6 +120,26 @@ CommitsView::CommitsView(AppState &state, const Project &project, const ProjectF
         },
         [this](const Load &load) { apply(load); }, this);
     m_load->setSpacing(commitsViewRefreshSpacing);
+    m_load->requestFresh();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(this);
+    m_split->setChildrenCollapsible(false);
+    layout->addWidget(m_split);
+    buildListPane();
+    m_detailPane = new QWidget;
+    m_detailLayout = new QVBoxLayout(m_detailPane);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_split->addWidget(m_listPane);
+    m_split->addWidget(m_detailPane);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    applySplit(true);
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        if (m_orientation == Qt::Horizontal)
+            m_state.defaults().setInt64(listWidthKey, m_split->sizes().value(0));
+    });
 
     connect(&state, &AppState::refreshGenerationChanged, this, [this] { m_load->request(); });
     connect(&state, &AppState::commitsShowAllBranchesChanged, this, [this] {
@@ -148,7 +151,6 @@ CommitsView::CommitsView(AppState &state, const Project &project, const ProjectF
 
     showHistory();
     showDetail();
-    m_load->requestFresh();
 }
 
 CommitsView::~CommitsView() = default;

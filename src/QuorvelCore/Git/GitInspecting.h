@@ -40,6 +40,9 @@ public:
 
     // The state of one working copy; never fails: a failure comes back as a value.
     virtual GitInspection inspect(const QString &folder) const = 0;
+    // The working copy's state as its status alone tells it, for readers that need neither
+    // its remotes nor its last commit: fewer git runs than inspect(). By default inspect().
+    virtual GitInspection workingTreeStatus(const QString &folder) const { return inspect(folder); }
     // The newest commits, in `git log` order, from HEAD or, with `allBranches`, from every ref.
     virtual GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit,
                                                              bool allBranches) const = 0;
