@@ -459,6 +459,17 @@ GitInspection GitInspector::inspect(const QString &folder) const
     return runs->result();
 }
 
+GitInspection GitInspector::workingTreeStatus(const QString &folder) const
+{
+    // The invocation works out the filter overrides, and refuses a folder it cannot run in.
+    const ProcessOutcome status = git(folder, statusArguments());
+    if (!status)
+        return failureOfRun(status.error());
+    if (status->exitCode != 0)
+        return classifyFailure(*status);
+    return GitInspection::repository(GitSnapshot::parse(status->standardOutput));
+}
+
 std::optional<GitCommitSummary> GitInspector::lastCommit(const ProcessOutcome &log)
 {
     if (!log || runFailed(*log))

@@ -54,6 +54,8 @@ public:
 
     // Runs inspectionRuns(folder, the working copy found on disk) through GitRunScheduler.
     GitInspection inspect(const QString &folder) const override;
+    // The status run alone (after the filter query when one is needed).
+    GitInspection workingTreeStatus(const QString &folder) const override;
     GitHistoryResult<QList<GitCommit>> recentCommits(const QString &folder, int limit,
                                                      bool allBranches) const override;
     GitHistoryResult<GitCommitDetail> commitDetail(const QString &folder, const QString &hash) const override;

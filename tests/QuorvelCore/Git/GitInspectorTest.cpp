@@ -421,3 +421,25 @@ TEST(GitInspectorTest, RunsThatDoNotWaitForEachOtherRunAtOnce)
     EXPECT_TRUE(GitInspector(runner, QStringLiteral("/usr/bin/git"), 10).inspect(folder).isRepository());
     EXPECT_EQ(mostAtOnce, std::min(2, GitRunScheduler::concurrency()));
 }
+
+TEST(GitInspectorTest, WorkingTreeStatusReadsTheStatusAloneAsTheInspectionDoes)
+{
+    const QString relative = QStringLiteral("relative/path");
+    const QList<std::pair<QString, QHash<QString, ProcessOutcome>>> cases{
+        {folder, {{QStringLiteral("status"), processResult(0, statusWithHead)}}},
+        {folder, {{QStringLiteral("status"), processResult(128, {}, "fatal: not a git repository")}}},
+        {folder, {{QStringLiteral("status"), ProcessOutcome(unexpected(ProcessRunError::timedOut()))}}},
+        {folder, {{QStringLiteral("config"), processResult(0, bytes("local\0filter.x=y.clean\ncat\0"))}}},
+        {relative, {}},
+    };
+    for (const auto &[where, answers] : cases) {
+        auto runner = std::make_shared<RecordingRunner>(Script{answers}.responder());
+        const GitInspector inspector(runner, QStringLiteral("/usr/bin/git"), 10);
+        const GitInspection inspected = inspector.inspect(where);
+        runner->clear();
+        EXPECT_EQ(inspector.workingTreeStatus(where), inspected) << qPrintable(answers.keys().join(u' '));
+        for (const QStringList &command : runner->commands())
+            EXPECT_TRUE(command.first() == QStringLiteral("config") || command.first() == QStringLiteral("status"))
+                << qPrintable(command.join(u' '));
+    }
+}
