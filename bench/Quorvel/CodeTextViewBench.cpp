@@ -219,9 +219,12 @@ private:
     double m_seconds = -1;
 };
 
-void BM_CodeTextViewOpenFiveMegabytesToFirstPaint(benchmark::State &state)
+// A 5 MB file, and one just under the highlighter's cap, which is coloured before it shows.
+void BM_CodeTextViewOpenToFirstPaint(benchmark::State &state)
 {
-    const QString text = codeText(125'000);
+    QString text = codeText(125'000);
+    if (state.range(0) != 0)
+        text.truncate(SyntaxHighlighter::maxLength);
     state.counters["megabytes"] = double(text.toUtf8().size()) / 1e6;
     for (auto _ : state) {
         ShownView shown;
@@ -232,7 +235,13 @@ void BM_CodeTextViewOpenFiveMegabytesToFirstPaint(benchmark::State &state)
         state.SetIterationTime(paint.wait());
     }
 }
-BENCHMARK(BM_CodeTextViewOpenFiveMegabytesToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeTextViewOpenToFirstPaint)
+    ->ArgName("underCap")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // The same file until all of it is in the editor, the event loop turning meanwhile, or put in
 // at once as a key does; the longest turn is how long the view stops answering while it loads.
@@ -263,7 +272,9 @@ BENCHMARK(BM_CodeTextViewLoadFiveMegabytesWhole)
     ->ArgName("atOnce")
     ->Arg(0)
     ->Arg(1)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // A key typed in the middle of the long file until its frame is painted; the pause runs as
 // in use, whenever typing stops for 0.15 s.

@@ -7,8 +7,8 @@
 #include "QuorvelCore/Async/Async.h"
 #include "QuorvelShared/Foundation/DebounceTimer.h"
 
-#include <QFontDatabase>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QThreadPool>
@@ -219,7 +219,8 @@ void CodeTextView::loadMore()
     // At most twice or half the last size, so that one slow turn does not swing it.
     const qint64 spent = std::max<qint64>(turn.nsecsElapsed(), 1);
     const qsizetype fitting = qsizetype(double(m_loadedTo - from) * double(loadTurnNanoseconds) / double(spent));
-    m_pieceUnits = std::clamp(std::clamp(fitting, m_pieceUnits / 2, m_pieceUnits * 2), smallestPieceUnits, largestPieceUnits);
+    m_pieceUnits
+        = std::clamp(std::clamp(fitting, m_pieceUnits / 2, m_pieceUnits * 2), smallestPieceUnits, largestPieceUnits);
     m_loadTimer->start();
 }
 
@@ -230,7 +231,8 @@ void CodeTextView::appendUpTo(qsizetype end)
     const int position = before.position();
     const int anchor = before.anchor();
     m_loading = true;
-    if (ExactText::append(*m_editor->document(), QStringView(m_loadText).sliced(m_loadedTo, end - m_loadedTo), m_mainBreak))
+    if (ExactText::append(
+            *m_editor->document(), QStringView(m_loadText).sliced(m_loadedTo, end - m_loadedTo), m_mainBreak))
         m_hasOtherBreaks = true;
     m_loading = false;
     m_loadedTo = end;
