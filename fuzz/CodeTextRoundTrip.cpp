@@ -1,7 +1,7 @@
-// Any file text in the code editor reads back exactly: loaded, it gives the same text; a
-// unit typed at any position lands at the exact offset of that position and nowhere else;
-// undo gives the text back. The diff and token colours of the text name every block of the
-// editor's document and stay inside each block.
+// Any file text in the code editor reads back exactly: loaded whole or in pieces cut at its
+// breaks, it gives the same text; a unit typed at any position lands at the exact offset of
+// that position and nowhere else; undo gives the text back. The diff and token colours of
+// the text name every block of the editor's document and stay inside each block.
 // Input: two choice bytes (where to type, how long the tokens are), then the file's bytes
 // (decoded as the file pane does: valid UTF-8 exactly, anything else repaired).
 #include "support/FuzzTarget.h"
@@ -76,6 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype start = 0; start + tokenLength <= text.size() + 2; start += tokenLength + 1)
         tokens.append({SyntaxToken::Kind(start % 6), start, start + tokenLength});
     FUZZ_CHECK(spansFitBlocks(CodeTextSpans::fromTokens(text, tokens), document));
+
+    // In pieces, as a long text goes in: the same blocks and the same text.
+    const int blocks = document.blockCount();
+    const qsizetype firstCut = ExactText::breakAfter(text, typeAt % 64);
+    bool piecesHaveOtherBreaks = ExactText::load(editor, text.left(firstCut), mainBreak);
+    for (qsizetype from = firstCut; from < text.size();) {
+        const qsizetype to = ExactText::breakAfter(text, from + tokenLength);
+        FUZZ_CHECK(to > from);
+        piecesHaveOtherBreaks |= ExactText::append(document, QStringView(text).sliced(from, to - from), mainBreak);
+        from = to;
+    }
+    FUZZ_CHECK(document.blockCount() == blocks);
+    FUZZ_CHECK(piecesHaveOtherBreaks == hasOtherBreaks);
+    FUZZ_CHECK(ExactText::read(document, mainBreak, hasOtherBreaks) == text);
+    FUZZ_CHECK(!document.isUndoAvailable());
 
     const int position = int(qint64(typeAt) * (document.characterCount() - 1) / 255);
     QTextCursor cursor(&document);
